@@ -1,0 +1,71 @@
+#pragma once
+// TUiHost: everything the engine asks of a person or a window. The GUI implements it with Qt
+// widgets, ferrant-cli with a terminal, the tests with a recording host. The engine never shows
+// anything by itself: it calls the process-wide host.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ferrant {
+
+class TUiHost {
+public:
+    virtual ~TUiHost() = default;
+
+    // --- Message boxes (all modal; called on the user-interface thread only) ---
+
+    // An error box: error icon, one OK button.
+    virtual void showError(const std::string& text) = 0;
+    // A plain message box with an OK button.
+    virtual void showPlain(const std::string& text) = 0;
+    // An information box: information icon, OK.
+    virtual void showInformation(const std::string& text) = 0;
+    // A confirmation box with Yes and No. True only when the user chose Yes; closing the box is No.
+    virtual bool askYesNo(const std::string& text) = 0;
+
+    // --- Progress window (one at a time). Each operation sets one control. ---
+
+    // Creates and shows the progress window for a job of the given mode (1 file search,
+    // 2 duplicates, 3 text search, 4 duplicates by set, 5 disk overview, 6 largest files).
+    // showProgress is the options' "show search progress" flag.
+    virtual void progressOpen(int mode, bool showProgress) { (void)mode, (void)showProgress; }
+    // Hides and releases the progress window, if one exists.
+    virtual void progressClose() {}
+    virtual void progressSetFoundFiles(std::int64_t count) { (void)count; }
+    virtual void progressSetFoundText(std::int64_t count) { (void)count; }
+    virtual void progressSetSearchedFolders(std::int64_t count) { (void)count; }
+    // Above 0: the status bar's progress at that value with the percentage shown; 0 or below:
+    // the percentage hidden and its panel cleared.
+    virtual void progressSetProgress(int percent) { (void)percent; }
+    virtual void progressSetStatus(const std::string& text) { (void)text; }
+    virtual void progressSetInfo(const std::string& text) { (void)text; }
+    virtual void progressSetFileProgress(int percent) { (void)percent; }
+    // Sets the compare label to message 29, a blank, and the text.
+    virtual void progressSetCompareSize(const std::string& text) { (void)text; }
+    virtual void progressSetSearchText(const std::string& text) { (void)text; }
+    // The job has ended: Stop is hidden and "Main Window" shown.
+    virtual void progressFinished() {}
+    // The handler the Stop button (Esc, Ctrl-C in a terminal) calls, on the user-interface thread.
+    // An empty function removes it.
+    virtual void progressSetStopHandler(std::function<void()> onStop) { (void)onStop; }
+
+    // --- Threads and events ---
+
+    // Lets pending window events through (the fixed points of long runs on the user-interface
+    // thread); Stop and Cancel act only here.
+    virtual void processEvents() {}
+    // Runs fn on the user-interface thread and waits until it has run. Called from worker and
+    // supervisor threads; a host without its own event loop runs fn at once under a lock.
+    virtual void runOnUiThreadAndWait(const std::function<void()>& fn) = 0;
+    // Asks the application to terminate through its normal close path.
+    virtual void requestTerminate() {}
+};
+
+// The process-wide host. Before any host is set this is a silent host that answers No to every
+// question. The caller keeps ownership of the host it sets; setUiHost(nullptr) restores the
+// silent host.
+TUiHost& uiHost();
+void setUiHost(TUiHost* host);
+
+} // namespace ferrant

@@ -1,0 +1,17 @@
+#pragma once
+// Number and date formats of the C library's locale, set from the environment at start.
+
+#include <string>
+
+namespace ferrant::platform {
+
+// Sets the C library's locale from the environment (LC_ALL, LANG, ...). Called once at start by
+// each program; without it every format here is the "C" locale's.
+void initLocale();
+
+// The locale's thousands separator ("," in en_US; empty when the locale has none).
+std::string thousandsSeparator();
+// The locale's decimal separator ("." in the C locale).
+std::string decimalSeparator();
+
+} // namespace ferrant::platform

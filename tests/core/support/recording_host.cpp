@@ -1,0 +1,73 @@
+#include "core/support/recording_host.h"
+
+namespace ferrant::test {
+
+void TRecordingHost::scriptAnswers(std::initializer_list<bool> answers) {
+    std::lock_guard lock(mutex_);
+    answers_.insert(answers_.end(), answers.begin(), answers.end());
+}
+
+std::vector<std::string> TRecordingHost::calls() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    out.reserve(calls_.size());
+    for (const auto& [kind, text] : calls_) out.push_back(kind + ": " + text);
+    return out;
+}
+
+std::vector<std::string> TRecordingHost::callsOf(const std::string& kind) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [k, text] : calls_)
+        if (k == kind) out.push_back(text);
+    return out;
+}
+
+void TRecordingHost::clear() {
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+}
+
+std::function<void()> TRecordingHost::stopHandler() const {
+    std::lock_guard lock(mutex_);
+    return stopHandler_;
+}
+
+bool TRecordingHost::askYesNo(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    record("ask", text);
+    if (answers_.empty()) return false;
+    bool answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+void TRecordingHost::progressOpen(int mode, bool showProgress) {
+    record("open", std::to_string(mode) + (showProgress ? " progress" : " no-progress"));
+}
+
+void TRecordingHost::progressSetStopHandler(std::function<void()> onStop) {
+    std::lock_guard lock(mutex_);
+    stopHandler_ = std::move(onStop);
+}
+
+void TRecordingHost::processEvents() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = onProcessEvents;
+    }
+    if (hook) hook();
+}
+
+void TRecordingHost::runOnUiThreadAndWait(const std::function<void()>& fn) {
+    std::lock_guard lock(mutex_);
+    fn();
+}
+
+void TRecordingHost::record(const std::string& kind, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    calls_.emplace_back(kind, text);
+}
+
+} // namespace ferrant::test

@@ -1,0 +1,82 @@
+#include "core/settings/options.h"
+
+#include "core/platform/files.h"
+#include "core/platform/folders.h"
+#include "core/platform/text.h"
+
+#include <cstring>
+
+namespace ferrant {
+namespace {
+
+TOptions gOptions{};
+TListOptions gListOptions{};
+
+constexpr const char* kDefaultTextExclusions[] = {"*.DLL", "*.EXE", "*.OBJ", "*.SYS", "*.TMP", "*.ZIP",
+                                                  "*.CAB", "*.ARJ", "*.LZH", "*.RAR", "*.TAR", "*.7Z"};
+
+} // namespace
+
+std::string_view fieldText(const char* field, std::size_t size) {
+    const void* nul = std::memchr(field, 0, size);
+    return {field, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : size};
+}
+
+void setFieldText(char* field, std::size_t size, std::string_view text) {
+    if (size == 0)
+        return;
+    const std::string_view cut = platform::utf8Cut(text, size - 1);
+    // memmove: the text may come from the field itself.
+    std::memmove(field, cut.data(), cut.size());
+    std::memset(field + cut.size(), 0, size - cut.size());
+}
+
+int excludedFolderCount(const TOptions& o) {
+    int n = 0;
+    while (n < kExcludedFolderSlots && o.excludedFolders[n][0] != 0)
+        ++n;
+    return n;
+}
+
+int textExclusionCount(const TOptions& o) {
+    int n = 0;
+    while (n < kTextExclusionSlots && o.textExclusions[n][0] != 0)
+        ++n;
+    return n;
+}
+
+TOptions& options() { return gOptions; }
+TListOptions& listOptions() { return gListOptions; }
+
+void defaultOptions(TOptions& o) {
+    std::memset(&o, 0, sizeof o);
+    o.searchArchives = 1;
+    std::memset(o.archiveChoice, 1, sizeof o.archiveChoice);
+    o.showProgress = 1;
+    o.excludeHidden = 0;
+    o.excludeSystem = 0;
+    o.ignoreZeroLength = 1;
+    o.searchFolderNames = 0;
+    o.minimizeToTray = 1;
+    o.multiThreaded = 1;
+    o.showDupNotice = 1;
+    const std::uint8_t reservedDefaults[5] = {0, 1, 1, 1, 1};
+    std::memcpy(o.reservedFlags, reservedDefaults, sizeof reservedDefaults);
+
+    const std::string folders[] = {platform::windowsFolder(), platform::systemFolder(),
+                                   platform::programFolder()};
+    int slot = 0;
+    for (const std::string& folder : folders) {
+        // An empty slot would end the list, so a folder the platform cannot name is left out.
+        if (folder.empty())
+            continue;
+        setFieldText(o.excludedFolders[slot], platform::withTrailingSlash(folder));
+        o.excludedFolderInForce[slot] = 1;
+        o.excludedFolderSubfolders[slot] = 1;
+        ++slot;
+    }
+    for (int i = 0; i < 12; ++i)
+        setFieldText(o.textExclusions[i], kDefaultTextExclusions[i]);
+}
+
+} // namespace ferrant

@@ -18,7 +18,8 @@ function(ferrant_core_test layer)
     return()
   endif()
   add_executable(test_${layer} ${srcs})
-  ferrant_link_layers(test_${layer} ${layer})
+  # The shared test support uses the host layer, so every test links it.
+  ferrant_link_layers(test_${layer} ${layer} host)
   target_link_libraries(test_${layer} PRIVATE ferrant_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(test_${layer} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "FERRANT_TEST_BIN=${CMAKE_BINARY_DIR}")

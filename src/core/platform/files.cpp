@@ -1,0 +1,71 @@
+#include "core/platform/files.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrant::platform {
+
+std::string makeUniqueTempFile(const std::string& folder, const std::string& prefix) {
+    static const std::string suffix = ".TMP";
+    std::string name = withTrailingSlash(folder) + prefix + "XXXXXX" + suffix;
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    // mkostemps creates the file with mode 0600 and O_EXCL, so the name is ours alone.
+    const int fd = ::mkostemps(buf.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return std::string(buf.data());
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool createFolders(const std::string& path, unsigned mode) {
+    if (path.empty())
+        return false;
+    if (isDirectory(path))
+        return true;
+    std::string::size_type end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    const std::string target = path.substr(0, end);
+    // Make each missing ancestor in turn, from the top down.
+    std::string::size_type pos = 1;
+    for (;;) {
+        const auto slash = target.find('/', pos);
+        const std::string part = slash == std::string::npos ? target : target.substr(0, slash);
+        if (::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+        pos = slash + 1;
+    }
+    return isDirectory(target);
+}
+
+bool deleteFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+std::string withTrailingSlash(const std::string& path) {
+    if (path.empty() || path.back() == '/')
+        return path;
+    return path + '/';
+}
+
+} // namespace ferrant::platform

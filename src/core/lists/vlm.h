@@ -1,0 +1,129 @@
+#pragma once
+// TVLM: a found-file list of fixed-length records. The first records (up to the capacity) live in
+// one memory block, all further records in a list file of their own in the temporary folder, so a
+// list of millions of records works in bounded memory.
+//
+// Where record i lives: in memory at i * recordLength of the block when i < capacity; otherwise in
+// the list file at (i - capacity + mirroredCount) * recordLength. Before the first sort the file
+// holds only the records beyond the capacity, in the order added; after a sort it holds all records
+// in list order and its first ones are mirrored in memory.
+//
+// A list is not synchronised: one thread uses it at a time (each scanning thread owns its list;
+// lists are merged after all scanning threads have ended).
+
+#include "core/platform/rawfile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ferrant {
+
+class TVLM;
+using TVLMArray = std::vector<TVLM*>;
+
+class TVLM {
+public:
+    TVLM() = default;
+    ~TVLM(); // Destroy
+    TVLM(const TVLM&) = delete;
+    TVLM& operator=(const TVLM&) = delete;
+
+    // Makes and opens the list file (a new unique "FRN" file in the temporary folder of
+    // frnSettings(), or in tempFolder when given) and requests the memory block for capacity
+    // records. False when the list file cannot be made or opened: then no list exists. A memory
+    // block that cannot be had is not a failure: the capacity shrinks, down to 0 (all records in
+    // the file). Found-file lists use capacity ItemsInMem and record length 804 (955 for text
+    // search lists); member-name lists capacity 2000 and length 256.
+    bool Create(std::int64_t capacity, std::uint16_t recordLength, const std::string& tempFolder = {});
+    // The same as a new object: nullptr when Create fails.
+    static std::unique_ptr<TVLM> make(std::int64_t capacity, std::uint16_t recordLength,
+                                      const std::string& tempFolder = {});
+
+    // Closes and deletes the list file, frees the memory block. Safe to call twice.
+    void Destroy();
+
+    // Appends a copy of one record (recordLength bytes). False when it could not be stored (a short
+    // write of the list file); the count is then unchanged.
+    bool Add(const void* record);
+
+    // The record at index, or nullptr when index is outside 0..count-1. A record in memory is
+    // returned as a pointer into the block, through which it may be changed in place. A record in
+    // the file is read into this list's read buffer, which the next Get of a file-held record of
+    // this list overwrites: a caller that keeps the record copies it. nullptr also when the read
+    // fails.
+    std::uint8_t* Get(std::int64_t index);
+
+    // Overwrites the record at index (0 <= index < count) with a copy. False for any other index
+    // or a short write. A Put into memory does not update the mirrored copy in the file; that copy
+    // is brought up to date before the next sort.
+    bool Put(const void* record, std::int64_t index);
+
+    std::int64_t Count() const { return count_; }
+
+    // Empties the list: count 0, mirrored count 0, list file truncated to 0; the memory block stays.
+    void Clear();
+
+    // Reorders the whole list by sort kind 0 to 10 through the sort engine, file to file. True when
+    // the list is now in that order. On failure the list keeps its records in their old order and
+    // stays usable; an engine failure shows "Error in TVLM.dllSort" (for kind 10 the engine's own
+    // text first); a failure to write back the memory part shows nothing.
+    bool Sort(int kind);
+
+    // Appends all records of source to target, in source order. False on an exception inside;
+    // records appended so far stay.
+    static bool AppendList(TVLM& target, TVLM& source);
+    // Appends every list of sources to target, in array order. False at once when a list's record
+    // length differs from the target's (lists appended so far stay), or on a failure inside. With
+    // showProgress the progress bar of the progress window shows (100 div n) * (i + 1) after list i
+    // and 0 at the end.
+    static bool MergeLists(TVLM& target, const TVLMArray& sources, bool showProgress);
+
+    // --- State, for callers and tests ---
+    std::uint16_t recordLength() const { return recordLength_; }
+    std::int64_t capacity() const { return capacity_; }
+    std::int64_t mirroredCount() const { return mirroredCount_; }
+    std::int64_t blockCount() const { return blockCount_; }
+    bool created() const { return created_; }
+    bool fileOpen() const { return file_.isOpen(); }
+    const std::string& fileName() const { return fileName_; }
+
+    // The command text that Sort hands to the engine for a kind and record length; empty for an
+    // unknown kind.
+    static std::string sortCommandText(int kind, std::uint16_t recordLength);
+
+private:
+    void requestBlock(std::int64_t capacity);
+    void freeBlock();
+    bool reopen(const std::string& path);
+    bool writeBackMemoryPart();
+    bool runEngine(int kind, const std::string& output);
+    std::int64_t filePosition(std::int64_t index) const;
+
+    std::unique_ptr<std::uint8_t[]> block_; // capacity * recordLength bytes, or none
+    std::uint16_t recordLength_ = 0;
+    std::int64_t blockSize_ = 0;
+    std::int64_t recordsPerBlock_ = 0;
+    std::int64_t capacity_ = 0;      // 0 while the list is closed for sorting
+    std::int64_t savedCapacity_ = 0; // capacity to restore after a sort
+    std::int32_t blockCount_ = 0;    // 1 when the block exists
+    std::string fileName_;
+    std::int64_t mirroredCount_ = 0;
+    std::int64_t count_ = 0;
+    bool created_ = false;
+    std::string tempFolder_;
+    platform::TRawFile file_;
+    std::vector<std::uint8_t> readBuffer_; // per list, so that lists of different threads never share it
+};
+
+// Deletes a list or spill file the way every temporary file is deleted: a drive root is never
+// deleted; otherwise the owner gets write permission and the delete is tried up to three times.
+// Failure is silent.
+void deleteListFile(const std::string& path);
+
+// For tests: memory block requests above this many bytes fail as if the memory were not there,
+// so that the shrinking request can be seen at work. A negative value (the default) sets no limit.
+void setBlockRequestLimit(std::int64_t bytes);
+
+} // namespace ferrant

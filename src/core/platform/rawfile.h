@@ -1,0 +1,54 @@
+#pragma once
+// TRawFile: an owned file descriptor with positioned block reads and writes (pread/pwrite), for the
+// fixed-length record files of the lists and the sort engine. Every position is a 64-bit byte
+// offset. The file is closed when the object goes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ferrant::platform {
+
+class TRawFile {
+public:
+    enum class Mode {
+        ReadOnly,  // open an existing file for reading
+        ReadWrite, // open an existing file for reading and writing
+        Create,    // create or truncate, read and write, mode 0600
+    };
+
+    TRawFile() = default;
+    ~TRawFile() { close(); }
+    TRawFile(TRawFile&& other) noexcept;
+    TRawFile& operator=(TRawFile&& other) noexcept;
+    TRawFile(const TRawFile&) = delete;
+    TRawFile& operator=(const TRawFile&) = delete;
+
+    // Opens path (closing any file open before). False when it cannot be opened.
+    bool open(const std::string& path, Mode mode);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Reads up to length bytes at offset (retrying interrupted and partial reads); returns the
+    // bytes read: fewer than length at the end of the file, -1 on an error.
+    std::int64_t readAt(void* buffer, std::size_t length, std::int64_t offset) const;
+    // Writes length bytes at offset (retrying partial writes); returns the bytes written, which is
+    // fewer than length only when the disk is full or an error stopped the write (-1 when nothing
+    // was written because of an error).
+    std::int64_t writeAt(const void* buffer, std::size_t length, std::int64_t offset) const;
+    // The file's length in bytes, -1 on an error.
+    std::int64_t size() const;
+    // Sets the file's length; false on an error.
+    bool truncate(std::int64_t length) const;
+    // Tells the kernel the file will be read sequentially (a hint; errors are ignored).
+    void adviseSequential() const;
+
+private:
+    int fd_ = -1;
+};
+
+// Gives the owner write permission on path (the Linux form of "attributes archive only").
+// False when the permission could not be changed.
+bool makeOwnerWritable(const std::string& path);
+
+} // namespace ferrant::platform

@@ -1,0 +1,79 @@
+#pragma once
+// Directory listing with getdents64 and statx. One TDirReader is one open folder and a buffer of
+// raw directory records; it is meant to be reused for folder after folder (the buffer stays).
+//
+// Only regular files and folders are ever reported. Symbolic links, FIFOs, sockets and device
+// nodes are skipped from the record type alone, without a stat and without being opened; an
+// entry whose type the file system does not report (DT_UNKNOWN) is typed by statx without
+// following links. "." and ".." are never reported. Names are the raw bytes of the file system.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ferrant::platform {
+
+enum class TDirEntryType : std::uint8_t { File, Folder };
+
+// The metadata of one entry, as read by statx.
+struct TDirEntryStat {
+    std::int64_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    std::int64_t mtimeNanoseconds = 0;
+    std::uint32_t mode = 0; // st_mode: type and permission bits
+    bool ownerWritable() const { return (mode & 0200u) != 0; }
+};
+
+class TDirReader {
+public:
+    // bufferBytes: size of the getdents64 buffer (at least 4 KiB is used).
+    explicit TDirReader(std::size_t bufferBytes = 64 * 1024);
+    ~TDirReader();
+    TDirReader(const TDirReader&) = delete;
+    TDirReader& operator=(const TDirReader&) = delete;
+
+    // Opens the folder at path (a trailing "/" is allowed; the path is resolved like open(2), so
+    // a start folder given through a symbolic link is followed). False when it is no folder or
+    // cannot be read; the reader is then closed.
+    bool open(const std::string& path);
+    // Opens the subfolder name of the folder parent has open, relative to parent's descriptor and
+    // never through a symbolic link (O_NOFOLLOW). False when it cannot be opened.
+    bool openAt(const TDirReader& parent, std::string_view name);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Moves to the next reported entry. False at the end of the folder or on a read error (what
+    // was read before stands).
+    bool next();
+    // Starts the listing again from the first entry. When the whole folder fit into the buffer
+    // the buffer is walked again without a system call; otherwise the folder is read anew.
+    bool rewind();
+
+    // The current entry (valid after next() returned true, until the next call of next()).
+    std::string_view name() const { return {name_, nameLength_}; }
+    TDirEntryType type() const { return type_; }
+    bool isFolder() const { return type_ == TDirEntryType::Folder; }
+    // statx of the current entry relative to the folder (AT_SYMLINK_NOFOLLOW; size, mtime and
+    // mode only). False when the entry vanished or cannot be examined; for a folder the size is
+    // left 0.
+    bool stat(TDirEntryStat& out) const;
+
+private:
+    bool fill();
+    bool typeUnknownEntry(const char* name);
+
+    int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;     // bytes of records in the buffer
+    std::size_t pos_ = 0;      // offset of the next record
+    bool complete_ = false;    // the buffer holds the whole folder (first read hit the end)
+    bool firstBatch_ = true;   // the buffer holds the folder's first records
+    const char* name_ = nullptr;
+    std::size_t nameLength_ = 0;
+    TDirEntryType type_ = TDirEntryType::File;
+};
+
+} // namespace ferrant::platform

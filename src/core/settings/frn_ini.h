@@ -33,4 +33,31 @@ struct TFrnSettings {
 // The process-wide settings. Until readIniSettings runs they hold the defaults and empty folders.
 TFrnSettings& frnSettings();
 
+// Folders that a front end fixes itself (ferrant-cli's --data-dir and --temp-dir). A non-empty
+// folder is taken as the data or temporary folder (with a trailing "/" added) instead of the
+// rules below; frn.ini's dataPath and tempPath are still read and kept in the settings.
+struct TFolderOverrides {
+    std::string dataFolder;
+    std::string tempFolder;
+};
+
+// Reads frn.ini in the program's folder into frnSettings() and fixes the data folder and the
+// temporary folder. Runs once at start, before anything reads the settings.
+void readIniSettings();
+// The same with programFolder (trailing "/") standing for the program's folder: frn.ini is read
+// from it and it is the last fallback of the data folder. Fills s.
+void readIniSettings(TFrnSettings& s, const std::string& programFolder, const TFolderOverrides& overrides = {});
+
+// The data folder: dataPath when it names an existing folder, else "frn_data/" in the
+// application-data folder (created with its parents), else the application-data folder itself,
+// else the program's folder. Always with a trailing "/".
+std::string fixDataFolder(const std::string& dataPath, const std::string& programFolder);
+// The temporary folder: tempPath when a unique temporary file can be made (and is then deleted)
+// in it, else MyGetTempDir(). Always with a trailing "/".
+std::string fixTempFolder(const std::string& tempPath);
+// The default temporary folder: the private "FRNTmp/" in the platform's temporary folder; when it
+// cannot be had, a plain box "MyGetTempDir: <error>: <folder>FRNTmp/" and the platform's
+// temporary folder itself.
+std::string MyGetTempDir();
+
 } // namespace ferrant

@@ -114,9 +114,43 @@ int textExclusionCount(const TOptions& o);
 TOptions& options();
 TListOptions& listOptions();
 
+class TIni;
+
+// The found-files grid as designed: what the list options fall back to when the store holds no
+// "ListOptions" block.
+struct TGridDesign {
+    std::string fontName = "Arial";
+    int fontSize = 8;
+    std::uint8_t fontStyle = 0;
+    std::uint32_t selectionColor = 0x00D77800; // 0x00BBGGRR of #0078D7
+};
+inline constexpr std::uint32_t kDefaultGroupColor1 = 0xC0DCC0;
+inline constexpr std::uint32_t kDefaultGroupColor2 = 0xF0FBFF;
+
+// Reads block "frnOptions" of store (may be null) into o; when there is none, defaultOptions(o).
+// True when the block was read.
+bool loadOptions(TIni* store, TOptions& o);
+inline bool loadOptions();
+// Writes o as "frnOptions" ("Error in saveOptions" as an error box on failure), then, with a list
+// font size of 0 made 8, l as "ListOptions" ("Error in saveOptions (listOpt)" on failure).
+// True when both blocks were written.
+bool saveOptions(TIni* store, const TOptions& o, TListOptions& l);
+inline bool saveOptions();
+// Reads block "ListOptions" into l and mends it (an empty font name becomes "Arial", a size below
+// 6 becomes 8, above 16 becomes 10); without the block, builds l from the grid's design. True
+// when the block was read.
+bool loadListOptions(TIni* store, const TGridDesign& design, TListOptions& l);
+inline bool loadListOptions();
+
 // Sets every byte of o to its default: the flags of the table, the excluded folders /usr/,
 // /usr/lib/ and the program's folder (both flags set), and the twelve text-search exclusions.
 void defaultOptions(TOptions& o);
 inline void defaultOptions() { defaultOptions(options()); }
+
+// The same on the process-wide records and store.
+TIni* settingsStore();
+inline bool loadOptions() { return loadOptions(settingsStore(), options()); }
+inline bool saveOptions() { return saveOptions(settingsStore(), options(), listOptions()); }
+inline bool loadListOptions() { return loadListOptions(settingsStore(), TGridDesign{}, listOptions()); }
 
 } // namespace ferrant

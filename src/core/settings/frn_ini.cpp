@@ -1,0 +1,97 @@
+#include "core/settings/frn_ini.h"
+
+#include "core/host/ui_host.h"
+#include "core/platform/files.h"
+#include "core/platform/folders.h"
+#include "core/settings/ini_file.h"
+
+namespace ferrant {
+namespace {
+
+TFrnSettings gSettings;
+
+// value, or def when it lies outside lo..hi.
+int inRange(int value, int lo, int hi, int def) { return value < lo || value > hi ? def : value; }
+
+int threadCount(int value) { return value <= 0 ? 1 : (value > 10 ? 10 : value); }
+
+void readOptSection(const TIniFile& ini, TFrnSettings& s) {
+    s.useOptCompare = ini.readBool("OPT", "useOptCompare", true);
+    s.useArchiveOpt = ini.readBool("OPT", "useArchiveOpt", false);
+    s.useMemoryPercent = inRange(ini.readInteger("OPT", "useMemoryPercent", 50), 10, 90, 50);
+    s.minInMemoryPercent = inRange(ini.readInteger("OPT", "minInMemoryPercent", 50), 10, 100, 50);
+    s.minItemsGrp = inRange(ini.readInteger("OPT", "minItemsGrp", 40), 5, 1000, 40);
+    s.maxFileSizeOpt = inRange(ini.readInteger("OPT", "maxFileSizeOpt", 10240), 10, 102400, 10240);
+}
+
+} // namespace
+
+TFrnSettings& frnSettings() { return gSettings; }
+
+std::string fixDataFolder(const std::string& dataPath, const std::string& programFolder) {
+    if (!dataPath.empty() && platform::isDirectory(dataPath))
+        return platform::withTrailingSlash(dataPath);
+    std::string base = platform::applicationDataFolder();
+    if (base.empty())
+        base = programFolder;
+    base = platform::withTrailingSlash(base);
+    // Linux paths need no extended-length prefix.
+    const std::string candidate = base + "frn_data/";
+    std::string folder = !base.empty() && platform::createFolders(candidate) ? candidate : base;
+    if (folder.empty())
+        folder = programFolder;
+    return platform::withTrailingSlash(folder);
+}
+
+std::string MyGetTempDir() {
+    const std::string base = platform::withTrailingSlash(platform::platformTempFolder());
+    std::string error;
+    const std::string folder = platform::privateTempFolder(base, error);
+    if (!folder.empty())
+        return platform::withTrailingSlash(folder);
+    uiHost().showPlain("MyGetTempDir: " + error + ": " + base + "FRNTmp/");
+    return base;
+}
+
+std::string fixTempFolder(const std::string& tempPath) {
+    if (!tempPath.empty()) {
+        const std::string folder = platform::withTrailingSlash(tempPath);
+        const std::string probe = platform::makeUniqueTempFile(folder, "FRN");
+        if (!probe.empty()) {
+            platform::deleteFile(probe);
+            return folder;
+        }
+    }
+    return MyGetTempDir();
+}
+
+void readIniSettings(TFrnSettings& s, const std::string& programFolder, const TFolderOverrides& overrides) {
+    TIniFile ini;
+    // An unreadable file reads as empty, as a missing one does.
+    ini.load(platform::withTrailingSlash(programFolder) + "frn.ini");
+
+    s.MTByPhysical = ini.readBool("MAIN", "MTByPhysical", true);
+    s.maxThreads = ini.readInteger("MAIN", "maxThreads", 5);
+    s.maxFolderThreads = ini.readInteger("MAIN", "maxFolderThreads", 4);
+    s.optimizeSearchList = ini.readBool("MAIN", "optimizeSearchList", true);
+    s.dataPath = ini.readString("MAIN", "dataPath", "");
+    s.tempPath = ini.readString("MAIN", "tempPath", "");
+    s.sortWarningSize = ini.readInt64("MAIN", "sortWarningSize", 300000);
+
+    s.dataFolder = overrides.dataFolder.empty() ? fixDataFolder(s.dataPath, programFolder)
+                                                : platform::withTrailingSlash(overrides.dataFolder);
+    s.tempFolder = overrides.tempFolder.empty() ? fixTempFolder(s.tempPath)
+                                                : platform::withTrailingSlash(overrides.tempFolder);
+
+    s.maxThreads = threadCount(s.maxThreads);
+    s.maxFolderThreads = threadCount(s.maxFolderThreads);
+
+    const int items = ini.readInteger("MAIN", "ItemsInMem", 5000);
+    s.ItemsInMem = items > 100000 || items < 20 ? 5000 : items;
+
+    readOptSection(ini, s);
+}
+
+void readIniSettings() { readIniSettings(frnSettings(), platform::programFolder()); }
+
+} // namespace ferrant

@@ -1,0 +1,57 @@
+#include "core/search/messages.h"
+#include "core/settings/options.h"
+#include "core/settings/settings_store.h"
+
+#include <cstring>
+
+namespace ferrant {
+namespace {
+
+constexpr const char* kOptionsBlock = "frnOptions";
+constexpr const char* kListOptionsBlock = "ListOptions";
+
+bool blankText(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+} // namespace
+
+bool loadOptions(TIni* store, TOptions& o) {
+    if (store && store->ReadBlock(kOptionsBlock, &o, sizeof o))
+        return true;
+    defaultOptions(o);
+    return false;
+}
+
+bool saveOptions(TIni* store, const TOptions& o, TListOptions& l) {
+    const bool optionsOk = store && store->WriteBlock(kOptionsBlock, &o, sizeof o);
+    if (!optionsOk)
+        ShowError("Error in saveOptions");
+    if (l.fontSize == 0)
+        l.fontSize = 8;
+    const bool listOk = store && store->WriteBlock(kListOptionsBlock, &l, sizeof l);
+    if (!listOk)
+        ShowError("Error in saveOptions (listOpt)");
+    return optionsOk && listOk;
+}
+
+bool loadListOptions(TIni* store, const TGridDesign& design, TListOptions& l) {
+    if (store && store->ReadBlock(kListOptionsBlock, &l, sizeof l)) {
+        if (blankText(fieldText(l.fontName)))
+            setFieldText(l.fontName, "Arial");
+        if (l.fontSize < 6)
+            l.fontSize = 8;
+        else if (l.fontSize > 16)
+            l.fontSize = 10;
+        return true;
+    }
+    std::memset(&l, 0, sizeof l);
+    l.fontSize = design.fontSize == 0 ? 8 : design.fontSize;
+    l.fontStyle = design.fontStyle;
+    l.shortSizes = 1;
+    setFieldText(l.fontName, design.fontName);
+    l.groupColor1 = kDefaultGroupColor1;
+    l.groupColor2 = kDefaultGroupColor2;
+    l.selectionColor = design.selectionColor;
+    return false;
+}
+
+} // namespace ferrant

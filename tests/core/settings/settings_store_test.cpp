@@ -1,0 +1,203 @@
+#include "core/settings/settings_store.h"
+#include "core/support/recording_host.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+
+namespace ferrant {
+namespace {
+
+using test::TRecordingHost;
+using test::TTempDir;
+
+std::int32_t int32At(const std::string& bytes, std::size_t offset) {
+    std::int32_t v = 0;
+    std::memcpy(&v, bytes.data() + offset, 4);
+    return v;
+}
+
+std::string slotName(const std::string& bytes, int slot) {
+    const std::size_t at = 200 + 31 * static_cast<std::size_t>(slot);
+    return bytes.substr(at + 1, static_cast<unsigned char>(bytes[at]));
+}
+
+std::array<char, 16> pattern(char c) {
+    std::array<char, 16> a;
+    a.fill(c);
+    return a;
+}
+
+class SettingsStore : public ::testing::Test {
+protected:
+    TRecordingHost host;
+    TTempDir dir;
+    std::string path = dir.file("FRN_V450.CFG");
+};
+
+TEST_F(SettingsStore, NewStoreHoldsNoBlockAndLeavesTheCallerRecordAlone) {
+    TIni store(path);
+    ASSERT_TRUE(store.IsOpen());
+    auto buf = pattern('x');
+    EXPECT_FALSE(store.ReadBlock("frnOptions", buf.data(), buf.size()));
+    EXPECT_EQ(buf, pattern('x'));
+    EXPECT_TRUE(host.calls().empty());
+}
+
+TEST_F(SettingsStore, TableOfContentsReachesTheFileWithEachNewBlock) {
+    TIni store(path);
+    const auto a = pattern('a');
+    const std::array<char, 5> b{'1', '2', '3', '4', '5'};
+    ASSERT_TRUE(store.WriteBlock("frnOptions", a.data(), a.size()));
+
+    // Read the file while the store is still open, as after a run that ended abnormally.
+    std::string bytes = dir.readFile("FRN_V450.CFG");
+    ASSERT_EQ(bytes.size(), 7204u + a.size());
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[1], 0);
+    EXPECT_EQ(slotName(bytes, 0), "frnOptions");
+    EXPECT_EQ(int32At(bytes, 6400), 7204);
+    EXPECT_EQ(int32At(bytes, 7200), 7204 + 16);
+    EXPECT_EQ(bytes.substr(7204), std::string(16, 'a'));
+
+    ASSERT_TRUE(store.WriteBlock("ListOptions", b.data(), b.size()));
+    bytes = dir.readFile("FRN_V450.CFG");
+    EXPECT_EQ(bytes[1], 1);
+    EXPECT_EQ(slotName(bytes, 1), "ListOptions");
+    EXPECT_EQ(int32At(bytes, 6404), 7204 + 16);
+    EXPECT_EQ(int32At(bytes, 7200), 7204 + 16 + 5);
+    EXPECT_EQ(bytes.substr(7220), "12345");
+}
+
+TEST_F(SettingsStore, RewriteReusesThePlaceAndBlocksSurviveReopening) {
+    {
+        TIni store(path);
+        const auto a = pattern('a'), b = pattern('b'), c = pattern('c');
+        ASSERT_TRUE(store.WriteBlock("EasyParFind", a.data(), a.size()));
+        ASSERT_TRUE(store.WriteBlock("ExtParFind", b.data(), b.size()));
+        ASSERT_TRUE(store.WriteBlock("EasyParFind", c.data(), c.size()));
+    }
+    const std::string bytes = dir.readFile("FRN_V450.CFG");
+    EXPECT_EQ(bytes.size(), 7204u + 32u) << "the rewrite must not place a second copy";
+    EXPECT_EQ(int32At(bytes, 7200), 7204 + 32);
+
+    TIni store(path);
+    ASSERT_TRUE(store.IsOpen());
+    auto buf = pattern('?');
+    ASSERT_TRUE(store.ReadBlock("EasyParFind", buf.data(), buf.size()));
+    EXPECT_EQ(buf, pattern('c'));
+    ASSERT_TRUE(store.ReadBlock("ExtParFind", buf.data(), buf.size()));
+    EXPECT_EQ(buf, pattern('b'));
+    EXPECT_FALSE(store.ReadBlock("extparfind", buf.data(), buf.size())) << "names keep their case";
+}
+
+TEST_F(SettingsStore, NamesAreCutToThirtyBytesAtACharacterBoundary) {
+    TIni store(path);
+    const auto a = pattern('a'), b = pattern('b');
+    const std::string longName = "searchActivePage" + std::string(30, 'z');  // 46 bytes
+    ASSERT_TRUE(store.WriteBlock(longName, a.data(), a.size()));
+    // 29 ASCII bytes and a two-byte character: the cut keeps 29 bytes.
+    const std::string accented = std::string(29, 'n') + "\xC3\xA9";
+    ASSERT_TRUE(store.WriteBlock(accented, b.data(), b.size()));
+
+    const std::string bytes = dir.readFile("FRN_V450.CFG");
+    EXPECT_EQ(slotName(bytes, 0), longName.substr(0, 30));
+    EXPECT_EQ(slotName(bytes, 1), std::string(29, 'n'));
+
+    auto buf = pattern('?');
+    ASSERT_TRUE(store.ReadBlock(longName.substr(0, 30) + "different tail", buf.data(), buf.size()));
+    EXPECT_EQ(buf, pattern('a'));
+    ASSERT_TRUE(store.ReadBlock(std::string(29, 'n'), buf.data(), buf.size()));
+    EXPECT_EQ(buf, pattern('b'));
+}
+
+TEST_F(SettingsStore, TheTwoHundredFirstNameIsRefused) {
+    TIni store(path);
+    const char byte = 7;
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(store.WriteBlock("block" + std::to_string(i), &byte, 1)) << i;
+    EXPECT_FALSE(store.WriteBlock("one too many", &byte, 1));
+    const char other = 9;
+    EXPECT_TRUE(store.WriteBlock("block199", &other, 1)) << "a known name can still be rewritten";
+    char out = 0;
+    ASSERT_TRUE(store.ReadBlock("block199", &out, 1));
+    EXPECT_EQ(out, 9);
+    EXPECT_FALSE(store.ReadBlock("one too many", &out, 1));
+}
+
+TEST_F(SettingsStore, TableOfContentsWithoutEndOfDataIsRepairedOnOpening) {
+    // What a run that ended before writing its table leaves: zeros where the table should be,
+    // plus a slot that claims data inside the table.
+    std::string bytes(7204 + 8, '\0');
+    bytes[0] = 1;
+    bytes[200] = 3;
+    std::memcpy(&bytes[201], "bad", 3);
+    const std::int32_t inside = 100;
+    std::memcpy(&bytes[6400], &inside, 4);
+    dir.writeFile("FRN_V450.CFG", bytes);
+
+    {
+        TIni store(path);
+        ASSERT_TRUE(store.IsOpen());
+        char buf[4] = {'k', 'e', 'e', 'p'};
+        EXPECT_FALSE(store.ReadBlock("bad", buf, 4));
+        EXPECT_EQ(std::string(buf, 4), "keep");
+        const auto a = pattern('a');
+        ASSERT_TRUE(store.WriteBlock("frnOptions", a.data(), a.size()));
+    }
+    const std::string after = dir.readFile("FRN_V450.CFG");
+    ASSERT_EQ(after.size(), 7204u + 16u);
+    EXPECT_EQ(int32At(after, 6400), 7204) << "the new block reuses the freed slot, behind the table";
+    EXPECT_EQ(int32At(after, 7200), 7220);
+    EXPECT_EQ(after.substr(7204), std::string(16, 'a'));
+}
+
+TEST_F(SettingsStore, FileShorterThanTheTableIsNotOpenedAndLeftAlone) {
+    dir.writeFile("FRN_V450.CFG", std::string(100, 'q'));
+    {
+        TIni store(path);
+        EXPECT_FALSE(store.IsOpen());
+        const char byte = 1;
+        EXPECT_FALSE(store.WriteBlock("frnOptions", &byte, 1));
+        char out = 5;
+        EXPECT_FALSE(store.ReadBlock("frnOptions", &out, 1));
+        EXPECT_EQ(out, 5);
+    }
+    EXPECT_EQ(dir.readFile("FRN_V450.CFG"), std::string(100, 'q'));
+    EXPECT_TRUE(host.calls().empty()) << "the store itself shows no message";
+}
+
+TEST_F(SettingsStore, EmptyFileIsCreatedAnew) {
+    dir.writeFile("FRN_V450.CFG", "");
+    TIni store(path);
+    ASSERT_TRUE(store.IsOpen());
+    const char byte = 1;
+    ASSERT_TRUE(store.WriteBlock("frnOptions", &byte, 1));
+    EXPECT_EQ(int32At(dir.readFile("FRN_V450.CFG"), 6400), 7204);
+}
+
+TEST_F(SettingsStore, StoreThatCannotBeCreatedSaysSo) {
+    const std::string bad = dir.file("missing-folder/FRN_V450.CFG");
+    TIni store(bad);
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_EQ(host.callsOf("error"), std::vector<std::string>{"Cannot open: " + bad});
+}
+
+TEST_F(SettingsStore, BlockCutShortLeavesTheRecordUntouched) {
+    {
+        TIni store(path);
+        const auto a = pattern('a');
+        ASSERT_TRUE(store.WriteBlock("frnOptions", a.data(), a.size()));
+    }
+    std::filesystem::resize_file(path, 7204 + 10);
+    TIni store(path);
+    auto buf = pattern('?');
+    EXPECT_FALSE(store.ReadBlock("frnOptions", buf.data(), buf.size()));
+    EXPECT_EQ(buf, pattern('?'));
+}
+
+} // namespace
+} // namespace ferrant

@@ -13,5 +13,9 @@ void initLocale();
 std::string thousandsSeparator();
 // The locale's decimal separator ("." in the C locale).
 std::string decimalSeparator();
+// The locale's short date and time formats, as strftime patterns ("%m/%d/%y" and "%H:%M:%S" in
+// the C locale).
+std::string shortDateFormat();
+std::string timeFormat();
 
 } // namespace ferrant::platform

@@ -16,7 +16,7 @@ std::int64_t fileTimeFromOleDate(double date);
 double oleDateFromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 // The calendar fields of a date value; false when the value is out of range.
 bool oleDateToParts(double date, int& year, int& month, int& day, int& hour, int& minute, int& second);
-// "YYYY-MM-DD HH:MM:SS" of a date value.
+// "YYYY-MM-DD HH:MM:SS" of a date value; empty when the value is out of range.
 std::string formatOleDate(double date);
 // The date value of now, local time.
 double oleDateNow();

@@ -1,0 +1,135 @@
+#include "core/platform/oledate.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <time.h>
+
+namespace ferrant::platform {
+
+namespace {
+
+constexpr double secondsPerDay = 86400.0;
+// The range of valid date values: 1 January 100 to 31 December 9999.
+constexpr double minDate = -657434.0;
+constexpr double maxDate = 2958466.0;
+
+// Days from 1 January 1970 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2));
+}
+
+// Day 0 of the date values, 30 December 1899, counted from 1 January 1970.
+const std::int64_t dayZero = daysFromCivil(1899, 12, 30);
+
+// Date values before day 0 keep the time of day as a positive fraction below the (negative)
+// day number: -1.25 is 29 December 1899, 06:00.
+double fromDayAndSeconds(std::int64_t day, double seconds) {
+    const double fraction = seconds / secondsPerDay;
+    return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
+}
+
+// Splits a date value into its day number and second of the day (rounded to whole seconds).
+bool toDayAndSeconds(double date, std::int64_t& day, std::int64_t& seconds) {
+    if (!std::isfinite(date) || date < minDate || date >= maxDate)
+        return false;
+    const double whole = std::trunc(date);
+    day = static_cast<std::int64_t>(whole);
+    seconds = std::llround(std::fabs(date - whole) * secondsPerDay);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        day += date >= 0 ? 1 : -1;
+    }
+    return true;
+}
+
+} // namespace
+
+double oleDateFromParts(int year, int month, int day, int hour, int minute, int second) {
+    // Out-of-range months carry into the year, as mktime does.
+    std::int64_t y = year + (month - 1) / 12;
+    int m = (month - 1) % 12;
+    if (m < 0) {
+        m += 12;
+        --y;
+    }
+    const std::int64_t days = daysFromCivil(y, static_cast<unsigned>(m + 1), 1) + (day - 1) - dayZero;
+    const std::int64_t secs = std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
+    const std::int64_t carry = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    return fromDayAndSeconds(days + carry, static_cast<double>(secs - carry * 86400));
+}
+
+bool oleDateToParts(double date, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+    std::int64_t days = 0;
+    std::int64_t secs = 0;
+    if (!toDayAndSeconds(date, days, secs))
+        return false;
+    civilFromDays(days + dayZero, year, month, day);
+    hour = static_cast<int>(secs / 3600);
+    minute = static_cast<int>(secs / 60 % 60);
+    second = static_cast<int>(secs % 60);
+    return true;
+}
+
+double oleDateFromFileTime(std::int64_t seconds, std::int64_t nanoseconds) {
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm local {};
+    if (::localtime_r(&t, &local) == nullptr)
+        return 0.0;
+    const std::int64_t days =
+        daysFromCivil(std::int64_t{local.tm_year} + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                      static_cast<unsigned>(local.tm_mday)) -
+        dayZero;
+    const double secs = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                        static_cast<double>(nanoseconds) / 1e9;
+    return fromDayAndSeconds(days, secs);
+}
+
+std::int64_t fileTimeFromOleDate(double date) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!oleDateToParts(date, year, month, day, hour, minute, second))
+        return 0;
+    struct tm local {};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return static_cast<std::int64_t>(::mktime(&local));
+}
+
+std::string formatOleDate(double date) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!oleDateToParts(date, year, month, day, hour, minute, second))
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    return text;
+}
+
+double oleDateNow() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return oleDateFromFileTime(now.tv_sec, now.tv_nsec);
+}
+
+} // namespace ferrant::platform

@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "core/platform/locale.h"
+#include "core/platform/memory.h"
+
+namespace ferrant::platform {
+namespace {
+
+TEST(LocaleTest, CLocaleFormats) {
+    // Tests run in the "C" locale unless initLocale is called.
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(decimalSeparator(), ".");
+    EXPECT_EQ(thousandsSeparator(), "");
+    EXPECT_EQ(shortDateFormat(), "%m/%d/%y");
+    EXPECT_EQ(timeFormat(), "%H:%M:%S");
+}
+
+TEST(MemoryTest, AvailableWithinTotal) {
+    const auto total = totalMemory();
+    const auto available = availableMemory();
+    EXPECT_GT(total, 0);
+    EXPECT_GT(available, 0);
+    EXPECT_LE(available, total);
+}
+
+} // namespace
+} // namespace ferrant::platform

@@ -86,7 +86,6 @@ public:
 private:
     std::string prepare(std::string_view rel); // full path, parents made
     std::string root_;
-    std::vector<std::string> lockedFolders_; // made unreadable, given their mode back before removal
 };
 
 } // namespace ferrant::test

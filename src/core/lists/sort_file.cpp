@@ -1,0 +1,298 @@
+#include "core/lists/sort_file.h"
+
+#include "core/lists/sort_engine.h"
+#include "core/lists/sort_io.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace ferrant {
+
+TSortLog::TSortLog(const std::string& path, bool enabled) {
+    if (enabled && !path.empty())
+        out_.open(path, std::ios::app);
+}
+
+void TSortLog::line(const std::string& text) {
+    if (out_.is_open())
+        out_ << text << '\n' << std::flush;
+}
+
+namespace {
+
+using sortio::TBlockWriter;
+using sortio::TRunFile;
+using sortio::TRunReader;
+
+constexpr std::size_t kReadChunk = 8u << 20;
+constexpr std::size_t kWriteBuffer = 8u << 20;
+constexpr std::size_t kMinMergeBuffer = 64u << 10;
+constexpr std::size_t kMaxFanIn = 500;
+
+struct TSortEntry {
+    std::uint64_t prefix;
+    std::uint32_t index;
+};
+
+// The records of one run in memory with their prepared keys.
+class TBatch {
+public:
+    TBatch(const TRecordOrder& order, std::int64_t budget, std::int64_t totalRecords)
+        : order_(order), len_(order.recordLength()), slots_(std::max<std::size_t>(order.stringKeyCount(), 1)),
+          budget_(budget), arena_(std::clamp<std::size_t>(static_cast<std::size_t>(budget / 8), 4096, 1u << 20)) {
+        perRecord_ = len_ + sizeof(TSortEntry) + slots_ * sizeof(TFoldView);
+        capacity_ = std::min<std::int64_t>(totalRecords, std::max<std::int64_t>(1, budget / perRecord_));
+        if (capacity_ > 0xFFFFFFFFll)
+            capacity_ = 0xFFFFFFFFll;
+        records_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity_) * len_);
+        entries_.reserve(static_cast<std::size_t>(capacity_));
+        folds_.resize(static_cast<std::size_t>(capacity_) * slots_);
+    }
+
+    // Reads records from input at *next until the batch is full; false on a read error.
+    bool fill(const platform::TRawFile& input, std::int64_t& next, std::int64_t total) {
+        for (;;) {
+            if (!prepareLoaded())
+                return true; // the budget is used up
+            if (used_ == capacity_ || next == total)
+                return true;
+            const std::int64_t room = std::min(capacity_ - used_, total - next);
+            const std::int64_t n = std::min<std::int64_t>(room, std::max<std::size_t>(1, kReadChunk / len_));
+            const std::size_t bytes = static_cast<std::size_t>(n) * len_;
+            if (input.readAt(records_.get() + used_ * len_, bytes, next * len_) != static_cast<std::int64_t>(bytes))
+                return false;
+            used_ += n;
+            next += n;
+        }
+    }
+
+    // Sorts the prepared records; equal keys keep their input order.
+    void sort() {
+        const std::uint8_t* base = records_.get();
+        const TFoldView* folds = folds_.data();
+        const std::size_t slots = slots_;
+        const std::uint32_t len = len_;
+        const TRecordOrder& order = order_;
+        std::sort(entries_.begin(), entries_.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            const int c = order.compareRest(base + std::size_t{a.index} * len, folds + a.index * slots,
+                                            base + std::size_t{b.index} * len, folds + b.index * slots);
+            return c != 0 ? c < 0 : a.index < b.index;
+        });
+    }
+
+    bool write(TBlockWriter& out) const {
+        for (const TSortEntry& e : entries_) {
+            if (!out.put(records_.get() + std::size_t{e.index} * len_))
+                return false;
+        }
+        return out.flush();
+    }
+
+    std::int64_t prepared() const { return static_cast<std::int64_t>(entries_.size()); }
+    // True when every record read is prepared (none is waiting for the next batch).
+    bool allPrepared() const { return prepared() == used_; }
+
+    // Keeps the records read but not prepared for the next batch and forgets the rest.
+    void carryOver() {
+        const std::int64_t done = prepared();
+        std::memmove(records_.get(), records_.get() + done * len_, static_cast<std::size_t>(used_ - done) * len_);
+        used_ -= done;
+        entries_.clear();
+        arena_.clear();
+    }
+
+private:
+    // Prepares the keys of the loaded records while the budget allows; false when it is used up.
+    bool prepareLoaded() {
+        for (std::int64_t i = prepared(); i < used_; ++i) {
+            const auto bytesAfter = static_cast<std::size_t>(i + 1) * perRecord_ + arena_.used();
+            if (i > 0 && bytesAfter > static_cast<std::size_t>(budget_))
+                return false;
+            const std::uint8_t* rec = records_.get() + i * len_;
+            const std::uint64_t prefix = order_.prepare(rec, folds_.data() + i * slots_, arena_);
+            entries_.push_back({prefix, static_cast<std::uint32_t>(i)});
+        }
+        return true;
+    }
+
+    const TRecordOrder& order_;
+    std::uint32_t len_;
+    std::size_t slots_;
+    std::int64_t budget_;
+    std::size_t perRecord_;
+    std::int64_t capacity_;
+    std::int64_t used_ = 0;
+    std::unique_ptr<std::uint8_t[]> records_;
+    std::vector<TSortEntry> entries_;
+    std::vector<TFoldView> folds_;
+    TFoldArena arena_;
+};
+
+// Merges runs[first, first + count) into out; false on a read or write error (code and error set).
+std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, std::size_t first, std::size_t count,
+                       const platform::TRawFile& out, std::int64_t budget, std::string& error) {
+    const std::uint32_t len = order.recordLength();
+    const std::size_t outBytes = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 4), len, kWriteBuffer);
+    const std::size_t perSource = std::max<std::size_t>(len, (static_cast<std::size_t>(budget) - std::min<std::size_t>(outBytes, budget)) / count);
+    std::vector<std::unique_ptr<TRunReader>> sources;
+    std::vector<std::size_t> heap;
+    for (std::size_t i = 0; i < count; ++i) {
+        sources.push_back(std::make_unique<TRunReader>(order, perSource));
+        if (!sources.back()->open(runs[first + i])) {
+            error = "cannot open run file " + runs[first + i].path();
+            return kSortRunFile;
+        }
+        if (sources.back()->advance())
+            heap.push_back(i);
+        else if (sources.back()->failed()) {
+            error = "cannot read run file " + runs[first + i].path();
+            return kSortRunFile;
+        }
+    }
+    // "later" is the heap's order: the top is the record that comes first; ties go to the earlier run.
+    const auto later = [&](std::size_t a, std::size_t b) {
+        const TRunReader& x = *sources[a];
+        const TRunReader& y = *sources[b];
+        const int c = order.compare(x.prefix, x.record, x.folds(), y.prefix, y.record, y.folds());
+        return c != 0 ? c > 0 : a > b;
+    };
+    std::make_heap(heap.begin(), heap.end(), later);
+    TBlockWriter writer(out, outBytes, len);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        TRunReader& top = *sources[heap.back()];
+        if (!writer.put(top.record)) {
+            error = "write failed";
+            return kSortWrite;
+        }
+        if (top.advance()) {
+            std::push_heap(heap.begin(), heap.end(), later);
+        } else {
+            if (top.failed()) {
+                error = "cannot read a run file";
+                return kSortRunFile;
+            }
+            heap.pop_back();
+        }
+    }
+    if (!writer.flush()) {
+        error = "write failed";
+        return kSortWrite;
+    }
+    return kSortOk;
+}
+
+// Merges groups of runs into longer runs until at most fanIn are left.
+std::int32_t mergePasses(const TRecordOrder& order, std::vector<TRunFile>& runs, std::size_t fanIn,
+                         const std::string& folder, std::int64_t budget, TSortLog& log, std::string& error) {
+    while (runs.size() > fanIn) {
+        std::vector<TRunFile> next;
+        for (std::size_t first = 0; first < runs.size(); first += fanIn) {
+            const std::size_t count = std::min(fanIn, runs.size() - first);
+            if (count == 1) {
+                next.push_back(std::move(runs[first]));
+                continue;
+            }
+            TRunFile merged;
+            platform::TRawFile file;
+            if (!merged.make(folder) || !file.open(merged.path(), platform::TRawFile::Mode::ReadWrite)) {
+                error = "cannot make a run file in " + folder;
+                return kSortRunFile;
+            }
+            if (const std::int32_t rc = mergeRuns(order, runs, first, count, file, budget, error); rc != kSortOk)
+                return rc;
+            for (std::size_t i = first; i < first + count; ++i)
+                merged.records += runs[i].records;
+            next.push_back(std::move(merged));
+        }
+        log.line("merge pass: " + std::to_string(runs.size()) + " runs into " + std::to_string(next.size()));
+        runs = std::move(next);
+    }
+    return kSortOk;
+}
+
+std::int32_t openOutput(const std::string& output, platform::TRawFile& out, std::string& error) {
+    if (!out.open(output, platform::TRawFile::Mode::Create)) {
+        error = "cannot create " + output;
+        return kSortCreateOutput;
+    }
+    return kSortOk;
+}
+
+} // namespace
+
+std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std::string& output,
+                      std::int64_t budget, TSortLog& log, std::string& error) {
+    const auto started = std::chrono::steady_clock::now();
+    const TRecordOrder order(spec);
+    const std::uint32_t len = spec.recordLength;
+    platform::TRawFile in;
+    if (!in.open(input, platform::TRawFile::Mode::ReadOnly)) {
+        error = "cannot open " + input;
+        return kSortOpenInput;
+    }
+    const std::int64_t bytes = in.size();
+    if (bytes < 0 || bytes % len != 0) {
+        error = input + " is " + std::to_string(bytes) + " bytes long, not a multiple of " + std::to_string(len);
+        return bytes < 0 ? kSortOpenInput : kSortInputLength;
+    }
+    in.adviseSequential();
+    const std::int64_t total = bytes / len;
+    log.line("sort " + input + " -> " + output + ": " + std::to_string(total) + " records of " + std::to_string(len) +
+             " bytes, " + std::to_string(spec.keys.size()) + " keys, budget " + std::to_string(budget));
+
+    const std::string folder = sortio::folderOf(output);
+    std::vector<TRunFile> runs;
+    std::int64_t next = 0;
+    TBatch batch(order, budget, total);
+    for (;;) {
+        if (!batch.fill(in, next, total)) {
+            error = "cannot read " + input;
+            return kSortOpenInput;
+        }
+        batch.sort();
+        const bool last = next == total && batch.allPrepared();
+        platform::TRawFile file;
+        TRunFile run;
+        if (last && runs.empty()) {
+            if (const std::int32_t rc = openOutput(output, file, error); rc != kSortOk)
+                return rc;
+        } else if (!run.make(folder) || !file.open(run.path(), platform::TRawFile::Mode::ReadWrite)) {
+            error = "cannot make a run file in " + folder;
+            return kSortRunFile;
+        }
+        TBlockWriter writer(file, std::min<std::size_t>(kWriteBuffer, static_cast<std::size_t>(bytes) + len), len);
+        if (!batch.write(writer)) {
+            error = "write failed";
+            return kSortWrite;
+        }
+        if (last && runs.empty()) {
+            log.line("sorted in memory in " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - started).count()) + " ms");
+            return kSortOk;
+        }
+        run.records = batch.prepared();
+        runs.push_back(std::move(run));
+        batch.carryOver();
+        if (last)
+            break;
+    }
+    log.line(std::to_string(runs.size()) + " runs");
+    const std::size_t fanIn =
+        std::clamp<std::size_t>(static_cast<std::size_t>(budget) / std::max<std::size_t>(len, kMinMergeBuffer), 2, kMaxFanIn);
+    if (const std::int32_t rc = mergePasses(order, runs, fanIn, folder, budget, log, error); rc != kSortOk)
+        return rc;
+    platform::TRawFile out;
+    if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
+        return rc;
+    if (const std::int32_t rc = mergeRuns(order, runs, 0, runs.size(), out, budget, error); rc != kSortOk)
+        return rc;
+    log.line("sorted with runs in " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started).count()) + " ms");
+    return kSortOk;
+}
+
+} // namespace ferrant

@@ -1,0 +1,111 @@
+#include "core/lists/sort_io.h"
+
+#include "core/lists/vlm.h"
+#include "core/platform/files.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ferrant::sortio {
+
+TBlockWriter::TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength)
+    : file_(file), recordLength_(recordLength) {
+    room_ = std::max<std::size_t>(recordLength, bufferBytes / recordLength * recordLength);
+    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(room_);
+}
+
+bool TBlockWriter::put(const std::uint8_t* record) {
+    if (used_ + recordLength_ > room_ && !flush())
+        return false;
+    std::memcpy(buffer_.get() + used_, record, recordLength_);
+    used_ += recordLength_;
+    return true;
+}
+
+bool TBlockWriter::flush() {
+    if (!ok_)
+        return false;
+    if (used_ > 0) {
+        const std::int64_t n = file_.writeAt(buffer_.get(), used_, position_);
+        ok_ = n == static_cast<std::int64_t>(used_);
+        position_ += std::max<std::int64_t>(n, 0);
+        used_ = 0;
+    }
+    return ok_;
+}
+
+TRunFile::~TRunFile() { drop(); }
+
+TRunFile::TRunFile(TRunFile&& other) noexcept : records(other.records), path_(std::move(other.path_)) {
+    other.path_.clear();
+}
+
+TRunFile& TRunFile::operator=(TRunFile&& other) noexcept {
+    if (this != &other) {
+        drop();
+        path_ = std::move(other.path_);
+        records = other.records;
+        other.path_.clear();
+    }
+    return *this;
+}
+
+bool TRunFile::make(const std::string& folder) {
+    drop();
+    path_ = platform::makeUniqueTempFile(folder, "FRN");
+    records = 0;
+    return !path_.empty();
+}
+
+void TRunFile::drop() {
+    if (!path_.empty())
+        deleteListFile(path_);
+    path_.clear();
+}
+
+TRunReader::TRunReader(const TRecordOrder& order, std::size_t bufferBytes)
+    : order_(order), arena_(4096), folds_(std::max<std::size_t>(order.stringKeyCount(), 1)) {
+    const std::uint32_t len = order.recordLength();
+    bufferRecords_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(bufferBytes / len));
+    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferRecords_) * len);
+}
+
+bool TRunReader::open(const TRunFile& run) {
+    remaining_ = run.records;
+    filePos_ = 0;
+    loaded_ = at_ = 0;
+    if (!file_.open(run.path(), platform::TRawFile::Mode::ReadOnly))
+        return false;
+    file_.adviseSequential();
+    return true;
+}
+
+bool TRunReader::advance() {
+    const std::uint32_t len = order_.recordLength();
+    if (at_ == loaded_) {
+        if (remaining_ == 0 || failed_)
+            return false;
+        const std::int64_t n = std::min(remaining_, bufferRecords_);
+        const std::size_t bytes = static_cast<std::size_t>(n) * len;
+        if (file_.readAt(buffer_.get(), bytes, filePos_) != static_cast<std::int64_t>(bytes)) {
+            failed_ = true;
+            return false;
+        }
+        filePos_ += static_cast<std::int64_t>(bytes);
+        remaining_ -= n;
+        loaded_ = n;
+        at_ = 0;
+    }
+    record = buffer_.get() + at_ * len;
+    ++at_;
+    arena_.clear();
+    prefix = order_.prepare(record, folds_.data(), arena_);
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+} // namespace ferrant::sortio

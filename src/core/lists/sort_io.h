@@ -1,0 +1,81 @@
+#pragma once
+// Inner parts of the file sort, shared by its run and merge steps.
+
+#include "core/lists/sort_keys.h"
+#include "core/platform/rawfile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ferrant::sortio {
+
+// Writes records to a file through one buffer, in large sequential writes.
+class TBlockWriter {
+public:
+    TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength);
+    // False once a write has fallen short (disk full or an error); later calls do nothing.
+    bool put(const std::uint8_t* record);
+    bool flush();
+    std::int64_t written() const { return position_; }
+
+private:
+    const platform::TRawFile& file_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t room_;
+    std::size_t used_ = 0;
+    std::uint32_t recordLength_;
+    std::int64_t position_ = 0;
+    bool ok_ = true;
+};
+
+// A run file in the temporary folder, deleted when the object goes.
+class TRunFile {
+public:
+    TRunFile() = default;
+    ~TRunFile();
+    TRunFile(TRunFile&& other) noexcept;
+    TRunFile& operator=(TRunFile&& other) noexcept;
+    // Makes a new unique run file in folder; false when it cannot be made.
+    bool make(const std::string& folder);
+    const std::string& path() const { return path_; }
+    std::int64_t records = 0;
+
+private:
+    void drop();
+    std::string path_;
+};
+
+// One source of a merge: a run file read through a buffer, with its current record prepared.
+class TRunReader {
+public:
+    TRunReader(const TRecordOrder& order, std::size_t bufferBytes);
+    // Opens the run; false when it cannot be opened.
+    bool open(const TRunFile& run);
+    // Moves to the next record; false at the end of the run or on a read error (see failed()).
+    bool advance();
+    bool failed() const { return failed_; }
+
+    const std::uint8_t* record = nullptr;
+    std::uint64_t prefix = 0;
+    const TFoldView* folds() const { return folds_.data(); }
+
+private:
+    const TRecordOrder& order_;
+    platform::TRawFile file_;
+    std::int64_t remaining_ = 0; // records not yet read from the file
+    std::int64_t filePos_ = 0;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::int64_t bufferRecords_;
+    std::int64_t loaded_ = 0;
+    std::int64_t at_ = 0;
+    TFoldArena arena_;
+    std::vector<TFoldView> folds_;
+    bool failed_ = false;
+};
+
+// The folder part of a path, with its trailing "/" ("./" when the path has none).
+std::string folderOf(const std::string& path);
+
+} // namespace ferrant::sortio

@@ -1,0 +1,37 @@
+#pragma once
+// Shared helpers of the list tests: a private temporary folder and record builders.
+
+#include "core/lists/found_record.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ferrant::test {
+
+// A fresh folder below the system's temporary folder, removed with everything in it at the end.
+// It is also made the process-wide temporary and data folder while it lives.
+class TListTempDir {
+public:
+    TListTempDir();
+    ~TListTempDir();
+    TListTempDir(const TListTempDir&) = delete;
+    TListTempDir& operator=(const TListTempDir&) = delete;
+    // The folder with a trailing "/".
+    const std::string& path() const { return path_; }
+    // The names of the files in it, sorted.
+    std::vector<std::string> files() const;
+
+private:
+    std::string path_;
+    std::string oldTemp_;
+    std::string oldData_;
+};
+
+// A file record with the given name, folder and size; the date and attributes follow the size.
+TFoundRecord fileRecord(const std::string& name, const std::string& folder, std::int64_t size);
+// A record whose size field is the number n and whose name is "f<n>" (easy to recognise).
+TFoundRecord numbered(std::int64_t n);
+
+} // namespace ferrant::test

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "core/platform/files.h"
 #include "temp_dir.h"
@@ -140,7 +139,11 @@ TEST(VolumeTest, ReadsAMountedVolume) {
     EXPECT_GT(info.totalBytes, 0);
     EXPECT_GE(info.freeBytes, 0);
     EXPECT_LE(info.freeBytes, info.totalBytes);
-    EXPECT_TRUE(std::regex_match(info.serial, std::regex("[0-9a-f]{4}:[0-9a-f]{4}"))) << info.serial;
+    ASSERT_EQ(info.serial.size(), 9u) << info.serial;
+    for (std::size_t i = 0; i < 9; ++i) {
+        const char c = info.serial[i];
+        EXPECT_TRUE(i == 4 ? c == ':' : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) << info.serial;
+    }
     EXPECT_FALSE(readVolume(dir.folder() + "missing").ok);
 }
 

@@ -42,15 +42,45 @@ char32_t foldAsciiChar(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char32_t>(c + 32) : static_cast<char32_t>(c);
 }
 
-std::vector<char32_t> foldedCodePoints(std::string_view text) {
-    std::string folded = platform::foldCase(text);
-    std::vector<char32_t> out;
-    out.reserve(folded.size());
-    std::size_t length = 0;
-    for (std::size_t pos = 0; pos < folded.size(); pos += length)
-        out.push_back(platform::decodeUtf8(folded, pos, length));
-    return out;
-}
+// The folded code points of a text. File names hold at most 255 bytes and patterns 200, so the
+// buffer on the stack serves them without allocating; longer texts spill into the vector.
+class TFoldedText {
+public:
+    explicit TFoldedText(std::string_view text) {
+        if (text.size() > kInline) spill_.reserve(text.size() + 1);
+        std::size_t length = 0;
+        for (std::size_t pos = 0; pos < text.size(); pos += length) {
+            char32_t cp = platform::decodeUtf8(text, pos, length);
+            if (cp < 0x80) {
+                push(foldAsciiChar(static_cast<char>(cp)));
+            } else if (length == 1) {
+                push(cp); // an invalid byte: folding leaves it alone
+            } else {
+                // One code point folds to one code point; short texts need no allocation here.
+                std::string folded = platform::foldCase(text.substr(pos, length));
+                std::size_t used = 0;
+                push(platform::decodeUtf8(folded, 0, used));
+            }
+        }
+    }
+    void push(char32_t cp) {
+        if (spill_.empty() && size_ < kInline) {
+            inline_[size_++] = cp;
+            return;
+        }
+        if (spill_.empty()) spill_.assign(inline_, inline_ + size_);
+        spill_.push_back(cp);
+        ++size_;
+    }
+    char32_t operator()(std::size_t i) const { return spill_.empty() ? inline_[i] : spill_[i]; }
+    std::size_t size() const { return size_; }
+
+private:
+    static constexpr std::size_t kInline = 256;
+    char32_t inline_[kInline];
+    std::size_t size_ = 0;
+    std::vector<char32_t> spill_;
+};
 
 } // namespace
 
@@ -63,11 +93,10 @@ bool matchesMask(std::string_view pattern, std::string_view name) {
         auto nam = [&](std::size_t i) { return foldAsciiChar(name[i]); };
         return wildMatch(pat, patLen, nam, name.size());
     }
-    std::vector<char32_t> pat = foldedCodePoints(pattern);
-    if (addDot) pat.push_back(U'.');
-    std::vector<char32_t> nam = foldedCodePoints(name);
-    return wildMatch([&](std::size_t i) { return pat[i]; }, pat.size(), [&](std::size_t i) { return nam[i]; },
-                     nam.size());
+    TFoldedText pat(pattern);
+    if (addDot) pat.push(U'.');
+    TFoldedText nam(name);
+    return wildMatch(pat, pat.size(), nam, nam.size());
 }
 
 bool isSubFolder(std::string_view parent, std::string_view child) {

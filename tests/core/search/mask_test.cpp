@@ -76,6 +76,12 @@ TEST(MatchesMask, LongNamesStayFast) {
     EXPECT_FALSE(matchesMask(pattern, name));
     EXPECT_TRUE(matchesMask(pattern, name + "b"));
     EXPECT_FALSE(matchesMask("*ä*ä*ä*ä*ä*ä*ä*ä*x", std::string(600, 'a') + "ä"));
+    // Texts longer than the matcher's inline buffer.
+    std::string upper, lower;
+    for (int i = 0; i < 300; ++i) upper += "Ä", lower += "ä";
+    EXPECT_TRUE(matchesMask("*ä?X", "ä" + upper + "x"));
+    EXPECT_TRUE(matchesMask(upper + "*", lower + ".txt"));
+    EXPECT_FALSE(matchesMask(upper + "?", lower));
 }
 
 struct TSubFolderCase {

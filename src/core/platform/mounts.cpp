@@ -1,14 +1,18 @@
 #include "core/platform/mounts.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <mutex>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -114,6 +118,65 @@ int hexValue(char c) {
     return -1;
 }
 
+// The mount table, read again only when the kernel reports a change: a descriptor of
+// /proc/self/mountinfo polls with POLLPRI once the table has changed since it was last polled.
+// Asking whether a path is a mount point once per deleted file must not cost a full read.
+class TMountCache {
+public:
+    ~TMountCache() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    template <typename Use>
+    auto with(Use use) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refresh();
+        return use(mounts_);
+    }
+
+private:
+    void refresh() {
+        if (fd_ < 0) {
+            fd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+            if (fd_ < 0) {
+                mounts_.clear();
+                return;
+            }
+            read();
+            return;
+        }
+        struct pollfd p {fd_, POLLPRI, 0};
+        if (::poll(&p, 1, 0) != 0)
+            read();
+    }
+
+    void read() {
+        std::string text;
+        char buf[16384];
+        if (::lseek(fd_, 0, SEEK_SET) == 0) {
+            for (;;) {
+                const ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                text.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        mounts_ = parseMountInfo(text);
+    }
+
+    std::mutex mutex_;
+    int fd_ = -1;
+    std::vector<TMount> mounts_;
+};
+
+TMountCache& mountCache() {
+    static TMountCache cache;
+    return cache;
+}
+
 } // namespace
 
 std::string decodeMountEscapes(std::string_view text) {
@@ -147,10 +210,7 @@ std::vector<TMount> parseMountInfo(std::string_view text) {
 }
 
 std::vector<TMount> readMounts() {
-    std::ifstream in("/proc/self/mountinfo");
-    std::stringstream all;
-    all << in.rdbuf();
-    return parseMountInfo(all.str());
+    return mountCache().with([](const std::vector<TMount>& mounts) { return mounts; });
 }
 
 bool isPseudoFsType(const std::string& fsType) {
@@ -190,7 +250,9 @@ bool isDriveRoot(const std::string& path, const std::vector<TMount>& mounts) {
     return false;
 }
 
-bool isDriveRoot(const std::string& path) { return isDriveRoot(path, readMounts()); }
+bool isDriveRoot(const std::string& path) {
+    return mountCache().with([&](const std::vector<TMount>& mounts) { return isDriveRoot(path, mounts); });
+}
 
 std::string volumeSerial(std::uint64_t fsid) {
     const auto low = static_cast<std::uint32_t>(fsid & 0xFFFFFFFFu);

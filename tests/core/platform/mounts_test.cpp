@@ -4,6 +4,11 @@
 
 #include <fstream>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/platform/files.h"
 #include "temp_dir.h"
 
@@ -194,6 +199,44 @@ TEST(ReadMountsTest, ThisMachineHasARootMount) {
     }
     EXPECT_TRUE(root);
     EXPECT_FALSE(drivePart("/proc/self", mounts).empty());
+}
+
+// True when this process may make a mount namespace of its own (root, outside a locked-down
+// container); tried in a child so that this process keeps its namespace.
+bool canUnshareMounts() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs in a fresh process (a death test), in a mount namespace of its own, so that the mount is
+// seen by nobody else. Exit code 0 means every answer was right.
+[[noreturn]] void mountAndAskAgain() {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        ::_exit(1);
+    std::string dir = "/tmp/ferrant-mnt-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr)
+        ::_exit(1);
+    int code = 0;
+    if (isDriveRoot(dir))
+        code = 2;
+    else if (::mount("none", dir.c_str(), "tmpfs", 0, nullptr) != 0)
+        code = 3;
+    else if (!isDriveRoot(dir + "/"))
+        code = 4;
+    else if (::umount(dir.c_str()) != 0 || isDriveRoot(dir))
+        code = 5;
+    ::rmdir(dir.c_str());
+    ::_exit(code);
+}
+
+TEST(MountTableDeathTest, NoticesMountsMadeAfterTheFirstQuestion) {
+    if (!canUnshareMounts())
+        GTEST_SKIP() << "no private mount namespace possible here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(mountAndAskAgain(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "core/disks/drives.h"
 
+#include "core/platform/files.h"
+
 #include <array>
 #include <unordered_map>
-
-#include "core/platform/files.h"
 
 namespace ferrant {
 
@@ -14,26 +14,31 @@ bool isAtOrBelow(std::string_view path, std::string_view folder) {
                               path[folder.size()] == '/');
 }
 
-template <std::size_t N>
-bool isOneOf(const std::string& text, const std::array<const char*, N>& names) {
+template <std::size_t N> bool isOneOf(const std::string& text, const std::array<const char*, N>& names) {
     for (const char* n : names)
-        if (text == n)
-            return true;
+        if (text == n) return true;
     return false;
 }
 
 bool isNetworkFs(const std::string& fsType) {
-    static const std::array<const char*, 24> types = {
-        "nfs",        "nfs4",         "cifs",         "smb3",          "smbfs",         "ncpfs",
-        "afs",        "ceph",         "glusterfs",    "lustre",        "davfs",         "9p",
-        "virtiofs",   "fuse.sshfs",   "fuse.rclone",  "fuse.s3fs",     "fuse.curlftpfs", "fuse.davfs2",
-        "fuse.gcsfuse", "fuse.glusterfs", "fuse.ceph-fuse", "fuse.smbnetfs", "fuse.goofys", "fuse.juicefs"};
+    static const std::array<const char*, 24> types = {"nfs",           "nfs4",           "cifs",
+                                                      "smb3",          "smbfs",          "ncpfs",
+                                                      "afs",           "ceph",           "glusterfs",
+                                                      "lustre",        "davfs",          "9p",
+                                                      "virtiofs",      "fuse.sshfs",     "fuse.rclone",
+                                                      "fuse.s3fs",     "fuse.curlftpfs", "fuse.davfs2",
+                                                      "fuse.gcsfuse",  "fuse.glusterfs", "fuse.ceph-fuse",
+                                                      "fuse.smbnetfs", "fuse.goofys",    "fuse.juicefs"};
     return isOneOf(fsType, types);
 }
 
-bool isRamFs(const std::string& fsType) { return fsType == "tmpfs" || fsType == "ramfs"; }
+bool isRamFs(const std::string& fsType) {
+    return fsType == "tmpfs" || fsType == "ramfs";
+}
 
-bool isCdFs(const std::string& fsType) { return fsType == "iso9660" || fsType == "udf"; }
+bool isCdFs(const std::string& fsType) {
+    return fsType == "iso9660" || fsType == "udf";
+}
 
 // File systems on block devices; ZFS and bcachefs name a pool or a device list as their source.
 bool isOnBlockDevice(const platform::TMount& m) {
@@ -41,11 +46,9 @@ bool isOnBlockDevice(const platform::TMount& m) {
 }
 
 bool isSystemMount(const std::string& mountPoint) {
-    if (isAtOrBelow(mountPoint, "/run/media"))
-        return false;
+    if (isAtOrBelow(mountPoint, "/run/media")) return false;
     for (const char* system : {"/proc", "/sys", "/dev", "/run"})
-        if (isAtOrBelow(mountPoint, system))
-            return true;
+        if (isAtOrBelow(mountPoint, system)) return true;
     return false;
 }
 
@@ -78,7 +81,8 @@ std::unique_ptr<TmyDrive> makeDrive(const platform::TMount& mount, const TDriveP
 } // namespace
 
 std::string driveTypeText(std::uint8_t typeCode) {
-    static const std::array<const char*, 6> texts = {"unknown", "removable", "fixed", "network", "RAM", "CD-ROM"};
+    static const std::array<const char*, 6> texts = {"unknown", "removable", "fixed",
+                                                     "network", "RAM",       "CD-ROM"};
     return typeCode < texts.size() ? std::string(texts[typeCode]) : std::string();
 }
 
@@ -87,8 +91,7 @@ bool isDriveMount(const platform::TMount& mount) {
     if (mount.isPseudo || platform::isPseudoFsType(mount.fsType) || mp.empty() || mp[0] != '/' ||
         isSystemMount(mp))
         return false;
-    if (isNetworkFs(mount.fsType))
-        return true;
+    if (isNetworkFs(mount.fsType)) return true;
     if (isRamFs(mount.fsType))
         return mp == "/" || mp == "/tmp" || isAtOrBelow(mp, "/mnt") || isAtOrBelow(mp, "/media");
     // Whatever holds "/" is shown, an overlay in a container too.
@@ -96,12 +99,9 @@ bool isDriveMount(const platform::TMount& mount) {
 }
 
 std::uint8_t driveTypeOf(const platform::TMount& mount, bool removable) {
-    if (isCdFs(mount.fsType))
-        return driveCdRom;
-    if (isNetworkFs(mount.fsType))
-        return driveNetwork;
-    if (isRamFs(mount.fsType))
-        return driveRam;
+    if (isCdFs(mount.fsType)) return driveCdRom;
+    if (isNetworkFs(mount.fsType)) return driveNetwork;
+    if (isRamFs(mount.fsType)) return driveRam;
     if (isOnBlockDevice(mount) || mount.mountPoint == "/")
         return removable || isRemovableMediaFolder(mount.mountPoint) ? driveRemovable : driveFixed;
     return driveUnknown;
@@ -110,8 +110,7 @@ std::uint8_t driveTypeOf(const platform::TMount& mount, bool removable) {
 TDriveProbe probeMount(const platform::TMount& mount) {
     TDriveProbe probe;
     probe.isFolder = !platform::fileExists(mount.mountPoint) || platform::isDirectory(mount.mountPoint);
-    if (!probe.isFolder)
-        return probe;
+    if (!probe.isFolder) return probe;
     probe.volume = platform::readVolume(mount.mountPoint);
     if (isOnBlockDevice(mount)) {
         probe.label = platform::volumeLabel(mount);
@@ -128,13 +127,10 @@ int TDriveTable::add(std::unique_ptr<TmyDrive> drive) {
 
 const TmyDrive* TDriveTable::find(std::string_view drive) const {
     const int i = list_.IndexOf(drive);
-    if (i < 0)
-        return nullptr;
-    if (list_.Keys(i) == drive)
-        return list_.Objects(i);
+    if (i < 0) return nullptr;
+    if (list_.Keys(i) == drive) return list_.Objects(i);
     for (int j = 0; j < list_.Count(); ++j)
-        if (list_.Keys(j) == drive)
-            return list_.Objects(j);
+        if (list_.Keys(j) == drive) return list_.Objects(j);
     return nullptr;
 }
 
@@ -142,9 +138,9 @@ const TmyDrive* TDriveTable::driveOf(std::string_view path) const {
     const TmyDrive* best = nullptr;
     for (int i = 0; i < list_.Count(); ++i) {
         const TmyDrive* d = list_.Objects(i);
-        const bool holds = (d->drive == "/" && !path.empty() && path[0] == '/') || isAtOrBelow(path, d->drive);
-        if (holds && (!best || d->drive.size() > best->drive.size()))
-            best = d;
+        const bool holds =
+            (d->drive == "/" && !path.empty() && path[0] == '/') || isAtOrBelow(path, d->drive);
+        if (holds && (!best || d->drive.size() > best->drive.size())) best = d;
     }
     return best;
 }
@@ -162,17 +158,17 @@ void readDrives(TDriveTable& table, const std::vector<platform::TMount>& mounts,
         lastAt[mounts[i].mountPoint] = i;
     for (std::size_t i = 0; i < mounts.size(); ++i) {
         const auto& mount = mounts[i];
-        if (lastAt[mount.mountPoint] != i || !isDriveMount(mount))
-            continue;
+        if (lastAt[mount.mountPoint] != i || !isDriveMount(mount)) continue;
         const TDriveProbe data = probe(mount);
-        if (!data.isFolder)
-            continue;
+        if (!data.isFolder) continue;
         auto drive = makeDrive(mount, data);
         drive->index = table.Count();
         table.add(std::move(drive));
     }
 }
 
-void readDrives() { readDrives(driveTable(), platform::readMounts(), probeMount); }
+void readDrives() {
+    readDrives(driveTable(), platform::readMounts(), probeMount);
+}
 
 } // namespace ferrant

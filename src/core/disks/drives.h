@@ -7,15 +7,15 @@
 // /run/media, where desktops mount removable media) are left out. It is read at start and again
 // by every fill of the drive grid, on the user-interface thread only.
 
+#include "core/platform/mounts.h"
+#include "core/search/hashlist.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/platform/mounts.h"
-#include "core/search/hashlist.h"
 
 namespace ferrant {
 
@@ -35,18 +35,18 @@ std::string driveTypeText(std::uint8_t typeCode);
 
 // One drive; plain data, created and freed only by its drive table.
 struct TmyDrive {
-    std::string drive;              // the mount point, "/home"; the table's key
-    std::int32_t index = -1;        // the entry's position in the table
-    std::string root;               // "/home/"; empty when the volume could not be read
+    std::string drive;       // the mount point, "/home"; the table's key
+    std::int32_t index = -1; // the entry's position in the table
+    std::string root;        // "/home/"; empty when the volume could not be read
     std::uint8_t typeCode = driveUnknown;
-    std::string typeText;           // empty when the volume could not be read
+    std::string typeText; // empty when the volume could not be read
     bool volumeInfoRead = false;
-    std::string fileSystem;         // "ext4"; "unknown" when the volume could not be read
-    std::string serial;             // "%.4x:%.4x"; empty when the volume could not be read
+    std::string fileSystem; // "ext4"; "unknown" when the volume could not be read
+    std::string serial;     // "%.4x:%.4x"; empty when the volume could not be read
     std::int64_t totalBytes = 0;
-    std::int64_t freeBytes = 0;     // all free bytes, not only those available to the user
-    std::string displayName;        // "Label (/media/usb)", else the mount point
-    std::string source;             // the mounted device or share, "/dev/sdb1", "server:/export"
+    std::int64_t freeBytes = 0; // all free bytes, not only those available to the user
+    std::string displayName;    // "Label (/media/usb)", else the mount point
+    std::string source;         // the mounted device or share, "/dev/sdb1", "server:/export"
 };
 
 // What the platform tells about one mount: its volume figures, its label, whether its block

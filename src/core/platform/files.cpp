@@ -1,11 +1,10 @@
 #include "core/platform/files.h"
 
 #include <cerrno>
-#include <vector>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ferrant::platform {
 
@@ -16,8 +15,7 @@ std::string makeUniqueTempFile(const std::string& folder, const std::string& pre
     buf.push_back('\0');
     // mkostemps creates the file with mode 0600 and O_EXCL, so the name is ours alone.
     const int fd = ::mkostemps(buf.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd < 0)
-        return {};
+    if (fd < 0) return {};
     ::close(fd);
     return std::string(buf.data());
 }
@@ -33,10 +31,8 @@ bool fileExists(const std::string& path) {
 }
 
 bool createFolders(const std::string& path, unsigned mode) {
-    if (path.empty())
-        return false;
-    if (isDirectory(path))
-        return true;
+    if (path.empty()) return false;
+    if (isDirectory(path)) return true;
     std::string::size_type end = path.size();
     while (end > 1 && path[end - 1] == '/')
         --end;
@@ -46,10 +42,8 @@ bool createFolders(const std::string& path, unsigned mode) {
     for (;;) {
         const auto slash = target.find('/', pos);
         const std::string part = slash == std::string::npos ? target : target.substr(0, slash);
-        if (::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
+        if (::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
         pos = slash + 1;
     }
     return isDirectory(target);
@@ -57,14 +51,12 @@ bool createFolders(const std::string& path, unsigned mode) {
 
 bool deleteFile(const std::string& path) {
     struct stat st {};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return false;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     return ::unlink(path.c_str()) == 0;
 }
 
 std::string withTrailingSlash(const std::string& path) {
-    if (path.empty() || path.back() == '/')
-        return path;
+    if (path.empty() || path.back() == '/') return path;
     return path + '/';
 }
 

@@ -1,16 +1,15 @@
 #include "core/platform/folders.h"
 
+#include "core/platform/files.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
-
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "core/platform/files.h"
+#include <vector>
 
 namespace ferrant::platform {
 
@@ -23,8 +22,7 @@ std::string envText(const char* name) {
 
 std::string homeFolder() {
     std::string home = envText("HOME");
-    if (!home.empty())
-        return home;
+    if (!home.empty()) return home;
     std::vector<char> buf(16384);
     struct passwd pw {};
     struct passwd* found = nullptr;
@@ -37,11 +35,9 @@ std::string homeFolder() {
 // values are ignored), else the fallback below the home folder.
 std::string xdgFolder(const char* variable, const char* belowHome) {
     const std::string v = envText(variable);
-    if (!v.empty() && v[0] == '/')
-        return withTrailingSlash(v);
+    if (!v.empty() && v[0] == '/') return withTrailingSlash(v);
     const std::string home = homeFolder();
-    if (home.empty())
-        return {};
+    if (home.empty()) return {};
     return withTrailingSlash(home) + belowHome + "/";
 }
 
@@ -78,7 +74,9 @@ bool isTrustedFolder(const std::string& path, std::string& why) {
 
 } // namespace
 
-std::string applicationDataFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+std::string applicationDataFolder() {
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
 
 std::string platformTempFolder() {
     const std::string v = envText("TMPDIR");
@@ -88,18 +86,23 @@ std::string platformTempFolder() {
 std::string programFolder() {
     std::vector<char> buf(PATH_MAX + 1);
     const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0)
-        return {};
+    if (n <= 0) return {};
     const std::string exe(buf.data(), static_cast<std::size_t>(n));
     const auto slash = exe.rfind('/');
     return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
 }
 
-std::string windowsFolder() { return "/usr/"; }
+std::string windowsFolder() {
+    return "/usr/";
+}
 
-std::string systemFolder() { return "/usr/lib/"; }
+std::string systemFolder() {
+    return "/usr/lib/";
+}
 
-std::string internetCacheFolder() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
+std::string internetCacheFolder() {
+    return xdgFolder("XDG_CACHE_HOME", ".cache");
+}
 
 std::string privateTempFolder(const std::string& base, std::string& error) {
     error.clear();
@@ -112,8 +115,7 @@ std::string privateTempFolder(const std::string& base, std::string& error) {
     // A failure here shows in the checks below; the private folder beside it may still work.
     ::mkdir(shared.c_str(), 0700);
     std::string why;
-    if (isTrustedFolder(shared, why))
-        return shared + "/";
+    if (isTrustedFolder(shared, why)) return shared + "/";
     std::string templ = folder + "FRNTmp-XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');

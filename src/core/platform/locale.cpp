@@ -1,12 +1,13 @@
 #include "core/platform/locale.h"
 
 #include <clocale>
-
 #include <langinfo.h>
 
 namespace ferrant::platform {
 
-void initLocale() { std::setlocale(LC_ALL, ""); }
+void initLocale() {
+    std::setlocale(LC_ALL, "");
+}
 
 std::string thousandsSeparator() {
     const std::lconv* lc = std::localeconv();

@@ -16,16 +16,19 @@ std::int64_t meminfoValue(const std::string& name) {
     const std::string wanted = name + ":";
     while (in >> key >> value) {
         std::getline(in, unit);
-        if (key == wanted)
-            return unit.find("kB") != std::string::npos ? value * 1024 : value;
+        if (key == wanted) return unit.find("kB") != std::string::npos ? value * 1024 : value;
     }
     return 0;
 }
 
 } // namespace
 
-std::int64_t availableMemory() { return meminfoValue("MemAvailable"); }
+std::int64_t availableMemory() {
+    return meminfoValue("MemAvailable");
+}
 
-std::int64_t totalMemory() { return meminfoValue("MemTotal"); }
+std::int64_t totalMemory() {
+    return meminfoValue("MemTotal");
+}
 
 } // namespace ferrant::platform

@@ -4,24 +4,25 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <mutex>
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <limits.h>
+#include <memory>
+#include <mutex>
 #include <poll.h>
-#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace ferrant::platform {
 
 namespace {
 
-bool isOctal(char c) { return c >= '0' && c <= '7'; }
+bool isOctal(char c) {
+    return c >= '0' && c <= '7';
+}
 
 std::vector<std::string_view> splitFields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -29,8 +30,7 @@ std::vector<std::string_view> splitFields(std::string_view line) {
     while (pos < line.size()) {
         while (pos < line.size() && line[pos] == ' ')
             ++pos;
-        if (pos >= line.size())
-            break;
+        if (pos >= line.size()) break;
         const auto end = line.find(' ', pos);
         const auto stop = end == std::string_view::npos ? line.size() : end;
         fields.push_back(line.substr(pos, stop - pos));
@@ -42,13 +42,11 @@ std::vector<std::string_view> splitFields(std::string_view line) {
 // One line: "id parent major:minor root mountpoint options [optional...] - type source superoptions".
 bool parseLine(std::string_view line, TMount& mount) {
     const auto fields = splitFields(line);
-    if (fields.size() < 7)
-        return false;
+    if (fields.size() < 7) return false;
     std::size_t dash = 6;
     while (dash < fields.size() && fields[dash] != "-")
         ++dash;
-    if (dash + 1 >= fields.size())
-        return false;
+    if (dash + 1 >= fields.size()) return false;
     mount.device = std::string(fields[2]);
     mount.mountPoint = decodeMountEscapes(fields[4]);
     mount.fsType = decodeMountEscapes(fields[dash + 1]);
@@ -80,11 +78,9 @@ bool exists(const std::string& path) {
 
 // The /sys/class/block name of a device node path ("/dev/sdb1" -> "sdb1").
 std::string blockName(const std::string& source) {
-    if (source.rfind("/dev/", 0) != 0)
-        return {};
+    if (source.rfind("/dev/", 0) != 0) return {};
     const std::string node = realPath(source);
-    if (node.rfind("/dev/", 0) != 0)
-        return {};
+    if (node.rfind("/dev/", 0) != 0) return {};
     return node.substr(node.rfind('/') + 1);
 }
 
@@ -92,29 +88,22 @@ struct TDirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
 
-template <typename Match>
-std::string findLabel(Match matches) {
+template <typename Match> std::string findLabel(Match matches) {
     const std::string folder = "/dev/disk/by-label/";
     std::unique_ptr<DIR, TDirCloser> dir(::opendir(folder.c_str()));
-    if (!dir)
-        return {};
+    if (!dir) return {};
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        if (matches(folder + name))
-            return decodeUdevEscapes(name);
+        if (name == "." || name == "..") continue;
+        if (matches(folder + name)) return decodeUdevEscapes(name);
     }
     return {};
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -124,12 +113,10 @@ int hexValue(char c) {
 class TMountCache {
 public:
     ~TMountCache() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
     }
 
-    template <typename Use>
-    auto with(Use use) {
+    template <typename Use> auto with(Use use) {
         std::lock_guard<std::mutex> lock(mutex_);
         refresh();
         return use(mounts_);
@@ -146,9 +133,10 @@ private:
             read();
             return;
         }
-        struct pollfd p {fd_, POLLPRI, 0};
-        if (::poll(&p, 1, 0) != 0)
-            read();
+        struct pollfd p {
+            fd_, POLLPRI, 0
+        };
+        if (::poll(&p, 1, 0) != 0) read();
     }
 
     void read() {
@@ -157,10 +145,8 @@ private:
         if (::lseek(fd_, 0, SEEK_SET) == 0) {
             for (;;) {
                 const ssize_t n = ::read(fd_, buf, sizeof buf);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
                 text.append(buf, static_cast<std::size_t>(n));
             }
         }
@@ -185,7 +171,8 @@ std::string decodeMountEscapes(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 3 < text.size() && isOctal(text[i + 1]) && isOctal(text[i + 2]) &&
             isOctal(text[i + 3])) {
-            out += static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0'));
+            out += static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) |
+                                     (text[i + 3] - '0'));
             i += 3;
         } else {
             out += text[i];
@@ -199,11 +186,9 @@ std::vector<TMount> parseMountInfo(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         auto end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
+        if (end == std::string_view::npos) end = text.size();
         TMount mount;
-        if (parseLine(text.substr(pos, end - pos), mount))
-            mounts.push_back(std::move(mount));
+        if (parseLine(text.substr(pos, end - pos), mount)) mounts.push_back(std::move(mount));
         pos = end + 1;
     }
     return mounts;
@@ -215,25 +200,23 @@ std::vector<TMount> readMounts() {
 
 bool isPseudoFsType(const std::string& fsType) {
     static const std::array<const char*, 18> pseudo = {
-        "proc",     "sysfs",  "devtmpfs", "devpts",    "cgroup", "cgroup2", "debugfs",   "tracefs",     "securityfs",
-        "pstore",   "bpf",    "configfs", "fusectl",   "mqueue", "hugetlbfs", "autofs", "binfmt_misc", "efivarfs"};
+        "proc",    "sysfs",   "devtmpfs",   "devpts", "cgroup",      "cgroup2",
+        "debugfs", "tracefs", "securityfs", "pstore", "bpf",         "configfs",
+        "fusectl", "mqueue",  "hugetlbfs",  "autofs", "binfmt_misc", "efivarfs"};
     for (const char* p : pseudo)
-        if (fsType == p)
-            return true;
+        if (fsType == p) return true;
     return false;
 }
 
 std::string drivePart(const std::string& path, const std::vector<TMount>& mounts) {
-    if (path.empty() || path[0] != '/')
-        return {};
+    if (path.empty() || path[0] != '/') return {};
     const TMount* best = nullptr;
     for (const auto& m : mounts) {
         const std::string& mp = m.mountPoint;
-        const bool holds = mp == "/" ||
-                           (path.compare(0, mp.size(), mp) == 0 && (path.size() == mp.size() || path[mp.size()] == '/'));
+        const bool holds = mp == "/" || (path.compare(0, mp.size(), mp) == 0 &&
+                                         (path.size() == mp.size() || path[mp.size()] == '/'));
         // ">=": of two mounts at one point the later one hides the earlier.
-        if (holds && (!best || mp.size() >= best->mountPoint.size()))
-            best = &m;
+        if (holds && (!best || mp.size() >= best->mountPoint.size())) best = &m;
     }
     return best ? best->mountPoint : std::string();
 }
@@ -242,11 +225,9 @@ bool isDriveRoot(const std::string& path, const std::vector<TMount>& mounts) {
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
-    if (p == "/")
-        return true;
+    if (p == "/") return true;
     for (const auto& m : mounts)
-        if (m.mountPoint == p)
-            return true;
+        if (m.mountPoint == p) return true;
     return false;
 }
 
@@ -257,15 +238,15 @@ bool isDriveRoot(const std::string& path) {
 std::string volumeSerial(std::uint64_t fsid) {
     const auto low = static_cast<std::uint32_t>(fsid & 0xFFFFFFFFu);
     char text[16];
-    std::snprintf(text, sizeof text, "%.4x:%.4x", static_cast<unsigned>(low >> 16), static_cast<unsigned>(low & 0xFFFFu));
+    std::snprintf(text, sizeof text, "%.4x:%.4x", static_cast<unsigned>(low >> 16),
+                  static_cast<unsigned>(low & 0xFFFFu));
     return text;
 }
 
 TVolumeInfo readVolume(const std::string& mountPoint) {
     TVolumeInfo info;
     struct statvfs st {};
-    if (::statvfs(mountPoint.c_str(), &st) != 0)
-        return info;
+    if (::statvfs(mountPoint.c_str(), &st) != 0) return info;
     info.ok = true;
     info.serial = volumeSerial(static_cast<std::uint64_t>(st.f_fsid));
     const auto unit = static_cast<std::int64_t>(st.f_frsize ? st.f_frsize : st.f_bsize);
@@ -275,8 +256,7 @@ TVolumeInfo readVolume(const std::string& mountPoint) {
 }
 
 bool isRemovableBlockFolder(const std::string& blockFolder) {
-    if (exists(blockFolder + "/partition"))
-        return readFirstLine(blockFolder + "/../removable") == "1";
+    if (exists(blockFolder + "/partition")) return readFirstLine(blockFolder + "/../removable") == "1";
     return readFirstLine(blockFolder + "/removable") == "1";
 }
 
@@ -296,11 +276,9 @@ std::string decodeUdevEscapes(std::string_view name) {
 }
 
 std::string volumeLabel(const std::string& source) {
-    if (source.rfind("/dev/", 0) != 0)
-        return {};
+    if (source.rfind("/dev/", 0) != 0) return {};
     const std::string node = realPath(source);
-    if (node.empty())
-        return {};
+    if (node.empty()) return {};
     return findLabel([&](const std::string& link) { return realPath(link) == node; });
 }
 
@@ -313,8 +291,7 @@ std::string volumeLabel(const TMount& mount) {
             return ::stat(link.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && ::major(st.st_rdev) == major &&
                    ::minor(st.st_rdev) == minor;
         });
-        if (!label.empty())
-            return label;
+        if (!label.empty()) return label;
     }
     return volumeLabel(mount.source);
 }
@@ -329,8 +306,7 @@ bool isRemovableDevice(const TMount& mount) {
     unsigned minor = 0;
     if (parseDevice(mount.device, major, minor) && major != 0) {
         const std::string dir = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
-        if (exists(dir))
-            return isRemovableBlockFolder(dir);
+        if (exists(dir)) return isRemovableBlockFolder(dir);
     }
     return isRemovableDevice(mount.source);
 }

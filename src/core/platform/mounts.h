@@ -38,7 +38,7 @@ bool isDriveRoot(const std::string& path);
 
 struct TVolumeInfo {
     bool ok = false;
-    std::string serial;    // "%.4x:%.4x" of the low 32 bits of f_fsid
+    std::string serial; // "%.4x:%.4x" of the low 32 bits of f_fsid
     std::int64_t totalBytes = 0;
     std::int64_t freeBytes = 0; // all free blocks
 };

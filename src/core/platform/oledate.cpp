@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-
 #include <time.h>
 
 namespace ferrant::platform {
@@ -48,8 +47,7 @@ double fromDayAndSeconds(std::int64_t day, double seconds) {
 
 // Splits a date value into its day number and second of the day (rounded to whole seconds).
 bool toDayAndSeconds(double date, std::int64_t& day, std::int64_t& seconds) {
-    if (!std::isfinite(date) || date < minDate || date >= maxDate)
-        return false;
+    if (!std::isfinite(date) || date < minDate || date >= maxDate) return false;
     const double whole = std::trunc(date);
     day = static_cast<std::int64_t>(whole);
     seconds = std::llround(std::fabs(date - whole) * secondsPerDay);
@@ -79,8 +77,7 @@ double oleDateFromParts(int year, int month, int day, int hour, int minute, int 
 bool oleDateToParts(double date, int& year, int& month, int& day, int& hour, int& minute, int& second) {
     std::int64_t days = 0;
     std::int64_t secs = 0;
-    if (!toDayAndSeconds(date, days, secs))
-        return false;
+    if (!toDayAndSeconds(date, days, secs)) return false;
     civilFromDays(days + dayZero, year, month, day);
     hour = static_cast<int>(secs / 3600);
     minute = static_cast<int>(secs / 60 % 60);
@@ -91,21 +88,19 @@ bool oleDateToParts(double date, int& year, int& month, int& day, int& hour, int
 double oleDateFromFileTime(std::int64_t seconds, std::int64_t nanoseconds) {
     const time_t t = static_cast<time_t>(seconds);
     struct tm local {};
-    if (::localtime_r(&t, &local) == nullptr)
-        return 0.0;
+    if (::localtime_r(&t, &local) == nullptr) return 0.0;
     const std::int64_t days =
         daysFromCivil(std::int64_t{local.tm_year} + 1900, static_cast<unsigned>(local.tm_mon + 1),
                       static_cast<unsigned>(local.tm_mday)) -
         dayZero;
-    const double secs = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                        static_cast<double>(nanoseconds) / 1e9;
+    const double secs =
+        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(nanoseconds) / 1e9;
     return fromDayAndSeconds(days, secs);
 }
 
 std::int64_t fileTimeFromOleDate(double date) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!oleDateToParts(date, year, month, day, hour, minute, second))
-        return 0;
+    if (!oleDateToParts(date, year, month, day, hour, minute, second)) return 0;
     struct tm local {};
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;
@@ -119,8 +114,7 @@ std::int64_t fileTimeFromOleDate(double date) {
 
 std::string formatOleDate(double date) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!oleDateToParts(date, year, month, day, hour, minute, second))
-        return {};
+    if (!oleDateToParts(date, year, month, day, hour, minute, second)) return {};
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
     return text;

@@ -2,7 +2,6 @@
 
 #include <clocale>
 #include <cstring>
-
 #include <utf8proc.h>
 
 namespace ferrant::platform {
@@ -11,7 +10,9 @@ namespace {
 
 constexpr char32_t invalidBase = 0xDC00;
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Strict decoding: overlong forms, surrogates and values above U+10FFFF are invalid.
 char32_t decodeStrict(std::string_view text, std::size_t pos, std::size_t& length) {
@@ -19,8 +20,7 @@ char32_t decodeStrict(std::string_view text, std::size_t pos, std::size_t& lengt
     const std::size_t left = text.size() - pos;
     const unsigned char c = p[0];
     length = 1;
-    if (c < 0x80)
-        return c;
+    if (c < 0x80) return c;
     std::size_t need;
     char32_t cp;
     char32_t minimum;
@@ -33,15 +33,12 @@ char32_t decodeStrict(std::string_view text, std::size_t pos, std::size_t& lengt
     } else {
         return invalidBase + c;
     }
-    if (left < need)
-        return invalidBase + c;
+    if (left < need) return invalidBase + c;
     for (std::size_t i = 1; i < need; ++i) {
-        if (!isContinuation(p[i]))
-            return invalidBase + c;
+        if (!isContinuation(p[i])) return invalidBase + c;
         cp = (cp << 6) | (p[i] & 0x3F);
     }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return invalidBase + c;
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return invalidBase + c;
     length = need;
     return cp;
 }
@@ -50,16 +47,13 @@ char32_t decodeStrict(std::string_view text, std::size_t pos, std::size_t& lengt
 // single code point it is the simple fold too, and where it expands (U+1E9E, U+1F88) the simple
 // fold is the lower-case mapping. U+0130 has no simple fold at all.
 char32_t foldCodePoint(char32_t cp) {
-    if (cp < 0x80)
-        return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
     utf8proc_int32_t out[4];
     int last = 0;
-    const auto n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), out, 4,
-                                           UTF8PROC_CASEFOLD, &last);
-    if (n == 1)
-        return static_cast<char32_t>(out[0]);
-    if (cp == 0x130)
-        return cp;
+    const auto n =
+        utf8proc_decompose_char(static_cast<utf8proc_int32_t>(cp), out, 4, UTF8PROC_CASEFOLD, &last);
+    if (n == 1) return static_cast<char32_t>(out[0]);
+    if (cp == 0x130) return cp;
     return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
 }
 
@@ -112,8 +106,7 @@ public:
     // The next byte (0 to 255), or -1 at the end.
     int next() {
         if (at_ == len_) {
-            if (pos_ >= text_.size())
-                return -1;
+            if (pos_ >= text_.size()) return -1;
             len_ = foldUnit(text_, pos_, buf_);
             at_ = 0;
         }
@@ -131,10 +124,8 @@ private:
 } // namespace
 
 std::string_view utf8Cut(std::string_view text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes)
-        return text;
-    if (maxBytes == 0)
-        return text.substr(0, 0);
+    if (text.size() <= maxBytes) return text;
+    if (maxBytes == 0) return text.substr(0, 0);
     // Only the character that straddles the cut matters: find its lead byte (at most three
     // continuation bytes back) and see whether it is a valid sequence running past the cut.
     std::size_t i = maxBytes - 1;
@@ -143,8 +134,7 @@ std::string_view utf8Cut(std::string_view text, std::size_t maxBytes) {
     if (!isContinuation(static_cast<unsigned char>(text[i]))) {
         std::size_t length = 0;
         decodeStrict(text, i, length);
-        if (i + length > maxBytes)
-            return text.substr(0, i);
+        if (i + length > maxBytes) return text.substr(0, i);
     }
     return text.substr(0, maxBytes);
 }
@@ -167,10 +157,8 @@ int compareNoCase(std::string_view a, std::string_view b) {
     for (;;) {
         const int ca = fa.next();
         const int cb = fb.next();
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        if (ca < 0)
-            return 0;
+        if (ca != cb) return ca < cb ? -1 : 1;
+        if (ca < 0) return 0;
     }
 }
 
@@ -178,8 +166,7 @@ int collateNoCase(std::string_view a, std::string_view b) {
     const std::string fa = foldCase(a);
     const std::string fb = foldCase(b);
     const int r = std::strcoll(fa.c_str(), fb.c_str());
-    if (r != 0)
-        return r < 0 ? -1 : 1;
+    if (r != 0) return r < 0 ? -1 : 1;
     // Keep the order total where collation calls different texts equal.
     const int c = fa.compare(fb);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);

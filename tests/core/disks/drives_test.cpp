@@ -1,7 +1,6 @@
 #include "core/disks/drives.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 
@@ -93,10 +92,17 @@ TEST(ReadDrivesTest, SelectsDriveMountsInMountOrder) {
         EXPECT_EQ(table.Objects(i).index, i);
         EXPECT_EQ(table.list().Keys(i), table.Objects(i).drive);
     }
-    const std::vector<std::string> expected = {"/",           "/boot/efi",        "/home",
-                                               "/tmp",        "/mnt/share",       "/mnt/ram",
-                                               "/media/anna/USB STICK",           "/run/media/anna/DISC",
-                                               "/mnt/backup", "/mnt/cd",          "/home/anna/remote"};
+    const std::vector<std::string> expected = {"/",
+                                               "/boot/efi",
+                                               "/home",
+                                               "/tmp",
+                                               "/mnt/share",
+                                               "/mnt/ram",
+                                               "/media/anna/USB STICK",
+                                               "/run/media/anna/DISC",
+                                               "/mnt/backup",
+                                               "/mnt/cd",
+                                               "/home/anna/remote"};
     EXPECT_EQ(drives, expected);
     // Only the selected mounts are asked for their volume data.
     EXPECT_EQ(machine.probed, expected);
@@ -118,11 +124,11 @@ TEST(ReadDrivesTest, TypesByFileSystemDeviceAndPlace) {
         {"/tmp", 4, "RAM"},
         {"/mnt/share", 3, "network"},
         {"/mnt/ram", 4, "RAM"},
-        {"/media/anna/USB STICK", 1, "removable"},      // mounted under /media
-        {"/run/media/anna/DISC", 5, "CD-ROM"},           // a disc, though under /run/media
-        {"/mnt/backup", 1, "removable"},                 // the device's removable flag
+        {"/media/anna/USB STICK", 1, "removable"}, // mounted under /media
+        {"/run/media/anna/DISC", 5, "CD-ROM"},     // a disc, though under /run/media
+        {"/mnt/backup", 1, "removable"},           // the device's removable flag
         {"/home/anna/remote", 3, "network"},
-        {"/mnt/cd", 0, ""},                              // no disc: type unknown, text empty
+        {"/mnt/cd", 0, ""}, // no disc: type unknown, text empty
     };
     for (const auto& c : cases) {
         const TmyDrive* d = table.find(c.drive);
@@ -247,25 +253,24 @@ TEST_P(IsDriveMountTest, Selects) {
     EXPECT_EQ(isDriveMount(mount(c.point, c.type, c.source)), c.selected) << c.point << " " << c.type;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IsDriveMountTest,
-    ::testing::Values(SelectCase{"/data", "xfs", "/dev/nvme0n1p3", true},
-                      SelectCase{"/mnt/win", "fuseblk", "/dev/sda4", true},
-                      SelectCase{"/tank", "zfs", "tank", true},
-                      SelectCase{"/mnt/nas", "cifs", "//nas/share", true},
-                      SelectCase{"/media", "tmpfs", "tmpfs", true},
-                      SelectCase{"/var/tmp", "tmpfs", "tmpfs", false},
-                      SelectCase{"/tmpx", "tmpfs", "tmpfs", false},
-                      SelectCase{"/dev/shm", "tmpfs", "tmpfs", false},
-                      SelectCase{"/run/lock", "tmpfs", "tmpfs", false},
-                      SelectCase{"/sys/fs/cgroup", "cgroup2", "cgroup2", false},
-                      SelectCase{"/proc/fs/nfsd", "nfsd", "nfsd", false},
-                      SelectCase{"/dev/mqueue", "mqueue", "mqueue", false},
-                      SelectCase{"/srv/auto", "autofs", "systemd-1", false},
-                      SelectCase{"/var/lib/lxcfs", "fuse.lxcfs", "lxcfs", false},
-                      SelectCase{"/runner", "ext4", "/dev/sde1", true},
-                      SelectCase{"/run/media/u/STICK", "exfat", "/dev/sdf1", true}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, IsDriveMountTest,
+                         ::testing::Values(SelectCase{"/data", "xfs", "/dev/nvme0n1p3", true},
+                                           SelectCase{"/mnt/win", "fuseblk", "/dev/sda4", true},
+                                           SelectCase{"/tank", "zfs", "tank", true},
+                                           SelectCase{"/mnt/nas", "cifs", "//nas/share", true},
+                                           SelectCase{"/media", "tmpfs", "tmpfs", true},
+                                           SelectCase{"/var/tmp", "tmpfs", "tmpfs", false},
+                                           SelectCase{"/tmpx", "tmpfs", "tmpfs", false},
+                                           SelectCase{"/dev/shm", "tmpfs", "tmpfs", false},
+                                           SelectCase{"/run/lock", "tmpfs", "tmpfs", false},
+                                           SelectCase{"/sys/fs/cgroup", "cgroup2", "cgroup2", false},
+                                           SelectCase{"/proc/fs/nfsd", "nfsd", "nfsd", false},
+                                           SelectCase{"/dev/mqueue", "mqueue", "mqueue", false},
+                                           SelectCase{"/srv/auto", "autofs", "systemd-1", false},
+                                           SelectCase{"/var/lib/lxcfs", "fuse.lxcfs", "lxcfs", false},
+                                           SelectCase{"/runner", "ext4", "/dev/sde1", true},
+                                           SelectCase{"/run/media/u/STICK", "exfat", "/dev/sdf1", true}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(DriveTypeTextTest, Texts) {
     const char* texts[] = {"unknown", "removable", "fixed", "network", "RAM", "CD-ROM"};

@@ -1,14 +1,11 @@
 #include "core/platform/files.h"
-
-#include <gtest/gtest.h>
+#include "temp_dir.h"
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <set>
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "temp_dir.h"
 
 namespace ferrant::platform {
 namespace {

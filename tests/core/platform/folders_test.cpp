@@ -1,14 +1,11 @@
 #include "core/platform/folders.h"
-
-#include <gtest/gtest.h>
+#include "temp_dir.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
-
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "temp_dir.h"
 
 namespace ferrant::platform {
 namespace {
@@ -17,8 +14,7 @@ namespace {
 class TEnvVar {
 public:
     TEnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
+        if (const char* old = std::getenv(name)) old_ = old;
         if (value)
             ::setenv(name, value, 1);
         else
@@ -141,8 +137,7 @@ TEST(PrivateTempFolderTest, RefusesSymlinkAndPlainFile) {
 }
 
 TEST(PrivateTempFolderTest, RefusesFRNTmpOwnedByAnotherUser) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to give the folder to another user";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
     test::TTempDir base;
     const std::string shared = base.folder() + "FRNTmp";
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);

@@ -1,16 +1,13 @@
+#include "core/platform/files.h"
 #include "core/platform/mounts.h"
-
-#include <gtest/gtest.h>
+#include "temp_dir.h"
 
 #include <fstream>
-
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "core/platform/files.h"
-#include "temp_dir.h"
 
 namespace ferrant::platform {
 namespace {
@@ -27,18 +24,17 @@ TEST_P(MountEscapeTest, Decodes) {
     EXPECT_EQ(decodeMountEscapes(GetParam().text), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MountEscapeTest,
-    ::testing::Values(EscapeCase{"Plain", "/mnt/data", "/mnt/data"},
-                      EscapeCase{"Blank", "/mnt/my\\040disk", "/mnt/my disk"},
-                      EscapeCase{"TabAndNewline", "/a\\011b\\012c", "/a\tb\nc"},
-                      EscapeCase{"Backslash", "/a\\134b", "/a\\b"},
-                      EscapeCase{"AtTheEnd", "/x\\040", "/x "},
-                      EscapeCase{"TooShortStays", "/x\\04", "/x\\04"},
-                      EscapeCase{"NotOctalStays", "/x\\08a", "/x\\08a"},
-                      EscapeCase{"LoneBackslash", "/x\\", "/x\\"},
-                      EscapeCase{"NonAscii", "/media/\\303\\244", "/media/\xC3\xA4"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MountEscapeTest,
+                         ::testing::Values(EscapeCase{"Plain", "/mnt/data", "/mnt/data"},
+                                           EscapeCase{"Blank", "/mnt/my\\040disk", "/mnt/my disk"},
+                                           EscapeCase{"TabAndNewline", "/a\\011b\\012c", "/a\tb\nc"},
+                                           EscapeCase{"Backslash", "/a\\134b", "/a\\b"},
+                                           EscapeCase{"AtTheEnd", "/x\\040", "/x "},
+                                           EscapeCase{"TooShortStays", "/x\\04", "/x\\04"},
+                                           EscapeCase{"NotOctalStays", "/x\\08a", "/x\\08a"},
+                                           EscapeCase{"LoneBackslash", "/x\\", "/x\\"},
+                                           EscapeCase{"NonAscii", "/media/\\303\\244", "/media/\xC3\xA4"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 const char* const sampleMountInfo =
     "22 28 0:21 / /proc rw,relatime shared:5 - proc proc rw\n"
@@ -106,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrivePartTest,
                                            PartCase{"NameSharingPrefix", "/homework/x", "/"},
                                            PartCase{"Nested", "/home/user/data/a/b/", "/home/user/data"},
                                            PartCase{"Blank", "/mnt/my disk/f", "/mnt/my disk"},
-                                           PartCase{"Relative", "home/x", ""},
-                                           PartCase{"Empty", "", ""}),
+                                           PartCase{"Relative", "home/x", ""}, PartCase{"Empty", "", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DrivePartTest, NoRootMountMeansNoMatchOutsideMounts) {
@@ -160,7 +155,9 @@ TEST(VolumeTest, UdevLabelEscapes) {
     EXPECT_EQ(decodeUdevEscapes("bad\\xzz"), "bad\\xzz");
 }
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 
 TEST(VolumeTest, RemovableFlagOfDiskAndPartition) {
     // The layout of /sys/block: a disk's folder holds its flag and one folder per partition.
@@ -205,10 +202,10 @@ TEST(ReadMountsTest, ThisMachineHasARootMount) {
 // container); tried in a child so that this process keeps its namespace.
 bool canUnshareMounts() {
     const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
+    if (child == 0) ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
     int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 // Runs in a fresh process (a death test), in a mount namespace of its own, so that the mount is
@@ -217,8 +214,7 @@ bool canUnshareMounts() {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         ::_exit(1);
     std::string dir = "/tmp/ferrant-mnt-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr)
-        ::_exit(1);
+    if (::mkdtemp(dir.data()) == nullptr) ::_exit(1);
     int code = 0;
     if (isDriveRoot(dir))
         code = 2;
@@ -233,8 +229,7 @@ bool canUnshareMounts() {
 }
 
 TEST(MountTableDeathTest, NoticesMountsMadeAfterTheFirstQuestion) {
-    if (!canUnshareMounts())
-        GTEST_SKIP() << "no private mount namespace possible here";
+    if (!canUnshareMounts()) GTEST_SKIP() << "no private mount namespace possible here";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(mountAndAskAgain(), ::testing::ExitedWithCode(0), "");
 }

@@ -1,12 +1,10 @@
 #include "core/platform/oledate.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
-
 #include <time.h>
 
 namespace ferrant::platform {
@@ -16,8 +14,7 @@ namespace {
 class TFixedZone {
 public:
     explicit TFixedZone(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            old_ = old;
+        if (const char* old = std::getenv("TZ")) old_ = old;
         ::setenv("TZ", zone, 1);
         ::tzset();
     }
@@ -58,20 +55,19 @@ TEST_P(OleDatePartsTest, ConvertsBothWays) {
     EXPECT_EQ(s, c.second);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OleDatePartsTest,
-    ::testing::Values(PartsCase{"DayZero", 1899, 12, 30, 0, 0, 0, 0.0},
-                      PartsCase{"Millennium", 2000, 1, 1, 0, 0, 0, 36526.0},
-                      PartsCase{"MillenniumNoon", 2000, 1, 1, 12, 0, 0, 36526.5},
-                      PartsCase{"EvenHour", 2000, 1, 1, 18, 0, 0, 36526.75},
-                      PartsCase{"Epoch", 1970, 1, 1, 0, 0, 0, 25569.0},
-                      PartsCase{"LeapDay", 2024, 2, 29, 0, 0, 0, 45351.0},
-                      PartsCase{"Year1900", 1900, 1, 1, 0, 0, 0, 2.0},
-                      // Before day 0 the fraction still counts forward from midnight.
-                      PartsCase{"BeforeDayZero", 1899, 12, 29, 6, 0, 0, -1.25},
-                      PartsCase{"FirstValidDay", 100, 1, 1, 0, 0, 0, -657434.0},
-                      PartsCase{"LastValidDay", 9999, 12, 31, 0, 0, 0, 2958465.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OleDatePartsTest,
+                         ::testing::Values(PartsCase{"DayZero", 1899, 12, 30, 0, 0, 0, 0.0},
+                                           PartsCase{"Millennium", 2000, 1, 1, 0, 0, 0, 36526.0},
+                                           PartsCase{"MillenniumNoon", 2000, 1, 1, 12, 0, 0, 36526.5},
+                                           PartsCase{"EvenHour", 2000, 1, 1, 18, 0, 0, 36526.75},
+                                           PartsCase{"Epoch", 1970, 1, 1, 0, 0, 0, 25569.0},
+                                           PartsCase{"LeapDay", 2024, 2, 29, 0, 0, 0, 45351.0},
+                                           PartsCase{"Year1900", 1900, 1, 1, 0, 0, 0, 2.0},
+                                           // Before day 0 the fraction still counts forward from midnight.
+                                           PartsCase{"BeforeDayZero", 1899, 12, 29, 6, 0, 0, -1.25},
+                                           PartsCase{"FirstValidDay", 100, 1, 1, 0, 0, 0, -657434.0},
+                                           PartsCase{"LastValidDay", 9999, 12, 31, 0, 0, 0, 2958465.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OleDateTest, SecondsSurviveRoundingOfTheFraction) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <clocale>
-
 #include "core/platform/locale.h"
 #include "core/platform/memory.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
 
 namespace ferrant::platform {
 namespace {

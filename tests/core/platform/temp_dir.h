@@ -12,13 +12,11 @@ class TTempDir {
 public:
     TTempDir() {
         std::string templ = (std::filesystem::temp_directory_path() / "ferrant-plat-XXXXXX").string();
-        if (::mkdtemp(templ.data()) != nullptr)
-            path_ = templ;
+        if (::mkdtemp(templ.data()) != nullptr) path_ = templ;
     }
     ~TTempDir() {
         std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
     }
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;

@@ -1,7 +1,6 @@
 #include "core/platform/text.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace ferrant::platform {
@@ -24,10 +23,8 @@ TEST_P(Utf8CutTest, CutsAtCharacterBoundary) {
 // "Ä" is C3 84, "€" is E2 82 AC, U+1F600 is F0 9F 98 80.
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8CutTest,
-    ::testing::Values(CutCase{"ShortTextUnchanged", "abc", 5, "abc"},
-                      CutCase{"ExactLength", "abc", 3, "abc"},
-                      CutCase{"AsciiCut", "abcdef", 4, "abcd"},
-                      CutCase{"ZeroBytes", "abc", 0, ""},
+    ::testing::Values(CutCase{"ShortTextUnchanged", "abc", 5, "abc"}, CutCase{"ExactLength", "abc", 3, "abc"},
+                      CutCase{"AsciiCut", "abcdef", 4, "abcd"}, CutCase{"ZeroBytes", "abc", 0, ""},
                       CutCase{"BeforeTwoByte", "a\xC3\x84", 1, "a"},
                       CutCase{"InsideTwoByte", "a\xC3\x84", 2, "a"},
                       CutCase{"AfterTwoByte", "a\xC3\x84z", 3, "a\xC3\x84"},
@@ -65,15 +62,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FoldTest,
     ::testing::Values(FoldCase{"Ascii", "Hello.TXT", "hello.txt", true},
                       FoldCase{"AsciiDiffers", "hello1", "hello2", false},
-                      FoldCase{"Umlaut", "\xC3\x84rger", "\xC3\xA4rger", true},        // Ärger / ärger
-                      FoldCase{"Cyrillic", "\xD0\x96", "\xD0\xB6", true},               // Ж / ж
-                      FoldCase{"GreekFinalSigma", "\xCF\x82", "\xCF\x83", true},        // ς / σ
-                      FoldCase{"LongS", "\xC5\xBF", "s", true},                         // ſ / s
-                      FoldCase{"CapitalSharpS", "\xE1\xBA\x9E", "\xC3\x9F", true},      // ẞ / ß
+                      FoldCase{"Umlaut", "\xC3\x84rger", "\xC3\xA4rger", true},    // Ärger / ärger
+                      FoldCase{"Cyrillic", "\xD0\x96", "\xD0\xB6", true},          // Ж / ж
+                      FoldCase{"GreekFinalSigma", "\xCF\x82", "\xCF\x83", true},   // ς / σ
+                      FoldCase{"LongS", "\xC5\xBF", "s", true},                    // ſ / s
+                      FoldCase{"CapitalSharpS", "\xE1\xBA\x9E", "\xC3\x9F", true}, // ẞ / ß
                       // Simple folding never expands: ß stays one character.
-                      FoldCase{"SharpSIsNotSS", "Stra\xC3\x9F" "e", "strasse", false},
-                      FoldCase{"KelvinSign", "\xE2\x84\xAA", "k", true},                // K (U+212A)
-                      FoldCase{"InvalidBytesAsciiFolded", "A\xFF" "B", "a\xFF" "b", true},
+                      FoldCase{"SharpSIsNotSS",
+                               "Stra\xC3\x9F"
+                               "e",
+                               "strasse", false},
+                      FoldCase{"KelvinSign", "\xE2\x84\xAA", "k", true}, // K (U+212A)
+                      FoldCase{"InvalidBytesAsciiFolded",
+                               "A\xFF"
+                               "B",
+                               "a\xFF"
+                               "b",
+                               true},
                       FoldCase{"InvalidBytesKeptApart", "a\xFE", "a\xFF", false},
                       FoldCase{"InvalidNotMistakenForValid", "\xC3", "\xC3\xA4", false},
                       FoldCase{"Empty", "", "", true}),
@@ -124,19 +129,18 @@ TEST_P(DecodeUtf8Test, Decodes) {
     EXPECT_EQ(length, c.length);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DecodeUtf8Test,
-    ::testing::Values(DecodeCase{"Ascii", "a", 0, U'a', 1},
-                      DecodeCase{"TwoByte", "x\xC3\x84", 1, 0xC4, 2},
-                      DecodeCase{"ThreeByte", "\xE2\x82\xAC", 0, 0x20AC, 3},
-                      DecodeCase{"FourByte", "\xF0\x9F\x98\x80", 0, 0x1F600, 4},
-                      DecodeCase{"LoneContinuation", "\x80", 0, 0xDC80, 1},
-                      DecodeCase{"TruncatedSequence", "\xE2\x82", 0, 0xDCE2, 1},
-                      DecodeCase{"Overlong", "\xE0\x80\xAF", 0, 0xDCE0, 1},
-                      DecodeCase{"Surrogate", "\xED\xB0\x80", 0, 0xDCED, 1},
-                      DecodeCase{"AboveMax", "\xF4\x90\x80\x80", 0, 0xDCF4, 1},
-                      DecodeCase{"PastEnd", "a", 1, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DecodeUtf8Test,
+                         ::testing::Values(DecodeCase{"Ascii", "a", 0, U'a', 1},
+                                           DecodeCase{"TwoByte", "x\xC3\x84", 1, 0xC4, 2},
+                                           DecodeCase{"ThreeByte", "\xE2\x82\xAC", 0, 0x20AC, 3},
+                                           DecodeCase{"FourByte", "\xF0\x9F\x98\x80", 0, 0x1F600, 4},
+                                           DecodeCase{"LoneContinuation", "\x80", 0, 0xDC80, 1},
+                                           DecodeCase{"TruncatedSequence", "\xE2\x82", 0, 0xDCE2, 1},
+                                           DecodeCase{"Overlong", "\xE0\x80\xAF", 0, 0xDCE0, 1},
+                                           DecodeCase{"Surrogate", "\xED\xB0\x80", 0, 0xDCED, 1},
+                                           DecodeCase{"AboveMax", "\xF4\x90\x80\x80", 0, 0xDCF4, 1},
+                                           DecodeCase{"PastEnd", "a", 1, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace ferrant::platform

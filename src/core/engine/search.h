@@ -112,6 +112,8 @@ public:
 
 private:
     friend class TScanWalkState;
+    // The name part of extFilter: some file pattern matches and no excluded pattern does.
+    bool namePatternsPass(std::string_view name) const;
 
     std::unique_ptr<TOptions> options_;
     const ExtPar* ext_;

@@ -71,6 +71,7 @@ private:
     std::size_t pos_ = 0;      // offset of the next record
     bool complete_ = false;    // the buffer holds the whole folder (first read hit the end)
     bool firstBatch_ = true;   // the buffer holds the folder's first records
+    bool ended_ = false;       // getdents64 reported the end (or an error)
     const char* name_ = nullptr;
     std::size_t nameLength_ = 0;
     TDirEntryType type_ = TDirEntryType::File;

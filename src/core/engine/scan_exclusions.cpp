@@ -1,0 +1,96 @@
+#include "core/engine/scan_exclusions.h"
+
+#include "core/platform/mounts.h"
+#include "core/platform/text.h"
+#include "core/search/search_params.h"
+
+#include <algorithm>
+
+namespace ferrant {
+
+void foldInto(std::string& out, std::string_view text) {
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        out = platform::foldCase(text);
+        return;
+    }
+    out.assign(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+}
+
+void TFolderExclusions::add(std::string_view path, bool subfolders) {
+    TEntry e;
+    e.folded = platform::foldCase(path);
+    e.foldedDir = e.folded;
+    if (e.foldedDir.empty() || e.foldedDir.back() != '/')
+        e.foldedDir += '/';
+    e.givenLength = path.size();
+    e.subfolders = subfolders;
+    entries_.push_back(std::move(e));
+}
+
+void TFolderExclusions::prepare(const TOptions& options) {
+    entries_.clear();
+    const TDirList& excl = exclDirList();
+    for (int i = 0; i < kParSlots; ++i) {
+        const std::string_view path = fixedText(excl.paths[i]);
+        if (path.empty())
+            break;
+        add(path, excl.subdirs[i] == 1);
+    }
+    for (int i = 0; i < kExcludedFolderSlots; ++i) {
+        const std::string_view path = fieldText(options.excludedFolders[i]);
+        if (path.empty())
+            break;
+        if (options.excludedFolderInForce[i] != 0)
+            add(path, options.excludedFolderSubfolders[i] != 0);
+    }
+}
+
+void TFolderExclusions::preparePseudoMounts() {
+    pseudoMounts_.clear();
+    mounts_ = platform::readMounts();
+    for (const platform::TMount& m : mounts_) {
+        if (!m.isPseudo)
+            continue;
+        std::string dir = m.mountPoint;
+        if (dir.empty() || dir.back() != '/')
+            dir += '/';
+        pseudoMounts_.insert(std::move(dir));
+    }
+}
+
+bool TFolderExclusions::onPseudoFileSystem(const std::string& folder) const {
+    // The start folder: the longest mount point that holds it decides.
+    const std::string drive = platform::drivePart(folder, mounts_);
+    for (const platform::TMount& m : mounts_)
+        if (m.mountPoint == drive && m.isPseudo)
+            return true;
+    return false;
+}
+
+bool TFolderExclusions::test(std::string_view folder, bool onlySubfolderEntries) {
+    if (entries_.empty())
+        return false;
+    foldInto(folded_, folder);
+    for (const TEntry& e : entries_) {
+        if (onlySubfolderEntries && !e.subfolders)
+            continue;
+        if (e.folded == folded_)
+            return true;
+        // isSubFolder on the folded texts: the parent is shorter as given, and below it.
+        if (e.subfolders && e.givenLength < folder.size() && e.foldedDir != folded_ &&
+            folded_.starts_with(e.foldedDir))
+            return true;
+    }
+    return false;
+}
+
+bool TFolderExclusions::isExcluded(std::string_view folder) { return test(folder, false); }
+
+bool TFolderExclusions::isCoveredWithSubfolders(std::string_view folder) { return test(folder, true); }
+
+} // namespace ferrant

@@ -1,0 +1,57 @@
+#pragma once
+// The folders a scan leaves out: the extended page's excluded folders (exclDirList), the
+// options' excluded-folder table, and the mount points of pseudo file systems. Prepared once per
+// scan with every path folded, so that testing a folder costs one folding of its path.
+
+#include "core/platform/mounts.h"
+#include "core/settings/options.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace ferrant {
+
+class TFolderExclusions {
+public:
+    // Reads exclDirList and the in-force entries of the options' table (each up to its first
+    // empty path).
+    void prepare(const TOptions& options);
+    // Reads the mount table (once per scan) and keeps the pseudo file systems' mount points.
+    void preparePseudoMounts();
+
+    // folder carries a trailing "/". Excluded: some exclusion X equals it without regard to case,
+    // or X covers subfolders and folder lies below X (isSubFolder).
+    bool isExcluded(std::string_view folder);
+    // Only the exclusions that cover subfolders: whatever lies at or below such an X is excluded
+    // together with everything below it, so the walk need not enter it.
+    bool isCoveredWithSubfolders(std::string_view folder);
+    // folder (trailing "/") is the mount point of a pseudo file system.
+    bool isPseudoMount(const std::string& folder) const { return pseudoMounts_.count(folder) != 0; }
+    // folder (trailing "/") lies on a pseudo file system: the longest mount point holding it is one.
+    bool onPseudoFileSystem(const std::string& folder) const;
+
+    bool empty() const { return entries_.empty(); }
+
+private:
+    struct TEntry {
+        std::string folded;     // the path as given, folded
+        std::string foldedDir;  // the same with a trailing "/"
+        std::size_t givenLength; // bytes of the path as given
+        bool subfolders;
+    };
+    void add(std::string_view path, bool subfolders);
+    bool test(std::string_view folder, bool onlySubfolderEntries);
+
+    std::vector<TEntry> entries_;
+    std::unordered_set<std::string> pseudoMounts_; // with a trailing "/"
+    std::vector<platform::TMount> mounts_;
+    std::string folded_;                           // reused for every tested folder
+};
+
+// Folds text into out like platform::foldCase, without allocating for ASCII text once out has
+// grown.
+void foldInto(std::string& out, std::string_view text);
+
+} // namespace ferrant

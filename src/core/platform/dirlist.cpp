@@ -1,0 +1,167 @@
+#include "core/platform/dirlist.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrant::platform {
+namespace {
+
+// The record getdents64 writes (struct linux_dirent64).
+struct TRawDirent {
+    std::uint64_t ino;
+    std::int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+constexpr std::size_t kNameOffset = offsetof(TRawDirent, name);
+
+constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+
+bool isDotOrDotDot(const char* n) { return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')); }
+
+} // namespace
+
+TDirReader::TDirReader(std::size_t bufferBytes)
+    : buffer_(std::make_unique<char[]>(std::max<std::size_t>(bufferBytes, 4096))),
+      capacity_(std::max<std::size_t>(bufferBytes, 4096)) {}
+
+TDirReader::~TDirReader() { close(); }
+
+void TDirReader::close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    used_ = pos_ = 0;
+    complete_ = false;
+    firstBatch_ = true;
+    ended_ = false;
+}
+
+bool TDirReader::open(const std::string& path) {
+    close();
+    if (path.empty())
+        return false;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd_ >= 0;
+}
+
+bool TDirReader::openAt(const TDirReader& parent, std::string_view name) {
+    close();
+    char cname[NAME_MAX + 1];
+    if (parent.fd_ < 0 || name.empty() || name.size() > NAME_MAX)
+        return false;
+    std::memcpy(cname, name.data(), name.size());
+    cname[name.size()] = '\0';
+    fd_ = ::openat(parent.fd_, cname, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd_ >= 0;
+}
+
+bool TDirReader::fill() {
+    if (ended_ || fd_ < 0)
+        return false;
+    ssize_t n;
+    do {
+        n = ::getdents64(fd_, buffer_.get(), capacity_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        // The buffer still holds the last batch; when that was the folder's first, it is the
+        // whole folder and a second pass needs no system call.
+        ended_ = true;
+        complete_ = firstBatch_ && n == 0;
+        return false;
+    }
+    if (used_ > 0)
+        firstBatch_ = false;
+    used_ = static_cast<std::size_t>(n);
+    pos_ = 0;
+    return true;
+}
+
+bool TDirReader::next() {
+    for (;;) {
+        if (pos_ >= used_ && (complete_ || !fill()))
+            return false;
+        const char* rec = buffer_.get() + pos_;
+        unsigned short reclen = 0;
+        unsigned char type = 0;
+        std::memcpy(&reclen, rec + offsetof(TRawDirent, reclen), sizeof reclen);
+        std::memcpy(&type, rec + offsetof(TRawDirent, type), sizeof type);
+        pos_ += reclen;
+        const char* n = rec + kNameOffset;
+        if (isDotOrDotDot(n))
+            continue;
+        switch (type) {
+        case DT_REG:
+            type_ = TDirEntryType::File;
+            break;
+        case DT_DIR:
+            type_ = TDirEntryType::Folder;
+            break;
+        case DT_UNKNOWN:
+            if (!typeUnknownEntry(n))
+                continue;
+            break;
+        default: // links, FIFOs, sockets, devices
+            continue;
+        }
+        name_ = n;
+        nameLength_ = std::strlen(n);
+        return true;
+    }
+}
+
+bool TDirReader::typeUnknownEntry(const char* name) {
+    struct statx sx {};
+    if (::statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0)
+        return false;
+    if (S_ISREG(sx.stx_mode))
+        type_ = TDirEntryType::File;
+    else if (S_ISDIR(sx.stx_mode))
+        type_ = TDirEntryType::Folder;
+    else
+        return false;
+    return true;
+}
+
+bool TDirReader::rewind() {
+    if (fd_ < 0)
+        return false;
+    if (complete_) {
+        pos_ = 0;
+        return true;
+    }
+    if (::lseek(fd_, 0, SEEK_SET) != 0)
+        return false;
+    used_ = pos_ = 0;
+    firstBatch_ = true;
+    ended_ = false;
+    return true;
+}
+
+bool TDirReader::stat(TDirEntryStat& out) const {
+    if (fd_ < 0 || name_ == nullptr)
+        return false;
+    struct statx sx {};
+    if (::statx(fd_, name_, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatMask, &sx) != 0)
+        return false;
+    const bool folder = S_ISDIR(sx.stx_mode);
+    // The entry may have been replaced by a link or a special file since it was listed.
+    if (!folder && !S_ISREG(sx.stx_mode))
+        return false;
+    out.mode = sx.stx_mode;
+    out.size = folder ? 0 : static_cast<std::int64_t>(sx.stx_size);
+    out.mtimeSeconds = sx.stx_mtime.tv_sec;
+    out.mtimeNanoseconds = sx.stx_mtime.tv_nsec;
+    return true;
+}
+
+} // namespace ferrant::platform

@@ -1,0 +1,217 @@
+// The folder walk: order, what is reported, what is never reported or opened, and the entries'
+// metadata.
+
+#include "core/engine/find_file.h"
+#include "core/platform/oledate.h"
+#include "core/support/fixture_tree.h"
+#include "scanner_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace ferrant::test {
+namespace {
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(ScannerWalk, DepthFirstOwnEntriesBeforeSubfoldersEachFolderOnce) {
+    TFixtureTree tree;
+    tree.addFile("top.txt", 1);
+    tree.addFile("a/a1.txt", 1);
+    tree.addFile("a/deep/d1.txt", 1);
+    tree.addFile("b/b1.txt", 1);
+    TScanHarness h(tree.root());
+    const auto found = h.run();
+
+    ASSERT_EQ(sorted(found), (std::vector<std::string>{"a/a1.txt", "a/deep/d1.txt", "b/b1.txt", "top.txt"}));
+    ASSERT_EQ(found.front(), "top.txt");
+    // a's own file comes before a/deep's, and a/deep is finished before b starts (or b comes
+    // first as a whole): the platform's order decides between a and b, never interleaving.
+    const auto pos = [&](const std::string& p) { return std::find(found.begin(), found.end(), p) - found.begin(); };
+    EXPECT_LT(pos("a/a1.txt"), pos("a/deep/d1.txt"));
+    EXPECT_TRUE(pos("b/b1.txt") < pos("a/a1.txt") || pos("b/b1.txt") > pos("a/deep/d1.txt"));
+    EXPECT_EQ(sorted(h.folders), (std::vector<std::string>{"", "a/", "a/deep/", "b/"}));
+    EXPECT_EQ(h.scanner->folderCount.get(), 4);
+    EXPECT_EQ(h.scanner->foundCount.get(), 4);
+    EXPECT_EQ(h.scanner->foundSize.get(), 4);
+}
+
+TEST(ScannerWalk, WithoutSubfoldersOnlyTheFolderItself) {
+    TFixtureTree tree;
+    tree.addFile("x.txt", 1);
+    tree.addFile("sub/y.txt", 1);
+    TScanHarness h(tree.root());
+    EXPECT_EQ(h.run("", false), (std::vector<std::string>{"x.txt"}));
+    EXPECT_EQ(h.folders, (std::vector<std::string>{""}));
+}
+
+TEST(ScannerWalk, LinksFifosAndLoopsAreNeverReportedOrFollowed) {
+    TFixtureTree tree;
+    tree.addFile("real/file.txt", 3);
+    tree.addHardLink("real/hard.txt", "real/file.txt");
+    tree.addSymlink("real/link-to-file", "file.txt");
+    tree.addSymlink("real/link-to-folder", "../other");
+    tree.addSymlink("real/loop", ".");
+    tree.addSymlink("real/dangling", "nowhere");
+    tree.addFifo("real/fifo");
+    tree.addFile("other/o.txt", 1);
+    TScanHarness h(tree.root());
+    h.opts.searchFolderNames = 1;
+    // A reader opening the FIFO would block this test for ever; reaching the end shows it was not.
+    const auto found = h.run("real/");
+    EXPECT_EQ(sorted(found), (std::vector<std::string>{"real/file.txt", "real/hard.txt"}));
+    EXPECT_EQ(h.folders, (std::vector<std::string>{"real/"}));
+    EXPECT_EQ(sorted(h.visited), (std::vector<std::string>{"real/file.txt", "real/hard.txt"}));
+}
+
+TEST(ScannerWalk, EntryMetadata) {
+    TFixtureTree tree;
+    tree.addFile("plain.txt", 1234);
+    tree.addFile(".hidden", 5);
+    tree.addFile("locked.txt", 7);
+    tree.makeReadOnly("locked.txt");
+    tree.addFolder("folder");
+    const std::time_t when = TFixtureTree::localTime(2019, 7, 4, 13, 45, 30);
+    tree.setModified("plain.txt", when, 500000000);
+    TScanHarness h(tree.root());
+    h.opts.searchFolderNames = 1;
+    h.run("", false);
+
+    const FoundEntry* plain = h.entryOf("plain.txt");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->size, 1234);
+    EXPECT_EQ(plain->attributes, kAttrArchive);
+    EXPECT_EQ(plain->inArchive, 0);
+    EXPECT_NEAR(plain->date, platform::oleDateFromParts(2019, 7, 4, 13, 45, 30) + 0.5 / 86400, 1e-8);
+
+    ASSERT_NE(h.entryOf(".hidden"), nullptr);
+    EXPECT_EQ(h.entryOf(".hidden")->attributes, kAttrArchive | kAttrHidden);
+    ASSERT_NE(h.entryOf("locked.txt"), nullptr);
+    // As root the write bit still decides the attribute, whatever root may do with the file.
+    EXPECT_EQ(h.entryOf("locked.txt")->attributes, kAttrArchive | kAttrReadOnly);
+    const FoundEntry* folder = h.entryOf("folder/");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->attributes, kAttrDirectory);
+    EXPECT_EQ(folder->size, 0);
+}
+
+TEST(ScannerWalk, OddNamesArrivePreciselyAsBytesAndLongNamesAreCut) {
+    TFixtureTree tree;
+    const auto names = tree.addOddNames("odd");
+    TScanHarness h(tree.root());
+    h.run();
+    std::set<std::string> visitedNames;
+    for (const std::string& v : h.visited)
+        visitedNames.insert(v.substr(4)); // drop "odd/"
+    EXPECT_EQ(visitedNames, std::set<std::string>(names.begin(), names.end()));
+
+    const FoundEntry* bad = h.entryOf("odd/" + TFixtureTree::invalidUtf8Name());
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->nameText(), TFixtureTree::invalidUtf8Name());
+
+    for (std::size_t i = 0; i < h.found.size(); ++i) {
+        const std::string_view n = h.entries[i].nameText();
+        EXPECT_LE(n.size(), 200u);
+        if (h.found[i].size() - 4 > 200) {
+            // Cut at a character boundary: the "ä" name keeps 199 bytes, the ASCII one 200.
+            EXPECT_EQ(n.size(), h.found[i][4] == 'a' ? 199u : 200u) << h.found[i];
+        }
+    }
+}
+
+TEST(ScannerWalk, PathsBeyondPathMaxAreWalked) {
+    TFixtureTree tree;
+    const std::string deepest = tree.addLongPath("long", 5000);
+    TScanHarness h(tree.root());
+    h.run();
+    ASSERT_EQ(h.found.size(), 1u);
+    EXPECT_EQ(h.root + h.found[0], deepest + "deep.txt");
+}
+
+TEST(ScannerWalk, LargeFoldersAreWalkedTwiceCompletely) {
+    // Enough long names that the listing takes several buffers: the second pass must read the
+    // folder anew and still reach every subfolder.
+    TFixtureTree tree;
+    const std::string pad(60, 'p');
+    for (int i = 0; i < 2500; ++i)
+        tree.addFile("big/" + pad + std::to_string(i), 1);
+    for (int i = 0; i < 5; ++i)
+        tree.addFile("big/sub" + std::to_string(i) + "/inner.txt", 1);
+    TScanHarness h(tree.root());
+    h.easyPattern("inner.txt");
+    h.run();
+    EXPECT_EQ(h.found.size(), 5u);
+    EXPECT_EQ(h.folders.size(), 7u);
+    EXPECT_EQ(h.visited.size(), 2505u);
+}
+
+TEST(ScannerWalk, UnreadableFolderCountsAsEmptyAndTheWalkGoesOn) {
+    if (!TFixtureTree::canMakeUnreadable())
+        GTEST_SKIP() << "mode 000 does not keep this user out (root)";
+    TFixtureTree tree;
+    tree.addUnreadableFolder("locked", {"secret.txt"});
+    tree.addFile("open/fine.txt", 1);
+    TScanHarness h(tree.root());
+    EXPECT_EQ(h.run(), (std::vector<std::string>{"open/fine.txt"}));
+    EXPECT_EQ(sorted(h.folders), (std::vector<std::string>{"", "locked/", "open/"}));
+    EXPECT_TRUE(h.host.calls().empty());
+}
+
+TEST(ScannerWalk, MissingStartFolderIsReportedAndEmpty) {
+    TFixtureTree tree;
+    TScanHarness h(tree.root());
+    EXPECT_TRUE(h.run("no-such-folder").empty());
+    EXPECT_EQ(h.folders, (std::vector<std::string>{"no-such-folder/"}));
+}
+
+TEST(ScannerWalk, PseudoFileSystemsAreNotEntered) {
+    TScanHarness h("/");
+    h.easyPattern("*");
+    h.run("proc/", true);
+    EXPECT_TRUE(h.found.empty());
+    EXPECT_TRUE(h.folders.empty());
+}
+
+TEST(ScannerWalk, FolderNamesMatchAndAreStillEntered) {
+    TFixtureTree tree;
+    tree.addFile("reports/reports-2020.txt", 1);
+    tree.addFile("other/x.txt", 1);
+    TScanHarness h(tree.root());
+    h.opts.searchFolderNames = 1;
+    h.easyPattern("report*");
+    EXPECT_EQ(h.run(), (std::vector<std::string>{"reports/", "reports/reports-2020.txt"}));
+    // The folder row counts, with no bytes.
+    EXPECT_EQ(h.scanner->foundCount.get(), 2);
+    EXPECT_EQ(h.scanner->foundSize.get(), 1);
+
+    TScanHarness off(tree.root());
+    off.easyPattern("report*");
+    EXPECT_EQ(off.run(), (std::vector<std::string>{"reports/reports-2020.txt"}));
+}
+
+TEST(ScannerFindFile, SkipsDotEntriesAndSpecialFilesAndCloseIsRepeatable) {
+    TFixtureTree tree;
+    tree.addFile("f", 1);
+    tree.addFolder("d");
+    tree.addFifo("p");
+    tree.addSymlink("l", "f");
+    TmyFindFile ff;
+    std::set<std::string> seen;
+    for (bool more = ff.findFirst(tree.root()); more; more = ff.findNext())
+        seen.insert(std::string(ff.name()) + (ff.isDir() ? "/" : ""));
+    EXPECT_EQ(seen, (std::set<std::string>{"d/", "f"}));
+    ff.findClose();
+    ff.findClose();
+    EXPECT_FALSE(ff.isDir());
+    EXPECT_FALSE(ff.findFirst(tree.path("f"))); // a file is no folder
+    ff.findClose();
+}
+
+} // namespace
+} // namespace ferrant::test

@@ -1,13 +1,149 @@
+// ferrant-cli: the headless front end of the Ferrant engine.
+//
+//   ferrant-cli [--data-dir DIR] [--temp-dir DIR] [--yes] COMMAND [ARGS...]
+
+#include "cli/cli.h"
+#include "cli/terminal_host.h"
+
+#include "core/platform/files.h"
+#include "core/platform/locale.h"
+#include "core/platform/process.h"
+#include "core/settings/settings_store.h"
 #include "core/version.h"
 
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ferrant::cli {
+namespace {
+
+void printHelp() {
+    writeLine("usage: ferrant-cli [--data-dir DIR] [--temp-dir DIR] [--yes] COMMAND [ARGS...]");
+    writeLine("");
+    writeLine("Commands:");
+    for (const TCliCommand* c : commands()) {
+        std::string line = "  " + std::string(c->name);
+        line.resize(std::max<std::size_t>(line.size() + 2, 14), ' ');
+        writeLine(line + std::string(c->summary));
+    }
+    writeLine("");
+    writeLine("Options:");
+    writeLine("  --data-dir DIR  keep the settings store and parameter sets in DIR instead of the data folder");
+    writeLine("  --temp-dir DIR  keep working files in DIR instead of the temporary folder");
+    writeLine("  --yes, -y       answer Yes to every question (the answer is No otherwise)");
+    writeLine("  --help, -h      show this help (COMMAND --help: the command's own)");
+    writeLine("  --version       show the version");
+    writeLine("");
+    writeLine("All other settings come from frn.ini in the program's folder.");
+    writeLine("Exit status: 0 success, 1 nothing found, 2 bad input or failure.");
+}
+
+// The folder of a --data-dir or --temp-dir value, absolute; ends the program when it is not one.
+std::string folderOption(const std::string& option, const std::string& value) {
+    if (value.empty())
+        fail(option + ": missing folder");
+    if (!platform::isDirectory(value))
+        fail(option + ": no such folder: " + value);
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(value, ec).lexically_normal();
+    return platform::withTrailingSlash(ec ? value : abs.string());
+}
+
+void checkWritable(const std::string& option, const std::string& folder) {
+    const std::string probe = platform::makeUniqueTempFile(folder, "FRN");
+    if (probe.empty())
+        fail(option + ": cannot create files in: " + folder);
+    platform::deleteFile(probe);
+}
+
+// Takes the global options out of args (anywhere before "--"); what is left is the command and
+// its arguments. Ends the program for --help and --version before a command, and on errors.
+std::vector<std::string> takeGlobalOptions(std::vector<std::string> args, TCliContext& ctx) {
+    std::vector<std::string> rest;
+    bool afterDashes = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool beforeCommand = rest.empty();
+        if (afterDashes || a.empty() || a[0] != '-') {
+            rest.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            afterDashes = true;
+            rest.push_back(a);
+            continue;
+        }
+        std::string name = a, value;
+        const auto eq = a.find('=');
+        const bool inlineValue = a.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inlineValue)
+            name = a.substr(0, eq), value = a.substr(eq + 1);
+        if (name == "--data-dir" || name == "--temp-dir") {
+            if (!inlineValue) {
+                if (i + 1 >= args.size())
+                    fail(name + ": missing folder");
+                value = args[++i];
+            }
+            (name == "--data-dir" ? ctx.dataDir : ctx.tempDir) = folderOption(name, value);
+        } else if (a == "--yes" || a == "-y") {
+            ctx.host.setAnswerYes(true);
+        } else if (beforeCommand && (a == "--help" || a == "-h")) {
+            printHelp();
+            throw TCliExit{kExitOk};
+        } else if (beforeCommand && a == "--version") {
+            writeLine(std::string("ferrant-cli ") + versionText());
+            throw TCliExit{kExitOk};
+        } else if (beforeCommand) {
+            fail("unknown option: " + a);
+        } else {
+            rest.push_back(a); // the command's own option
+        }
+    }
+    return rest;
+}
+
+int run(int argc, char** argv, TTerminalHost& host) {
+    TCliContext ctx{host, {}, {}};
+    std::vector<std::string> args = takeGlobalOptions(std::vector<std::string>(argv + 1, argv + argc), ctx);
+    if (args.empty())
+        fail("no command given (try --help)");
+    const TCliCommand* command = findCommand(args[0]);
+    if (!command)
+        fail("unknown command: " + args[0] + " (try --help)");
+    const std::span<const std::string> commandArgs(args.data() + 1, args.size() - 1);
+    if (wantsHelp(commandArgs)) {
+        printUsage(*command);
+        return kExitOk;
+    }
+    if (!ctx.tempDir.empty())
+        checkWritable("--temp-dir", ctx.tempDir);
+    return command->run(ctx, commandArgs);
+}
+
+} // namespace
+} // namespace ferrant::cli
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("ferrant-cli %s\n", ferrant::versionText());
-        return 0;
+    using namespace ferrant;
+    platform::ignoreBrokenPipe();
+    platform::initLocale();
+    cli::TTerminalHost host;
+    setUiHost(&host);
+    int code = cli::kExitFailure;
+    try {
+        code = cli::run(argc, argv, host);
+        cli::flushOutput();
+    } catch (const cli::TCliExit& e) {
+        code = e.code;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ferrant-cli: %s\n", e.what());
+        code = cli::kExitFailure;
     }
-    std::fprintf(stderr, "ferrant-cli: no command given\n");
-    return 2;
+    // Release writes the store's table of contents.
+    releaseSettingsStore();
+    setUiHost(nullptr);
+    return code;
 }

@@ -1,0 +1,6 @@
+// The commands of ferrant-cli, in the order --help lists them. Each line names a TCliCommand
+// kCommand_<name> defined in cmd_<name>.cpp; adding a command is adding its line here.
+// (Included twice by commands.cpp, so no include guard.)
+FERRANT_CLI_COMMAND(drives)
+FERRANT_CLI_COMMAND(settings)
+FERRANT_CLI_COMMAND(options)

@@ -1,0 +1,113 @@
+#include "cli/cli.h"
+
+#include "core/platform/files.h"
+#include "core/platform/folders.h"
+#include "core/settings/frn_ini.h"
+#include "core/settings/options.h"
+#include "core/settings/settings_store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace ferrant::cli {
+
+#define FERRANT_CLI_COMMAND(name) extern const TCliCommand kCommand_##name;
+#include "cli/command_list.h"
+#undef FERRANT_CLI_COMMAND
+
+namespace {
+
+const TCliCommand* const kCommands[] = {
+#define FERRANT_CLI_COMMAND(name) &kCommand_##name,
+#include "cli/command_list.h"
+#undef FERRANT_CLI_COMMAND
+};
+
+[[noreturn]] void outputFailed(int error) {
+    if (error == static_cast<int>(std::errc::broken_pipe))
+        throw TCliExit{kExitOk};
+    std::fprintf(stderr, "ferrant-cli: cannot write the output: %s\n", std::strerror(error));
+    throw TCliExit{kExitFailure};
+}
+
+} // namespace
+
+void fail(const std::string& text) {
+    std::fprintf(stderr, "ferrant-cli: %s\n", text.c_str());
+    throw TCliExit{kExitFailure};
+}
+
+void writeLine(std::string_view line) {
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF)
+        outputFailed(errno);
+}
+
+void flushOutput() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        outputFailed(errno);
+}
+
+std::string escapeField(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void TCliContext::readSettings() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    TFolderOverrides overrides{dataDir, tempDir};
+    TFrnSettings& s = frnSettings();
+    readIniSettings(s, platform::programFolder(), overrides);
+}
+
+void TCliContext::openStore() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    readSettings();
+    openSettingsStore(frnSettings().dataFolder + kSettingsStoreName);
+    loadOptions();
+    loadListOptions();
+}
+
+std::span<const TCliCommand* const> commands() { return kCommands; }
+
+const TCliCommand* findCommand(std::string_view name) {
+    for (const TCliCommand* c : kCommands)
+        if (c->name == name)
+            return c;
+    return nullptr;
+}
+
+bool wantsHelp(std::span<const std::string> args) {
+    for (const std::string& a : args) {
+        if (a == "--")
+            return false;
+        if (a == "--help" || a == "-h")
+            return true;
+    }
+    return false;
+}
+
+void printUsage(const TCliCommand& command) {
+    writeLine("usage: ferrant-cli " + std::string(command.usage));
+}
+
+} // namespace ferrant::cli

@@ -1,0 +1,13 @@
+#pragma once
+// Process-wide services of a command-line program.
+
+namespace ferrant::platform {
+
+// Ignores SIGPIPE, so that writing to a closed pipe fails with EPIPE instead of killing the
+// process; the program then ends quietly where it sees the error.
+void ignoreBrokenPipe();
+
+// True when the file descriptor (0 stdin, 1 stdout, 2 stderr) is a terminal.
+bool isTerminal(int fd);
+
+} // namespace ferrant::platform

@@ -1,0 +1,102 @@
+#pragma once
+// Runs the real ferrant-cli for end-to-end tests: a shell command line with every argument quoted,
+// stdout and stderr caught in files, and the exit status. TCliSandbox points HOME,
+// XDG_CONFIG_HOME and TMPDIR of this process (and so of every child) at folders of a fresh
+// fixture tree, so that no run touches the user's folders.
+
+#include "core/support/fixture_tree.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ferrant::test {
+
+struct TCliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+
+    std::vector<std::string> outLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+
+// text in single quotes for sh.
+inline std::string shellQuote(const std::string& text) {
+    std::string q = "'";
+    for (const char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TCliSandbox {
+public:
+    TCliSandbox()
+        : home(tree.addFolder("home")), config(tree.addFolder("config")), tmp(tree.addFolder("tmp")),
+          data(tree.addFolder("data")), work(tree.addFolder("work")), capture_(tree.addFolder(".capture")) {
+        setEnv("HOME", home);
+        setEnv("XDG_CONFIG_HOME", config);
+        setEnv("TMPDIR", tmp);
+    }
+    ~TCliSandbox() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+    TCliSandbox(const TCliSandbox&) = delete;
+    TCliSandbox& operator=(const TCliSandbox&) = delete;
+
+    // Runs exe (ferrant-cli unless given) with args; shellTail is appended to the command line
+    // as it is (for example "| head -1").
+    TCliResult run(const std::vector<std::string>& args, const std::string& exe = FERRANT_CLI_PATH) const {
+        std::string cmd = shellQuote(exe);
+        for (const std::string& a : args)
+            cmd += " " + shellQuote(a);
+        return runShell(cmd);
+    }
+    // Runs a shell command whose stdout and stderr are caught; "$?" of the last command is the
+    // exit code.
+    TCliResult runShell(const std::string& command) const {
+        const std::string out = capture_ + "out", err = capture_ + "err", rc = capture_ + "rc";
+        const std::string line = "cd " + shellQuote(work) + " && { " + command + " ; } >" + shellQuote(out) +
+                                 " 2>" + shellQuote(err) + "; echo $? >" + shellQuote(rc);
+        TCliResult r;
+        if (std::system(line.c_str()) != 0)
+            return r;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        r.exitCode = std::atoi(slurp(rc).c_str());
+        return r;
+    }
+
+    TFixtureTree tree;
+    const std::string home, config, tmp, data, work;
+
+private:
+    void setEnv(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    std::string capture_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+} // namespace ferrant::test

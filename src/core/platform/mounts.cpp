@@ -286,7 +286,7 @@ std::string volumeLabel(const TMount& mount) {
     unsigned major = 0;
     unsigned minor = 0;
     if (parseDevice(mount.device, major, minor) && major != 0) {
-        const std::string label = findLabel([&](const std::string& link) {
+        std::string label = findLabel([&](const std::string& link) {
             struct stat st {};
             return ::stat(link.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && ::major(st.st_rdev) == major &&
                    ::minor(st.st_rdev) == minor;

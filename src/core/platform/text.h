@@ -24,6 +24,8 @@ int compareNoCase(std::string_view a, std::string_view b);
 inline bool equalNoCase(std::string_view a, std::string_view b) { return compareNoCase(a, b) == 0; }
 
 // Locale collation of the folded keys (strcoll), for sorting names for display: < 0, 0, > 0.
+// Folded keys that collate equal but differ in their bytes are ordered bytewise, so 0 means equal
+// folded keys.
 int collateNoCase(std::string_view a, std::string_view b);
 
 // Decodes one code point at text[pos]; sets length to the bytes used (1 for an invalid byte,

@@ -1,0 +1,256 @@
+#include "core/lists/sort_engine.h"
+
+#include "core/lists/found_record.h"
+#include "core/lists/sort_command.h"
+#include "core/lists/sort_keys.h"
+#include "core/lists/vlm.h"
+#include "core/platform/text.h"
+#include "lists_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace ferrant {
+namespace {
+
+using test::TListTempDir;
+using TBytes = std::vector<std::uint8_t>;
+
+// Names that fold alike, share long prefixes, need more than ASCII folding, or are not UTF-8.
+const char* const kNames[] = {
+    "readme", "README", "ReadMe", "readme.txt", "libboost_system.so.1", "libboost_system.so.2",
+    "libboost_system.so.10", "Ärger", "ärger", "\xE2\x84\xAA" "elvin", "kelvin", "Kelvin", "\xCE\xA3igma",
+    "\xCF\x83igma", "\xCF\x82igma", "Straße", "STRASSE", "\xFF\xFE" "bad", "\xFF\xFE" "BAD", "",
+    "a", "A", "b", "zzz", "Zz", "_under", "~tilde", "0", "9lives"};
+const char* const kFolders[] = {"/usr/share/doc/", "/usr/share/DOC/", "/usr/lib/", "/usr/lib/x86_64-linux-gnu/",
+                                "/home/\xC3\xA9t\xC3\xA9/", "/home/\xC3\x89T\xC3\x89/", "/"};
+
+TBytes makeRecords(int n, std::uint32_t len, unsigned seed) {
+    std::mt19937 rng(seed);
+    TBytes data(static_cast<std::size_t>(n) * len, 0);
+    const std::string longName(200, 'L');
+    for (int i = 0; i < n; ++i) {
+        TFoundRecord rec;
+        TFoundItem item;
+        std::string name = rng() % 50 == 0 ? longName : kNames[rng() % std::size(kNames)];
+        if (rng() % 3 == 0)
+            name += std::to_string(rng() % 5);
+        item.name = name;
+        item.folder = kFolders[rng() % std::size(kFolders)];
+        item.size = static_cast<std::int64_t>(rng() % 40) - 10 + (rng() % 20 == 0 ? (std::int64_t{1} << 40) : 0);
+        item.date = (static_cast<double>(rng() % 200) - 20.0) * 0.5;
+        item.attributes = rng() % 7 == 0 ? 0x80000000u | (rng() % 4) : rng() % 4;
+        makeFoundRecord(rec, item);
+        // The input position, in bytes no key looks at, shows that equal keys keep their order.
+        std::memcpy(rec.signature, &i, sizeof i);
+        std::memcpy(data.data() + static_cast<std::size_t>(i) * len, &rec, sizeof rec);
+        if (len > sizeof rec)
+            data[static_cast<std::size_t>(i) * len + sizeof rec] = static_cast<std::uint8_t>(i);
+    }
+    return data;
+}
+
+// The ordering the engine must give, written plainly: the platform's comparison without regard
+// to case, the raw bytes between texts that compare equal, and std::stable_sort for equal keys.
+int referenceCompare(const TSortSpec& spec, const std::uint8_t* a, const std::uint8_t* b) {
+    for (const TSortKey& k : spec.keys) {
+        int c = 0;
+        const std::uint8_t* x = a + k.offset;
+        const std::uint8_t* y = b + k.offset;
+        if (k.type == TKeyType::Int64) {
+            std::int64_t u, v;
+            std::memcpy(&u, x, 8), std::memcpy(&v, y, 8);
+            c = u < v ? -1 : (u > v ? 1 : 0);
+        } else if (k.type == TKeyType::Int32) {
+            std::int32_t u, v;
+            std::memcpy(&u, x, 4), std::memcpy(&v, y, 4);
+            c = u < v ? -1 : (u > v ? 1 : 0);
+        } else if (k.type == TKeyType::Double) {
+            double u, v;
+            std::memcpy(&u, x, 8), std::memcpy(&v, y, 8);
+            c = u < v ? -1 : (u > v ? 1 : 0);
+        } else {
+            const std::string_view s(reinterpret_cast<const char*>(x), ::strnlen(reinterpret_cast<const char*>(x), k.length));
+            const std::string_view t(reinterpret_cast<const char*>(y), ::strnlen(reinterpret_cast<const char*>(y), k.length));
+            c = platform::compareNoCase(s, t);
+            if (c == 0)
+                c = std::memcmp(x, y, k.length);
+        }
+        if (c != 0)
+            return k.descending ? -c : c;
+    }
+    return 0;
+}
+
+TBytes referenceSort(const TSortSpec& spec, const TBytes& data) {
+    const std::size_t len = spec.recordLength;
+    std::vector<const std::uint8_t*> recs;
+    for (std::size_t i = 0; i < data.size(); i += len)
+        recs.push_back(data.data() + i);
+    std::stable_sort(recs.begin(), recs.end(),
+                     [&](const std::uint8_t* a, const std::uint8_t* b) { return referenceCompare(spec, a, b) < 0; });
+    TBytes out;
+    for (const std::uint8_t* r : recs)
+        out.insert(out.end(), r, r + len);
+    return out;
+}
+
+void writeFile(const std::string& path, const TBytes& data) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                static_cast<std::streamsize>(data.size()));
+}
+
+TBytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return TBytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::int32_t runSort(const std::string& command, const std::string& in, const std::string& out,
+                     const std::string& log = "") {
+    TSortControlBlock block;
+    EXPECT_TRUE(makeSortControlBlock(block, in, out, log));
+    SSIHandle h = 0;
+    std::int32_t rc = SSICreateFromCommandString(&h, command.c_str(), &block);
+    if (rc != kSortOk)
+        return rc;
+    rc = SSISort(h);
+    const std::int32_t freed = SSIFree(h);
+    return rc != kSortOk ? rc : freed;
+}
+
+class BudgetGuard {
+public:
+    explicit BudgetGuard(std::int64_t bytes) { setSortMemoryBudget(bytes); }
+    ~BudgetGuard() { setSortMemoryBudget(0); }
+};
+
+struct BudgetCase {
+    const char* what;
+    std::int64_t budget;
+    int records;
+};
+
+class ExternalSort : public ::testing::TestWithParam<BudgetCase> {};
+
+// One run in memory, a few runs merged at once, and so many runs that they merge in passes.
+TEST_P(ExternalSort, MatchesTheReferenceOrderForEveryKind) {
+    TListTempDir dir;
+    BudgetGuard budget(GetParam().budget);
+    const TBytes data = makeRecords(GetParam().records, kFoundRecordLength, 7);
+    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    writeFile(in, data);
+    for (int kind = 0; kind <= 10; ++kind) {
+        const std::string command = TVLM::sortCommandText(kind, kFoundRecordLength);
+        TSortSpec spec;
+        std::string error;
+        ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
+        ASSERT_EQ(runSort(command, in, out), kSortOk) << "kind " << kind;
+        const TBytes got = readFile(out);
+        ASSERT_EQ(got.size(), data.size());
+        EXPECT_TRUE(got == referenceSort(spec, data)) << "kind " << kind;
+        EXPECT_EQ(dir.files(), (std::vector<std::string>{"in.dat", "out.dat"})) << "run files left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, ExternalSort,
+                         ::testing::Values(BudgetCase{"inMemory", 64 << 20, 3000}, BudgetCase{"fewRuns", 1 << 20, 3000},
+                                           BudgetCase{"tenRuns", 256 << 10, 3000},
+                                           BudgetCase{"manyPasses", 16 << 10, 3000},
+                                           BudgetCase{"oneRecordRuns", 1, 200}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ExternalSortOtherShapes, TextRecordsAndKeysAtOtherOffsets) {
+    TListTempDir dir;
+    BudgetGuard budget(40 << 10);
+    const TBytes data = makeRecords(700, kTextRecordLength, 11);
+    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    writeFile(in, data);
+    const std::string command = "FILETYPE(FIXED,955)\r\nKEY(StringN, DESC, 0, 805, 3)\r\n"
+                                "KEY(LongInt, ASC, 0, 16)\r\nKEY(Double, DESC, 0, 0)\r\n";
+    TSortSpec spec;
+    std::string error;
+    ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
+    ASSERT_EQ(runSort(command, in, out), kSortOk);
+    EXPECT_TRUE(readFile(out) == referenceSort(spec, data));
+}
+
+TEST(ExternalSortOtherShapes, EmptyInputGivesAnEmptyOutput) {
+    TListTempDir dir;
+    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    writeFile(in, {});
+    writeFile(out, TBytes(10, 1));
+    ASSERT_EQ(runSort(TVLM::sortCommandText(2, 804), in, out), kSortOk);
+    EXPECT_EQ(std::filesystem::file_size(out), 0u);
+}
+
+TEST(ExternalSortOtherShapes, DoublesInTotalOrder) {
+    TListTempDir dir;
+    const double values[] = {3.5, -0.0, 1e300, -1e300, 0.0, -2.25, 45000.75, -45000.75};
+    TBytes data;
+    for (double v : values) {
+        std::uint8_t rec[16] = {};
+        std::memcpy(rec + 4, &v, 8);
+        data.insert(data.end(), rec, rec + 16);
+    }
+    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    writeFile(in, data);
+    ASSERT_EQ(runSort("FILETYPE(FIXED,16)\nKEY(Double, ASC, 0, 4)", in, out), kSortOk);
+    const TBytes got = readFile(out);
+    std::vector<double> order;
+    for (std::size_t i = 0; i < got.size(); i += 16) {
+        double v;
+        std::memcpy(&v, got.data() + i + 4, 8);
+        order.push_back(v);
+    }
+    ASSERT_EQ(order.size(), 8u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_TRUE(std::signbit(order[3]) && !std::signbit(order[4])); // -0 before +0
+}
+
+TEST(ExternalSortOtherShapes, InputOfBrokenLengthIsAnError) {
+    TListTempDir dir;
+    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    writeFile(in, TBytes(804 * 3 + 5, 0));
+    EXPECT_EQ(runSort(TVLM::sortCommandText(0, 804), in, out), kSortInputLength);
+}
+
+TEST(SortLog, WrittenOnlyWhenAskedFor) {
+    TListTempDir dir;
+    BudgetGuard budget(64 << 10);
+    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat", log = dir.path() + "sortsol.log";
+    writeFile(in, makeRecords(400, kFoundRecordLength, 3));
+    ::unsetenv("FERRANT_SORT_LOG");
+    ASSERT_EQ(runSort(TVLM::sortCommandText(2, 804), in, out, log), kSortOk);
+    EXPECT_FALSE(std::filesystem::exists(log));
+    ::setenv("FERRANT_SORT_LOG", "1", 1);
+    const std::int32_t rc = runSort(TVLM::sortCommandText(2, 804), in, out, log);
+    ::unsetenv("FERRANT_SORT_LOG");
+    ASSERT_EQ(rc, kSortOk);
+    std::ifstream text(log);
+    const std::string all((std::istreambuf_iterator<char>(text)), {});
+    EXPECT_NE(all.find("400 records of 804 bytes"), std::string::npos) << all;
+    EXPECT_NE(all.find(" runs"), std::string::npos) << all;
+}
+
+TEST(SortKeys, FoldingAgreesWithThePlatform) {
+    TFoldArena arena(64);
+    for (const char* name : kNames) {
+        std::uint8_t field[40] = {};
+        std::memcpy(field, name, std::strlen(name));
+        const TFoldView v = foldField(field, sizeof field, arena);
+        EXPECT_EQ(std::string(v.text, v.length), platform::foldCase(name)) << name;
+    }
+    // Only the bytes up to the first zero are the text.
+    const std::uint8_t field[6] = {'A', 'b', 0, 'C', 'D', 0};
+    const TFoldView v = foldField(field, sizeof field, arena);
+    EXPECT_EQ(std::string(v.text, v.length), "ab");
+}
+
+} // namespace
+} // namespace ferrant

@@ -1,0 +1,213 @@
+#include "core/engine/jobs.h"
+
+#include "core/engine/job_front_end.h"
+#include "core/engine/progress_steps.h"
+#include "core/engine/search_thread.h"
+#include "core/engine/thread_handler.h"
+#include "core/host/ui_host.h"
+#include "core/lists/found_record.h"
+#include "core/lists/vlm.h"
+#include "core/search/conversions.h"
+#include "core/search/messages.h"
+#include "core/search/search_params.h"
+#include "core/settings/options.h"
+
+#include <cstring>
+
+namespace ferrant {
+
+std::mutex& scanLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+TFunc::TFunc(int mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext)
+    : mode(mode), fromSimplePage(fromSimplePage), easy(easy), ext(ext) {}
+
+TFunc::~TFunc() {
+    if (stopHandlerSet_) uiHost().progressSetStopHandler({});
+    supervisor_.reset(); // waits for its thread and frees the workers it still holds
+    resultList_.reset();
+    dirLists.clear();
+    freeWorkers();
+    singleWorker.reset();
+}
+
+void TFunc::freeWorkers() {
+    for (auto& worker : workers) {
+        if (worker) worker->join();
+    }
+    workers.clear();
+}
+
+void TFunc::zeroCounters() {
+    foundCount = foundSize = visitedCount = folderCount = 0;
+    deletedFiles = deletedBytes = 0;
+}
+
+void TFunc::ShowProgress() {
+    jobFrontEnd().hideMainWindow();
+    TUiHost& host = uiHost();
+    host.progressOpen(mode, options().showProgress != 0);
+    host.progressSetProgress(0);
+    host.progressSetStopHandler([this] { stopPressed(); });
+    stopHandlerSet_ = true;
+    host.processEvents();
+}
+
+std::int64_t TFunc::Go() {
+    std::int64_t result = 0;
+    try {
+        if (options().multiThreaded) {
+            RunThreaded();
+            result = foundCount;
+        } else {
+            result = RunSingle();
+        }
+    } catch (...) {
+        result = 0; // the progress window stays as it was
+    }
+    goReturned_ = true;
+    return result;
+}
+
+bool TFunc::runEnded() const {
+    if (!goReturned_) return false;
+    if (!multiThreaded) return true;
+    return !supervisor_ || supervisor_->ended();
+}
+
+void TFunc::buildSingleGroup() {
+    dirLists.clear();
+    TDirGroup& group = dirLists.addGroup("0");
+    const TDirList& dirs = searchDirList();
+    for (int i = 0; i < kParSlots && dirs.paths[i][0] != 0; ++i)
+        TDirLists::addEntry(group, fixedText(dirs.paths[i]), dirs.subdirs[i] != 0);
+}
+
+std::int64_t TFunc::RunSingle() {
+    multiThreaded = false;
+    resultList_.reset();
+    buildSingleGroup();
+    TUiHost& host = uiHost();
+    host.progressSetStatus("Searching files...");
+    host.progressSetProgress(0);
+    host.progressSetFoundFiles(0);
+    host.progressSetSearchedFolders(0);
+    shownFound_ = shownFolders_ = shownText_ = 0; // the zeros just shown
+
+    // The group and the worker go also when the scan or Finish throws; the exception goes on to Go.
+    struct TCleanup {
+        TFunc& job;
+        ~TCleanup() {
+            job.singleWorker.reset();
+            job.dirLists.clear();
+        }
+    } cleanup{*this};
+    singleWorker = std::make_unique<TSearchThread>(mode, 0, true, fromSimplePage, easy, ext, &dirLists.group(0), this);
+    PrepareThreads();
+    singleWorker->Execute();
+    resultList_ = std::move(singleWorker->list);
+    Finish();
+    return foundCount;
+}
+
+void TFunc::UpdateProgress() {
+    if (!singleWorker || !options().showProgress) return;
+    TUiHost& host = uiHost();
+    bool shown = false;
+    if (foundCount != shownFound_ && foundCountDue(foundCount)) {
+        host.progressSetFoundFiles(foundCount);
+        shownFound_ = foundCount;
+        shown = true;
+    }
+    if (folderCount != shownFolders_ && folderCountDue(folderCount)) {
+        host.progressSetSearchedFolders(folderCount);
+        shownFolders_ = folderCount;
+        shown = true;
+    }
+    if (mode == kModeText && foundTextLines != shownText_ && foundTextDue(foundTextLines)) {
+        host.progressSetFoundText(foundTextLines);
+        shownText_ = foundTextLines;
+        shown = true;
+    }
+    if (shown) host.processEvents();
+}
+
+void TFunc::stopPressed() {
+    if (multiThreaded) {
+        Stop();
+        return;
+    }
+    if (singleWorker) singleWorker->stop();
+    Stop();
+}
+
+void TFunc::Stop() {
+    stopFlag = true;
+    if (multiThreaded && supervisor_) supervisor_->StopAll();
+}
+
+void TFunc::showNothingFound(const std::string& text) {
+    TUiHost& host = uiHost();
+    host.progressSetInfo(text);
+    host.progressSetStatus(text);
+    host.progressFinished();
+    host.progressSetSearchedFolders(folderCount);
+}
+
+void TFunc::showFoundList() {
+    uiHost().progressClose();
+    ShowList();
+    TFoundLabels labels;
+    labels.foundFiles = getCountText(foundCount);
+    labels.totalSize = getSizeText(foundSize);
+    if (mode == kModeText) labels.foundText = getCountText(foundTextLines);
+    jobFrontEnd().showFoundPage(labels);
+}
+
+void TFunc::Finish() {
+    if (multiThreaded && supervisor_) supervisor_->ShowCounters();
+    if (mode != kModeDupSetSub) {
+        bool nothing = mode == kModeText ? foundTextLines == 0 : foundCount == 0;
+        if (nothing)
+            showNothingFound(MessageText(mode == kModeText ? 22 : 5));
+        else
+            showFoundList();
+    }
+    uiHost().processEvents();
+}
+
+void TFunc::ShowList() { jobFrontEnd().showList(*this); }
+
+void TFunc::RenameEntry(std::int64_t index, const std::string& folder, const std::string& name) {
+    if (!resultList_) return;
+    std::uint8_t* row = resultList_->Get(index);
+    if (!row) return;
+    std::vector<std::uint8_t> copy(row, row + resultList_->recordLength());
+    TFoundRecord rec;
+    std::memcpy(&rec, copy.data(), sizeof rec);
+    if (rec.kind != kKindFile) return;
+    setShortString(rec.name, name);
+    setShortString(rec.folder, folder);
+    rec.name[200] = 0;
+    rec.folder[255] = 0;
+    std::memcpy(copy.data(), &rec, sizeof rec);
+    resultList_->Put(copy.data(), index);
+}
+
+std::uint8_t TFunc::EntryKind(std::int64_t index) {
+    if (!resultList_) return 0;
+    const std::uint8_t* row = resultList_->Get(index);
+    return row ? row[offsetof(TFoundRecord, kind)] : 0;
+}
+
+TFind::TFind(bool fromSimplePage, const EasyPar& easy, const ExtPar& ext) : TFunc(kModeFind, fromSimplePage, easy, ext) {}
+
+std::int64_t TFind::Go() {
+    ShowProgress();
+    uiHost().progressSetStatus("Searching Files...");
+    return TFunc::Go();
+}
+
+} // namespace ferrant

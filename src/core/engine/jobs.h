@@ -1,0 +1,160 @@
+#pragma once
+// TFunc: the base of every search job. A job owns its scanning workers, collects their counters
+// and found-file lists, drives the progress window while it runs, and at the end hands one result
+// list to the main window. TFind is the plain file search.
+//
+// A job runs once (Go). Single-threaded, Go returns after the scan and Finish. Multi-threaded, Go
+// returns at once with the workers at work; the supervisor runs Finish on the user-interface
+// thread when they are done (runEnded() tells a caller without an event loop when that happened).
+// Jobs are made, run, stopped and freed on the user-interface thread.
+
+#include "core/engine/dir_lists.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ferrant {
+
+struct EasyPar;
+struct ExtPar;
+class TVLM;
+class TSearchThread;
+class TMyThreadHandler;
+
+using TSearchThrArray = std::vector<std::unique_ptr<TSearchThread>>;
+
+// Job modes: the job's class fixes its mode, and the main window keeps the same numbers as its
+// current mode (5, the disk overview, runs no job).
+inline constexpr int kModeDupSetSub = 0;
+inline constexpr int kModeFind = 1;
+inline constexpr int kModeSame = 2;
+inline constexpr int kModeText = 3;
+inline constexpr int kModeDupSet = 4;
+inline constexpr int kModeLarge = 6;
+
+// The one process-wide lock under which finished or stopped workers add their counters to their
+// job and the largest-files job keeps its list.
+std::mutex& scanLock();
+
+class TFunc {
+public:
+    // mode: set by the subclass. easy and ext are the records the workers read (not owned; they
+    // must outlive the job and stay unchanged while it runs).
+    TFunc(int mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext);
+    // Frees the supervisor (waiting for its thread), the result list, the directory lists and
+    // every worker left.
+    virtual ~TFunc();
+    TFunc(const TFunc&) = delete;
+    TFunc& operator=(const TFunc&) = delete;
+
+    // --- The eight operations, in slot order ---
+
+    // Hides the main window and opens the progress window (percentage reset, Stop handler set).
+    virtual void ShowProgress();
+    // Called when the workers exist, before any scans: a job installs its own scanner callbacks.
+    virtual void PrepareThreads() {}
+    // Runs the job: RunThreaded when the options' multi-threaded search is on, else RunSingle.
+    // An exception escaping the run is caught here and gives 0. Otherwise the found count of a
+    // single-threaded run, or 0 for a multi-threaded run that is still scanning.
+    virtual std::int64_t Go();
+    // Shows the outcome: the list page with the result list and its labels, or the progress
+    // window's "No files found." when nothing was found.
+    virtual void Finish();
+    // Stops the scan: sets the stop flag; in a multi-threaded run the supervisor stops all workers.
+    virtual void Stop();
+    // Hands the result list to the list view and makes it the main window's current list.
+    virtual void ShowList();
+    // For a file row (kind 1): writes folder (cut to 255 bytes) and name (cut to 200) into row
+    // index of the result list and stores it back. Other rows and bad indexes stay as they are.
+    virtual void RenameEntry(std::int64_t index, const std::string& folder, const std::string& name);
+    // The kind of row index of the result list; 0 when there is no such row.
+    virtual std::uint8_t EntryKind(std::int64_t index);
+
+    // --- Running ---
+
+    // The single-threaded run on the calling (user-interface) thread; returns the found count.
+    std::int64_t RunSingle();
+    // Starts the multi-threaded run and returns at once.
+    void RunThreaded();
+    // Prepares the directory lists and creates the workers; false (after its message) when there
+    // is nothing to scan.
+    bool InitFunc();
+    // The progress display of a single-threaded run, called by the scanner at every entry it looks
+    // at: each counter is shown at its steps only, and only when it changed since last shown.
+    void UpdateProgress();
+
+    // What the progress window's Stop button does: in a single-threaded run it stops the worker
+    // and then the job at once; in a multi-threaded run it stops the job.
+    void stopPressed();
+
+    // True when the run is over: Go has returned for a single-threaded run, and for a
+    // multi-threaded one the supervisor has run Finish (or the run never started).
+    bool runEnded() const;
+
+    // The result list (none until a scan produced one). The job keeps owning it.
+    TVLM* resultList() const { return resultList_.get(); }
+    std::unique_ptr<TVLM>& resultListSlot() { return resultList_; }
+    TMyThreadHandler* supervisor() const { return supervisor_.get(); }
+
+    // --- Fields shared with the workers, the supervisor and the subclasses ---
+
+    std::atomic<bool> stopFlag{false};
+    bool groupedByDrive = false; // the directory lists were grouped by drive (chooses the limit)
+    const int mode;
+    const bool fromSimplePage;
+    const EasyPar& easy;
+    const ExtPar& ext;
+    TSearchThrArray workers;     // the workers of a multi-threaded run
+    TDirLists dirLists;          // groups of folders, one per worker
+    bool multiThreaded = false;  // the current or last run used several workers
+    std::unique_ptr<TSearchThread> singleWorker; // while a single-threaded run lasts
+
+    // Counters: changed under scanLock() in a multi-threaded run.
+    std::int64_t foundCount = 0;
+    std::int64_t foundSize = 0;
+    std::int64_t visitedCount = 0;
+    std::int64_t folderCount = 0;
+    std::int64_t deletedFiles = 0; // added to by the list view's delete operation
+    std::int64_t deletedBytes = 0;
+    // Found text lines of a text search (mode 3), kept by that job; 0 in every other job.
+    std::int64_t foundTextLines = 0;
+
+protected:
+    // Finish's step for a job that found nothing: text (a catalogue message) as the progress
+    // window's info and status texts, Stop hidden and "Main Window" shown, the folder count shown.
+    void showNothingFound(const std::string& text);
+    // Finish's step for a job that found something: close the progress window, ShowList, show the
+    // main window on the list page with the found-files labels.
+    void showFoundList();
+    // Zeroes the six counters.
+    void zeroCounters();
+
+    std::unique_ptr<TVLM> resultList_;
+    std::unique_ptr<TMyThreadHandler> supervisor_;
+    friend class TMyThreadHandler;
+
+private:
+    void buildSingleGroup();
+    void freeWorkers();
+
+    // The values UpdateProgress showed last (-1: none yet).
+    std::int64_t shownFound_ = -1;
+    std::int64_t shownFolders_ = -1;
+    std::int64_t shownText_ = -1;
+    std::atomic<bool> goReturned_{false};
+    bool stopHandlerSet_ = false;
+};
+
+// The plain file search (mode 1).
+class TFind : public TFunc {
+public:
+    TFind(bool fromSimplePage, const EasyPar& easy, const ExtPar& ext);
+    // ShowProgress, the status text "Searching Files...", then TFunc's Go.
+    std::int64_t Go() override;
+};
+
+} // namespace ferrant

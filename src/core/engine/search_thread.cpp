@@ -1,0 +1,137 @@
+#include "core/engine/search_thread.h"
+
+#include "core/engine/jobs.h"
+#include "core/engine/search.h"
+#include "core/engine/thread_handler.h"
+#include "core/host/ui_host.h"
+#include "core/lists/found_record.h"
+#include "core/lists/vlm.h"
+#include "core/settings/frn_ini.h"
+#include "core/settings/options.h"
+
+namespace ferrant {
+
+TSearchThread::TSearchThread(int mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
+                             const ExtPar& ext, const TDirGroup* dirList, TFunc* job)
+    : index(index), job(job), mode(mode), singleRun(singleRun), dirList(dirList), fromSimplePage(fromSimplePage),
+      easy(easy), ext(ext) {
+    std::uint16_t recordLength = (job && job->mode == kModeText) ? kTextRecordLength : kFoundRecordLength;
+    list = TVLM::make(frnSettings().ItemsInMem, recordLength);
+    scanner = std::make_unique<TmySearch>(mode, options(), &ext, &easy, fromSimplePage, singleRun);
+    installCallbacks();
+}
+
+TSearchThread::~TSearchThread() { join(); }
+
+void TSearchThread::installCallbacks() {
+    TmySearch& s = *scanner;
+    s.setCallbacks([&s](const std::string&, std::string_view) { s.visitedCount.add(); },
+                   [this, &s](const std::string&) {
+                       if (!isStopped()) s.folderCount.add();
+                   },
+                   [this, &s](const FoundEntry& entry) { return !isStopped() && s.standardFilter(entry); },
+                   [this](const std::string& folder, const FoundEntry& entry, TArchiveHdl*) { addFound(folder, entry); });
+    s.useNameGate();
+    if (singleRun) {
+        s.setProgress([this, &s] {
+            if (!this->job) return;
+            this->job->foundCount = s.foundCount;
+            this->job->folderCount = s.folderCount;
+            this->job->UpdateProgress();
+        });
+    }
+}
+
+void TSearchThread::addFound(const std::string& folder, const FoundEntry& entry) {
+    scanner->foundCount.add();
+    if (!entry.isFolder()) scanner->foundSize.add(entry.inArchive ? entry.member.memberSize : entry.size);
+    if (isStopped() || !list) return;
+    TFoundRecord rec;
+    TFoundItem item;
+    item.name = entry.nameText();
+    item.folder = folder;
+    item.size = entry.size;
+    item.date = entry.date;
+    item.attributes = entry.attributes;
+    item.inArchive = entry.inArchive != 0;
+    item.member = &entry.member;
+    makeFoundRecord(rec, item);
+    list->Add(&rec); // a record the list file cannot take is lost; the counters still count it
+}
+
+void TSearchThread::scanGroup() {
+    running = true;
+    done = false;
+    scanner->resetCounters();
+    if (dirList) {
+        for (int i = 0; i < dirList->Count() && !isStopped(); ++i) {
+            const TDirlistEntry* entry = dirList->Objects(i);
+            scanner->scanFolder(entry->path, entry->subfolders);
+        }
+    }
+    mergeCounters();
+    done = true;
+    running = false;
+}
+
+void TSearchThread::Execute() {
+    if (singleRun) {
+        // Exceptions go on to the job's Go.
+        if (!isStopped() && scanner) scanGroup();
+        running = false;
+        return;
+    }
+    bool turn = false;
+    try {
+        if (!isStopped() && scanner) {
+            if (supervisor) turn = supervisor->takeTurn(stopFlag);
+            if (!isStopped()) scanGroup();
+        }
+    } catch (...) {
+        // The worker ends as if its scan were done, so that the run can finish by itself.
+        try {
+            mergeCounters();
+        } catch (...) {
+        }
+        done = true;
+    }
+    running = false;
+    if (turn) supervisor->giveTurn();
+}
+
+void TSearchThread::start() {
+    if (!thread_.joinable()) thread_ = std::thread([this] { Execute(); });
+}
+
+void TSearchThread::join() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void TSearchThread::stop() {
+    stopFlag = true;
+    running = false;
+    mergeCounters();
+    if (mode == kModeSame && job) uiHost().progressSetFoundFiles(job->foundCount);
+    if (scanner) scanner->stop();
+}
+
+void TSearchThread::mergeCounters() {
+    if (!job || !scanner) return;
+    if (singleRun) {
+        if (countersMerged.exchange(true)) return;
+        job->foundCount = scanner->foundCount;
+        job->foundSize = scanner->foundSize;
+        job->visitedCount = scanner->visitedCount;
+        job->folderCount = scanner->folderCount;
+        return;
+    }
+    std::lock_guard lock(scanLock());
+    if (countersMerged) return;
+    job->foundCount += scanner->foundCount;
+    job->foundSize += scanner->foundSize;
+    job->visitedCount += scanner->visitedCount;
+    job->folderCount += scanner->folderCount;
+    countersMerged = true;
+}
+
+} // namespace ferrant

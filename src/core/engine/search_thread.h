@@ -1,0 +1,82 @@
+#pragma once
+// TSearchThread: the scanning worker. It owns a scanner and a found-file list, scans the folders
+// of one group of its job's directory lists, and adds its counters to the job when it ends.
+//
+// A single-run worker runs Execute on the user-interface thread, without supervisor and without
+// turns. The workers of a multi-threaded run are created suspended, adopted by the supervisor
+// (which gives them their job), started on a thread of their own, and wait for a turn of the
+// shared semaphore before they scan.
+
+#include "core/engine/dir_lists.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace ferrant {
+
+struct EasyPar;
+struct ExtPar;
+struct FoundEntry;
+class TArchiveHdl;
+class TFunc;
+class TMyThreadHandler;
+class TmySearch;
+class TVLM;
+
+class TSearchThread {
+public:
+    // The worker of group dirList (not owned). job may be nullptr (a multi-threaded job's worker
+    // before the supervisor adopts it); its result list uses 955-byte records when job has mode 3,
+    // else 804-byte ones, with capacity ItemsInMem.
+    TSearchThread(int mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext,
+                  const TDirGroup* dirList, TFunc* job);
+    // Waits for the thread (if started) and frees the scanner and the list.
+    ~TSearchThread();
+    TSearchThread(const TSearchThread&) = delete;
+    TSearchThread& operator=(const TSearchThread&) = delete;
+
+    // Scans the group: waits for a turn (multi-threaded), scans every entry in order while not
+    // stopped, merges the counters into the job, gives the turn back. Never throws.
+    void Execute();
+    // Starts Execute on a thread of its own (once).
+    void start();
+    // Waits until the thread has ended (nothing when it was never started).
+    void join();
+
+    // Stopping a worker: stop flag, running cleared, counters merged, the scanner stopped.
+    void stop();
+    // Adds (multi-threaded, under the scan lock) or copies (single run) the scanner's four
+    // counters into the job's, at most once and only when the worker has a job.
+    void mergeCounters();
+
+    // The found callback of a plain search: counts the entry and adds its record to the list.
+    void addFound(const std::string& folder, const FoundEntry& entry);
+
+    bool isStopped() const { return stopFlag.load(std::memory_order_relaxed); }
+
+    const int index;
+    TFunc* job;
+    const int mode;
+    TMyThreadHandler* supervisor = nullptr;
+    const bool singleRun;
+    std::atomic<bool> stopFlag{false};
+    std::atomic<bool> countersMerged{false};
+    std::atomic<bool> running{false}; // has work to do or waits for its turn
+    std::atomic<bool> done{false};
+    std::unique_ptr<TmySearch> scanner;
+    std::unique_ptr<TVLM> list;
+    const TDirGroup* dirList;
+    const bool fromSimplePage;
+    const EasyPar& easy;
+    const ExtPar& ext;
+
+private:
+    void installCallbacks();
+    void scanGroup();
+    std::thread thread_;
+};
+
+} // namespace ferrant

@@ -1,0 +1,184 @@
+#include "core/engine/thread_handler.h"
+
+#include "core/engine/jobs.h"
+#include "core/engine/progress_steps.h"
+#include "core/engine/search.h"
+#include "core/engine/search_thread.h"
+#include "core/host/ui_host.h"
+#include "core/lists/vlm.h"
+#include "core/search/messages.h"
+#include "core/settings/options.h"
+
+#include <chrono>
+#include <exception>
+#include <string>
+
+namespace ferrant {
+namespace {
+
+constexpr auto kStartGap = std::chrono::milliseconds(100);
+constexpr auto kPollGap = std::chrono::milliseconds(50);
+
+void onUi(const std::function<void()>& fn) { uiHost().runOnUiThreadAndWait(fn); }
+
+std::mutex gNameMutex;
+std::string gSemaphoreName;
+
+} // namespace
+
+std::string scanSemaphoreName() {
+    std::lock_guard lock(gNameMutex);
+    return gSemaphoreName.empty() ? std::string(kSemaphoreName) : gSemaphoreName;
+}
+
+void setScanSemaphoreName(const std::string& name) {
+    std::lock_guard lock(gNameMutex);
+    gSemaphoreName = name;
+}
+
+TMyThreadHandler::TMyThreadHandler(TFunc& job, TSearchThrArray& workers, int limit)
+    : semaphore_(scanSemaphoreName(), limit), limit_(limit), job_(job), workers_(workers) {
+    for (auto& worker : workers_) {
+        worker->job = &job_;
+        worker->supervisor = this;
+    }
+    thread_ = std::thread([this] { Execute(); });
+}
+
+TMyThreadHandler::~TMyThreadHandler() {
+    join();
+    freeWorkers();
+}
+
+void TMyThreadHandler::join() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+bool TMyThreadHandler::takeTurn(const std::atomic<bool>& workerStopped) { return semaphore_.acquire(&workerStopped); }
+
+void TMyThreadHandler::giveTurn() { semaphore_.release(); }
+
+void TMyThreadHandler::startWorkers() {
+    for (std::size_t i = 0; i < workers_.size(); ++i) {
+        if (i > 0) std::this_thread::sleep_for(kStartGap);
+        std::lock_guard lock(workersMutex_);
+        workers_[i]->running = true;
+        workers_[i]->start();
+    }
+}
+
+bool TMyThreadHandler::anyRunning() const {
+    for (const auto& worker : workers_) {
+        if (worker->running) return true;
+    }
+    return false;
+}
+
+void TMyThreadHandler::Execute() {
+    try {
+        onUi([] {
+            TUiHost& host = uiHost();
+            host.progressSetFoundFiles(0);
+            host.progressSetSearchedFolders(0);
+            host.progressSetProgress(0);
+        });
+        startWorkers();
+        while (anyRunning() && !stopFlag_) {
+            ShowCounters();
+            std::this_thread::sleep_for(kPollGap);
+        }
+        while (stopping_) std::this_thread::sleep_for(kPollGap);
+        ShowCounters();
+        finishUp();
+    } catch (const std::exception& e) {
+        std::string text = std::string("ThreadHandler.Execute: ") + e.what();
+        onUi([&text] { ShowError(text); });
+    } catch (...) {
+        onUi([] { ShowError("ThreadHandler.Execute: unknown error"); });
+    }
+    ended_ = true;
+}
+
+void TMyThreadHandler::finishUp() {
+    // Stopped workers may still be between two entries: their lists are read only once every
+    // worker's thread has ended.
+    for (auto& worker : workers_) worker->join();
+    if (stopFlag_ && job_.mode == kModeSame) {
+        // A stopped duplicates search compares only what the first worker found.
+        if (!workers_.empty() && workers_[0]->list) job_.resultList_ = std::move(workers_[0]->list);
+    } else {
+        onUi([] { uiHost().progressSetStatus("Combining found files..."); });
+        combineResult_ = CombineLists();
+    }
+    freeWorkers();
+    finished_ = true;
+    onUi([this] { job_.Finish(); });
+}
+
+void TMyThreadHandler::freeWorkers() {
+    std::lock_guard lock(workersMutex_);
+    for (auto& worker : workers_) worker->join();
+    workers_.clear();
+}
+
+void TMyThreadHandler::ShowCounters() {
+    if (stopFlag_) return;
+    std::int64_t found = 0;
+    std::int64_t folders = 0;
+    if (workers_.empty()) {
+        // The workers are gone (the finish): their counters are the job's now.
+        std::lock_guard lock(scanLock());
+        found = job_.foundCount;
+        folders = job_.folderCount;
+    } else {
+        for (const auto& worker : workers_) {
+            if (!worker->scanner) continue;
+            found += worker->scanner->foundCount;
+            folders += worker->scanner->folderCount;
+        }
+    }
+    if (!options().showProgress) return;
+    if (found != lastFound_) {
+        lastFound_ = found;
+        if (counterDue(found) || !shownFoundAboveZero_) {
+            if (found > 0) shownFoundAboveZero_ = true;
+            onUi([found] { uiHost().progressSetFoundFiles(found); });
+        }
+    }
+    if (folders != lastFolders_) {
+        lastFolders_ = folders;
+        if (counterDue(folders)) onUi([folders] { uiHost().progressSetSearchedFolders(folders); });
+    }
+}
+
+void TMyThreadHandler::StopAll() {
+    stopping_ = true;
+    stopFlag_ = true;
+    try {
+        std::lock_guard lock(workersMutex_);
+        for (auto& worker : workers_) worker->stop();
+    } catch (...) {
+    }
+    stopping_ = false;
+}
+
+bool TMyThreadHandler::CombineLists() {
+    try {
+        if (workers_.empty() || !workers_[0]->list) return false;
+        TVLM& target = *workers_[0]->list;
+        bool ok = true;
+        if (workers_.size() > 1) {
+            TVLMArray sources;
+            for (std::size_t i = 1; i < workers_.size(); ++i) {
+                if (workers_[i]->list) sources.push_back(workers_[i]->list.get());
+            }
+            ok = TVLM::MergeLists(target, sources, true);
+        }
+        job_.resultList_ = std::move(workers_[0]->list);
+        return ok;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace ferrant

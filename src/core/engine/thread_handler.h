@@ -1,0 +1,86 @@
+#pragma once
+// TMyThreadHandler: the supervisor of a multi-threaded run. It owns the turns (the semaphore
+// "mySemaphore_frn" shared with every running instance of the program), starts the workers 100 ms
+// apart, shows their counters every 50 ms, and when all have ended joins their lists into the
+// job's result list in worker order and runs the job's Finish on the user-interface thread.
+
+#include "core/platform/semaphore.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ferrant {
+
+class TFunc;
+class TSearchThread;
+using TSearchThrArray = std::vector<std::unique_ptr<TSearchThread>>;
+
+// The name of the shared turns.
+inline constexpr const char* kSemaphoreName = "mySemaphore_frn";
+// The name the supervisors open: kSemaphoreName unless a test chose a private one (set it before
+// a run starts; an empty name restores kSemaphoreName).
+std::string scanSemaphoreName();
+void setScanSemaphoreName(const std::string& name);
+
+class TMyThreadHandler {
+public:
+    // Opens the semaphore with limit turns, adopts the workers (gives each the job and this
+    // supervisor) and starts the supervisor's thread.
+    TMyThreadHandler(TFunc& job, TSearchThrArray& workers, int limit);
+    // Waits for the thread, closes the semaphore and frees any workers left.
+    ~TMyThreadHandler();
+    TMyThreadHandler(const TMyThreadHandler&) = delete;
+    TMyThreadHandler& operator=(const TMyThreadHandler&) = delete;
+
+    // The supervisor's thread: start, poll, combine, Finish.
+    void Execute();
+    // Shows the workers' summed found and folder counts in the progress window, at the steps of
+    // their bands and only when they changed.
+    void ShowCounters();
+    // Stops every worker (user-interface thread).
+    void StopAll();
+    // Makes the job's result list: worker 0's list, with the lists of the other workers appended
+    // in index order. False when that failed; the job then keeps its previous result list.
+    bool CombineLists();
+
+    // A worker's turn: waits until one is free (true, give it back with giveTurn) or the worker
+    // was stopped while waiting (false).
+    bool takeTurn(const std::atomic<bool>& workerStopped);
+    void giveTurn();
+
+    int limit() const { return limit_; }
+    bool finished() const { return finished_.load(); }
+    // The thread has done its last step (Finish has returned, or an error was reported).
+    bool ended() const { return ended_.load(); }
+    bool combineResult() const { return combineResult_; }
+    // Waits until the supervisor's thread has ended.
+    void join();
+
+private:
+    void startWorkers();
+    bool anyRunning() const;
+    void finishUp();
+    void freeWorkers();
+
+    platform::TSharedSemaphore semaphore_;
+    const int limit_;
+    TFunc& job_;
+    TSearchThrArray& workers_;
+    std::mutex workersMutex_; // StopAll and the freeing of the workers never overlap
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> stopFlag_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> ended_{false};
+    std::int64_t lastFound_ = -1;
+    std::int64_t lastFolders_ = -1;
+    bool shownFoundAboveZero_ = false;
+    bool combineResult_ = false;
+    std::thread thread_;
+};
+
+} // namespace ferrant

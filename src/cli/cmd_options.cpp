@@ -2,7 +2,6 @@
 // and options --reset, which stores the defaults.
 
 #include "cli/cli.h"
-
 #include "core/settings/options.h"
 #include "core/settings/settings_store.h"
 
@@ -14,8 +13,12 @@ namespace {
 constexpr const char* kFunctionNames[kArchiveFunctions] = {"SearchFiles", "DuplicateFiles", "SearchText"};
 constexpr const char* kTypeNames[kArchiveTypes] = {"ZIP", "CAB", "ARJ", "LZH", "RAR", "TAR", "7Z"};
 
-void put(const std::string& key, std::string_view value) { writeLine(key + "=" + escapeField(value)); }
-void put(const std::string& key, std::int64_t value) { put(key, std::to_string(value)); }
+void put(const std::string& key, std::string_view value) {
+    writeLine(key + "=" + escapeField(value));
+}
+void put(const std::string& key, std::int64_t value) {
+    put(key, std::to_string(value));
+}
 
 std::string hexColor(std::uint32_t c) {
     char buf[16];

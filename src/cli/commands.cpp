@@ -1,5 +1,4 @@
 #include "cli/cli.h"
-
 #include "core/platform/files.h"
 #include "core/platform/folders.h"
 #include "core/settings/frn_ini.h"
@@ -26,8 +25,7 @@ const TCliCommand* const kCommands[] = {
 };
 
 [[noreturn]] void outputFailed(int error) {
-    if (error == static_cast<int>(std::errc::broken_pipe))
-        throw TCliExit{kExitOk};
+    if (error == static_cast<int>(std::errc::broken_pipe)) throw TCliExit{kExitOk};
     std::fprintf(stderr, "ferrant-cli: cannot write the output: %s\n", std::strerror(error));
     throw TCliExit{kExitFailure};
 }
@@ -47,8 +45,7 @@ void writeLine(std::string_view line) {
 
 void flushOutput() {
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        outputFailed(errno);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) outputFailed(errno);
 }
 
 std::string escapeField(std::string_view text) {
@@ -56,11 +53,20 @@ std::string escapeField(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -68,8 +74,7 @@ std::string escapeField(std::string_view text) {
 
 void TCliContext::readSettings() {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     TFolderOverrides overrides{dataDir, tempDir};
     TFrnSettings& s = frnSettings();
@@ -78,8 +83,7 @@ void TCliContext::readSettings() {
 
 void TCliContext::openStore() {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     readSettings();
     openSettingsStore(frnSettings().dataFolder + kSettingsStoreName);
@@ -87,21 +91,20 @@ void TCliContext::openStore() {
     loadListOptions();
 }
 
-std::span<const TCliCommand* const> commands() { return kCommands; }
+std::span<const TCliCommand* const> commands() {
+    return kCommands;
+}
 
 const TCliCommand* findCommand(std::string_view name) {
     for (const TCliCommand* c : kCommands)
-        if (c->name == name)
-            return c;
+        if (c->name == name) return c;
     return nullptr;
 }
 
 bool wantsHelp(std::span<const std::string> args) {
     for (const std::string& a : args) {
-        if (a == "--")
-            return false;
-        if (a == "--help" || a == "-h")
-            return true;
+        if (a == "--") return false;
+        if (a == "--help" || a == "-h") return true;
     }
     return false;
 }

@@ -4,7 +4,6 @@
 
 #include "cli/cli.h"
 #include "cli/terminal_host.h"
-
 #include "core/platform/files.h"
 #include "core/platform/locale.h"
 #include "core/platform/process.h"
@@ -31,7 +30,8 @@ void printHelp() {
     }
     writeLine("");
     writeLine("Options:");
-    writeLine("  --data-dir DIR  keep the settings store and parameter sets in DIR instead of the data folder");
+    writeLine(
+        "  --data-dir DIR  keep the settings store and parameter sets in DIR instead of the data folder");
     writeLine("  --temp-dir DIR  keep working files in DIR instead of the temporary folder");
     writeLine("  --yes, -y       answer Yes to every question (the answer is No otherwise)");
     writeLine("  --help, -h      show this help (COMMAND --help: the command's own)");
@@ -43,10 +43,8 @@ void printHelp() {
 
 // The folder of a --data-dir or --temp-dir value, absolute; ends the program when it is not one.
 std::string folderOption(const std::string& option, const std::string& value) {
-    if (value.empty())
-        fail(option + ": missing folder");
-    if (!platform::isDirectory(value))
-        fail(option + ": no such folder: " + value);
+    if (value.empty()) fail(option + ": missing folder");
+    if (!platform::isDirectory(value)) fail(option + ": no such folder: " + value);
     std::error_code ec;
     const std::filesystem::path abs = std::filesystem::absolute(value, ec).lexically_normal();
     return platform::withTrailingSlash(ec ? value : abs.string());
@@ -54,8 +52,7 @@ std::string folderOption(const std::string& option, const std::string& value) {
 
 void checkWritable(const std::string& option, const std::string& folder) {
     const std::string probe = platform::makeUniqueTempFile(folder, "FRN");
-    if (probe.empty())
-        fail(option + ": cannot create files in: " + folder);
+    if (probe.empty()) fail(option + ": cannot create files in: " + folder);
     platform::deleteFile(probe);
 }
 
@@ -79,12 +76,10 @@ std::vector<std::string> takeGlobalOptions(std::vector<std::string> args, TCliCo
         std::string name = a, value;
         const auto eq = a.find('=');
         const bool inlineValue = a.rfind("--", 0) == 0 && eq != std::string::npos;
-        if (inlineValue)
-            name = a.substr(0, eq), value = a.substr(eq + 1);
+        if (inlineValue) name = a.substr(0, eq), value = a.substr(eq + 1);
         if (name == "--data-dir" || name == "--temp-dir") {
             if (!inlineValue) {
-                if (i + 1 >= args.size())
-                    fail(name + ": missing folder");
+                if (i + 1 >= args.size()) fail(name + ": missing folder");
                 value = args[++i];
             }
             (name == "--data-dir" ? ctx.dataDir : ctx.tempDir) = folderOption(name, value);
@@ -108,18 +103,15 @@ std::vector<std::string> takeGlobalOptions(std::vector<std::string> args, TCliCo
 int run(int argc, char** argv, TTerminalHost& host) {
     TCliContext ctx{host, {}, {}};
     std::vector<std::string> args = takeGlobalOptions(std::vector<std::string>(argv + 1, argv + argc), ctx);
-    if (args.empty())
-        fail("no command given (try --help)");
+    if (args.empty()) fail("no command given (try --help)");
     const TCliCommand* command = findCommand(args[0]);
-    if (!command)
-        fail("unknown command: " + args[0] + " (try --help)");
+    if (!command) fail("unknown command: " + args[0] + " (try --help)");
     const std::span<const std::string> commandArgs(args.data() + 1, args.size() - 1);
     if (wantsHelp(commandArgs)) {
         printUsage(*command);
         return kExitOk;
     }
-    if (!ctx.tempDir.empty())
-        checkWritable("--temp-dir", ctx.tempDir);
+    if (!ctx.tempDir.empty()) checkWritable("--temp-dir", ctx.tempDir);
     return command->run(ctx, commandArgs);
 }
 

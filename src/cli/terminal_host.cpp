@@ -11,14 +11,12 @@ void TTerminalHost::message(const std::string& suffix, const std::string& text) 
         const auto end = rest.find_first_of("\r\n");
         const std::string_view line = rest.substr(0, end);
         // CR LF is one line break.
-        const std::size_t next = end == std::string_view::npos
-                                     ? rest.size()
-                                     : end + (rest.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        const std::size_t next =
+            end == std::string_view::npos ? rest.size() : end + (rest.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         const bool last = next >= rest.size();
         std::fprintf(err_, "ferrant-cli: %.*s%s\n", static_cast<int>(line.size()), line.data(),
                      last ? suffix.c_str() : "");
-        if (last)
-            break;
+        if (last) break;
         rest.remove_prefix(next);
     }
     std::fflush(err_);

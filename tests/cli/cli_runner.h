@@ -77,8 +77,7 @@ public:
         const std::string line = "cd " + shellQuote(work) + " && { " + command + " ; } >" + shellQuote(out) +
                                  " 2>" + shellQuote(err) + "; echo $? >" + shellQuote(rc);
         TCliResult r;
-        if (std::system(line.c_str()) != 0)
-            return r;
+        if (std::system(line.c_str()) != 0) return r;
         r.out = slurp(out);
         r.err = slurp(err);
         r.exitCode = std::atoi(slurp(rc).c_str());

@@ -2,17 +2,18 @@
 
 #include "cli_runner.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace ferrant::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string binFolder() { return fs::path(FERRANT_CLI_PATH).parent_path().string() + "/"; }
+std::string binFolder() {
+    return fs::path(FERRANT_CLI_PATH).parent_path().string() + "/";
+}
 
 std::vector<std::string> splitTabs(const std::string& line) {
     std::vector<std::string> fields;
@@ -20,8 +21,7 @@ std::vector<std::string> splitTabs(const std::string& line) {
     for (;;) {
         const auto tab = line.find('\t', start);
         fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos)
-            return fields;
+        if (tab == std::string::npos) return fields;
         start = tab + 1;
     }
 }
@@ -45,7 +45,8 @@ TEST_F(Cli, SettingsShowsEveryKeyAndTheFoldersInForce) {
                      "dataPath=\ntempPath=\nsortWarningSize=300000\nItemsInMem=5000\n"
                      "useOptCompare=1\nuseArchiveOpt=0\nuseMemoryPercent=50\nminInMemoryPercent=50\n"
                      "minItemsGrp=40\nmaxFileSizeOpt=10240\n"
-                     "dataFolder=" + box.data + "\ntempFolder=" + box.tmp + "\n");
+                     "dataFolder=" +
+                         box.data + "\ntempFolder=" + box.tmp + "\n");
 }
 
 TEST_F(Cli, WithoutFolderOptionsTheDefaultFoldersAreUsed) {
@@ -95,13 +96,33 @@ TEST_F(Cli, OptionsResetStoresTheDefaultsAndOptionsShowsThem) {
     EXPECT_EQ(r.err, "");
     const auto lines = r.outLines();
     const std::vector<std::string> expected = {
-        "searchArchives=1", "archive.SearchFiles.ZIP=1", "archive.DuplicateFiles.RAR=1", "archive.SearchText.7Z=1",
-        "showProgress=1", "excludeHidden=0", "excludeSystem=0", "ignoreZeroLength=1", "searchFolderNames=0",
-        "minimizeToTray=1", "multiThreaded=1", "showDupNotice=1", "reservedFlag.0=0", "reservedFlag.4=1",
-        "excludedFolder.0=/usr/", "excludedFolder.0.inForce=1", "excludedFolder.0.subfolders=1",
-        "excludedFolder.1=/usr/lib/", "excludedFolder.2=" + binFolder(), "excludedFolder.2.subfolders=1",
-        "textExclusion.0=*.DLL", "textExclusion.11=*.7Z", "list.fontSize=8", "list.fontName=Arial",
-        "list.groupColor1=0xC0DCC0", "list.groupColor2=0xF0FBFF", "list.shortSizes=1",
+        "searchArchives=1",
+        "archive.SearchFiles.ZIP=1",
+        "archive.DuplicateFiles.RAR=1",
+        "archive.SearchText.7Z=1",
+        "showProgress=1",
+        "excludeHidden=0",
+        "excludeSystem=0",
+        "ignoreZeroLength=1",
+        "searchFolderNames=0",
+        "minimizeToTray=1",
+        "multiThreaded=1",
+        "showDupNotice=1",
+        "reservedFlag.0=0",
+        "reservedFlag.4=1",
+        "excludedFolder.0=/usr/",
+        "excludedFolder.0.inForce=1",
+        "excludedFolder.0.subfolders=1",
+        "excludedFolder.1=/usr/lib/",
+        "excludedFolder.2=" + binFolder(),
+        "excludedFolder.2.subfolders=1",
+        "textExclusion.0=*.DLL",
+        "textExclusion.11=*.7Z",
+        "list.fontSize=8",
+        "list.fontName=Arial",
+        "list.groupColor1=0xC0DCC0",
+        "list.groupColor2=0xF0FBFF",
+        "list.shortSizes=1",
     };
     for (const std::string& line : expected)
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "missing: " << line;
@@ -121,23 +142,20 @@ TEST_F(Cli, OptionsAreReadFromTheStoresByteLayout) {
     std::string bytes = slurp(store);
     ASSERT_EQ(bytes.size(), 7204u + 47419u + 219u);
     const std::size_t base = 7204;
-    bytes[base + 23] = 1;                        // exclude hidden
-    bytes[base + 1 + 7 * 2 + 4] = 0;             // archive choice: Search Text, RAR
+    bytes[base + 23] = 1;                                        // exclude hidden
+    bytes[base + 1 + 7 * 2 + 4] = 0;                             // archive choice: Search Text, RAR
     std::memcpy(&bytes[base + 35 + 256 * 3], "/srv/cache/", 12); // a fourth excluded folder
     bytes[base + 25891 + 3] = 1;
     std::memcpy(&bytes[base + 26093 + 201 * 12], "*.ISO", 6);
     const std::int32_t size = 12;
     std::memcpy(&bytes[base + 47419], &size, 4); // list options: font size
-    {
-        std::ofstream(store, std::ios::binary | std::ios::trunc) << bytes;
-    }
+    { std::ofstream(store, std::ios::binary | std::ios::trunc) << bytes; }
     const TCliResult r = box.run(with({"options"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto lines = r.outLines();
-    for (const char* line :
-         {"excludeHidden=1", "archive.SearchText.RAR=0", "archive.SearchText.TAR=1", "excludedFolder.3=/srv/cache/",
-          "excludedFolder.3.inForce=1", "excludedFolder.3.subfolders=0", "textExclusion.12=*.ISO",
-          "list.fontSize=12"})
+    for (const char* line : {"excludeHidden=1", "archive.SearchText.RAR=0", "archive.SearchText.TAR=1",
+                             "excludedFolder.3=/srv/cache/", "excludedFolder.3.inForce=1",
+                             "excludedFolder.3.subfolders=0", "textExclusion.12=*.ISO", "list.fontSize=12"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "missing: " << line;
 }
 
@@ -216,8 +234,7 @@ TEST_F(Cli, ClosedPipeEndsQuietly) {
 }
 
 TEST_F(Cli, OtherWriteFailuresAreReported) {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const TCliResult r = box.runShell(shellQuote(FERRANT_CLI_PATH) + " settings >/dev/full");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find("ferrant-cli: cannot write the output"), std::string::npos) << r.err;

@@ -11,9 +11,13 @@ namespace {
 TFrnSettings gSettings;
 
 // value, or def when it lies outside lo..hi.
-int inRange(int value, int lo, int hi, int def) { return value < lo || value > hi ? def : value; }
+int inRange(int value, int lo, int hi, int def) {
+    return value < lo || value > hi ? def : value;
+}
 
-int threadCount(int value) { return value <= 0 ? 1 : (value > 10 ? 10 : value); }
+int threadCount(int value) {
+    return value <= 0 ? 1 : (value > 10 ? 10 : value);
+}
 
 void readOptSection(const TIniFile& ini, TFrnSettings& s) {
     s.useOptCompare = ini.readBool("OPT", "useOptCompare", true);
@@ -26,20 +30,19 @@ void readOptSection(const TIniFile& ini, TFrnSettings& s) {
 
 } // namespace
 
-TFrnSettings& frnSettings() { return gSettings; }
+TFrnSettings& frnSettings() {
+    return gSettings;
+}
 
 std::string fixDataFolder(const std::string& dataPath, const std::string& programFolder) {
-    if (!dataPath.empty() && platform::isDirectory(dataPath))
-        return platform::withTrailingSlash(dataPath);
+    if (!dataPath.empty() && platform::isDirectory(dataPath)) return platform::withTrailingSlash(dataPath);
     std::string base = platform::applicationDataFolder();
-    if (base.empty())
-        base = programFolder;
+    if (base.empty()) base = programFolder;
     base = platform::withTrailingSlash(base);
     // Linux paths need no extended-length prefix.
     const std::string candidate = base + "frn_data/";
     std::string folder = !base.empty() && platform::createFolders(candidate) ? candidate : base;
-    if (folder.empty())
-        folder = programFolder;
+    if (folder.empty()) folder = programFolder;
     return platform::withTrailingSlash(folder);
 }
 
@@ -47,8 +50,7 @@ std::string MyGetTempDir() {
     const std::string base = platform::withTrailingSlash(platform::platformTempFolder());
     std::string error;
     const std::string folder = platform::privateTempFolder(base, error);
-    if (!folder.empty())
-        return platform::withTrailingSlash(folder);
+    if (!folder.empty()) return platform::withTrailingSlash(folder);
     uiHost().showPlain("MyGetTempDir: " + error + ": " + base + "FRNTmp/");
     return base;
 }
@@ -92,6 +94,8 @@ void readIniSettings(TFrnSettings& s, const std::string& programFolder, const TF
     readOptSection(ini, s);
 }
 
-void readIniSettings() { readIniSettings(frnSettings(), platform::programFolder()); }
+void readIniSettings() {
+    readIniSettings(frnSettings(), platform::programFolder());
+}
 
 } // namespace ferrant

@@ -46,7 +46,8 @@ struct TFolderOverrides {
 void readIniSettings();
 // The same with programFolder (trailing "/") standing for the program's folder: frn.ini is read
 // from it and it is the last fallback of the data folder. Fills s.
-void readIniSettings(TFrnSettings& s, const std::string& programFolder, const TFolderOverrides& overrides = {});
+void readIniSettings(TFrnSettings& s, const std::string& programFolder,
+                     const TFolderOverrides& overrides = {});
 
 // The data folder: dataPath when it names an existing folder, else "frn_data/" in the
 // application-data folder (created with its parents), else the application-data folder itself,

@@ -14,13 +14,14 @@ namespace {
 
 std::string_view trimBlanks(std::string_view s) {
     const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     const auto last = s.find_last_not_of(" \t");
     return s.substr(first, last - first + 1);
 }
 
-bool sameName(std::string_view a, std::string_view b) { return platform::equalNoCase(a, b); }
+bool sameName(std::string_view a, std::string_view b) {
+    return platform::equalNoCase(a, b);
+}
 
 } // namespace
 
@@ -28,13 +29,11 @@ bool parseIniInteger(std::string_view text, std::int64_t& result) {
     std::string_view s = trimBlanks(text);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
-        if (s.empty() || s.front() == '-')
-            return false;
+        if (s.empty() || s.front() == '-') return false;
     }
     std::int64_t v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size())
-        return false;
+    if (ec != std::errc() || end != s.data() + s.size()) return false;
     result = v;
     return true;
 }
@@ -42,15 +41,12 @@ bool parseIniInteger(std::string_view text, std::int64_t& result) {
 bool TIniFile::load(const std::string& path) {
     clear();
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        return !ec;
+    if (!std::filesystem::exists(path, ec)) return !ec;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     std::ostringstream buf;
     buf << in.rdbuf();
-    if (in.bad())
-        return false;
+    if (in.bad()) return false;
     parse(buf.str());
     return true;
 }
@@ -62,8 +58,7 @@ void TIniFile::parse(std::string_view text) {
         const auto nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::string_view t = trimBlanks(line);
         if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string_view::npos) {
             TSection s;
@@ -100,8 +95,7 @@ bool TIniFile::writeToFile(const std::string& path) const {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string temp = platform::makeUniqueTempFile(folder, "FRN");
-    if (temp.empty())
-        return false;
+    if (temp.empty()) return false;
     bool ok = false;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -111,8 +105,7 @@ bool TIniFile::writeToFile(const std::string& path) const {
         ok = !out.fail();
     }
     std::error_code ec;
-    if (ok)
-        std::filesystem::rename(temp, path, ec);
+    if (ok) std::filesystem::rename(temp, path, ec);
     if (!ok || ec) {
         platform::deleteFile(temp);
         return false;
@@ -124,15 +117,13 @@ std::vector<const TIniFile::TSection*> TIniFile::sectionsNamed(std::string_view 
     std::vector<const TSection*> found;
     // Slot 0 holds the lines before the first header; they belong to no section.
     for (std::size_t i = 1; i < sections_.size(); ++i)
-        if (sameName(sections_[i].name, section))
-            found.push_back(&sections_[i]);
+        if (sameName(sections_[i].name, section)) found.push_back(&sections_[i]);
     return found;
 }
 
 TIniFile::TSection* TIniFile::findSection(std::string_view section) {
     for (std::size_t i = 1; i < sections_.size(); ++i)
-        if (sameName(sections_[i].name, section))
-            return &sections_[i];
+        if (sameName(sections_[i].name, section)) return &sections_[i];
     return nullptr;
 }
 
@@ -142,20 +133,20 @@ std::vector<std::string> TIniFile::sectionNames() const {
         bool seen = false;
         for (const std::string& n : names)
             seen = seen || sameName(n, sections_[i].name);
-        if (!seen)
-            names.push_back(sections_[i].name);
+        if (!seen) names.push_back(sections_[i].name);
     }
     return names;
 }
 
-bool TIniFile::hasSection(std::string_view section) const { return !sectionsNamed(section).empty(); }
+bool TIniFile::hasSection(std::string_view section) const {
+    return !sectionsNamed(section).empty();
+}
 
 std::vector<TIniEntry> TIniFile::entries(std::string_view section) const {
     std::vector<TIniEntry> out;
     for (const TSection* s : sectionsNamed(section))
         for (const TLine& l : s->lines)
-            if (l.isEntry)
-                out.push_back({l.key, l.value});
+            if (l.isEntry) out.push_back({l.key, l.value});
     return out;
 }
 
@@ -169,8 +160,7 @@ std::vector<std::string> TIniFile::keys(std::string_view section) const {
 std::optional<std::string> TIniFile::value(std::string_view section, std::string_view key) const {
     for (const TSection* s : sectionsNamed(section))
         for (const TLine& l : s->lines)
-            if (l.isEntry && sameName(l.key, key))
-                return l.value;
+            if (l.isEntry && sameName(l.key, key)) return l.value;
     return std::nullopt;
 }
 
@@ -187,8 +177,7 @@ std::int64_t TIniFile::readInt64(std::string_view section, std::string_view key,
 
 int TIniFile::readInteger(std::string_view section, std::string_view key, int def) const {
     const std::int64_t n = readInt64(section, key, def);
-    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-        return def;
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return def;
     return static_cast<int>(n);
 }
 
@@ -198,8 +187,7 @@ bool TIniFile::readBool(std::string_view section, std::string_view key, bool def
 
 void TIniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
     for (std::size_t i = 1; i < sections_.size(); ++i) {
-        if (!sameName(sections_[i].name, section))
-            continue;
+        if (!sameName(sections_[i].name, section)) continue;
         for (TLine& l : sections_[i].lines)
             if (l.isEntry && sameName(l.key, key)) {
                 l.value = std::string(value);
@@ -209,8 +197,7 @@ void TIniFile::writeString(std::string_view section, std::string_view key, std::
     }
     TSection* s = findSection(section);
     if (!s) {
-        if (sections_.empty())
-            sections_.push_back(TSection{});
+        if (sections_.empty()) sections_.push_back(TSection{});
         sections_.push_back(TSection{std::string(section), {}, {}});
         s = &sections_.back();
     }
@@ -233,8 +220,7 @@ void TIniFile::writeInteger(std::string_view section, std::string_view key, std:
 bool TIniFile::deleteKey(std::string_view section, std::string_view key) {
     bool removed = false;
     for (std::size_t i = 1; i < sections_.size(); ++i) {
-        if (!sameName(sections_[i].name, section))
-            continue;
+        if (!sameName(sections_[i].name, section)) continue;
         auto& lines = sections_[i].lines;
         const auto before = lines.size();
         std::erase_if(lines, [&](const TLine& l) { return l.isEntry && sameName(l.key, key); });

@@ -66,15 +66,15 @@ public:
 
 private:
     struct TLine {
-        std::string raw;         // the line as read (unused once `edited` is set)
-        bool isEntry = false;    // a key=value line
-        bool edited = false;     // written as key=value instead of raw
+        std::string raw;      // the line as read (unused once `edited` is set)
+        bool isEntry = false; // a key=value line
+        bool edited = false;  // written as key=value instead of raw
         std::string key;
         std::string value;
     };
     struct TSection {
-        std::string name;        // empty for the lines before the first section header
-        std::string header;      // the header line as read ("" for a new or nameless section)
+        std::string name;   // empty for the lines before the first section header
+        std::string header; // the header line as read ("" for a new or nameless section)
         std::vector<TLine> lines;
     };
 

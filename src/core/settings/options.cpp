@@ -23,8 +23,7 @@ std::string_view fieldText(const char* field, std::size_t size) {
 }
 
 void setFieldText(char* field, std::size_t size, std::string_view text) {
-    if (size == 0)
-        return;
+    if (size == 0) return;
     const std::string_view cut = platform::utf8Cut(text, size - 1);
     // memmove: the text may come from the field itself.
     std::memmove(field, cut.data(), cut.size());
@@ -45,8 +44,12 @@ int textExclusionCount(const TOptions& o) {
     return n;
 }
 
-TOptions& options() { return gOptions; }
-TListOptions& listOptions() { return gListOptions; }
+TOptions& options() {
+    return gOptions;
+}
+TListOptions& listOptions() {
+    return gListOptions;
+}
 
 void defaultOptions(TOptions& o) {
     std::memset(&o, 0, sizeof o);
@@ -68,8 +71,7 @@ void defaultOptions(TOptions& o) {
     int slot = 0;
     for (const std::string& folder : folders) {
         // An empty slot would end the list, so a folder the platform cannot name is left out.
-        if (folder.empty())
-            continue;
+        if (folder.empty()) continue;
         setFieldText(o.excludedFolders[slot], platform::withTrailingSlash(folder));
         o.excludedFolderInForce[slot] = 1;
         o.excludedFolderSubfolders[slot] = 1;

@@ -27,20 +27,20 @@ inline constexpr int kTextExclusionBytes = 201; // at most 200 bytes of text and
 #pragma pack(push, 1)
 // Block "frnOptions". Flags are bytes, 0 off and 1 on; texts are NUL-terminated UTF-8.
 struct TOptions {
-    std::uint8_t searchArchives;      // search inside archives
-    std::uint8_t archiveChoice[21];   // index archiveChoiceIndex(f, t)
-    std::uint8_t showProgress;        // show search progress
-    std::uint8_t excludeHidden;       // exclude hidden files and folders
-    std::uint8_t excludeSystem;       // exclude system files and folders
-    std::uint8_t ignoreZeroLength;    // ignore zero-length files
-    std::uint8_t searchFolderNames;   // match folder names as well (file search)
-    std::uint8_t minimizeToTray;      // minimise to the tray
-    std::uint8_t multiThreaded;       // multi-threaded file search
-    std::uint8_t showDupNotice;       // show the notice about duplicates and deleting at start
-    std::uint8_t reservedFlags[5];    // kept as stored; nothing reads them
+    std::uint8_t searchArchives;    // search inside archives
+    std::uint8_t archiveChoice[21]; // index archiveChoiceIndex(f, t)
+    std::uint8_t showProgress;      // show search progress
+    std::uint8_t excludeHidden;     // exclude hidden files and folders
+    std::uint8_t excludeSystem;     // exclude system files and folders
+    std::uint8_t ignoreZeroLength;  // ignore zero-length files
+    std::uint8_t searchFolderNames; // match folder names as well (file search)
+    std::uint8_t minimizeToTray;    // minimise to the tray
+    std::uint8_t multiThreaded;     // multi-threaded file search
+    std::uint8_t showDupNotice;     // show the notice about duplicates and deleting at start
+    std::uint8_t reservedFlags[5];  // kept as stored; nothing reads them
     // Excluded folders, used slots contiguous from slot 0, each path with a trailing "/".
     char excludedFolders[kExcludedFolderSlots][kExcludedFolderBytes];
-    std::uint8_t excludedFolderInForce[kExcludedFolderSlots];   // "Excl." column
+    std::uint8_t excludedFolderInForce[kExcludedFolderSlots];    // "Excl." column
     std::uint8_t excludedFolderSubfolders[kExcludedFolderSlots]; // "Subdir." column
     // Name patterns left out of text searches, used slots contiguous from slot 0.
     char textExclusions[kTextExclusionSlots][kTextExclusionBytes];
@@ -49,11 +49,11 @@ struct TOptions {
 
 // Block "ListOptions".
 struct TListOptions {
-    std::int32_t fontSize;        // font size of the found-files grid
-    std::uint8_t fontStyle;       // bit 0 bold, bit 1 italic, bit 2 underline, bit 3 struck out
-    std::uint8_t shortSizes;      // sizes as "100K" rather than "102,400"
-    char fontName[201];           // NUL-terminated, at most 200 bytes
-    std::uint32_t groupColor1;    // colour values 0x00BBGGRR
+    std::int32_t fontSize;     // font size of the found-files grid
+    std::uint8_t fontStyle;    // bit 0 bold, bit 1 italic, bit 2 underline, bit 3 struck out
+    std::uint8_t shortSizes;   // sizes as "100K" rather than "102,400"
+    char fontName[201];        // NUL-terminated, at most 200 bytes
+    std::uint32_t groupColor1; // colour values 0x00BBGGRR
     std::uint32_t groupColor2;
     std::uint32_t selectionColor; // colour of selected lines
 };
@@ -87,7 +87,9 @@ static_assert(offsetof(TListOptions, groupColor2) == 211);
 static_assert(offsetof(TListOptions, selectionColor) == 215);
 
 // Index into TOptions::archiveChoice of function f (1 to 3) and archive type t (1 to 7).
-constexpr int archiveChoiceIndex(int f, int t) { return 7 * (f - 1) + (t - 1); }
+constexpr int archiveChoiceIndex(int f, int t) {
+    return 7 * (f - 1) + (t - 1);
+}
 inline std::uint8_t& archiveChoice(TOptions& o, TArchiveFunction f, TArchiveType t) {
     return o.archiveChoice[archiveChoiceIndex(static_cast<int>(f), static_cast<int>(t))];
 }
@@ -97,7 +99,9 @@ inline std::uint8_t archiveChoice(const TOptions& o, TArchiveFunction f, TArchiv
 
 // The text of a NUL-terminated fixed field (up to the first NUL or the field's end).
 std::string_view fieldText(const char* field, std::size_t size);
-template <std::size_t N> std::string_view fieldText(const char (&field)[N]) { return fieldText(field, N); }
+template <std::size_t N> std::string_view fieldText(const char (&field)[N]) {
+    return fieldText(field, N);
+}
 // Stores text into a fixed field: cut to size - 1 bytes at a UTF-8 boundary, NUL-terminated,
 // the rest of the field cleared.
 void setFieldText(char* field, std::size_t size, std::string_view text);
@@ -145,12 +149,20 @@ inline bool loadListOptions();
 // Sets every byte of o to its default: the flags of the table, the excluded folders /usr/,
 // /usr/lib/ and the program's folder (both flags set), and the twelve text-search exclusions.
 void defaultOptions(TOptions& o);
-inline void defaultOptions() { defaultOptions(options()); }
+inline void defaultOptions() {
+    defaultOptions(options());
+}
 
 // The same on the process-wide records and store.
 TIni* settingsStore();
-inline bool loadOptions() { return loadOptions(settingsStore(), options()); }
-inline bool saveOptions() { return saveOptions(settingsStore(), options(), listOptions()); }
-inline bool loadListOptions() { return loadListOptions(settingsStore(), TGridDesign{}, listOptions()); }
+inline bool loadOptions() {
+    return loadOptions(settingsStore(), options());
+}
+inline bool saveOptions() {
+    return saveOptions(settingsStore(), options(), listOptions());
+}
+inline bool loadListOptions() {
+    return loadListOptions(settingsStore(), TGridDesign{}, listOptions());
+}
 
 } // namespace ferrant

@@ -10,33 +10,30 @@ namespace {
 constexpr const char* kOptionsBlock = "frnOptions";
 constexpr const char* kListOptionsBlock = "ListOptions";
 
-bool blankText(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+bool blankText(std::string_view s) {
+    return s.find_first_not_of(' ') == std::string_view::npos;
+}
 
 } // namespace
 
 bool loadOptions(TIni* store, TOptions& o) {
-    if (store && store->ReadBlock(kOptionsBlock, &o, sizeof o))
-        return true;
+    if (store && store->ReadBlock(kOptionsBlock, &o, sizeof o)) return true;
     defaultOptions(o);
     return false;
 }
 
 bool saveOptions(TIni* store, const TOptions& o, TListOptions& l) {
     const bool optionsOk = store && store->WriteBlock(kOptionsBlock, &o, sizeof o);
-    if (!optionsOk)
-        ShowError("Error in saveOptions");
-    if (l.fontSize == 0)
-        l.fontSize = 8;
+    if (!optionsOk) ShowError("Error in saveOptions");
+    if (l.fontSize == 0) l.fontSize = 8;
     const bool listOk = store && store->WriteBlock(kListOptionsBlock, &l, sizeof l);
-    if (!listOk)
-        ShowError("Error in saveOptions (listOpt)");
+    if (!listOk) ShowError("Error in saveOptions (listOpt)");
     return optionsOk && listOk;
 }
 
 bool loadListOptions(TIni* store, const TGridDesign& design, TListOptions& l) {
     if (store && store->ReadBlock(kListOptionsBlock, &l, sizeof l)) {
-        if (blankText(fieldText(l.fontName)))
-            setFieldText(l.fontName, "Arial");
+        if (blankText(fieldText(l.fontName))) setFieldText(l.fontName, "Arial");
         if (l.fontSize < 6)
             l.fontSize = 8;
         else if (l.fontSize > 16)

@@ -2,10 +2,9 @@
 #include "core/support/recording_host.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace ferrant {
@@ -18,8 +17,7 @@ using test::TTempDir;
 class TEnvVar {
 public:
     TEnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
+        if (const char* old = std::getenv(name)) old_ = old;
         if (value)
             ::setenv(name, value->c_str(), 1);
         else
@@ -52,8 +50,7 @@ protected:
     TEnvVar envTmp{"TMPDIR", tmp};
 
     TFrnSettings read(const std::string& ini, const TFolderOverrides& overrides = {}) {
-        if (!ini.empty())
-            dir.writeFile("prog/frn.ini", ini);
+        if (!ini.empty()) dir.writeFile("prog/frn.ini", ini);
         TFrnSettings s;
         readIniSettings(s, prog, overrides);
         return s;
@@ -184,8 +181,8 @@ TEST_F(FrnIni, TemporaryFolderThatCannotBeMadeIsReported) {
 TEST_F(FrnIni, OverridesReplaceTheFolderRulesOnly) {
     const std::string d = dir.makeFolder("d");
     const std::string t = dir.makeFolder("t");
-    const TFrnSettings s = read("[MAIN]\ndataPath=/nowhere\ntempPath=/nowhere\nmaxThreads=3\n",
-                                {d.substr(0, d.size() - 1), t});
+    const TFrnSettings s =
+        read("[MAIN]\ndataPath=/nowhere\ntempPath=/nowhere\nmaxThreads=3\n", {d.substr(0, d.size() - 1), t});
     EXPECT_EQ(s.dataFolder, d);
     EXPECT_EQ(s.tempFolder, t);
     EXPECT_EQ(s.dataPath, "/nowhere");

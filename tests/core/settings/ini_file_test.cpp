@@ -10,7 +10,8 @@ using test::TTempDir;
 
 TEST(IniFile, ReadsSectionsKeysAndValuesIgnoringCase) {
     TIniFile ini;
-    ini.parse("; a comment\r\n[Main]\r\nmaxThreads = 7 \r\nName=  two words  \r\n\r\n[OPT]\nuseArchiveOpt=1\n");
+    ini.parse(
+        "; a comment\r\n[Main]\r\nmaxThreads = 7 \r\nName=  two words  \r\n\r\n[OPT]\nuseArchiveOpt=1\n");
     EXPECT_EQ(ini.readInteger("MAIN", "MAXTHREADS", 5), 7);
     EXPECT_EQ(ini.readString("main", "name", "x"), "two words");
     EXPECT_EQ(ini.value("Main", "Name").value(), "  two words  ");
@@ -26,9 +27,19 @@ TEST(IniFile, IntegerValuesThatAreNotIntegersGiveTheDefault) {
         std::int64_t expected;
     };
     const Case cases[] = {
-        {"12", 12},    {" -5 ", -5},   {"+3", 3},       {"12abc", 99},  {"abc", 99}, {"", 99},
-        {"1.5", 99},   {"0x10", 99},   {"--1", 99},     {"+-1", 99},    {"1 2", 99},
-        {"9223372036854775807", INT64_MAX}, {"9223372036854775808", 99},
+        {"12", 12},
+        {" -5 ", -5},
+        {"+3", 3},
+        {"12abc", 99},
+        {"abc", 99},
+        {"", 99},
+        {"1.5", 99},
+        {"0x10", 99},
+        {"--1", 99},
+        {"+-1", 99},
+        {"1 2", 99},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", 99},
     };
     for (const Case& c : cases) {
         TIniFile ini;
@@ -63,7 +74,8 @@ TEST(IniFile, WritingKeepsCommentsAndUnchangedLines) {
     ini.writeString("A", "added", "1");
     ini.writeString("C", "fresh", "x");
     ini.writeInteger("B", "n", -42);
-    EXPECT_EQ(ini.text(), "; keep me\n[A]\nk=new\n  spaced=  raw \nadded=1\n\n[B]\n# also kept\nn=-42\n[C]\nfresh=x\n");
+    EXPECT_EQ(ini.text(),
+              "; keep me\n[A]\nk=new\n  spaced=  raw \nadded=1\n\n[B]\n# also kept\nn=-42\n[C]\nfresh=x\n");
 }
 
 TEST(IniFile, DeleteKeyAndEraseSection) {

@@ -4,9 +4,8 @@
 #include "core/support/recording_host.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace ferrant {
 namespace {
@@ -14,7 +13,9 @@ namespace {
 using test::TRecordingHost;
 using test::TTempDir;
 
-const unsigned char* bytesOf(const TOptions& o) { return reinterpret_cast<const unsigned char*>(&o); }
+const unsigned char* bytesOf(const TOptions& o) {
+    return reinterpret_cast<const unsigned char*>(&o);
+}
 
 std::string textAt(const TOptions& o, std::size_t offset) {
     return reinterpret_cast<const char*>(bytesOf(o) + offset);
@@ -80,7 +81,8 @@ TEST(Options, FieldTextCutsAtACharacterBoundary) {
     TOptions o{};
     const std::string longPath = "/" + std::string(253, 'a') + "\xC3\xA9/"; // 257 bytes
     setFieldText(o.excludedFolders[0], longPath);
-    EXPECT_EQ(fieldText(o.excludedFolders[0]), longPath.substr(0, 254)) << "the two-byte character is dropped whole";
+    EXPECT_EQ(fieldText(o.excludedFolders[0]), longPath.substr(0, 254))
+        << "the two-byte character is dropped whole";
     EXPECT_EQ(o.excludedFolders[0][255], 0);
     setFieldText(o.excludedFolders[0], "/x/");
     EXPECT_EQ(fieldText(o.excludedFolders[0]), "/x/");
@@ -110,7 +112,7 @@ TEST_F(OptionsStore, SavedRecordsLoadBackByteForByte) {
         TIni store(path);
         EXPECT_TRUE(saveOptions(&store, saved, list));
     }
-    EXPECT_EQ(list.fontSize, 8) << "a size of 0 is stored as 8";
+    EXPECT_EQ(+list.fontSize, 8) << "a size of 0 is stored as 8";
     EXPECT_TRUE(host.calls().empty());
 
     TIni store(path);
@@ -139,13 +141,13 @@ TEST_F(OptionsStore, MissingBlocksGiveDefaults) {
     design.fontStyle = 2;
     design.selectionColor = 0x00FF8800;
     EXPECT_FALSE(loadListOptions(&store, design, l));
-    EXPECT_EQ(l.fontSize, 8);
+    EXPECT_EQ(+l.fontSize, 8);
     EXPECT_EQ(l.fontStyle, 2);
     EXPECT_EQ(l.shortSizes, 1);
     EXPECT_EQ(fieldText(l.fontName), "Liberation Sans");
-    EXPECT_EQ(l.groupColor1, 0xC0DCC0u);
-    EXPECT_EQ(l.groupColor2, 0xF0FBFFu);
-    EXPECT_EQ(l.selectionColor, 0x00FF8800u);
+    EXPECT_EQ(+l.groupColor1, 0xC0DCC0u);
+    EXPECT_EQ(+l.groupColor2, 0xF0FBFFu);
+    EXPECT_EQ(+l.selectionColor, 0x00FF8800u);
 }
 
 TEST_F(OptionsStore, StoredListOptionsAreMended) {
@@ -156,9 +158,9 @@ TEST_F(OptionsStore, StoredListOptionsAreMended) {
         const char* expectedFont;
     };
     const Case cases[] = {
-        {4, "Courier", 8, "Courier"}, {5, "Courier", 8, "Courier"},  {6, "Courier", 6, "Courier"},
+        {4, "Courier", 8, "Courier"},   {5, "Courier", 8, "Courier"},   {6, "Courier", 6, "Courier"},
         {16, "Courier", 16, "Courier"}, {17, "Courier", 10, "Courier"}, {20, "", 10, "Arial"},
-        {-1, "   ", 8, "Arial"},      {9, " Mono ", 9, " Mono "},
+        {-1, "   ", 8, "Arial"},        {9, " Mono ", 9, " Mono "},
     };
     for (const Case& c : cases) {
         TListOptions stored{};
@@ -170,10 +172,10 @@ TEST_F(OptionsStore, StoredListOptionsAreMended) {
         ASSERT_TRUE(store.WriteBlock("ListOptions", &stored, sizeof stored));
         TListOptions l{};
         ASSERT_TRUE(loadListOptions(&store, TGridDesign{}, l));
-        EXPECT_EQ(l.fontSize, c.expectedSize) << c.size;
+        EXPECT_EQ(+l.fontSize, c.expectedSize) << c.size;
         EXPECT_EQ(fieldText(l.fontName), c.expectedFont) << "'" << c.font << "'";
         EXPECT_EQ(l.fontStyle, 5);
-        EXPECT_EQ(l.selectionColor, 0x42u);
+        EXPECT_EQ(+l.selectionColor, 0x42u);
     }
 }
 

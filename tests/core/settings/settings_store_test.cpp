@@ -2,11 +2,10 @@
 #include "core/support/recording_host.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace ferrant {
 namespace {
@@ -97,7 +96,7 @@ TEST_F(SettingsStore, RewriteReusesThePlaceAndBlocksSurviveReopening) {
 TEST_F(SettingsStore, NamesAreCutToThirtyBytesAtACharacterBoundary) {
     TIni store(path);
     const auto a = pattern('a'), b = pattern('b');
-    const std::string longName = "searchActivePage" + std::string(30, 'z');  // 46 bytes
+    const std::string longName = "searchActivePage" + std::string(30, 'z'); // 46 bytes
     ASSERT_TRUE(store.WriteBlock(longName, a.data(), a.size()));
     // 29 ASCII bytes and a two-byte character: the cut keeps 29 bytes.
     const std::string accented = std::string(29, 'n') + "\xC3\xA9";

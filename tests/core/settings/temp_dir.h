@@ -15,8 +15,7 @@ public:
         const auto base = std::filesystem::temp_directory_path();
         for (;;) {
             path_ = base / ("ferrant-settings-" + std::to_string(rd()));
-            if (std::filesystem::create_directory(path_))
-                break;
+            if (std::filesystem::create_directory(path_)) break;
         }
     }
     ~TTempDir() {

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Sorts a list of realistic found-file records by kinds 2, 1 and 6 and compares each sort's wall
+# time with copying the same list file with cp, in the same run; then the same sorts with a
+# 64 MiB budget (many runs). Peak memory is the sorting process's VmHWM.
+#
+#   bench/sort/run.sh [build folder] [records] [tree]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$here/build}
+records=${2:-1000000}
+tree=${3:-/usr}
+bin=$build/bench/sort_bench
+ninja -C "$build" sort_bench >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ferrant-sortbench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+list=$work/list.dat
+"$bin" make "$list" "$records" "$tree"
+bytes=$(stat -c %s "$list")
+echo "list: $records records, $((bytes / 1048576)) MiB, in $work"
+
+# Warm the page cache the same way for cp and for the sorts.
+cat "$list" >/dev/null
+copy_ms() {
+    local s e
+    s=$(date +%s%N); cp "$list" "$work/copy.dat"; e=$(date +%s%N)
+    rm -f "$work/copy.dat"
+    echo $(((e - s) / 1000000))
+}
+cp_ms=$(copy_ms)
+echo "cp: ${cp_ms} ms"
+
+run() {
+    local kind=$1 budget=${2:-}
+    local out line ms peak bmib
+    line=$("$bin" sort "$kind" "$list" "$work/sorted.dat" $budget)
+    ms=${line#ms=}; ms=${ms%% *}
+    peak=${line#*peak_kib=}; peak=${peak%% *}
+    bmib=${line##*budget_mib=}
+    "$bin" check "$kind" "$list" "$work/sorted.dat" >/dev/null
+    rm -f "$work/sorted.dat"
+    cp_now=$(copy_ms)
+    awk -v k="$kind" -v ms="$ms" -v cp="$cp_now" -v peak="$peak" -v b="$bmib" 'BEGIN {
+        printf "kind %s budget %5d MiB: %6d ms = %.2f x cp (%d ms)  peak %4d MiB (limit %d MiB) %s\n",
+               k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, b + 64,
+               (ms <= 3 * cp && peak / 1024 <= b + 64) ? "ok" : "MISSED" }'
+}
+for kind in 2 1 6; do run $kind; done
+for kind in 2 1 6; do run $kind 64; done

@@ -86,7 +86,7 @@ void TCliContext::openStore() {
     if (done) return;
     done = true;
     readSettings();
-    openSettingsStore(frnSettings().dataFolder + kSettingsStoreName);
+    openSettingsStore();
     loadOptions();
     loadListOptions();
 }

@@ -46,7 +46,8 @@ public:
 
     // The raw value of the first entry with that key; nothing when there is none.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
-    // The value without surrounding blanks, or def when the key is missing.
+    // The value without surrounding blanks and without one pair of enclosing quotes ("..." or
+    // '...'), as the platform INI reader gives it; def when the key is missing.
     std::string readString(std::string_view section, std::string_view key, std::string_view def) const;
     // The value as a decimal integer (optional sign, surrounding blanks allowed); def when the key
     // is missing or its value is not an integer of the result's range.

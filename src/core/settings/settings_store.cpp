@@ -2,6 +2,7 @@
 
 #include "core/platform/text.h"
 #include "core/search/messages.h"
+#include "core/settings/frn_ini.h"
 
 #include <cstring>
 #include <limits>
@@ -115,6 +116,8 @@ void openSettingsStore(const std::string& path) {
     gStore.reset();
     gStore = std::make_unique<TIni>(path);
 }
+
+void openSettingsStore() { openSettingsStore(frnSettings().dataFolder + kSettingsStoreName); }
 
 void releaseSettingsStore() {
     gStore.reset();

@@ -85,6 +85,8 @@ private:
 // Null until then. releaseSettingsStore writes its table of contents and closes it.
 TIni* settingsStore();
 void openSettingsStore(const std::string& path);
+// Opens it at frnSettings().dataFolder + "FRN_V450.CFG" (readIniSettings has run).
+void openSettingsStore();
 void releaseSettingsStore();
 
 } // namespace ferrant

@@ -17,6 +17,14 @@ TEST(IniFile, ReadsSectionsKeysAndValuesIgnoringCase) {
     EXPECT_EQ(ini.value("Main", "Name").value(), "  two words  ");
     EXPECT_TRUE(ini.readBool("opt", "useArchiveOpt", false));
     EXPECT_EQ(ini.readString("MAIN", "missing", "def"), "def");
+
+    TIniFile quoted;
+    quoted.parse("[MAIN]\ndataPath = \"/home/me/My Data\" \ntempPath='/t'\nodd=\"x'\nlone=\"\n");
+    EXPECT_EQ(quoted.readString("MAIN", "dataPath", ""), "/home/me/My Data");
+    EXPECT_EQ(quoted.readString("MAIN", "tempPath", ""), "/t");
+    EXPECT_EQ(quoted.readString("MAIN", "odd", ""), "\"x'");
+    EXPECT_EQ(quoted.readString("MAIN", "lone", ""), "\"");
+    EXPECT_EQ(quoted.value("MAIN", "dataPath").value(), " \"/home/me/My Data\" ");
     EXPECT_FALSE(ini.value("NoSuch", "maxThreads").has_value());
     EXPECT_EQ(ini.sectionNames(), (std::vector<std::string>{"Main", "OPT"}));
 }

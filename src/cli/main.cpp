@@ -103,6 +103,7 @@ std::vector<std::string> takeGlobalOptions(std::vector<std::string> args, TCliCo
 int run(int argc, char** argv, TTerminalHost& host) {
     TCliContext ctx{host, {}, {}};
     std::vector<std::string> args = takeGlobalOptions(std::vector<std::string>(argv + 1, argv + argc), ctx);
+    if (!args.empty() && args[0] == "--") args.erase(args.begin());
     if (args.empty()) fail("no command given (try --help)");
     const TCliCommand* command = findCommand(args[0]);
     if (!command) fail("unknown command: " + args[0] + " (try --help)");

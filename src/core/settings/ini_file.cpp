@@ -166,8 +166,7 @@ std::optional<std::string> TIniFile::value(std::string_view section, std::string
 
 std::string TIniFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
     const auto v = value(section, key);
-    if (!v)
-        return std::string(def);
+    if (!v) return std::string(def);
     std::string_view t = trimBlanks(*v);
     if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front())
         t = t.substr(1, t.size() - 2);

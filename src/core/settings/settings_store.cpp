@@ -117,7 +117,9 @@ void openSettingsStore(const std::string& path) {
     gStore = std::make_unique<TIni>(path);
 }
 
-void openSettingsStore() { openSettingsStore(frnSettings().dataFolder + kSettingsStoreName); }
+void openSettingsStore() {
+    openSettingsStore(frnSettings().dataFolder + kSettingsStoreName);
+}
 
 void releaseSettingsStore() {
     gStore.reset();

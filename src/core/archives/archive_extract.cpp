@@ -1,0 +1,129 @@
+#include "core/archives/archive_extract.h"
+
+#include "core/archives/archive_reader.h"
+#include "core/lists/found_record.h"
+#include "core/platform/safe_write.h"
+#include "core/platform/text.h"
+
+#include <archive_entry.h>
+#include <array>
+#include <unordered_set>
+
+namespace ferrant {
+namespace {
+
+enum class TOutcome { File, Folder, Refused };
+
+std::string listedPath(const TArchiveReader& reader) {
+    return std::string{platform::utf8Cut(reader.entryPath(), kMaxMemberPathLength)};
+}
+
+// Opens (creating where missing) the folders comps[0 .. count-1] below target; the last one gets
+// lastMode, the ones above it 0777 (both less the umask). dir is the innermost folder: target
+// itself when count is 0, else the folder that holder owns. False when a folder cannot be made
+// or opened, or is a symbolic link.
+bool openFolders(int target, const std::vector<std::string>& comps, std::size_t count, unsigned lastMode,
+                 platform::TUniqueFd& holder, int& dir) {
+    dir = target;
+    for (std::size_t i = 0; i < count; ++i) {
+        platform::TUniqueFd sub = platform::openOrMakeSubfolder(dir, comps[i], i + 1 == count ? lastMode : 0777);
+        if (!sub.valid()) return false;
+        holder = std::move(sub);
+        dir = holder.fd();
+    }
+    return true;
+}
+
+// Copies the current member's data into a new file name of dir; removes it again on any error.
+bool writeFile(TArchiveReader& reader, int dir, const std::string& name, unsigned perm) {
+    platform::TUniqueFd out = platform::replaceFile(dir, name, perm);
+    if (!out.valid()) return false;
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        std::ptrdiff_t n = reader.readData(buffer.data(), buffer.size());
+        if (n == 0) return true;
+        if (n < 0 || !platform::writeAll(out.fd(), buffer.data(), static_cast<std::size_t>(n))) {
+            out.reset();
+            platform::removeFileAt(dir, name);
+            return false;
+        }
+    }
+}
+
+// Writes the reader's current member below target: flat puts a file straight into target and
+// creates no folders.
+TOutcome writeEntry(TArchiveReader& reader, int target, bool flat) {
+    archive_entry* e = reader.entry();
+    std::vector<std::string> comps;
+    if (e == nullptr || !splitMemberPath(reader.entryPath(), comps)) return TOutcome::Refused;
+    if (archive_entry_is_encrypted(e)) return TOutcome::Refused; // no passphrase is ever given
+    unsigned perm = archive_entry_perm(e) & 0777;
+    auto type = archive_entry_filetype(e);
+    if (type == AE_IFDIR) {
+        if (flat) return TOutcome::Folder;
+        // The owner keeps full access so that the folder can be filled and removed again.
+        platform::TUniqueFd made;
+        int dir = -1;
+        return openFolders(target, comps, comps.size(), perm | 0700, made, dir) ? TOutcome::Folder
+                                                                                 : TOutcome::Refused;
+    }
+    // Links (symbolic or hard), devices, FIFOs and sockets are never written.
+    if (type != AE_IFREG || archive_entry_hardlink(e) != nullptr) return TOutcome::Refused;
+    platform::TUniqueFd parent;
+    int dir = -1;
+    if (!openFolders(target, comps, flat ? 0 : comps.size() - 1, 0777, parent, dir)) return TOutcome::Refused;
+    return writeFile(reader, dir, comps.back(), perm) ? TOutcome::File : TOutcome::Refused;
+}
+
+} // namespace
+
+bool splitMemberPath(std::string_view path, std::vector<std::string>& components) {
+    components.clear();
+    if (path.empty() || path.front() == '/') return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") components.emplace_back(part);
+        start = end + 1;
+    }
+    return !components.empty();
+}
+
+bool extractFlat(const std::string& archivePath, std::string_view memberPath, const std::string& folder) {
+    TArchiveReader reader;
+    if (!reader.open(archivePath)) return false;
+    platform::TUniqueFd target = platform::openTargetFolder(folder, true);
+    if (!target.valid()) return false;
+    int written = 0;
+    std::string name;
+    while (reader.next() == TReadResult::Entry) {
+        if (listedPath(reader) != memberPath) continue;
+        if (writeEntry(reader, target.fd(), true) != TOutcome::File) continue;
+        ++written;
+        std::vector<std::string> comps;
+        splitMemberPath(reader.entryPath(), comps);
+        name = comps.back();
+    }
+    if (written > 1) platform::removeFileAt(target.fd(), name);
+    return written == 1;
+}
+
+bool extractWithFolders(const std::string& archivePath, const std::vector<std::string>& memberPaths,
+                        const std::string& folder) {
+    TArchiveReader reader;
+    if (!reader.open(archivePath)) return false;
+    platform::TUniqueFd target = platform::openTargetFolder(folder, true);
+    if (!target.valid()) return false;
+    const std::unordered_set<std::string> wanted(memberPaths.begin(), memberPaths.end());
+    std::size_t written = 0;
+    while (reader.next() == TReadResult::Entry) {
+        if (wanted.count(listedPath(reader)) == 0) continue;
+        if (writeEntry(reader, target.fd(), false) == TOutcome::File) ++written;
+    }
+    return written == memberPaths.size();
+}
+
+} // namespace ferrant

@@ -1,0 +1,84 @@
+#include "core/archives/archive_hdl.h"
+
+#include "core/archives/archive_extract.h"
+#include "core/archives/archive_reader.h"
+#include "core/platform/oledate.h"
+
+#include <archive_entry.h>
+#include <cstring>
+
+namespace ferrant {
+
+void fillMemberBlock(const TArchiveReader& reader, TMemberBlock& block) {
+    std::memset(&block, 0, sizeof block);
+    archive_entry* e = reader.entry();
+    if (e == nullptr) return;
+    setShortString(block.memberPath, reader.entryPath());
+    block.memberSize = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+    if (archive_entry_mtime_is_set(e))
+        block.memberDate = platform::oleDateFromFileTime(archive_entry_mtime(e), archive_entry_mtime_nsec(e));
+    std::uint32_t attributes = 0;
+    auto type = archive_entry_filetype(e);
+    if (type == AE_IFDIR) attributes |= kAttrDirectory;
+    else if (type == AE_IFREG) attributes |= kAttrArchive;
+    if ((archive_entry_perm(e) & 0200) == 0) attributes |= kAttrReadOnly;
+    block.memberAttributes = static_cast<std::uint16_t>(attributes);
+    if (type == AE_IFDIR) block.memberSize = 0;
+}
+
+TArchiveHdl::TArchiveHdl(std::string archivePath, TMemberCallback onMember)
+    : path_(std::move(archivePath)), onMember_(std::move(onMember)) {
+    // Recognition is libarchive's bidding on the first header: a file is an archive when a format
+    // took it and its directory can be read from the start.
+    if (!reopen()) return;
+    TReadResult first = reader_->next();
+    isArchive_ = first != TReadResult::Error;
+    fresh_ = isArchive_;
+    if (!isArchive_) reader_.reset();
+    firstIsEnd_ = first == TReadResult::End;
+}
+
+TArchiveHdl::~TArchiveHdl() = default;
+
+bool TArchiveHdl::reopen() {
+    reader_ = std::make_unique<TArchiveReader>();
+    if (reader_->open(path_)) return true;
+    reader_.reset();
+    return false;
+}
+
+bool TArchiveHdl::ListMembers() {
+    stopped_ = false;
+    if (!isArchive_) return false;
+    TReadResult r;
+    if (fresh_) {
+        fresh_ = false;
+        r = firstIsEnd_ ? TReadResult::End : TReadResult::Entry;
+    } else {
+        if (!reopen()) return false;
+        r = reader_->next();
+    }
+    for (; r == TReadResult::Entry; r = reader_->next()) {
+        fillMemberBlock(*reader_, member_);
+        bool goOn = true;
+        if (onMember_) onMember_(member_, goOn);
+        if (!goOn) {
+            stopped_ = true;
+            break;
+        }
+    }
+    reader_.reset();
+    return stopped_ || r == TReadResult::End;
+}
+
+bool TArchiveHdl::ExtractMember(std::string_view memberPath, const std::string& folder) {
+    if (!isArchive_) return false;
+    return extractFlat(path_, memberPath, folder);
+}
+
+bool TArchiveHdl::ExtractMembers(const std::vector<std::string>& memberPaths, const std::string& folder) {
+    if (!isArchive_) return false;
+    return extractWithFolders(path_, memberPaths, folder);
+}
+
+} // namespace ferrant

@@ -1,0 +1,85 @@
+#include "core/platform/safe_write.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrant::platform {
+
+TUniqueFd& TUniqueFd::operator=(TUniqueFd&& other) noexcept {
+    if (this != &other) {
+        reset();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+int TUniqueFd::release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void TUniqueFd::reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool isPlainEntryName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+TUniqueFd openTargetFolder(const std::string& path, bool create) {
+    if (path.empty()) return {};
+    if (create) {
+        // mkdir -p: each prefix that ends before a "/" and the whole path.
+        for (std::size_t pos = path.find('/', 1); ; pos = path.find('/', pos + 1)) {
+            std::string prefix = path.substr(0, pos);
+            if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return {};
+            if (pos == std::string::npos || pos + 1 >= path.size()) break;
+        }
+    }
+    return TUniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+TUniqueFd openOrMakeSubfolder(int dir, const std::string& name, unsigned mode) {
+    if (dir < 0 || !isPlainEntryName(name)) return {};
+    if (::mkdirat(dir, name.c_str(), mode & 07777) != 0 && errno != EEXIST) return {};
+    // O_NOFOLLOW refuses a symbolic link in place of the folder, whoever put it there.
+    return TUniqueFd(::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+TUniqueFd replaceFile(int dir, const std::string& name, unsigned mode) {
+    if (dir < 0 || !isPlainEntryName(name)) return {};
+    struct stat st{};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) return {};
+        if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return {};
+    }
+    // O_EXCL: a name that reappeared after the unlink is not opened but refused.
+    int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      static_cast<mode_t>(mode & 0777));
+    return TUniqueFd(fd);
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool removeFileAt(int dir, const std::string& name) {
+    if (dir < 0 || !isPlainEntryName(name)) return false;
+    return ::unlinkat(dir, name.c_str(), 0) == 0;
+}
+
+} // namespace ferrant::platform

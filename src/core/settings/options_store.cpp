@@ -14,10 +14,21 @@ bool blankText(std::string_view s) {
     return s.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// A damaged store may hold texts without their NUL; readers of the fields rely on it.
+void terminateTexts(TOptions& o) {
+    for (auto& slot : o.excludedFolders)
+        slot[kExcludedFolderBytes - 1] = 0;
+    for (auto& slot : o.textExclusions)
+        slot[kTextExclusionBytes - 1] = 0;
+}
+
 } // namespace
 
 bool loadOptions(TIni* store, TOptions& o) {
-    if (store && store->ReadBlock(kOptionsBlock, &o, sizeof o)) return true;
+    if (store && store->ReadBlock(kOptionsBlock, &o, sizeof o)) {
+        terminateTexts(o);
+        return true;
+    }
     defaultOptions(o);
     return false;
 }
@@ -33,6 +44,7 @@ bool saveOptions(TIni* store, const TOptions& o, TListOptions& l) {
 
 bool loadListOptions(TIni* store, const TGridDesign& design, TListOptions& l) {
     if (store && store->ReadBlock(kListOptionsBlock, &l, sizeof l)) {
+        l.fontName[sizeof l.fontName - 1] = 0;
         if (blankText(fieldText(l.fontName))) setFieldText(l.fontName, "Arial");
         if (l.fontSize < 6)
             l.fontSize = 8;

@@ -179,6 +179,25 @@ TEST_F(OptionsStore, StoredListOptionsAreMended) {
     }
 }
 
+TEST_F(OptionsStore, TextsOfADamagedStoreAreTerminated) {
+    TOptions bad;
+    std::memset(&bad, 'A', sizeof bad);
+    TListOptions badList;
+    std::memset(&badList, 'B', sizeof badList);
+    badList.fontSize = 8;
+    TIni store(path);
+    ASSERT_TRUE(store.WriteBlock("frnOptions", &bad, sizeof bad));
+    ASSERT_TRUE(store.WriteBlock("ListOptions", &badList, sizeof badList));
+    TOptions o;
+    ASSERT_TRUE(loadOptions(&store, o));
+    EXPECT_EQ(std::strlen(o.excludedFolders[100]), 255u);
+    EXPECT_EQ(std::strlen(o.textExclusions[100]), 200u);
+    EXPECT_EQ(o.excludeHidden, 'A') << "other bytes stay as stored";
+    TListOptions l;
+    ASSERT_TRUE(loadListOptions(&store, TGridDesign{}, l));
+    EXPECT_EQ(std::strlen(l.fontName), 200u);
+}
+
 TEST_F(OptionsStore, SaveWithoutAStoreReportsBothBlocks) {
     TOptions o;
     defaultOptions(o);

@@ -154,7 +154,7 @@ TEST(ScannerEntryRulesSize, FourGibFileIsNotZeroLength) {
     TScanHarness h(tree.root());
     h.opts.ignoreZeroLength = 1;
     EXPECT_EQ(h.run(), (std::vector<std::string>{"four-gib.bin"}));
-    EXPECT_EQ(h.entries[0].size, std::int64_t{1} << 32);
+    EXPECT_EQ(+h.entries[0].size, std::int64_t{1} << 32);
 }
 
 // --- Extended filters on entries -----------------------------------------------------------

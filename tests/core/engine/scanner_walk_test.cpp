@@ -85,20 +85,20 @@ TEST(ScannerWalk, EntryMetadata) {
 
     const FoundEntry* plain = h.entryOf("plain.txt");
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->size, 1234);
-    EXPECT_EQ(plain->attributes, kAttrArchive);
-    EXPECT_EQ(plain->inArchive, 0);
+    EXPECT_EQ(+plain->size, 1234);
+    EXPECT_EQ(+plain->attributes, kAttrArchive);
+    EXPECT_EQ(+plain->inArchive, 0);
     EXPECT_NEAR(plain->date, platform::oleDateFromParts(2019, 7, 4, 13, 45, 30) + 0.5 / 86400, 1e-8);
 
     ASSERT_NE(h.entryOf(".hidden"), nullptr);
-    EXPECT_EQ(h.entryOf(".hidden")->attributes, kAttrArchive | kAttrHidden);
+    EXPECT_EQ(+h.entryOf(".hidden")->attributes, kAttrArchive | kAttrHidden);
     ASSERT_NE(h.entryOf("locked.txt"), nullptr);
     // As root the write bit still decides the attribute, whatever root may do with the file.
-    EXPECT_EQ(h.entryOf("locked.txt")->attributes, kAttrArchive | kAttrReadOnly);
+    EXPECT_EQ(+h.entryOf("locked.txt")->attributes, kAttrArchive | kAttrReadOnly);
     const FoundEntry* folder = h.entryOf("folder/");
     ASSERT_NE(folder, nullptr);
-    EXPECT_EQ(folder->attributes, kAttrDirectory);
-    EXPECT_EQ(folder->size, 0);
+    EXPECT_EQ(+folder->attributes, kAttrDirectory);
+    EXPECT_EQ(+folder->size, 0);
 }
 
 TEST(ScannerWalk, OddNamesArrivePreciselyAsBytesAndLongNamesAreCut) {

@@ -1,0 +1,252 @@
+// Multi-threaded runs end to end on fixture trees: the merged list in worker order, the thread
+// limit through the shared turns, stopping, the counters with progress off, and a failed start.
+
+#include "core/engine/jobs_support.h"
+#include "core/engine/search.h"
+#include "core/engine/search_thread.h"
+#include "core/platform/semaphore.h"
+#include "core/platform/text.h"
+#include "core/search/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+namespace ferrant::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The tree a split run divides: the root's own files and eleven subfolders of perFolder files.
+// Returns the subfolder names in the order of the split (sorted ignoring case).
+std::vector<std::string> buildElevenFolders(TFixtureTree& tree, int perFolder) {
+    std::vector<std::string> names{"Kilo", "alpha", "bravo", "Charlie", "delta", "Echo", "fox", "golf", "Hotel",
+                                   "india", "juliet"};
+    for (const auto& n : names)
+        for (int i = 0; i < perFolder; ++i) tree.addFile(n + "/f" + std::to_string(i) + ".txt", 1);
+    tree.addFile("own1.txt", 1);
+    tree.addFile("own2.txt", 1);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return platform::compareNoCase(a, b) < 0;
+    });
+    return names;
+}
+
+// The folders of the rows in the order they first appear ("" for the root).
+std::vector<std::string> folderOrder(const std::vector<std::string>& rows) {
+    std::vector<std::string> order;
+    for (const auto& row : rows) {
+        auto slash = row.find('/');
+        std::string folder = slash == std::string::npos ? "" : row.substr(0, slash);
+        if (order.empty() || order.back() != folder) order.push_back(folder);
+    }
+    return order;
+}
+
+// A job whose workers report each found entry to the test and take their time over it.
+class TObservedJob : public TFunc {
+public:
+    TObservedJob(int mode, TJobEnv& env, std::chrono::milliseconds perEntry)
+        : TFunc(mode, true, *env.easy, *env.ext), perEntry(perEntry) {}
+    std::int64_t Go() override {
+        ShowProgress();
+        return TFunc::Go();
+    }
+    void PrepareThreads() override {
+        for (auto& w : workers) {
+            TSearchThread* worker = w.get();
+            TmySearch& s = *worker->scanner;
+            s.setCallbacks({},
+                           [this, worker, &s](const std::string&) {
+                               s.folderCount.add();
+                               std::lock_guard lock(mutex);
+                               auto& span = spans[worker->index];
+                               if (span.first == Clock::time_point{}) span.first = Clock::now();
+                               span.second = Clock::now();
+                           },
+                           {},
+                           [this, worker](const std::string& folder, const FoundEntry& entry, TArchiveHdl*) {
+                               worker->addFound(folder, entry);
+                               ++foundBy[worker->index];
+                               {
+                                   std::lock_guard lock(mutex);
+                                   spans[worker->index].second = Clock::now();
+                               }
+                               std::this_thread::sleep_for(perEntry);
+                           });
+            s.useNameGate();
+        }
+    }
+
+    std::chrono::milliseconds perEntry;
+    std::mutex mutex;
+    std::map<int, std::pair<Clock::time_point, Clock::time_point>> spans; // first and last event
+    std::atomic<int> foundBy[2] = {0, 0};
+};
+
+TEST(ParallelRun, ResultListHoldsWorkerZerosRecordsFirstThenWorkerOnes) {
+    TJobEnv env;
+    options().multiThreaded = 1;
+    auto names = buildElevenFolders(env.tree, 3);
+    env.pattern("*.txt");
+    env.searchIn({{"", true}});
+
+    TFind job(true, *env.easy, *env.ext);
+    job.Go();
+    ASSERT_TRUE(TJobEnv::waitForEnd(job));
+    ASSERT_NE(job.supervisor(), nullptr);
+    EXPECT_TRUE(job.supervisor()->finished());
+    EXPECT_TRUE(job.supervisor()->combineResult());
+
+    auto rows = env.rows(job.resultList());
+    EXPECT_EQ(rows.size(), 35u);
+    std::vector<std::string> expected{""};
+    expected.insert(expected.end(), names.begin(), names.end());
+    EXPECT_EQ(folderOrder(rows), expected);
+    EXPECT_EQ(job.foundCount, 35);
+    EXPECT_EQ(job.folderCount, 12);
+    EXPECT_TRUE(job.workers.empty());
+
+    auto status = env.host.callsOf("status");
+    EXPECT_NE(std::find(status.begin(), status.end(), "Combining found files..."), status.end());
+    auto progress = env.host.callsOf("progress");
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "100"), progress.end()); // the merge of one list
+    EXPECT_EQ(env.frontEnd.calls().back(), "page 35 / 35 bytes");
+    EXPECT_EQ(env.host.calls().back(), "close: ");
+}
+
+TEST(ParallelRun, WithOneTurnTheWorkersScanOneAfterAnother) {
+    TJobEnv env;
+    options().multiThreaded = 1;
+    frnSettings().maxFolderThreads = 1;
+    buildElevenFolders(env.tree, 8);
+    env.searchIn({{"", true}});
+
+    TObservedJob job(kModeFind, env, std::chrono::milliseconds(1));
+    job.Go();
+    ASSERT_TRUE(TJobEnv::waitForEnd(job));
+    ASSERT_EQ(job.spans.size(), 2u);
+    EXPECT_GT(job.spans[1].first, job.spans[0].second); // worker 1 began after worker 0's last entry
+    EXPECT_EQ(job.resultList()->Count(), 90);
+}
+
+TEST(ParallelRun, TurnsAreSharedWithAnotherOpenerOfTheSemaphore) {
+    TJobEnv env;
+    options().multiThreaded = 1;
+    buildElevenFolders(env.tree, 2);
+    env.searchIn({{"", true}});
+    // Another instance holds the only turn of the set it made first.
+    platform::TSharedSemaphore other(scanSemaphoreName(), 1);
+    ASSERT_TRUE(other.acquire());
+
+    TFind job(true, *env.easy, *env.ext);
+    job.Go();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(job.runEnded());
+    EXPECT_EQ(job.supervisor()->finished(), false);
+    other.release();
+    ASSERT_TRUE(TJobEnv::waitForEnd(job));
+    EXPECT_EQ(job.resultList()->Count(), 24);
+}
+
+TEST(ParallelRun, StoppingShowsTheRecordsFoundSoFarInWorkerOrder) {
+    TJobEnv env;
+    options().multiThreaded = 1;
+    auto names = buildElevenFolders(env.tree, 20);
+    env.searchIn({{"", true}});
+
+    TObservedJob job(kModeFind, env, std::chrono::milliseconds(2));
+    job.Go();
+    auto until = Clock::now() + std::chrono::seconds(10);
+    while ((job.foundBy[0] < 3 || job.foundBy[1] < 3) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(job.foundBy[1].load(), 3);
+    env.host.stopHandler()();
+    ASSERT_TRUE(TJobEnv::waitForEnd(job));
+
+    auto rows = env.rows(job.resultList());
+    EXPECT_GE(rows.size(), 6u);
+    EXPECT_LT(rows.size(), 222u);
+    // Worker 0's folders ("" and the first five), then worker 1's, each in scan order.
+    auto order = folderOrder(rows);
+    std::vector<std::string> all{""};
+    all.insert(all.end(), names.begin(), names.end());
+    std::ptrdiff_t last = -1;
+    for (const auto& folder : order) {
+        std::ptrdiff_t at = std::find(all.begin(), all.end(), folder) - all.begin();
+        EXPECT_GT(at, last) << folder;
+        last = at;
+    }
+    EXPECT_NE(std::find(order.begin(), order.end(), names[5]), order.end()) << "worker 1's rows are joined";
+    EXPECT_EQ(env.frontEnd.calls().at(1), "showList");
+}
+
+TEST(ParallelRun, StoppingADuplicatesSearchKeepsOnlyTheFirstWorkersList) {
+    TJobEnv env;
+    options().multiThreaded = 1;
+    auto names = buildElevenFolders(env.tree, 20);
+    env.searchIn({{"", true}});
+
+    TObservedJob job(kModeSame, env, std::chrono::milliseconds(2));
+    job.Go();
+    auto until = Clock::now() + std::chrono::seconds(10);
+    while ((job.foundBy[0] < 3 || job.foundBy[1] < 3) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(job.foundBy[1].load(), 3);
+    env.host.stopHandler()();
+    ASSERT_TRUE(TJobEnv::waitForEnd(job));
+
+    std::vector<std::string> firstWorker{"", names[0], names[1], names[2], names[3], names[4]};
+    auto rows = env.rows(job.resultList());
+    EXPECT_GE(rows.size(), 3u);
+    for (const auto& folder : folderOrder(rows))
+        EXPECT_NE(std::find(firstWorker.begin(), firstWorker.end(), folder), firstWorker.end()) << folder;
+    auto status = env.host.callsOf("status");
+    EXPECT_EQ(std::find(status.begin(), status.end(), "Combining found files..."), status.end());
+}
+
+TEST(ParallelRun, WithShowProgressOffTheCountersStayZeroUntilTheEnd) {
+    TJobEnv env;
+    options().multiThreaded = 1;
+    options().showProgress = 0;
+    buildElevenFolders(env.tree, 3);
+    env.searchIn({{"", true}});
+    TFind job(true, *env.easy, *env.ext);
+    job.Go();
+    ASSERT_TRUE(TJobEnv::waitForEnd(job));
+    EXPECT_EQ(env.host.callsOf("found"), std::vector<std::string>{"0"});
+    EXPECT_EQ(env.host.callsOf("folders"), std::vector<std::string>{"0"});
+    EXPECT_EQ(job.resultList()->Count(), 35);
+}
+
+TEST(ParallelRun, NothingToScanFailsTheStartWithItsMessage) {
+    TJobEnv env;
+    options().multiThreaded = 1;
+    TFind job(true, *env.easy, *env.ext);
+    EXPECT_EQ(job.Go(), 0);
+    EXPECT_TRUE(job.runEnded());
+    EXPECT_EQ(job.supervisor(), nullptr);
+    EXPECT_EQ(env.host.callsOf("error"), std::vector<std::string>{MessageText(20)});
+    EXPECT_EQ(MessageText(20), "Init. failed.");
+}
+
+TEST(ParallelRun, FoldersOnSeveralGroupsNothingFoundShowsTheMessage) {
+    TJobEnv env;
+    options().multiThreaded = 1;
+    env.tree.addFile("a/x.dat", 1);
+    env.tree.addFile("b/y.dat", 1);
+    env.pattern("*.txt");
+    env.searchIn({{"a", true}, {"b", true}});
+    TFind job(true, *env.easy, *env.ext);
+    job.Go();
+    ASSERT_TRUE(TJobEnv::waitForEnd(job));
+    auto info = env.host.callsOf("info-line");
+    EXPECT_EQ(info, std::vector<std::string>{"No files found."});
+    EXPECT_EQ(env.host.callsOf("folders").back(), "2");
+    EXPECT_EQ(env.host.callsOf("close").size(), 0u);
+}
+
+} // namespace
+} // namespace ferrant::test

@@ -1,0 +1,148 @@
+// The scanner with the real archive reader: members of archives on disk become member entries.
+
+#include "core/engine/archive_hook.h"
+#include "core/engine/archive_reader_hook.h"
+#include "core/platform/utf8_locale.h"
+#include "core/support/fixture_tree.h"
+#include "scanner_harness.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace ferrant::test {
+namespace {
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Writes members with libarchive: 7-Zip for ".7z", tar for ".tar", gzip-compressed tar for
+// ".tgz", ZIP for everything else (".zip", ".docx", ...).
+bool writeWithLibarchive(const std::string& path, const std::vector<TFixtureMember>& members) {
+    platform::TUtf8LocaleScope utf8;
+    struct archive* a = archive_write_new();
+    if (endsWith(path, ".7z")) {
+        archive_write_set_format_7zip(a);
+    } else if (endsWith(path, ".tar")) {
+        archive_write_set_format_pax_restricted(a);
+    } else if (endsWith(path, ".tgz")) {
+        archive_write_set_format_pax_restricted(a);
+        archive_write_add_filter_gzip(a);
+    } else {
+        archive_write_set_format_zip(a);
+    }
+    bool ok = archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
+    for (const TFixtureMember& m : members) {
+        if (!ok) break;
+        archive_entry* e = archive_entry_new();
+        const bool folder = !m.path.empty() && m.path.back() == '/';
+        archive_entry_set_pathname(e, m.path.c_str());
+        archive_entry_set_filetype(e, folder ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(e, folder ? 0755 : 0644);
+        archive_entry_set_mtime(e, m.mtime != 0 ? m.mtime : 1700000000, 0);
+        archive_entry_set_size(e, folder ? 0 : static_cast<la_int64_t>(m.content.size()));
+        ok = archive_write_header(a, e) == ARCHIVE_OK;
+        if (ok && !folder && !m.content.empty())
+            ok = archive_write_data(a, m.content.data(), m.content.size()) == static_cast<la_ssize_t>(m.content.size());
+        archive_entry_free(e);
+    }
+    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    archive_write_free(a);
+    return ok;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ScannerArchiveReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installArchiveReader();
+        TFixtureTree::setArchiveWriter(writeWithLibarchive);
+    }
+    void TearDown() override { TFixtureTree::setArchiveWriter({}); }
+};
+
+TEST_F(ScannerArchiveReader, MembersOfEachReadableArchiveAreFound) {
+    TFixtureTree tree;
+    tree.addArchive("docs/report.docx", {{"[Content_Types].xml", "<Types/>", 0}, {"word/document.xml", "<w/>", 0}});
+    tree.addArchive("pack.zip", {{"z/", "", 0}, {"z/in-zip.txt", "zip member", 0}});
+    tree.addArchive("pack.7z", {{"in-7z.txt", "7z member", 0}});
+    tree.addArchive("pack.tar", {{"t/in-tar.txt", "tar member", 0}});
+    tree.addArchive("old.tgz", {{"in-tgz.txt", "never offered", 0}});
+    // A self-extracting archive: an executable stub with a ZIP appended; and an executable
+    // without one.
+    std::string zip = tree.addArchive("payload.zip", {{"sfx/in-exe.txt", "from the exe", 0}});
+    std::string stub = "MZ" + std::string(4094, '\x90');
+    tree.addFileWithContent("tools/setup.EXE", stub + readAll(zip));
+    tree.addFileWithContent("tools/plain.exe", stub + std::string(5000, 'x'));
+    tree.addFileWithContent("broken.zip", "PK\x03\x04 this is not really a zip");
+
+    TScanHarness h(tree.root());
+    h.opts.searchArchives = 1;
+    const std::vector<std::string> found = sorted(h.run());
+    const std::vector<std::string> want = sorted({
+        "broken.zip", "docs/report.docx", "docs/report.docx#[Content_Types].xml",
+        "docs/report.docx#word/document.xml", "old.tgz", "pack.7z", "pack.7z#in-7z.txt", "pack.tar",
+        "pack.tar#t/in-tar.txt", "pack.zip", "pack.zip#z/in-zip.txt", "payload.zip", "payload.zip#sfx/in-exe.txt",
+        "tools/plain.exe", "tools/setup.EXE", "tools/setup.EXE#sfx/in-exe.txt",
+    });
+    EXPECT_EQ(found, want);
+
+    const FoundEntry* m = h.entryOf("pack.7z#in-7z.txt");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(+m->member.memberSize, 9);
+    EXPECT_EQ(+m->member.memberAttributes, kAttrArchive);
+    EXPECT_NE(m->member.memberDate, 0.0);
+    // The reader is handed to the found callback with each member.
+    for (std::size_t i = 0; i < h.found.size(); ++i) EXPECT_EQ(h.readers[i] != nullptr, h.entries[i].inArchive == 1);
+}
+
+TEST_F(ScannerArchiveReader, TheGridDecidesPerTypeAndMode) {
+    TFixtureTree tree;
+    tree.addArchive("a.zip", {{"in-zip.txt", "z", 0}});
+    tree.addArchive("a.7z", {{"in-7z.txt", "s", 0}});
+    TScanHarness h(tree.root());
+    h.opts.searchArchives = 1;
+    archiveChoice(h.opts, TArchiveFunction::SearchFiles, TArchiveType::ZIP) = 0;
+    EXPECT_EQ(sorted(h.run()), (std::vector<std::string>{"a.7z", "a.7z#in-7z.txt", "a.zip"}));
+
+    // The largest-files search follows the file-search column.
+    TScanHarness large(tree.root());
+    large.mode = 6;
+    large.opts = h.opts;
+    EXPECT_EQ(sorted(large.run()), (std::vector<std::string>{"a.7z", "a.7z#in-7z.txt", "a.zip"}));
+}
+
+TEST_F(ScannerArchiveReader, StoppingDuringAListingReportsNoFurtherMembers) {
+    TFixtureTree tree;
+    std::vector<TFixtureMember> members;
+    for (int i = 0; i < 3000; ++i) members.push_back({"m" + std::to_string(i) + ".txt", "x", 0});
+    tree.addArchive("big.zip", members);
+    TScanHarness h(tree.root());
+    h.opts.searchArchives = 1;
+    h.easyPattern("m*.txt");
+    h.onFoundHook = [](TmySearch& s) {
+        if (s.foundCount.get() == 10) s.stop();
+    };
+    h.run();
+    ASSERT_EQ(h.found.size(), 10u);
+    EXPECT_EQ(h.found.back(), "big.zip#m9.txt");
+}
+
+} // namespace
+} // namespace ferrant::test

@@ -2,6 +2,7 @@
 
 #include "core/archives/archive_extract.h"
 #include "core/archives/archive_reader.h"
+#include "core/archives/archive_vlm.h"
 #include "core/platform/oledate.h"
 
 #include <archive_entry.h>
@@ -79,6 +80,13 @@ bool TArchiveHdl::ExtractMember(std::string_view memberPath, const std::string& 
 bool TArchiveHdl::ExtractMembers(const std::vector<std::string>& memberPaths, const std::string& folder) {
     if (!isArchive_) return false;
     return extractWithFolders(path_, memberPaths, folder);
+}
+
+bool TArchiveHdl::ExtractMembers(TVLM& memberNames, const std::string& folder) {
+    if (!isArchive_ || memberNames.recordLength() != kMemberNameRecordLength) return false;
+    std::vector<std::string> paths = memberPathsOf(memberNames);
+    if (static_cast<std::int64_t>(paths.size()) != memberNames.Count()) return false;
+    return extractWithFolders(path_, paths, folder);
 }
 
 } // namespace ferrant

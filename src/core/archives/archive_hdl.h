@@ -15,6 +15,7 @@
 namespace ferrant {
 
 class TArchiveReader;
+class TVLM;
 
 // Called once per member, in archive order, with the member's block. Clearing goOn stops the
 // listing: no further member is reported. goOn is set on entry.
@@ -53,6 +54,8 @@ public:
     // refused for the reasons above are not written and count as missing; nothing is ever written
     // outside folder, and no symbolic link below it is followed.
     bool ExtractMembers(const std::vector<std::string>& memberPaths, const std::string& folder);
+    // The same for a member-name list (records of 256 bytes, Count() paths).
+    bool ExtractMembers(TVLM& memberNames, const std::string& folder);
 
     const std::string& ArchivePath() const { return path_; }
 

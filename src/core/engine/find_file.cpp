@@ -20,7 +20,7 @@ double entryDate(std::int64_t seconds, std::int64_t nanoseconds) {
     return d;
 }
 
-bool TmyFindFile::findFirst(const std::string& folder) {
+bool TmyFindFile::findFirst(const std::string& folder, bool shortReadIsEnd) {
     statRead_ = false;
     if (folder.empty() || folder.back() == '/') {
         if (!dir_.open(folder))
@@ -28,12 +28,16 @@ bool TmyFindFile::findFirst(const std::string& folder) {
     } else if (!dir_.open(folder + '/')) {
         return false;
     }
+    dir_.setShortReadIsEnd(shortReadIsEnd);
     return findNext();
 }
 
-bool TmyFindFile::findFirstAt(const TmyFindFile& parent, std::string_view name) {
+bool TmyFindFile::findFirstAt(const TmyFindFile& parent, std::string_view name, bool shortReadIsEnd) {
     statRead_ = false;
-    return dir_.openAt(parent.dir_, name) && findNext();
+    if (!dir_.openAt(parent.dir_, name))
+        return false;
+    dir_.setShortReadIsEnd(shortReadIsEnd);
+    return findNext();
 }
 
 bool TmyFindFile::findNext() {

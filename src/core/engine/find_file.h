@@ -23,10 +23,12 @@ public:
     // Opens folder (with or without a trailing "/") and moves to its first entry. True when an
     // entry is current; false when the folder is empty, missing, no folder or unreadable. The
     // caller closes with findClose whatever the result (the destructor does it too).
-    bool findFirst(const std::string& folder);
+    // shortReadIsEnd: the folder's file system fills every listing buffer as far as it can
+    // (platform::shortReadMeansEnd), which saves a system call per folder.
+    bool findFirst(const std::string& folder, bool shortReadIsEnd = false);
     // The same for the subfolder name of the folder that parent has open, opened relative to it
     // and never through a symbolic link.
-    bool findFirstAt(const TmyFindFile& parent, std::string_view name);
+    bool findFirstAt(const TmyFindFile& parent, std::string_view name, bool shortReadIsEnd = false);
     // Moves to the next entry; false at the end.
     bool findNext();
     // Starts the same enumeration again at its first entry (the walk's second pass over a

@@ -1,5 +1,6 @@
 #include "core/engine/scan_exclusions.h"
 
+#include "core/platform/dirlist.h"
 #include "core/platform/mounts.h"
 #include "core/platform/text.h"
 #include "core/search/search_params.h"
@@ -51,25 +52,27 @@ void TFolderExclusions::prepare(const TOptions& options) {
 }
 
 void TFolderExclusions::preparePseudoMounts() {
-    pseudoMounts_.clear();
+    mountKinds_.clear();
     mounts_ = platform::readMounts();
     for (const platform::TMount& m : mounts_) {
-        if (!m.isPseudo)
-            continue;
         std::string dir = m.mountPoint;
         if (dir.empty() || dir.back() != '/')
             dir += '/';
-        pseudoMounts_.insert(std::move(dir));
+        // Later lines of the mount table cover earlier ones at the same point.
+        mountKinds_[dir] = TMountKind{m.isPseudo, platform::shortReadMeansEnd(m.fsType)};
     }
 }
 
-bool TFolderExclusions::onPseudoFileSystem(const std::string& folder) const {
-    // The start folder: the longest mount point that holds it decides.
-    const std::string drive = platform::drivePart(folder, mounts_);
+TFolderExclusions::TMountKind TFolderExclusions::kindOfStartFolder(const std::string& folder) const {
+    std::string real = platform::resolvedPath(folder);
+    if (real.empty())
+        real = folder;
+    const std::string drive = platform::drivePart(real, mounts_);
+    TMountKind kind;
     for (const platform::TMount& m : mounts_)
-        if (m.mountPoint == drive && m.isPseudo)
-            return true;
-    return false;
+        if (m.mountPoint == drive)
+            kind = TMountKind{m.isPseudo, platform::shortReadMeansEnd(m.fsType)};
+    return kind;
 }
 
 bool TFolderExclusions::test(std::string_view folder, bool onlySubfolderEntries) {

@@ -8,7 +8,7 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace ferrant {
@@ -27,10 +27,20 @@ public:
     // Only the exclusions that cover subfolders: whatever lies at or below such an X is excluded
     // together with everything below it, so the walk need not enter it.
     bool isCoveredWithSubfolders(std::string_view folder);
-    // folder (trailing "/") is the mount point of a pseudo file system.
-    bool isPseudoMount(const std::string& folder) const { return pseudoMounts_.count(folder) != 0; }
-    // folder (trailing "/") lies on a pseudo file system: the longest mount point holding it is one.
-    bool onPseudoFileSystem(const std::string& folder) const;
+    // What the walk needs to know about a file system.
+    struct TMountKind {
+        bool pseudo = false;           // never entered
+        bool shortReadIsEnd = false;   // platform::shortReadMeansEnd of its type
+    };
+    // The kind of the file system mounted at folder (trailing "/"), or nullptr when folder is no
+    // mount point (it is then on its parent's file system).
+    const TMountKind* mountAt(const std::string& folder) const {
+        auto it = mountKinds_.find(folder);
+        return it == mountKinds_.end() ? nullptr : &it->second;
+    }
+    // The kind of the file system that holds the start folder (trailing "/"), found by the
+    // longest mount point of its resolved path.
+    TMountKind kindOfStartFolder(const std::string& folder) const;
 
     bool empty() const { return entries_.empty(); }
 
@@ -45,7 +55,7 @@ private:
     bool test(std::string_view folder, bool onlySubfolderEntries);
 
     std::vector<TEntry> entries_;
-    std::unordered_set<std::string> pseudoMounts_; // with a trailing "/"
+    std::unordered_map<std::string, TMountKind> mountKinds_; // by mount point with a trailing "/"
     std::vector<platform::TMount> mounts_;
     std::string folded_;                           // reused for every tested folder
 };

@@ -1,6 +1,7 @@
 #include "core/engine/search.h"
 
 #include "core/engine/archive_hook.h"
+#include "core/engine/name_gate.h"
 #include "core/engine/scan_exclusions.h"
 #include "core/host/ui_host.h"
 #include "core/search/search_params.h"
@@ -14,7 +15,8 @@ namespace ferrant {
 struct TScanLevel {
     TmyFindFile find;
     std::string folder;
-    bool any = false; // the enumeration came back with an entry
+    bool any = false;            // the enumeration came back with an entry
+    bool shortReadIsEnd = false; // of the file system that holds the folder
 };
 
 // What one walk needs besides the scanner's fields: the prepared exclusions, the levels, the
@@ -31,7 +33,6 @@ private:
     void scanLevel(std::size_t depth, bool withSubfolders);
     void visitEntry(TScanLevel& level);
     bool textExcluded(std::string_view name) const;
-    bool nameGatePasses(std::string_view name) const;
     bool archiveCandidate(std::string_view name) const;
     void scanArchive(const std::string& folder, std::string_view name);
     void onMember(TArchiveHdl* reader, const TMemberBlock& member, bool& goOn);
@@ -42,6 +43,7 @@ private:
 
     TmySearch& s_;
     TFolderExclusions exclusions_;
+    TNameGate gate_;
     std::vector<std::unique_ptr<TScanLevel>> levels_;
     const TArchiveHook* hook_ = nullptr;
     bool mountsRead_ = false;
@@ -107,6 +109,7 @@ void TScanWalkState::prepare() {
         mountsRead_ = true;
     }
     hook_ = archiveHook();
+    gate_.prepare(s_.fromSimplePage_, s_.easy_, s_.ext_);
 }
 
 TScanLevel& TScanWalkState::level(std::size_t depth) {
@@ -120,9 +123,11 @@ void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
     top.folder = folder;
     if (top.folder.empty() || top.folder.back() != '/')
         top.folder += '/';
-    if (exclusions_.onPseudoFileSystem(top.folder))
+    const TFolderExclusions::TMountKind kind = exclusions_.kindOfStartFolder(top.folder);
+    if (kind.pseudo)
         return;
-    top.any = top.find.findFirst(top.folder);
+    top.shortReadIsEnd = kind.shortReadIsEnd;
+    top.any = top.find.findFirst(top.folder, top.shortReadIsEnd);
     scanLevel(0, withSubfolders);
     top.find.findClose();
 }
@@ -160,9 +165,11 @@ void TScanWalkState::scanLevel(std::size_t depth, bool withSubfolders) {
             continue;
         TScanLevel& child = level(depth + 1);
         child.folder.assign(lv.folder).append(lv.find.name()).push_back('/');
-        if (exclusions_.isPseudoMount(child.folder) || exclusions_.isCoveredWithSubfolders(child.folder))
+        const TFolderExclusions::TMountKind* mount = exclusions_.mountAt(child.folder);
+        if ((mount != nullptr && mount->pseudo) || exclusions_.isCoveredWithSubfolders(child.folder))
             continue;
-        child.any = child.find.findFirstAt(lv.find, lv.find.name());
+        child.shortReadIsEnd = mount != nullptr ? mount->shortReadIsEnd : lv.shortReadIsEnd;
+        child.any = child.find.findFirstAt(lv.find, lv.find.name(), child.shortReadIsEnd);
         scanLevel(depth + 1, true);
         child.find.findClose();
     }
@@ -178,12 +185,6 @@ bool TScanWalkState::textExcluded(std::string_view name) const {
             return true;
     }
     return false;
-}
-
-bool TScanWalkState::nameGatePasses(std::string_view name) const {
-    if (s_.fromSimplePage_)
-        return s_.easy_ != nullptr && matchesMask(fixedText(s_.easy_->filePattern), name);
-    return s_.ext_ != nullptr && s_.namePatternsPass(name);
 }
 
 bool TScanWalkState::archiveCandidate(std::string_view name) const {
@@ -210,7 +211,7 @@ void TScanWalkState::visitEntry(TScanLevel& lv) {
         if (!exempt)
             return;
     }
-    if (s_.nameGate_ && !archive && !nameGatePasses(name)) {
+    if (s_.nameGate_ && !archive && !gate_.passes(name)) {
         // The filter rejects this name whatever the metadata says: do not read it.
         if (s_.onVisit_)
             s_.onVisit_(lv.folder, name);

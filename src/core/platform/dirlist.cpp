@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
@@ -23,6 +24,9 @@ struct TRawDirent {
     char name[1];
 };
 constexpr std::size_t kNameOffset = offsetof(TRawDirent, name);
+
+// The longest record: header, NAME_MAX bytes of name and the NUL, rounded up to 8.
+constexpr std::size_t kMaxRecord = (kNameOffset + NAME_MAX + 1 + 7) / 8 * 8;
 
 constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
 
@@ -44,6 +48,7 @@ void TDirReader::close() {
     complete_ = false;
     firstBatch_ = true;
     ended_ = false;
+    shortReadIsEnd_ = false;
 }
 
 bool TDirReader::open(const std::string& path) {
@@ -83,12 +88,17 @@ bool TDirReader::fill() {
         firstBatch_ = false;
     used_ = static_cast<std::size_t>(n);
     pos_ = 0;
+    // Room for the longest possible record was left: the file system had nothing more.
+    if (shortReadIsEnd_ && used_ + kMaxRecord <= capacity_) {
+        ended_ = true;
+        complete_ = firstBatch_;
+    }
     return true;
 }
 
 bool TDirReader::next() {
     for (;;) {
-        if (pos_ >= used_ && (complete_ || !fill()))
+        if (pos_ >= used_ && (complete_ || ended_ || !fill()))
             return false;
         const char* rec = buffer_.get() + pos_;
         unsigned short reclen = 0;
@@ -162,6 +172,16 @@ bool TDirReader::stat(TDirEntryStat& out) const {
     out.mtimeSeconds = sx.stx_mtime.tv_sec;
     out.mtimeNanoseconds = sx.stx_mtime.tv_nsec;
     return true;
+}
+
+bool shortReadMeansEnd(const std::string& fsType) {
+    return fsType == "ext4" || fsType == "ext3" || fsType == "ext2" || fsType == "tmpfs" || fsType == "btrfs" ||
+           fsType == "xfs";
+}
+
+std::string resolvedPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 } // namespace ferrant::platform

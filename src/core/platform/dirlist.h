@@ -44,6 +44,11 @@ public:
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
+    // Declares that the open folder's file system fills every getdents64 buffer as far as it can
+    // (see shortReadMeansEnd), so that a batch with room left is the folder's last and the final
+    // empty read can be saved. Cleared by open and openAt.
+    void setShortReadIsEnd(bool on) { shortReadIsEnd_ = on; }
+
     // Moves to the next reported entry. False at the end of the folder or on a read error (what
     // was read before stands).
     bool next();
@@ -72,9 +77,18 @@ private:
     bool complete_ = false;    // the buffer holds the whole folder (first read hit the end)
     bool firstBatch_ = true;   // the buffer holds the folder's first records
     bool ended_ = false;       // getdents64 reported the end (or an error)
+    bool shortReadIsEnd_ = false;
     const char* name_ = nullptr;
     std::size_t nameLength_ = 0;
     TDirEntryType type_ = TDirEntryType::File;
 };
+
+// True for the local file system types whose getdents64 stops short of a full buffer only at
+// the end of the folder (ext2/3/4, tmpfs, btrfs, xfs). Network and FUSE file systems may hand
+// out a folder in pieces and are not among them.
+bool shortReadMeansEnd(const std::string& fsType);
+
+// The path with every symbolic link resolved (realpath), or empty when it cannot be resolved.
+std::string resolvedPath(const std::string& path);
 
 } // namespace ferrant::platform

@@ -258,7 +258,7 @@ TEST(ScannerNameGate, GivesTheSameMatchesAsTheFilterAlone) {
     tree.addFile("src/.hidden.h", 10);
     tree.addFile("readme.", 1);
     const std::vector<std::vector<const char*>> patternSets = {
-        {"*.h"}, {"*"}, {"readme"}, {"*?*.txt"}, {"star*"}, {"*\xc3\xbc*"}, {"main.*", "*.txt"}};
+        {"*.h"}, {"*.TXT"}, {"*"}, {"readme"}, {"*?*.txt"}, {"star*"}, {"*\xc3\xbc*"}, {"main.*", "*.txt"}};
     for (const auto& patterns : patternSets) {
         for (bool simple : {true, false}) {
             std::vector<std::string> results[2];

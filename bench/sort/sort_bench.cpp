@@ -98,7 +98,7 @@ int sortList(int kind, const std::string& in, const std::string& out, long budge
         setSortMemoryBudget(static_cast<std::int64_t>(budgetMiB) << 20);
     const std::string command = TVLM::sortCommandText(kind, kFoundRecordLength);
     TSortControlBlock block;
-    if (!makeSortControlBlock(block, in, out, "/dev/null"))
+    if (!makeSortControlBlock(block, in, out, "/dev/stderr"))
         return 1;
     const auto start = std::chrono::steady_clock::now();
     SSIHandle h = 0;
@@ -142,20 +142,19 @@ int checkList(int kind, const std::string& input, const std::string& sorted) {
     const TRecordOrder order(spec);
     std::ifstream in(sorted, std::ios::binary);
     std::vector<std::uint8_t> prev(kFoundRecordLength), cur(kFoundRecordLength);
-    TFoldArena prevArena, curArena;
-    std::vector<TFoldView> fp(4), fc(4);
-    std::uint64_t pp = 0;
+    TKeyArena prevArena, curArena;
+    TKeyImage kp;
     long n = 0;
     while (in.read(reinterpret_cast<char*>(cur.data()), kFoundRecordLength)) {
         curArena.clear();
-        const std::uint64_t pc = order.prepare(cur.data(), fc.data(), curArena);
-        if (n > 0 && order.compare(pp, prev.data(), fp.data(), pc, cur.data(), fc.data()) > 0) {
+        const TKeyImage kc = order.prepare(cur.data(), curArena);
+        if (n > 0 && order.compare(kp, prev.data(), kc, cur.data()) > 0) {
             std::cerr << "out of order at record " << n << "\n";
             return 1;
         }
         prev.swap(cur);
         prevArena.clear();
-        pp = order.prepare(prev.data(), fp.data(), prevArena);
+        kp = order.prepare(prev.data(), prevArena);
         ++n;
     }
     if (checksum(input) != checksum(sorted)) {

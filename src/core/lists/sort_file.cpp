@@ -2,6 +2,7 @@
 
 #include "core/lists/sort_engine.h"
 #include "core/lists/sort_io.h"
+#include "core/lists/sort_memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,10 @@ void TSortLog::line(const std::string& text) {
 namespace {
 
 using sortio::TBlockWriter;
+
+std::int64_t msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
 using sortio::TRunFile;
 using sortio::TRunReader;
 
@@ -30,33 +35,23 @@ constexpr std::size_t kWriteBuffer = 8u << 20;
 constexpr std::size_t kMinMergeBuffer = 64u << 10;
 constexpr std::size_t kMaxFanIn = 500;
 
-struct TSortEntry {
-    std::uint64_t prefix;
-    std::uint32_t index;
-};
-
-// The records of one run in memory with their prepared keys.
+// The records of one run read into memory, with their prepared keys.
 class TBatch {
 public:
     TBatch(const TRecordOrder& order, std::int64_t budget, std::int64_t totalRecords)
-        : order_(order), len_(order.recordLength()), slots_(std::max<std::size_t>(order.stringKeyCount(), 1)),
-          budget_(budget), arena_(std::clamp<std::size_t>(static_cast<std::size_t>(budget / 8), 4096, 1u << 20)) {
-        perRecord_ = len_ + sizeof(TSortEntry) + slots_ * sizeof(TFoldView);
-        capacity_ = std::min<std::int64_t>(totalRecords, std::max<std::int64_t>(1, budget / perRecord_));
-        if (capacity_ > 0xFFFFFFFFll)
-            capacity_ = 0xFFFFFFFFll;
+        : len_(order.recordLength()), keyed_(order) {
+        const std::size_t perRecord = len_ + TKeyedRecords::overheadPerRecord(order);
+        // A quarter of the budget is left for the folded texts.
+        capacity_ = std::min<std::int64_t>(totalRecords, std::max<std::int64_t>(1, budget / 4 * 3 / perRecord));
+        capacity_ = std::min<std::int64_t>(capacity_, 0xFFFFFFFFll);
+        arenaAllowance_ = static_cast<std::size_t>(std::max<std::int64_t>(0, budget - capacity_ * static_cast<std::int64_t>(perRecord)));
         records_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity_) * len_);
-        entries_.reserve(static_cast<std::size_t>(capacity_));
-        folds_.resize(static_cast<std::size_t>(capacity_) * slots_);
     }
 
-    // Reads records from input at *next until the batch is full; false on a read error.
+    // Reads records from input at *next until the batch is full and prepares their keys; false on
+    // a read error.
     bool fill(const platform::TRawFile& input, std::int64_t& next, std::int64_t total) {
-        for (;;) {
-            if (!prepareLoaded())
-                return true; // the budget is used up
-            if (used_ == capacity_ || next == total)
-                return true;
+        while (used_ < capacity_ && next < total) {
             const std::int64_t room = std::min(capacity_ - used_, total - next);
             const std::int64_t n = std::min<std::int64_t>(room, std::max<std::size_t>(1, kReadChunk / len_));
             const std::size_t bytes = static_cast<std::size_t>(n) * len_;
@@ -65,33 +60,13 @@ public:
             used_ += n;
             next += n;
         }
+        keyed_.prepare(records_.get(), used_, arenaAllowance_);
+        return true;
     }
 
-    // Sorts the prepared records; equal keys keep their input order.
-    void sort() {
-        const std::uint8_t* base = records_.get();
-        const TFoldView* folds = folds_.data();
-        const std::size_t slots = slots_;
-        const std::uint32_t len = len_;
-        const TRecordOrder& order = order_;
-        std::sort(entries_.begin(), entries_.end(), [&](const TSortEntry& a, const TSortEntry& b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            const int c = order.compareRest(base + std::size_t{a.index} * len, folds + a.index * slots,
-                                            base + std::size_t{b.index} * len, folds + b.index * slots);
-            return c != 0 ? c < 0 : a.index < b.index;
-        });
-    }
-
-    bool write(TBlockWriter& out) const {
-        for (const TSortEntry& e : entries_) {
-            if (!out.put(records_.get() + std::size_t{e.index} * len_))
-                return false;
-        }
-        return out.flush();
-    }
-
-    std::int64_t prepared() const { return static_cast<std::int64_t>(entries_.size()); }
+    void sort() { keyed_.sort(); }
+    bool write(const platform::TRawFile& file) const { return keyed_.write(file); }
+    std::int64_t prepared() const { return keyed_.prepared(); }
     // True when every record read is prepared (none is waiting for the next batch).
     bool allPrepared() const { return prepared() == used_; }
 
@@ -100,35 +75,15 @@ public:
         const std::int64_t done = prepared();
         std::memmove(records_.get(), records_.get() + done * len_, static_cast<std::size_t>(used_ - done) * len_);
         used_ -= done;
-        entries_.clear();
-        arena_.clear();
     }
 
 private:
-    // Prepares the keys of the loaded records while the budget allows; false when it is used up.
-    bool prepareLoaded() {
-        for (std::int64_t i = prepared(); i < used_; ++i) {
-            const auto bytesAfter = static_cast<std::size_t>(i + 1) * perRecord_ + arena_.used();
-            if (i > 0 && bytesAfter > static_cast<std::size_t>(budget_))
-                return false;
-            const std::uint8_t* rec = records_.get() + i * len_;
-            const std::uint64_t prefix = order_.prepare(rec, folds_.data() + i * slots_, arena_);
-            entries_.push_back({prefix, static_cast<std::uint32_t>(i)});
-        }
-        return true;
-    }
-
-    const TRecordOrder& order_;
     std::uint32_t len_;
-    std::size_t slots_;
-    std::int64_t budget_;
-    std::size_t perRecord_;
     std::int64_t capacity_;
+    std::size_t arenaAllowance_;
     std::int64_t used_ = 0;
     std::unique_ptr<std::uint8_t[]> records_;
-    std::vector<TSortEntry> entries_;
-    std::vector<TFoldView> folds_;
-    TFoldArena arena_;
+    TKeyedRecords keyed_;
 };
 
 // Merges runs[first, first + count) into out; false on a read or write error (code and error set).
@@ -156,7 +111,7 @@ std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, s
     const auto later = [&](std::size_t a, std::size_t b) {
         const TRunReader& x = *sources[a];
         const TRunReader& y = *sources[b];
-        const int c = order.compare(x.prefix, x.record, x.folds(), y.prefix, y.record, y.folds());
+        const int c = order.compare(x.key, x.record, y.key, y.record);
         return c != 0 ? c > 0 : a > b;
     };
     std::make_heap(heap.begin(), heap.end(), later);
@@ -224,6 +179,92 @@ std::int32_t openOutput(const std::string& output, platform::TRawFile& out, std:
 
 } // namespace
 
+namespace {
+
+// Sorts the whole input in memory, straight from its mapping. Returns kSortOk, an error code, or
+// -1 when the folded texts would not fit the budget (the caller then sorts with runs).
+std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, const std::string& output,
+                        std::int64_t total, std::int64_t budget, TSortLog& log, std::string& error) {
+    const std::uint32_t len = order.recordLength();
+    auto step = std::chrono::steady_clock::now();
+    const auto phase = [&](const char* what) {
+        log.line(std::string(what) + " " + std::to_string(msSince(step)) + " ms");
+        step = std::chrono::steady_clock::now();
+    };
+    platform::TMappedFile map;
+    if (!map.open(input) || map.size() != total * len)
+        return -1;
+    phase("map");
+    TKeyedRecords keyed(order);
+    const std::int64_t fixed = total * static_cast<std::int64_t>(len + TKeyedRecords::overheadPerRecord(order));
+    if (keyed.prepare(map.data(), total, static_cast<std::size_t>(budget - fixed)) < total)
+        return -1;
+    phase("keys");
+    keyed.sort();
+    phase("sort");
+    platform::TRawFile out;
+    if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
+        return rc;
+    if (!keyed.write(out)) {
+        error = "write failed";
+        return kSortWrite;
+    }
+    phase("write");
+    return kSortOk;
+}
+
+// Sorts with sorted runs in the output's folder, merged at the end (one run goes straight to the
+// output).
+std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& output,
+                          std::int64_t total, std::int64_t budget, TSortLog& log, std::string& error) {
+    const std::uint32_t len = order.recordLength();
+    const std::string folder = sortio::folderOf(output);
+    std::vector<TRunFile> runs;
+    {
+        std::int64_t next = 0;
+        TBatch batch(order, budget, total);
+        for (;;) {
+            if (!batch.fill(in, next, total)) {
+                error = "cannot read the input";
+                return kSortOpenInput;
+            }
+            batch.sort();
+            const bool last = next == total && batch.allPrepared();
+            platform::TRawFile file;
+            TRunFile run;
+            if (last && runs.empty()) {
+                if (const std::int32_t rc = openOutput(output, file, error); rc != kSortOk)
+                    return rc;
+            } else if (!run.make(folder) || !file.open(run.path(), platform::TRawFile::Mode::ReadWrite)) {
+                error = "cannot make a run file in " + folder;
+                return kSortRunFile;
+            }
+            if (!batch.write(file)) {
+                error = "write failed";
+                return kSortWrite;
+            }
+            if (last && runs.empty())
+                return kSortOk;
+            run.records = batch.prepared();
+            runs.push_back(std::move(run));
+            batch.carryOver();
+            if (last)
+                break;
+        }
+    }
+    log.line(std::to_string(runs.size()) + " runs");
+    const std::size_t fanIn = std::clamp<std::size_t>(
+        static_cast<std::size_t>(budget) / std::max<std::size_t>(len, kMinMergeBuffer), 2, kMaxFanIn);
+    if (const std::int32_t rc = mergePasses(order, runs, fanIn, folder, budget, log, error); rc != kSortOk)
+        return rc;
+    platform::TRawFile out;
+    if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
+        return rc;
+    return mergeRuns(order, runs, 0, runs.size(), out, budget, error);
+}
+
+} // namespace
+
 std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std::string& output,
                       std::int64_t budget, TSortLog& log, std::string& error) {
     const auto started = std::chrono::steady_clock::now();
@@ -239,60 +280,22 @@ std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std
         error = input + " is " + std::to_string(bytes) + " bytes long, not a multiple of " + std::to_string(len);
         return bytes < 0 ? kSortOpenInput : kSortInputLength;
     }
-    in.adviseSequential();
     const std::int64_t total = bytes / len;
     log.line("sort " + input + " -> " + output + ": " + std::to_string(total) + " records of " + std::to_string(len) +
              " bytes, " + std::to_string(spec.keys.size()) + " keys, budget " + std::to_string(budget));
-
-    const std::string folder = sortio::folderOf(output);
-    std::vector<TRunFile> runs;
-    std::int64_t next = 0;
-    TBatch batch(order, budget, total);
-    for (;;) {
-        if (!batch.fill(in, next, total)) {
-            error = "cannot read " + input;
-            return kSortOpenInput;
+    const auto perRecord = static_cast<std::int64_t>(len + TKeyedRecords::overheadPerRecord(order));
+    if (total > 0 && total <= 0xFFFFFFFFll && total <= budget / perRecord) {
+        const std::int32_t rc = sortMapped(order, input, output, total, budget, log, error);
+        if (rc >= 0) {
+            log.line("sorted in memory in " + std::to_string(msSince(started)) + " ms");
+            return rc;
         }
-        batch.sort();
-        const bool last = next == total && batch.allPrepared();
-        platform::TRawFile file;
-        TRunFile run;
-        if (last && runs.empty()) {
-            if (const std::int32_t rc = openOutput(output, file, error); rc != kSortOk)
-                return rc;
-        } else if (!run.make(folder) || !file.open(run.path(), platform::TRawFile::Mode::ReadWrite)) {
-            error = "cannot make a run file in " + folder;
-            return kSortRunFile;
-        }
-        TBlockWriter writer(file, std::min<std::size_t>(kWriteBuffer, static_cast<std::size_t>(bytes) + len), len);
-        if (!batch.write(writer)) {
-            error = "write failed";
-            return kSortWrite;
-        }
-        if (last && runs.empty()) {
-            log.line("sorted in memory in " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                   std::chrono::steady_clock::now() - started).count()) + " ms");
-            return kSortOk;
-        }
-        run.records = batch.prepared();
-        runs.push_back(std::move(run));
-        batch.carryOver();
-        if (last)
-            break;
     }
-    log.line(std::to_string(runs.size()) + " runs");
-    const std::size_t fanIn =
-        std::clamp<std::size_t>(static_cast<std::size_t>(budget) / std::max<std::size_t>(len, kMinMergeBuffer), 2, kMaxFanIn);
-    if (const std::int32_t rc = mergePasses(order, runs, fanIn, folder, budget, log, error); rc != kSortOk)
-        return rc;
-    platform::TRawFile out;
-    if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
-        return rc;
-    if (const std::int32_t rc = mergeRuns(order, runs, 0, runs.size(), out, budget, error); rc != kSortOk)
-        return rc;
-    log.line("sorted with runs in " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - started).count()) + " ms");
-    return kSortOk;
+    in.adviseSequential();
+    const std::int32_t rc = sortWithRuns(order, in, output, total, budget, log, error);
+    if (rc == kSortOk)
+        log.line("sorted in " + std::to_string(msSince(started)) + " ms");
+    return rc;
 }
 
 } // namespace ferrant

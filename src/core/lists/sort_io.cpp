@@ -64,7 +64,7 @@ void TRunFile::drop() {
 }
 
 TRunReader::TRunReader(const TRecordOrder& order, std::size_t bufferBytes)
-    : order_(order), arena_(4096), folds_(std::max<std::size_t>(order.stringKeyCount(), 1)) {
+    : order_(order), arena_(4096) {
     const std::uint32_t len = order.recordLength();
     bufferRecords_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(bufferBytes / len));
     buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferRecords_) * len);
@@ -99,7 +99,7 @@ bool TRunReader::advance() {
     record = buffer_.get() + at_ * len;
     ++at_;
     arena_.clear();
-    prefix = order_.prepare(record, folds_.data(), arena_);
+    key = order_.prepare(record, arena_);
     return true;
 }
 

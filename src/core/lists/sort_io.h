@@ -58,8 +58,7 @@ public:
     bool failed() const { return failed_; }
 
     const std::uint8_t* record = nullptr;
-    std::uint64_t prefix = 0;
-    const TFoldView* folds() const { return folds_.data(); }
+    TKeyImage key;
 
 private:
     const TRecordOrder& order_;
@@ -70,8 +69,7 @@ private:
     std::int64_t bufferRecords_;
     std::int64_t loaded_ = 0;
     std::int64_t at_ = 0;
-    TFoldArena arena_;
-    std::vector<TFoldView> folds_;
+    TKeyArena arena_;
     bool failed_ = false;
 };
 

@@ -8,22 +8,22 @@
 
 namespace ferrant {
 
-char* TFoldArena::allocate(std::size_t bytes) {
+std::uint8_t* TKeyArena::allocate(std::size_t bytes) {
     if (chunks_.empty() || chunkUsed_ + bytes > chunkRoom_) {
         const std::size_t room = std::max(chunkSize_, bytes);
-        chunks_.push_back(std::make_unique_for_overwrite<char[]>(room));
+        chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(room));
         if (chunks_.size() == 1)
             firstRoom_ = room;
         chunkRoom_ = room;
         chunkUsed_ = 0;
     }
-    char* p = chunks_.back().get() + chunkUsed_;
+    std::uint8_t* p = chunks_.back().get() + chunkUsed_;
     chunkUsed_ += bytes;
     used_ += bytes;
     return p;
 }
 
-void TFoldArena::clear() {
+void TKeyArena::clear() {
     if (!chunks_.empty()) {
         chunks_.resize(1);
         chunkRoom_ = firstRoom_;
@@ -32,119 +32,120 @@ void TFoldArena::clear() {
     used_ = 0;
 }
 
-TFoldView foldField(const std::uint8_t* field, std::uint32_t length, TFoldArena& arena) {
-    const auto* text = reinterpret_cast<const char*>(field);
-    const std::size_t n = ::strnlen(text, length);
-    bool ascii = true;
-    bool upper = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = field[i];
-        ascii = ascii && c < 0x80;
-        upper = upper || (c >= 'A' && c <= 'Z');
-    }
-    if (ascii && !upper)
-        return {text, static_cast<std::uint32_t>(n)};
-    if (ascii) {
-        char* out = arena.allocate(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const char c = text[i];
-            out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        }
-        return {out, static_cast<std::uint32_t>(n)};
-    }
-    const std::string folded = platform::foldCase(std::string_view(text, n));
-    char* out = arena.allocate(folded.size());
-    std::memcpy(out, folded.data(), folded.size());
-    return {out, static_cast<std::uint32_t>(folded.size())};
-}
-
 namespace {
 
-std::uint64_t load64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
+std::size_t textLength(const std::uint8_t* field, std::uint32_t length) {
+    return ::strnlen(reinterpret_cast<const char*>(field), length);
+}
+
+void appendOrdered(std::string& out, std::uint64_t v, int bytes, bool descending) {
+    if (descending)
+        v = ~v;
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::uint64_t load(const std::uint8_t* p, int bytes) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, static_cast<std::size_t>(bytes));
     return v;
-}
-
-std::uint32_t load32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-// Maps each key type to an unsigned value whose order is the key's ascending order. Doubles get
-// the usual total order: negatives reversed below positives, -0 just below +0, NaNs at the ends.
-std::uint64_t orderedValue(TKeyType type, const std::uint8_t* p) {
-    switch (type) {
-    case TKeyType::Int64: return load64(p) ^ (std::uint64_t{1} << 63);
-    case TKeyType::Int32: return load32(p) ^ (std::uint32_t{1} << 31);
-    case TKeyType::Double: {
-        const std::uint64_t bits = load64(p);
-        return (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
-    }
-    case TKeyType::String: break;
-    }
-    return 0;
-}
-
-std::uint64_t textPrefix(const TFoldView& v) {
-    std::uint64_t p = 0;
-    const std::size_t n = std::min<std::size_t>(v.length, 8);
-    for (std::size_t i = 0; i < n; ++i)
-        p |= std::uint64_t{static_cast<unsigned char>(v.text[i])} << (56 - 8 * i);
-    return p;
-}
-
-int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
-
-int compareText(const TFoldView& a, const TFoldView& b) {
-    const int c = std::memcmp(a.text, b.text, std::min(a.length, b.length));
-    if (c != 0)
-        return sign(c);
-    return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
 }
 
 } // namespace
 
-TRecordOrder::TRecordOrder(const TSortSpec& spec) : recordLength_(spec.recordLength) {
-    for (const TSortKey& k : spec.keys) {
-        keys_.push_back({k, k.type == TKeyType::String ? stringKeys_ : 0});
-        if (k.type == TKeyType::String)
-            ++stringKeys_;
+bool appendFolded(const std::uint8_t* field, std::uint32_t length, std::string& out) {
+    const std::size_t start = out.size();
+    bool changed = false;
+    std::uint32_t i = 0;
+    for (; i < length && field[i] != 0; ++i) {
+        const std::uint8_t c = field[i];
+        if (c >= 0x80)
+            break;
+        const bool upper = c >= 'A' && c <= 'Z';
+        changed = changed || upper;
+        out.push_back(static_cast<char>(upper ? c + 32 : c));
     }
-    firstRestKey_ = (!keys_.empty() && keys_[0].key.type != TKeyType::String) ? 1 : 0;
+    if (i == length || field[i] == 0)
+        return changed;
+    // Beyond ASCII: fold the whole text the platform's way.
+    out.resize(start);
+    const std::string_view text(reinterpret_cast<const char*>(field), textLength(field, length));
+    const std::string folded = platform::foldCase(text);
+    out += folded;
+    return folded != text;
 }
 
-std::uint64_t TRecordOrder::prepare(const std::uint8_t* rec, TFoldView* folds, TFoldArena& arena) const {
-    for (const TKey& k : keys_) {
-        if (k.key.type == TKeyType::String)
-            folds[k.foldSlot] = foldField(rec + k.key.offset, k.key.length, arena);
-    }
-    if (keys_.empty())
-        return 0;
-    const TKey& first = keys_[0];
-    const std::uint64_t p = first.key.type == TKeyType::String ? textPrefix(folds[first.foldSlot])
-                                                                : orderedValue(first.key.type, rec + first.key.offset);
-    return first.key.descending ? ~p : p;
+TRecordOrder::TRecordOrder(const TSortSpec& spec) : keys_(spec.keys), recordLength_(spec.recordLength) {
+    hasText_ = std::any_of(keys_.begin(), keys_.end(), [](const TSortKey& k) { return k.type == TKeyType::String; });
 }
 
-int TRecordOrder::compareRest(const std::uint8_t* a, const TFoldView* fa, const std::uint8_t* b,
-                              const TFoldView* fb) const {
-    for (std::size_t i = firstRestKey_; i < keys_.size(); ++i) {
-        const TSortKey& k = keys_[i].key;
-        int c;
-        if (k.type == TKeyType::String) {
-            const std::size_t slot = keys_[i].foldSlot;
-            c = compareText(fa[slot], fb[slot]);
-            if (c == 0)
-                c = sign(std::memcmp(a + k.offset, b + k.offset, k.length));
-        } else {
-            const std::uint64_t va = orderedValue(k.type, a + k.offset);
-            const std::uint64_t vb = orderedValue(k.type, b + k.offset);
-            c = va == vb ? 0 : (va < vb ? -1 : 1);
+TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena) const {
+    std::string& img = arena.scratch;
+    img.clear();
+    TKeyImage out;
+    for (const TSortKey& k : keys_) {
+        const std::uint8_t* p = rec + k.offset;
+        switch (k.type) {
+        case TKeyType::Int64: appendOrdered(img, load(p, 8) ^ (std::uint64_t{1} << 63), 8, k.descending); break;
+        case TKeyType::Int32: appendOrdered(img, load(p, 4) ^ (std::uint64_t{1} << 31), 4, k.descending); break;
+        case TKeyType::Double: {
+            // The usual total order: negatives reversed below positives, -0 just below +0.
+            const std::uint64_t bits = load(p, 8);
+            appendOrdered(img, (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63), 8, k.descending);
+            break;
         }
+        case TKeyType::String: {
+            const std::size_t from = img.size();
+            out.folded = appendFolded(p, k.length, img) || out.folded;
+            img.push_back('\0');
+            if (k.descending)
+                for (std::size_t i = from; i < img.size(); ++i)
+                    img[i] = static_cast<char>(~img[i]);
+            break;
+        }
+        }
+    }
+    out.length = static_cast<std::uint32_t>(img.size());
+    for (std::size_t i = 0; i < 8 && i < img.size(); ++i)
+        out.prefix |= std::uint64_t{static_cast<unsigned char>(img[i])} << (56 - 8 * i);
+    if (img.size() > 8) {
+        std::uint8_t* stored = arena.allocate(img.size());
+        std::memcpy(stored, img.data(), img.size());
+        out.image = stored;
+    }
+    return out;
+}
+
+int TRecordOrder::compareEqualPrefix(const TKeyImage& a, const std::uint8_t* ra, const TKeyImage& b,
+                                     const std::uint8_t* rb) const {
+    // Equal prefixes of images of 8 bytes or less mean equal images: the encoding is prefix-free.
+    if (a.image != nullptr && b.image != nullptr) {
+        const std::uint32_t n = std::min(a.length, b.length);
+        const int c = std::memcmp(a.image + 8, b.image + 8, n - 8);
         if (c != 0)
-            return k.descending ? -c : c;
+            return c < 0 ? -1 : 1;
+        if (a.length != b.length)
+            return a.length < b.length ? -1 : 1;
+    } else if (a.image != nullptr || b.image != nullptr) {
+        return a.length < b.length ? -1 : 1;
+    }
+    // Texts that fold alike: where neither record's texts changed in folding, they are the same.
+    if (!hasText_ || (!a.folded && !b.folded))
+        return 0;
+    return compareRaw(ra, rb);
+}
+
+int TRecordOrder::compareRaw(const std::uint8_t* ra, const std::uint8_t* rb) const {
+    for (const TSortKey& k : keys_) {
+        if (k.type != TKeyType::String)
+            continue;
+        const std::size_t la = textLength(ra + k.offset, k.length);
+        const std::size_t lb = textLength(rb + k.offset, k.length);
+        int c = std::memcmp(ra + k.offset, rb + k.offset, std::min(la, lb));
+        if (c == 0 && la != lb)
+            c = la < lb ? -1 : 1;
+        if (c != 0)
+            return (c < 0) != k.descending ? -1 : 1;
     }
     return 0;
 }

@@ -1,80 +1,81 @@
 #pragma once
-// The comparison of records by the keys of a sort. The keys of a record are prepared once
-// (TPreparedKeys: the folded texts of its string keys and a 64-bit prefix of its first key) so that
-// most comparisons are one integer compare and the rest never fold text again.
+// The comparison of records by the keys of a sort. Each record's keys are turned once into a key
+// image: a byte string whose plain byte order is the order of the keys (numbers as big-endian
+// order-preserving values, texts folded without regard to case and ended by a zero byte, each key
+// complemented when descending). Its first eight bytes also form a 64-bit prefix, so that most
+// comparisons are one integer compare; the rest is one memcmp. Records whose images are equal
+// are ordered by the raw bytes of their texts (case decides last), then by input position.
 
 #include "core/lists/sort_command.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ferrant {
 
-// A folded text: either the record's own bytes (when folding leaves them as they are) or a copy
-// in a TFoldArena.
-struct TFoldView {
-    const char* text;
-    std::uint32_t length;
-};
-
-// Storage for folded texts, in chunks that never move: views into it stay valid until clear().
-class TFoldArena {
+// Storage for key images, in chunks that never move: images stay valid until clear().
+class TKeyArena {
 public:
-    explicit TFoldArena(std::size_t chunkSize = 1 << 20) : chunkSize_(chunkSize) {}
-    char* allocate(std::size_t bytes);
+    explicit TKeyArena(std::size_t chunkSize = 1 << 20) : chunkSize_(chunkSize) {}
+    std::uint8_t* allocate(std::size_t bytes);
     // Bytes handed out since the last clear.
     std::size_t used() const { return used_; }
-    // Forgets every text; the first chunk is kept for reuse.
+    // Forgets every image; the first chunk is kept for reuse.
     void clear();
+    // Working space for building one image (kept to avoid allocations).
+    std::string scratch;
 
 private:
     std::size_t chunkSize_;
-    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
     std::size_t chunkUsed_ = 0;
     std::size_t chunkRoom_ = 0;
     std::size_t firstRoom_ = 0;
     std::size_t used_ = 0;
 };
 
-// The comparison of one sort specification.
+// The key image of one record.
+struct TKeyImage {
+    std::uint64_t prefix = 0;           // the first 8 bytes of the image, big-endian, zero-padded
+    const std::uint8_t* image = nullptr; // the whole image when it is longer than 8 bytes, else none
+    std::uint32_t length = 0;           // bytes of the image
+    bool folded = false;                // folding changed one of the record's texts
+};
+
 class TRecordOrder {
 public:
     explicit TRecordOrder(const TSortSpec& spec);
 
-    std::size_t stringKeyCount() const { return stringKeys_; }
     std::uint32_t recordLength() const { return recordLength_; }
+    bool hasTextKeys() const { return hasText_; }
 
-    // Folds the string keys of rec into folds[0 .. stringKeyCount()-1] (texts the fold changes go
-    // to arena) and returns the prefix of the first key.
-    std::uint64_t prepare(const std::uint8_t* rec, TFoldView* folds, TFoldArena& arena) const;
+    // Builds the key image of rec; a long image is stored in arena.
+    TKeyImage prepare(const std::uint8_t* rec, TKeyArena& arena) const;
 
-    // Orders two prepared records whose prefixes are equal: < 0, 0 or > 0. 0 means all keys equal;
-    // the caller then orders by input position.
-    int compareRest(const std::uint8_t* a, const TFoldView* fa, const std::uint8_t* b, const TFoldView* fb) const;
-
-    // Full comparison of two prepared records including the prefix.
-    int compare(std::uint64_t pa, const std::uint8_t* a, const TFoldView* fa, std::uint64_t pb,
-                const std::uint8_t* b, const TFoldView* fb) const {
-        if (pa != pb)
-            return pa < pb ? -1 : 1;
-        return compareRest(a, fa, b, fb);
+    // Orders two records by their images, then by their raw texts: < 0, 0 or > 0. 0 means equal
+    // in every key; the caller then orders by input position.
+    int compare(const TKeyImage& a, const std::uint8_t* ra, const TKeyImage& b, const std::uint8_t* rb) const {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        return compareEqualPrefix(a, ra, b, rb);
     }
+    int compareEqualPrefix(const TKeyImage& a, const std::uint8_t* ra, const TKeyImage& b,
+                           const std::uint8_t* rb) const;
 
 private:
-    struct TKey {
-        TSortKey key;
-        std::size_t foldSlot; // index into the fold views, for string keys
-    };
-    std::vector<TKey> keys_;
-    std::size_t stringKeys_ = 0;
+    int compareRaw(const std::uint8_t* ra, const std::uint8_t* rb) const;
+
+    std::vector<TSortKey> keys_;
     std::uint32_t recordLength_ = 0;
-    std::size_t firstRestKey_ = 0; // 1 when the prefix decides the first key completely
+    bool hasText_ = false;
 };
 
-// Folds one string field: the bytes up to the first zero (at most length), Unicode simple case
-// folding. Exposed for tests, which check it against the platform's folding.
-TFoldView foldField(const std::uint8_t* field, std::uint32_t length, TFoldArena& arena);
+// Appends the case folding of one text field (the bytes up to the first zero, at most length)
+// to out; true when folding changed the text. Exposed for tests, which check it against the
+// platform's folding.
+bool appendFolded(const std::uint8_t* field, std::uint32_t length, std::string& out);
 
 } // namespace ferrant

@@ -1,11 +1,22 @@
 #include "core/platform/rawfile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <vector>
 #include <unistd.h>
 
 namespace ferrant::platform {
+
+namespace {
+// Writes go to the kernel in pieces of at most this size: measured on ext4 (Linux 6.18), single
+// writes of a megabyte or more now and then stall for a second or more (the page cache then
+// looks for large folios), while 256 KiB pieces run at full speed every time.
+constexpr std::size_t kWritePiece = 256u << 10;
+} // namespace
 
 TRawFile::TRawFile(TRawFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
@@ -64,7 +75,8 @@ std::int64_t TRawFile::writeAt(const void* buffer, std::size_t length, std::int6
     const auto* p = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < length) {
-        ssize_t n = ::pwrite(fd_, p + done, length - done, static_cast<off_t>(offset + done));
+        const std::size_t piece = std::min(length - done, kWritePiece);
+        ssize_t n = ::pwrite(fd_, p + done, piece, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -97,6 +109,76 @@ bool TRawFile::truncate(std::int64_t length) const {
 void TRawFile::adviseSequential() const {
     if (fd_ >= 0)
         (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+std::int64_t TRawFile::writeGatherAt(const TSlice* slices, std::size_t count, std::int64_t offset) const {
+    if (fd_ < 0 || offset < 0)
+        return -1;
+    constexpr std::size_t kBatch = 1024; // IOV_MAX on Linux
+    std::vector<iovec> iov;
+    iov.reserve(std::min(count, kBatch));
+    std::int64_t done = 0;
+    std::size_t next = 0;
+    while (next < count || !iov.empty()) {
+        while (iov.size() < kBatch && next < count) {
+            if (slices[next].size > 0)
+                iov.push_back({const_cast<void*>(slices[next].data), slices[next].size});
+            ++next;
+        }
+        if (iov.empty())
+            break;
+        ssize_t n = ::pwritev(fd_, iov.data(), static_cast<int>(iov.size()), static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return done > 0 ? done : (n < 0 ? -1 : 0);
+        done += n;
+        // Drop what was written; a partly written slice stays with its rest.
+        std::size_t used = static_cast<std::size_t>(n);
+        std::size_t drop = 0;
+        while (drop < iov.size() && used >= iov[drop].iov_len)
+            used -= iov[drop++].iov_len;
+        iov.erase(iov.begin(), iov.begin() + static_cast<std::ptrdiff_t>(drop));
+        if (used > 0) {
+            iov.front().iov_base = static_cast<char*>(iov.front().iov_base) + used;
+            iov.front().iov_len -= used;
+        }
+    }
+    return done;
+}
+
+bool TMappedFile::open(const std::string& path) {
+    close();
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    size_ = static_cast<std::int64_t>(st.st_size);
+    if (size_ > 0) {
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p == MAP_FAILED) {
+            ::close(fd);
+            size_ = 0;
+            return false;
+        }
+        data_ = static_cast<const std::uint8_t*>(p);
+    }
+    ::close(fd);
+    return true;
+}
+
+void TMappedFile::close() {
+    if (data_ != nullptr)
+        ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
+    data_ = nullptr;
+    size_ = 0;
 }
 
 bool makeOwnerWritable(const std::string& path) {

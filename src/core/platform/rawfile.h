@@ -43,8 +43,38 @@ public:
     // Tells the kernel the file will be read sequentially (a hint; errors are ignored).
     void adviseSequential() const;
 
+    // One piece of a gathered write.
+    struct TSlice {
+        const void* data;
+        std::size_t size;
+    };
+    // Writes the slices one after the other, starting at offset, in as few system calls as the
+    // kernel allows (pwritev). Returns the bytes written, fewer than their sum only when the disk
+    // is full or an error stopped the write (-1 when nothing was written because of an error).
+    std::int64_t writeGatherAt(const TSlice* slices, std::size_t count, std::int64_t offset) const;
+
 private:
     int fd_ = -1;
+};
+
+// A whole file mapped read-only and private, its pages read in at once. Unmapped when the object
+// goes.
+class TMappedFile {
+public:
+    TMappedFile() = default;
+    ~TMappedFile() { close(); }
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+
+    // Maps path; false when it cannot be opened or mapped. An empty file maps to no bytes.
+    bool open(const std::string& path);
+    void close();
+    const std::uint8_t* data() const { return data_; }
+    std::int64_t size() const { return size_; }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::int64_t size_ = 0;
 };
 
 // Gives the owner write permission on path (the Linux form of "attributes archive only").

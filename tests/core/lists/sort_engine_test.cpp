@@ -56,8 +56,14 @@ TBytes makeRecords(int n, std::uint32_t len, unsigned seed) {
     return data;
 }
 
-// The ordering the engine must give, written plainly: the platform's comparison without regard
-// to case, the raw bytes between texts that compare equal, and std::stable_sort for equal keys.
+std::string_view textOf(const std::uint8_t* field, std::uint32_t length) {
+    const auto* p = reinterpret_cast<const char*>(field);
+    return {p, ::strnlen(p, length)};
+}
+
+// The ordering the engine must give, written plainly: keys in order, texts by the platform's
+// comparison without regard to case; between records equal in all keys the raw texts decide
+// (case last); std::stable_sort keeps the input order of the rest.
 int referenceCompare(const TSortSpec& spec, const std::uint8_t* a, const std::uint8_t* b) {
     for (const TSortKey& k : spec.keys) {
         int c = 0;
@@ -76,12 +82,15 @@ int referenceCompare(const TSortSpec& spec, const std::uint8_t* a, const std::ui
             std::memcpy(&u, x, 8), std::memcpy(&v, y, 8);
             c = u < v ? -1 : (u > v ? 1 : 0);
         } else {
-            const std::string_view s(reinterpret_cast<const char*>(x), ::strnlen(reinterpret_cast<const char*>(x), k.length));
-            const std::string_view t(reinterpret_cast<const char*>(y), ::strnlen(reinterpret_cast<const char*>(y), k.length));
-            c = platform::compareNoCase(s, t);
-            if (c == 0)
-                c = std::memcmp(x, y, k.length);
+            c = platform::compareNoCase(textOf(x, k.length), textOf(y, k.length));
         }
+        if (c != 0)
+            return k.descending ? -c : c;
+    }
+    for (const TSortKey& k : spec.keys) {
+        if (k.type != TKeyType::String)
+            continue;
+        const int c = textOf(a + k.offset, k.length).compare(textOf(b + k.offset, k.length));
         if (c != 0)
             return k.descending ? -c : c;
     }
@@ -180,6 +189,37 @@ TEST(ExternalSortOtherShapes, TextRecordsAndKeysAtOtherOffsets) {
     EXPECT_TRUE(readFile(out) == referenceSort(spec, data));
 }
 
+// Enough records that keys are prepared, chunks sorted and merged, and blocks gathered by
+// several threads; once all in memory, once in two runs.
+TEST(ExternalSortOtherShapes, LargeInputsSortedByThreadsMatchTheReference) {
+    TListTempDir dir;
+    constexpr std::uint32_t len = 48;
+    constexpr int n = 150000;
+    std::mt19937 rng(5);
+    TBytes data(static_cast<std::size_t>(n) * len, 0);
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t* r = data.data() + static_cast<std::size_t>(i) * len;
+        const std::string name = std::string(kNames[rng() % std::size(kNames)]).substr(0, 15) +
+                                 (rng() % 2 ? std::to_string(rng() % 100) : "");
+        std::memcpy(r, name.data(), std::min<std::size_t>(name.size(), 20));
+        const std::int32_t small = static_cast<std::int32_t>(rng() % 9) - 4;
+        std::memcpy(r + 20, &small, 4);
+        std::memcpy(r + 40, &i, 4);
+    }
+    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    writeFile(in, data);
+    const std::string command = "FILETYPE(FIXED,48)\r\nKEY(StringN, ASC, 0, 0, 20)\r\nKEY(LongInt, DESC, 0, 20)\r\n";
+    TSortSpec spec;
+    std::string error;
+    ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
+    const TBytes want = referenceSort(spec, data);
+    for (const std::int64_t budget : {std::int64_t{256} << 20, std::int64_t{12} << 20}) {
+        BudgetGuard guard(budget);
+        ASSERT_EQ(runSort(command, in, out), kSortOk);
+        EXPECT_TRUE(readFile(out) == want) << "budget " << budget;
+    }
+}
+
 TEST(ExternalSortOtherShapes, EmptyInputGivesAnEmptyOutput) {
     TListTempDir dir;
     const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
@@ -239,17 +279,19 @@ TEST(SortLog, WrittenOnlyWhenAskedFor) {
 }
 
 TEST(SortKeys, FoldingAgreesWithThePlatform) {
-    TFoldArena arena(64);
     for (const char* name : kNames) {
         std::uint8_t field[40] = {};
         std::memcpy(field, name, std::strlen(name));
-        const TFoldView v = foldField(field, sizeof field, arena);
-        EXPECT_EQ(std::string(v.text, v.length), platform::foldCase(name)) << name;
+        std::string folded;
+        const bool changed = appendFolded(field, sizeof field, folded);
+        EXPECT_EQ(folded, platform::foldCase(name)) << name;
+        EXPECT_EQ(changed, folded != name) << name;
     }
     // Only the bytes up to the first zero are the text.
     const std::uint8_t field[6] = {'A', 'b', 0, 'C', 'D', 0};
-    const TFoldView v = foldField(field, sizeof field, arena);
-    EXPECT_EQ(std::string(v.text, v.length), "ab");
+    std::string folded = "x";
+    EXPECT_TRUE(appendFolded(field, sizeof field, folded));
+    EXPECT_EQ(folded, "xab");
 }
 
 } // namespace

@@ -157,20 +157,37 @@ TEST(VlmSort, KindsZeroAndOneGiveReversedOrders) {
     EXPECT_EQ(up, range(0, 97));
 }
 
+std::vector<std::string> namesAndSizes(TVLM& list) {
+    std::vector<std::string> out;
+    for (std::int64_t i = 0; i < list.Count(); ++i) {
+        const auto* r = reinterpret_cast<const TFoundRecord*>(list.Get(i));
+        out.push_back(std::string(shortString(r->name)) + std::string(shortString(r->folder)) +
+                      std::to_string(r->size));
+    }
+    return out;
+}
+
 TEST(VlmSort, KindTwoNameThenFolderThenLargerFirst) {
     TListTempDir dir;
     TVLM list;
     ASSERT_TRUE(list.Create(2, kFoundRecordLength));
     const TFoundRecord recs[] = {fileRecord("a.txt", "/c/", 1), fileRecord("b.txt", "/a/", 2),
-                                 fileRecord("a.txt", "/b/", 3), fileRecord("A.TXT", "/b/", 4),
-                                 fileRecord("a.txt", "/b/", 5)};
+                                 fileRecord("a.txt", "/b/", 3), fileRecord("A.TXT", "/b/", 7),
+                                 fileRecord("a.txt", "/b/", 7)};
     for (const auto& r : recs)
         list.Add(&r);
     ASSERT_TRUE(list.Sort(2));
-    // "A.TXT" folds like "a.txt"; the raw bytes put it first. Same name and folder: larger first.
-    EXPECT_EQ(sizes(list), (std::vector<std::int64_t>{4, 5, 3, 1, 2}));
+    // "A.TXT" folds like "a.txt": same name and folder, the larger first; where even the size is
+    // the same, the raw bytes decide.
+    EXPECT_EQ(namesAndSizes(list),
+              (std::vector<std::string>{"A.TXT/b/7", "a.txt/b/7", "a.txt/b/3", "a.txt/c/1", "b.txt/a/2"}));
+    // Equal folders keep the order they had.
     ASSERT_TRUE(list.Sort(4));
-    EXPECT_EQ(sizes(list), (std::vector<std::int64_t>{2, 4, 5, 3, 1}));
+    EXPECT_EQ(namesAndSizes(list),
+              (std::vector<std::string>{"b.txt/a/2", "A.TXT/b/7", "a.txt/b/7", "a.txt/b/3", "a.txt/c/1"}));
+    ASSERT_TRUE(list.Sort(3));
+    EXPECT_EQ(namesAndSizes(list),
+              (std::vector<std::string>{"b.txt/a/2", "a.txt/b/7", "A.TXT/b/7", "a.txt/b/3", "a.txt/c/1"}));
 }
 
 TEST(VlmSort, TextModeListsSortTheirLongRecords) {

@@ -98,6 +98,8 @@ TEST(ListMembers, RecognisesArchivesByContentNotByName) {
     test::writeFile(tmp / "tool.exe", stub + std::string(8192, '\x33'));
     test::writeFile(tmp / "notes.zip", "PK but nothing else\n");
     test::writeFile(tmp / "empty.zip", "");
+    // An ARJ header: a format libarchive does not read, so the file is no archive here.
+    test::writeFile(tmp / "old.arj", std::string("\x60\xea\x22\x00\x1e\x0b\x01\x02", 8) + std::string(200, '\0'));
 
     bool isArchive = false;
     std::vector<TListed> docx = listAll(tmp / "report.docx", &isArchive);
@@ -111,7 +113,7 @@ TEST(ListMembers, RecognisesArchivesByContentNotByName) {
     EXPECT_EQ(sfx[0].path, "setup/inside.txt");
     EXPECT_EQ(sfx[0].size, 7);
 
-    for (const char* name : {"tool.exe", "notes.zip", "empty.zip", "missing.zip"}) {
+    for (const char* name : {"tool.exe", "notes.zip", "empty.zip", "old.arj", "missing.zip"}) {
         bool result = true;
         EXPECT_TRUE(listAll(tmp / name, &isArchive, &result).empty()) << name;
         EXPECT_FALSE(isArchive) << name;

@@ -9,8 +9,12 @@ std::atomic<const TArchiveHook*> installedHook{nullptr};
 
 } // namespace
 
-const TArchiveHook* archiveHook() { return installedHook.load(std::memory_order_acquire); }
+const TArchiveHook* archiveHook() {
+    return installedHook.load(std::memory_order_acquire);
+}
 
-void setArchiveHook(const TArchiveHook* hook) { installedHook.store(hook, std::memory_order_release); }
+void setArchiveHook(const TArchiveHook* hook) {
+    installedHook.store(hook, std::memory_order_release);
+}
 
 } // namespace ferrant

@@ -19,8 +19,7 @@ struct TDayMinute {
 };
 
 bool splitDate(double date, TDayMinute& out) {
-    if (!std::isfinite(date) || std::fabs(date) > 3.0e6)
-        return false;
+    if (!std::isfinite(date) || std::fabs(date) > 3.0e6) return false;
     const double whole = std::trunc(date);
     // Before day 0 the fraction counts forward from the (negative) day: -1.25 is 06:00 of day -1.
     const double seconds = std::fabs(date - whole) * 86400.0;
@@ -43,25 +42,33 @@ double linear(std::int64_t day, int hour, int minute) {
 std::int64_t bytesOf(std::int64_t value, std::uint8_t measure) {
     std::int64_t unit = 0;
     switch (measure) {
-    case 0: unit = 1; break;
-    case 1: unit = 1024; break;
-    case 2: unit = 1024 * 1024; break;
-    case 3: unit = 1024LL * 1024 * 1024; break;
-    default: return 0;
+    case 0:
+        unit = 1;
+        break;
+    case 1:
+        unit = 1024;
+        break;
+    case 2:
+        unit = 1024 * 1024;
+        break;
+    case 3:
+        unit = 1024LL * 1024 * 1024;
+        break;
+    default:
+        return 0;
     }
     std::int64_t product = 0;
     if (__builtin_mul_overflow(value, unit, &product))
-        return value < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        return value < 0 ? std::numeric_limits<std::int64_t>::min()
+                         : std::numeric_limits<std::int64_t>::max();
     return product;
 }
 
 bool anyPatternMatches(const TPatternTable& table, std::string_view name) {
     for (int i = 0; i < kParSlots; ++i) {
         const std::string_view pattern = fixedText(table[i]);
-        if (pattern.empty())
-            break;
-        if (matchesMask(pattern, name))
-            return true;
+        if (pattern.empty()) break;
+        if (matchesMask(pattern, name)) return true;
     }
     return false;
 }
@@ -77,39 +84,38 @@ bool TmySearch::namePatternsPass(std::string_view name) const {
 }
 
 bool TmySearch::extFilter(const FoundEntry& entry) const {
-    if (ext_ == nullptr || !namePatternsPass(entry.nameText()))
-        return false;
+    if (ext_ == nullptr || !namePatternsPass(entry.nameText())) return false;
     return attrTest(entry) && dateTest(entry) && sizeTest(entry);
 }
 
 bool TmySearch::attrTest(const FoundEntry& entry) const {
-    if (ext_ == nullptr)
-        return true;
+    if (ext_ == nullptr) return true;
     const ExtPar& x = *ext_;
-    if (!x.attrArchive && !x.attrReadOnly && !x.attrHidden && !x.attrSystem)
-        return true;
+    if (!x.attrArchive && !x.attrReadOnly && !x.attrHidden && !x.attrSystem) return true;
     const std::uint32_t a = entry.attributes;
     return (x.attrArchive && (a & kAttrArchive)) || (x.attrReadOnly && (a & kAttrReadOnly)) ||
            (x.attrHidden && (a & kAttrHidden)) || (x.attrSystem && (a & kAttrSystem));
 }
 
 bool TmySearch::dateTest(const FoundEntry& entry) const {
-    if (ext_ == nullptr)
-        return true;
+    if (ext_ == nullptr) return true;
     const ExtPar& x = *ext_;
     TDayMinute d;
     if (x.dateKind == 1) {
         TDayMinute stored, time;
-        if (!splitDate(x.date, stored) || !splitDate(x.time, time) || !splitDate(entry.date, d))
-            return false;
+        if (!splitDate(x.date, stored) || !splitDate(x.time, time) || !splitDate(entry.date, d)) return false;
         const bool byDay = time.hour == 0 && time.minute == 0;
         const double S = byDay ? linear(stored.day, 0, 0) : linear(stored.day, time.hour, time.minute);
         const double D = byDay ? linear(d.day, 0, 0) : linear(d.day, d.hour, d.minute);
         switch (x.dateCompare) {
-        case 0: return std::fabs(D - S) < kMillisecond;
-        case 1: return D - S >= kMillisecond;
-        case 2: return S - D >= kMillisecond;
-        default: return false;
+        case 0:
+            return std::fabs(D - S) < kMillisecond;
+        case 1:
+            return D - S >= kMillisecond;
+        case 2:
+            return S - D >= kMillisecond;
+        default:
+            return false;
         }
     }
     if (x.dateKind == 2) {
@@ -128,17 +134,20 @@ bool TmySearch::dateTest(const FoundEntry& entry) const {
 }
 
 bool TmySearch::sizeTest(const FoundEntry& entry) const {
-    if (ext_ == nullptr)
-        return true;
+    if (ext_ == nullptr) return true;
     const ExtPar& x = *ext_;
     const std::int64_t s = entry.size;
     if (x.sizeKind == 1) {
         const std::int64_t v = bytesOf(x.sizeValue, x.sizeMeasure);
         switch (x.sizeCompare) {
-        case 0: return s == v;
-        case 1: return s > v;
-        case 2: return s < v;
-        default: return false;
+        case 0:
+            return s == v;
+        case 1:
+            return s > v;
+        case 2:
+            return s < v;
+        default:
+            return false;
         }
     }
     if (x.sizeKind == 2)

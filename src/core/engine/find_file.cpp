@@ -15,16 +15,14 @@ constexpr double kFallbackDate = 2.0;
 double entryDate(std::int64_t seconds, std::int64_t nanoseconds) {
     const double d = platform::oleDateFromFileTime(seconds, nanoseconds);
     // The conversion answers exactly 0 (day zero, midnight) when the local time is not known.
-    if (!std::isfinite(d) || d == 0.0)
-        return kFallbackDate;
+    if (!std::isfinite(d) || d == 0.0) return kFallbackDate;
     return d;
 }
 
 bool TmyFindFile::findFirst(const std::string& folder, bool shortReadIsEnd) {
     statRead_ = false;
     if (folder.empty() || folder.back() == '/') {
-        if (!dir_.open(folder))
-            return false;
+        if (!dir_.open(folder)) return false;
     } else if (!dir_.open(folder + '/')) {
         return false;
     }
@@ -34,8 +32,7 @@ bool TmyFindFile::findFirst(const std::string& folder, bool shortReadIsEnd) {
 
 bool TmyFindFile::findFirstAt(const TmyFindFile& parent, std::string_view name, bool shortReadIsEnd) {
     statRead_ = false;
-    if (!dir_.openAt(parent.dir_, name))
-        return false;
+    if (!dir_.openAt(parent.dir_, name)) return false;
     dir_.setShortReadIsEnd(shortReadIsEnd);
     return findNext();
 }
@@ -61,10 +58,8 @@ bool TmyFindFile::readStat() {
 std::uint32_t TmyFindFile::attributes() const {
     std::uint32_t a = dir_.isFolder() ? kAttrDirectory : kAttrArchive;
     const std::string_view n = name();
-    if (!n.empty() && n.front() == '.')
-        a |= kAttrHidden;
-    if (statRead_ && statOk_ && !stat_.ownerWritable())
-        a |= kAttrReadOnly;
+    if (!n.empty() && n.front() == '.') a |= kAttrHidden;
+    if (statRead_ && statOk_ && !stat_.ownerWritable()) a |= kAttrReadOnly;
     return a;
 }
 

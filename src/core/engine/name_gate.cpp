@@ -5,12 +5,13 @@
 namespace ferrant {
 namespace {
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 bool isPlainAscii(std::string_view text) {
     for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '*' || c == '?')
-            return false;
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '*' || c == '?') return false;
     return true;
 }
 
@@ -21,7 +22,8 @@ TNameGate::TPattern TNameGate::compile(std::string_view text) {
     p.text = text;
     const std::string_view literal = text.empty() ? text : text.substr(1);
     // With a dot in the pattern the trailing-dot rule of matchesMask never applies.
-    if (text.size() > 1 && text[0] == '*' && isPlainAscii(literal) && literal.find('.') != std::string_view::npos) {
+    if (text.size() > 1 && text[0] == '*' && isPlainAscii(literal) &&
+        literal.find('.') != std::string_view::npos) {
         p.suffixOnly = true;
         p.suffix.reserve(literal.size());
         for (char c : literal)
@@ -31,17 +33,14 @@ TNameGate::TPattern TNameGate::compile(std::string_view text) {
 }
 
 bool TNameGate::TPattern::matches(std::string_view name) const {
-    if (!suffixOnly)
-        return matchesMask(text, name);
-    if (name.size() < suffix.size())
-        return false;
+    if (!suffixOnly) return matchesMask(text, name);
+    if (name.size() < suffix.size()) return false;
     for (char c : name)
         if (static_cast<unsigned char>(c) >= 0x80)
             return matchesMask(text, name); // folding of other scripts: the full test
     const std::string_view tail = name.substr(name.size() - suffix.size());
     for (std::size_t i = 0; i < tail.size(); ++i)
-        if (foldAscii(tail[i]) != suffix[i])
-            return false;
+        if (foldAscii(tail[i]) != suffix[i]) return false;
     return true;
 }
 
@@ -49,12 +48,10 @@ void TNameGate::prepare(bool simple, const EasyPar* easy, const ExtPar* ext) {
     include_.clear();
     exclude_.clear();
     if (simple) {
-        if (easy != nullptr)
-            include_.push_back(compile(fixedText(easy->filePattern)));
+        if (easy != nullptr) include_.push_back(compile(fixedText(easy->filePattern)));
         return;
     }
-    if (ext == nullptr)
-        return;
+    if (ext == nullptr) return;
     for (int i = 0; i < kParSlots && ext->filePatterns[i][0] != '\0'; ++i)
         include_.push_back(compile(fixedText(ext->filePatterns[i])));
     for (int i = 0; i < kParSlots && ext->exclPatterns[i][0] != '\0'; ++i)
@@ -68,11 +65,9 @@ bool TNameGate::passes(std::string_view name) const {
             any = true;
             break;
         }
-    if (!any)
-        return false;
+    if (!any) return false;
     for (const TPattern& p : exclude_)
-        if (p.matches(name))
-            return false;
+        if (p.matches(name)) return false;
     return true;
 }
 

@@ -22,8 +22,8 @@ public:
 
 private:
     struct TPattern {
-        std::string_view text;   // as stored in the page record
-        std::string suffix;      // folded literal after the leading "*", when suffixOnly
+        std::string_view text; // as stored in the page record
+        std::string suffix;    // folded literal after the leading "*", when suffixOnly
         bool suffixOnly = false;
         bool matches(std::string_view name) const;
     };

@@ -18,16 +18,14 @@ void foldInto(std::string& out, std::string_view text) {
     }
     out.assign(text);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
 }
 
 void TFolderExclusions::add(std::string_view path, bool subfolders) {
     TEntry e;
     e.folded = platform::foldCase(path);
     e.foldedDir = e.folded;
-    if (e.foldedDir.empty() || e.foldedDir.back() != '/')
-        e.foldedDir += '/';
+    if (e.foldedDir.empty() || e.foldedDir.back() != '/') e.foldedDir += '/';
     e.givenLength = path.size();
     e.subfolders = subfolders;
     entries_.push_back(std::move(e));
@@ -38,16 +36,13 @@ void TFolderExclusions::prepare(const TOptions& options) {
     const TDirList& excl = exclDirList();
     for (int i = 0; i < kParSlots; ++i) {
         const std::string_view path = fixedText(excl.paths[i]);
-        if (path.empty())
-            break;
+        if (path.empty()) break;
         add(path, excl.subdirs[i] == 1);
     }
     for (int i = 0; i < kExcludedFolderSlots; ++i) {
         const std::string_view path = fieldText(options.excludedFolders[i]);
-        if (path.empty())
-            break;
-        if (options.excludedFolderInForce[i] != 0)
-            add(path, options.excludedFolderSubfolders[i] != 0);
+        if (path.empty()) break;
+        if (options.excludedFolderInForce[i] != 0) add(path, options.excludedFolderSubfolders[i] != 0);
     }
 }
 
@@ -56,8 +51,7 @@ void TFolderExclusions::preparePseudoMounts() {
     mounts_ = platform::readMounts();
     for (const platform::TMount& m : mounts_) {
         std::string dir = m.mountPoint;
-        if (dir.empty() || dir.back() != '/')
-            dir += '/';
+        if (dir.empty() || dir.back() != '/') dir += '/';
         // Later lines of the mount table cover earlier ones at the same point.
         mountKinds_[dir] = TMountKind{m.isPseudo, platform::shortReadMeansEnd(m.fsType)};
     }
@@ -65,25 +59,20 @@ void TFolderExclusions::preparePseudoMounts() {
 
 TFolderExclusions::TMountKind TFolderExclusions::kindOfStartFolder(const std::string& folder) const {
     std::string real = platform::resolvedPath(folder);
-    if (real.empty())
-        real = folder;
+    if (real.empty()) real = folder;
     const std::string drive = platform::drivePart(real, mounts_);
     TMountKind kind;
     for (const platform::TMount& m : mounts_)
-        if (m.mountPoint == drive)
-            kind = TMountKind{m.isPseudo, platform::shortReadMeansEnd(m.fsType)};
+        if (m.mountPoint == drive) kind = TMountKind{m.isPseudo, platform::shortReadMeansEnd(m.fsType)};
     return kind;
 }
 
 bool TFolderExclusions::test(std::string_view folder, bool onlySubfolderEntries) {
-    if (entries_.empty())
-        return false;
+    if (entries_.empty()) return false;
     foldInto(folded_, folder);
     for (const TEntry& e : entries_) {
-        if (onlySubfolderEntries && !e.subfolders)
-            continue;
-        if (e.folded == folded_)
-            return true;
+        if (onlySubfolderEntries && !e.subfolders) continue;
+        if (e.folded == folded_) return true;
         // isSubFolder on the folded texts: the parent is shorter as given, and below it.
         if (e.subfolders && e.givenLength < folder.size() && e.foldedDir != folded_ &&
             folded_.starts_with(e.foldedDir))
@@ -92,8 +81,12 @@ bool TFolderExclusions::test(std::string_view folder, bool onlySubfolderEntries)
     return false;
 }
 
-bool TFolderExclusions::isExcluded(std::string_view folder) { return test(folder, false); }
+bool TFolderExclusions::isExcluded(std::string_view folder) {
+    return test(folder, false);
+}
 
-bool TFolderExclusions::isCoveredWithSubfolders(std::string_view folder) { return test(folder, true); }
+bool TFolderExclusions::isCoveredWithSubfolders(std::string_view folder) {
+    return test(folder, true);
+}
 
 } // namespace ferrant

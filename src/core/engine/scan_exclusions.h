@@ -29,8 +29,8 @@ public:
     bool isCoveredWithSubfolders(std::string_view folder);
     // What the walk needs to know about a file system.
     struct TMountKind {
-        bool pseudo = false;           // never entered
-        bool shortReadIsEnd = false;   // platform::shortReadMeansEnd of its type
+        bool pseudo = false;         // never entered
+        bool shortReadIsEnd = false; // platform::shortReadMeansEnd of its type
     };
     // The kind of the file system mounted at folder (trailing "/"), or nullptr when folder is no
     // mount point (it is then on its parent's file system).
@@ -46,8 +46,8 @@ public:
 
 private:
     struct TEntry {
-        std::string folded;     // the path as given, folded
-        std::string foldedDir;  // the same with a trailing "/"
+        std::string folded;      // the path as given, folded
+        std::string foldedDir;   // the same with a trailing "/"
         std::size_t givenLength; // bytes of the path as given
         bool subfolders;
     };
@@ -57,7 +57,7 @@ private:
     std::vector<TEntry> entries_;
     std::unordered_map<std::string, TMountKind> mountKinds_; // by mount point with a trailing "/"
     std::vector<platform::TMount> mounts_;
-    std::string folded_;                           // reused for every tested folder
+    std::string folded_; // reused for every tested folder
 };
 
 // Folds text into out like platform::foldCase, without allocating for ASCII text once out has

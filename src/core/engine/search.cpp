@@ -37,8 +37,7 @@ private:
     void scanArchive(const std::string& folder, std::string_view name);
     void onMember(TArchiveHdl* reader, const TMemberBlock& member, bool& goOn);
     void progress() const {
-        if (s_.singleThread_ && s_.onProgress_)
-            s_.onProgress_();
+        if (s_.singleThread_ && s_.onProgress_) s_.onProgress_();
     }
 
     TmySearch& s_;
@@ -48,7 +47,7 @@ private:
     const TArchiveHook* hook_ = nullptr;
     bool mountsRead_ = false;
 
-    // Fixed for the scanner's life, taken from the options and the page record.
+    // Taken from the options and the page record when a scan starts.
     bool skipHidden_ = false;
     bool skipZeroLength_ = false;
     bool textExclusionsOn_ = false;
@@ -67,16 +66,13 @@ namespace {
 // The size filter of an extended search that asks for empty files keeps them although the
 // options ignore zero-length files.
 bool sizeFilterWantsEmptyFiles(const ExtPar& ext) {
-    if (ext.sizeKind == 1 && ext.sizeCompare == 0 && ext.sizeValue == 0)
-        return true;
-    if (ext.sizeKind == 1 && ext.sizeCompare == 2 && ext.sizeValue == 1)
-        return true;
+    if (ext.sizeKind == 1 && ext.sizeCompare == 0 && ext.sizeValue == 0) return true;
+    if (ext.sizeKind == 1 && ext.sizeCompare == 2 && ext.sizeValue == 1) return true;
     return ext.sizeKind == 2 && ext.sizeFrom == 0;
 }
 
 const TextPar* runningTextPar(const TmySearch& s, const EasyPar* easy, const ExtPar* ext) {
-    if (s.fromSimplePage())
-        return easy ? &easy->textPar : nullptr;
+    if (s.fromSimplePage()) return easy ? &easy->textPar : nullptr;
     return ext ? &ext->textPar : nullptr;
 }
 
@@ -93,17 +89,17 @@ bool isExeExtension(std::string_view ext) {
 } // namespace
 
 TScanWalkState::TScanWalkState(TmySearch& s) : s_(s) {
-    const TOptions& o = *s.options_;
-    const bool extPage = !s.fromSimplePage_ && s.ext_ != nullptr;
-    skipHidden_ = o.excludeHidden != 0 && !(extPage && s.ext_->attrHidden != 0);
-    skipZeroLength_ = o.ignoreZeroLength != 0 && !(extPage && sizeFilterWantsEmptyFiles(*s.ext_));
-    const TextPar* text = runningTextPar(s, s.easy_, s.ext_);
-    textExclusionsOn_ = s.mode_ == 3 && text != nullptr && text->hexMode == 0 && textExclusionCount(o) > 0;
     memberFn_ = [this](TArchiveHdl* reader, const TMemberBlock& m, bool& goOn) { onMember(reader, m, goOn); };
 }
 
 void TScanWalkState::prepare() {
-    exclusions_.prepare(*s_.options_);
+    const TOptions& o = *s_.options_;
+    const bool extPage = !s_.fromSimplePage_ && s_.ext_ != nullptr;
+    skipHidden_ = o.excludeHidden != 0 && !(extPage && s_.ext_->attrHidden != 0);
+    skipZeroLength_ = o.ignoreZeroLength != 0 && !(extPage && sizeFilterWantsEmptyFiles(*s_.ext_));
+    const TextPar* text = runningTextPar(s_, s_.easy_, s_.ext_);
+    textExclusionsOn_ = s_.mode_ == 3 && text != nullptr && text->hexMode == 0 && textExclusionCount(o) > 0;
+    exclusions_.prepare(o);
     if (!mountsRead_) {
         exclusions_.preparePseudoMounts();
         mountsRead_ = true;
@@ -121,11 +117,9 @@ TScanLevel& TScanWalkState::level(std::size_t depth) {
 void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
     TScanLevel& top = level(0);
     top.folder = folder;
-    if (top.folder.empty() || top.folder.back() != '/')
-        top.folder += '/';
+    if (top.folder.empty() || top.folder.back() != '/') top.folder += '/';
     const TFolderExclusions::TMountKind kind = exclusions_.kindOfStartFolder(top.folder);
-    if (kind.pseudo)
-        return;
+    if (kind.pseudo) return;
     top.shortReadIsEnd = kind.shortReadIsEnd;
     top.any = top.find.findFirst(top.folder, top.shortReadIsEnd);
     scanLevel(0, withSubfolders);
@@ -138,31 +132,25 @@ void TScanWalkState::scanLevel(std::size_t depth, bool withSubfolders) {
     const bool any = lv.any;
     bool excluded = false;
     if (any) {
-        if (s_.stopped())
-            return;
+        if (s_.stopped()) return;
         excluded = exclusions_.isExcluded(lv.folder);
     }
     if (!excluded) {
-        if (s_.onFolder_)
-            s_.onFolder_(lv.folder);
+        if (s_.onFolder_) s_.onFolder_(lv.folder);
         for (bool more = any; more; more = lv.find.findNext()) {
             progress();
             visitEntry(lv);
-            if (s_.stopped())
-                return;
+            if (s_.stopped()) return;
         }
     }
-    if (!withSubfolders)
-        return;
+    if (!withSubfolders) return;
     for (bool more = lv.find.findAgain(); more; more = lv.find.findNext()) {
-        if (s_.stopped())
-            return;
+        if (s_.stopped()) return;
         if (s_.singleThread_) {
             progress();
             uiHost().processEvents();
         }
-        if (!lv.find.isDir())
-            continue;
+        if (!lv.find.isDir()) continue;
         TScanLevel& child = level(depth + 1);
         child.folder.assign(lv.folder).append(lv.find.name()).push_back('/');
         const TFolderExclusions::TMountKind* mount = exclusions_.mountAt(child.folder);
@@ -179,17 +167,14 @@ bool TScanWalkState::textExcluded(std::string_view name) const {
     const TOptions& o = *s_.options_;
     for (int i = 0; i < kTextExclusionSlots; ++i) {
         const std::string_view pattern = fieldText(o.textExclusions[i]);
-        if (pattern.empty())
-            break;
-        if (matchesMask(pattern, name))
-            return true;
+        if (pattern.empty()) break;
+        if (matchesMask(pattern, name)) return true;
     }
     return false;
 }
 
 bool TScanWalkState::archiveCandidate(std::string_view name) const {
-    if (hook_ == nullptr || s_.options_->searchArchives == 0)
-        return false;
+    if (hook_ == nullptr || s_.options_->searchArchives == 0) return false;
     const std::string_view ext = extensionOf(name);
     return isExeExtension(ext) || hook_->acceptsExtension(*s_.options_, s_.mode_, ext);
 }
@@ -197,39 +182,29 @@ bool TScanWalkState::archiveCandidate(std::string_view name) const {
 void TScanWalkState::visitEntry(TScanLevel& lv) {
     TmyFindFile& f = lv.find;
     const bool isDir = f.isDir();
-    if (isDir && s_.options_->searchFolderNames == 0)
-        return;
+    if (isDir && s_.options_->searchFolderNames == 0) return;
     const std::string_view name = f.name();
-    if (skipHidden_ && name.front() == '.')
-        return;
+    if (skipHidden_ && name.front() == '.') return;
     // The system attribute is never set here, so the system-file exclusion never applies.
     const bool archive = !isDir && archiveCandidate(name);
     bool excludedByText = false;
     if (textExclusionsOn_ && textExcluded(name)) {
         excludedByText = true;
         const bool exempt = archive && hook_->acceptsExtension(*s_.options_, s_.mode_, extensionOf(name));
-        if (!exempt)
-            return;
+        if (!exempt) return;
     }
     if (s_.nameGate_ && !archive && !gate_.passes(name)) {
         // The filter rejects this name whatever the metadata says: do not read it.
-        if (s_.onVisit_)
-            s_.onVisit_(lv.folder, name);
+        if (s_.onVisit_) s_.onVisit_(lv.folder, name);
         return;
     }
-    if (!f.readStat())
-        return; // vanished or replaced since it was listed
-    if (!isDir && skipZeroLength_ && f.stat().size == 0)
-        return;
-    if (s_.onVisit_)
-        s_.onVisit_(lv.folder, name);
+    if (!f.readStat()) return; // vanished or replaced since it was listed
+    if (!isDir && skipZeroLength_ && f.stat().size == 0) return;
+    if (s_.onVisit_) s_.onVisit_(lv.folder, name);
     f.fillEntry(entry_);
-    if (archive)
-        scanArchive(lv.folder, name);
-    if (excludedByText)
-        return;
-    if (s_.onFilter_ && s_.onFilter_(entry_) && s_.onFound_)
-        s_.onFound_(lv.folder, entry_, nullptr);
+    if (archive) scanArchive(lv.folder, name);
+    if (excludedByText) return;
+    if (s_.onFilter_ && s_.onFilter_(entry_) && s_.onFound_) s_.onFound_(lv.folder, entry_, nullptr);
 }
 
 void TScanWalkState::scanArchive(const std::string& folder, std::string_view name) {
@@ -246,10 +221,10 @@ void TScanWalkState::onMember(TArchiveHdl* reader, const TMemberBlock& member, b
         return;
     }
     goOn = true;
-    const std::size_t len = member.memberPath[0] <= kMaxMemberPathLength ? member.memberPath[0] : kMaxMemberPathLength;
+    const std::size_t len =
+        member.memberPath[0] <= kMaxMemberPathLength ? member.memberPath[0] : kMaxMemberPathLength;
     const std::string_view path(reinterpret_cast<const char*>(member.memberPath + 1), len);
-    if (path.empty() || path.back() == '/' || (member.memberAttributes & kAttrDirectory) != 0)
-        return;
+    if (path.empty() || path.back() == '/' || (member.memberAttributes & kAttrDirectory) != 0) return;
     const std::size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     setShortString(memberEntry_.name, sizeof memberEntry_.name, kMaxNameLength, name);
@@ -257,20 +232,18 @@ void TScanWalkState::onMember(TArchiveHdl* reader, const TMemberBlock& member, b
     memberEntry_.date = member.memberDate;
     memberEntry_.attributes = member.memberAttributes;
     memberEntry_.inArchive = 0;
-    if (!s_.onFilter_ || !s_.onFilter_(memberEntry_))
-        return;
+    if (!s_.onFilter_ || !s_.onFilter_(memberEntry_)) return;
     progress();
     std::memcpy(&combined_, &archiveEntry_, offsetof(FoundEntry, inArchive));
     combined_.inArchive = 1;
     combined_.member = member;
-    if (s_.onFound_)
-        s_.onFound_(archiveFolder_, combined_, reader);
+    if (s_.onFound_) s_.onFound_(archiveFolder_, combined_, reader);
 }
 
 // --- TmySearch ----------------------------------------------------------------------------
 
-TmySearch::TmySearch(int mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy, bool fromSimplePage,
-                     bool singleThread)
+TmySearch::TmySearch(int mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy,
+                     bool fromSimplePage, bool singleThread)
     : options_(std::make_unique<TOptions>(options)), ext_(ext), easy_(easy), mode_(mode),
       fromSimplePage_(fromSimplePage), singleThread_(singleThread) {
     walk_ = std::make_unique<TScanWalkState>(*this);
@@ -279,19 +252,18 @@ TmySearch::TmySearch(int mode, const TOptions& options, const ExtPar* ext, const
 TmySearch::~TmySearch() = default;
 
 void TmySearch::setCallbacks(TVisitFn onVisit, TFolderFn onFolder, TFilterFn onFilter, TFoundFn onFound) {
-    if (onVisit)
-        onVisit_ = std::move(onVisit);
-    if (onFolder)
-        onFolder_ = std::move(onFolder);
+    if (onVisit) onVisit_ = std::move(onVisit);
+    if (onFolder) onFolder_ = std::move(onFolder);
     if (onFilter) {
         onFilter_ = std::move(onFilter);
         nameGate_ = false;
     }
-    if (onFound)
-        onFound_ = std::move(onFound);
+    if (onFound) onFound_ = std::move(onFound);
 }
 
-void TmySearch::useNameGate(bool on) { nameGate_ = on; }
+void TmySearch::useNameGate(bool on) {
+    nameGate_ = on;
+}
 
 void TmySearch::resetCounters() {
     foundCount.set(0);
@@ -301,8 +273,7 @@ void TmySearch::resetCounters() {
 }
 
 void TmySearch::scanFolder(const std::string& folder, bool withSubfolders) {
-    if (stopped())
-        return;
+    if (stopped()) return;
     walk_->prepare();
     walk_->scanTop(folder, withSubfolders);
 }
@@ -311,8 +282,7 @@ bool TmySearch::isExcludedFolder(const std::string& folder) const {
     TFolderExclusions exclusions;
     exclusions.prepare(*options_);
     std::string g = folder;
-    if (g.empty() || g.back() != '/')
-        g += '/';
+    if (g.empty() || g.back() != '/') g += '/';
     return exclusions.isExcluded(g);
 }
 

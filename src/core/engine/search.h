@@ -49,7 +49,8 @@ public:
     using TFilterFn = std::function<bool(const FoundEntry& entry)>;
     // folder (trailing "/") holds the entry, or for an archive member the archive; reader is the
     // archive reader while a member is reported, else nullptr.
-    using TFoundFn = std::function<void(const std::string& folder, const FoundEntry& entry, TArchiveHdl* reader)>;
+    using TFoundFn =
+        std::function<void(const std::string& folder, const FoundEntry& entry, TArchiveHdl* reader)>;
     // Single-threaded runs only: copy foundCount and folderCount into the job's counters and run
     // the job's progress update. Called for every entry the scanner looks at.
     using TProgressFn = std::function<void()>;
@@ -79,7 +80,10 @@ public:
     void resetCounters();
 
     // Scans folder (with or without a trailing "/") and, when withSubfolders, all folders below it.
-    // Returns when done or stopped. A folder that cannot be read counts as empty.
+    // Returns when done or stopped. A folder that cannot be read counts as empty. Symbolic links
+    // met on the way are never followed (a start folder given through one is); file systems
+    // such as proc and sysfs are never entered, not even as the start folder. exclDirList, the
+    // records and the options copy are read afresh at every call.
     void scanFolder(const std::string& folder, bool withSubfolders);
 
     // Makes the scan return at its next look at the flag; any thread may call it. Never cleared.
@@ -95,7 +99,9 @@ public:
     // the one of the page the search comes from.
     bool easyFilter(const FoundEntry& entry) const;
     bool extFilter(const FoundEntry& entry) const;
-    bool standardFilter(const FoundEntry& entry) const { return fromSimplePage_ ? easyFilter(entry) : extFilter(entry); }
+    bool standardFilter(const FoundEntry& entry) const {
+        return fromSimplePage_ ? easyFilter(entry) : extFilter(entry);
+    }
     bool attrTest(const FoundEntry& entry) const;
     bool dateTest(const FoundEntry& entry) const;
     bool sizeTest(const FoundEntry& entry) const;

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,7 +29,9 @@ constexpr std::size_t kMaxRecord = (kNameOffset + NAME_MAX + 1 + 7) / 8 * 8;
 
 constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
 
-bool isDotOrDotDot(const char* n) { return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')); }
+bool isDotOrDotDot(const char* n) {
+    return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
+}
 
 } // namespace
 
@@ -38,11 +39,12 @@ TDirReader::TDirReader(std::size_t bufferBytes)
     : buffer_(std::make_unique<char[]>(std::max<std::size_t>(bufferBytes, 4096))),
       capacity_(std::max<std::size_t>(bufferBytes, 4096)) {}
 
-TDirReader::~TDirReader() { close(); }
+TDirReader::~TDirReader() {
+    close();
+}
 
 void TDirReader::close() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     used_ = pos_ = 0;
     complete_ = false;
@@ -53,8 +55,7 @@ void TDirReader::close() {
 
 bool TDirReader::open(const std::string& path) {
     close();
-    if (path.empty())
-        return false;
+    if (path.empty()) return false;
     fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return fd_ >= 0;
 }
@@ -62,8 +63,7 @@ bool TDirReader::open(const std::string& path) {
 bool TDirReader::openAt(const TDirReader& parent, std::string_view name) {
     close();
     char cname[NAME_MAX + 1];
-    if (parent.fd_ < 0 || name.empty() || name.size() > NAME_MAX)
-        return false;
+    if (parent.fd_ < 0 || name.empty() || name.size() > NAME_MAX) return false;
     std::memcpy(cname, name.data(), name.size());
     cname[name.size()] = '\0';
     fd_ = ::openat(parent.fd_, cname, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -71,8 +71,7 @@ bool TDirReader::openAt(const TDirReader& parent, std::string_view name) {
 }
 
 bool TDirReader::fill() {
-    if (ended_ || fd_ < 0)
-        return false;
+    if (ended_ || fd_ < 0) return false;
     ssize_t n;
     do {
         n = ::getdents64(fd_, buffer_.get(), capacity_);
@@ -84,8 +83,7 @@ bool TDirReader::fill() {
         complete_ = firstBatch_ && n == 0;
         return false;
     }
-    if (used_ > 0)
-        firstBatch_ = false;
+    if (used_ > 0) firstBatch_ = false;
     used_ = static_cast<std::size_t>(n);
     pos_ = 0;
     // Room for the longest possible record was left: the file system had nothing more.
@@ -98,8 +96,7 @@ bool TDirReader::fill() {
 
 bool TDirReader::next() {
     for (;;) {
-        if (pos_ >= used_ && (complete_ || ended_ || !fill()))
-            return false;
+        if (pos_ >= used_ && (complete_ || ended_ || !fill())) return false;
         const char* rec = buffer_.get() + pos_;
         unsigned short reclen = 0;
         unsigned char type = 0;
@@ -107,8 +104,7 @@ bool TDirReader::next() {
         std::memcpy(&type, rec + offsetof(TRawDirent, type), sizeof type);
         pos_ += reclen;
         const char* n = rec + kNameOffset;
-        if (isDotOrDotDot(n))
-            continue;
+        if (isDotOrDotDot(n)) continue;
         switch (type) {
         case DT_REG:
             type_ = TDirEntryType::File;
@@ -117,8 +113,7 @@ bool TDirReader::next() {
             type_ = TDirEntryType::Folder;
             break;
         case DT_UNKNOWN:
-            if (!typeUnknownEntry(n))
-                continue;
+            if (!typeUnknownEntry(n)) continue;
             break;
         default: // links, FIFOs, sockets, devices
             continue;
@@ -131,8 +126,7 @@ bool TDirReader::next() {
 
 bool TDirReader::typeUnknownEntry(const char* name) {
     struct statx sx {};
-    if (::statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0)
-        return false;
+    if (::statx(fd_, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0) return false;
     if (S_ISREG(sx.stx_mode))
         type_ = TDirEntryType::File;
     else if (S_ISDIR(sx.stx_mode))
@@ -143,14 +137,12 @@ bool TDirReader::typeUnknownEntry(const char* name) {
 }
 
 bool TDirReader::rewind() {
-    if (fd_ < 0)
-        return false;
+    if (fd_ < 0) return false;
     if (complete_) {
         pos_ = 0;
         return true;
     }
-    if (::lseek(fd_, 0, SEEK_SET) != 0)
-        return false;
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
     used_ = pos_ = 0;
     firstBatch_ = true;
     ended_ = false;
@@ -158,15 +150,12 @@ bool TDirReader::rewind() {
 }
 
 bool TDirReader::stat(TDirEntryStat& out) const {
-    if (fd_ < 0 || name_ == nullptr)
-        return false;
+    if (fd_ < 0 || name_ == nullptr) return false;
     struct statx sx {};
-    if (::statx(fd_, name_, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatMask, &sx) != 0)
-        return false;
+    if (::statx(fd_, name_, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatMask, &sx) != 0) return false;
     const bool folder = S_ISDIR(sx.stx_mode);
     // The entry may have been replaced by a link or a special file since it was listed.
-    if (!folder && !S_ISREG(sx.stx_mode))
-        return false;
+    if (!folder && !S_ISREG(sx.stx_mode)) return false;
     out.mode = sx.stx_mode;
     out.size = folder ? 0 : static_cast<std::int64_t>(sx.stx_size);
     out.mtimeSeconds = sx.stx_mtime.tv_sec;
@@ -175,8 +164,8 @@ bool TDirReader::stat(TDirEntryStat& out) const {
 }
 
 bool shortReadMeansEnd(const std::string& fsType) {
-    return fsType == "ext4" || fsType == "ext3" || fsType == "ext2" || fsType == "tmpfs" || fsType == "btrfs" ||
-           fsType == "xfs";
+    return fsType == "ext4" || fsType == "ext3" || fsType == "ext2" || fsType == "tmpfs" ||
+           fsType == "btrfs" || fsType == "xfs";
 }
 
 std::string resolvedPath(const std::string& path) {

@@ -72,11 +72,11 @@ private:
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
-    std::size_t used_ = 0;     // bytes of records in the buffer
-    std::size_t pos_ = 0;      // offset of the next record
-    bool complete_ = false;    // the buffer holds the whole folder (first read hit the end)
-    bool firstBatch_ = true;   // the buffer holds the folder's first records
-    bool ended_ = false;       // getdents64 reported the end (or an error)
+    std::size_t used_ = 0;   // bytes of records in the buffer
+    std::size_t pos_ = 0;    // offset of the next record
+    bool complete_ = false;  // the buffer holds the whole folder (first read hit the end)
+    bool firstBatch_ = true; // the buffer holds the folder's first records
+    bool ended_ = false;     // getdents64 reported the end (or an error)
     bool shortReadIsEnd_ = false;
     const char* name_ = nullptr;
     std::size_t nameLength_ = 0;

@@ -5,10 +5,9 @@
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace ferrant::test {
@@ -23,10 +22,10 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 
 struct TExclusionCase {
     const char* name;
-    const char* excluded;   // relative to the root; "" for the root itself
+    const char* excluded; // relative to the root; "" for the root itself
     bool subfolders;
-    bool viaOptions;        // the options' table instead of exclDirList
-    bool inForce;           // the options' "Excl." flag
+    bool viaOptions; // the options' table instead of exclDirList
+    bool inForce;    // the options' "Excl." flag
     std::vector<std::string> expected;
 };
 
@@ -56,16 +55,29 @@ TEST_P(ScannerExclusion, LeavesOutWhatTheExclusionCovers) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScannerExclusion,
     testing::Values(
-        TExclusionCase{"OwnFilesOnly", "Temp/", false, false, true, {"Temp/Sub/s.txt", "Temp2/u.txt", "top.txt"}},
+        TExclusionCase{
+            "OwnFilesOnly", "Temp/", false, false, true, {"Temp/Sub/s.txt", "Temp2/u.txt", "top.txt"}},
         TExclusionCase{"WithSubfolders", "Temp/", true, false, true, {"Temp2/u.txt", "top.txt"}},
         TExclusionCase{"CaseIgnored", "TEMP/", true, false, true, {"Temp2/u.txt", "top.txt"}},
-        TExclusionCase{"TopFolderKeepsSubfolders", "", false, false, true,
+        TExclusionCase{"TopFolderKeepsSubfolders",
+                       "",
+                       false,
+                       false,
+                       true,
                        {"Temp/Sub/s.txt", "Temp/t.txt", "Temp2/u.txt"}},
         TExclusionCase{"TopFolderWithSubfolders", "", true, false, true, {}},
         TExclusionCase{"OptionsTable", "Temp/", true, true, true, {"Temp2/u.txt", "top.txt"}},
-        TExclusionCase{"OptionsTableNotInForce", "Temp/", true, true, false,
+        TExclusionCase{"OptionsTableNotInForce",
+                       "Temp/",
+                       true,
+                       true,
+                       false,
                        {"Temp/Sub/s.txt", "Temp/t.txt", "Temp2/u.txt", "top.txt"}},
-        TExclusionCase{"SubfolderOfExclusion", "Temp/Sub/", false, true, true,
+        TExclusionCase{"SubfolderOfExclusion",
+                       "Temp/Sub/",
+                       false,
+                       true,
+                       true,
                        {"Temp/t.txt", "Temp2/u.txt", "top.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -128,22 +140,77 @@ TEST_P(ScannerEntryRules, DecideWhichEntriesAreCandidates) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScannerEntryRules,
     testing::Values(
-        TEntryRuleCase{"NothingExcluded", false, false, false, false, 0, 0, 0, 0, 0,
+        TEntryRuleCase{"NothingExcluded",
+                       false,
+                       false,
+                       false,
+                       false,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
                        {".dotdir/inside.txt", ".hidden.txt", "empty.txt", "full.txt"}},
         // Files inside a hidden folder are still found: hidden folders are entered.
-        TEntryRuleCase{"HiddenExcluded", true, false, false, false, 0, 0, 0, 0, 0,
+        TEntryRuleCase{"HiddenExcluded",
+                       true,
+                       false,
+                       false,
+                       false,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
                        {".dotdir/inside.txt", "empty.txt", "full.txt"}},
         // The box also filters: only hidden entries pass the attribute test.
-        TEntryRuleCase{"HiddenBoxOverridesExclusion", true, false, true, true, 0, 0, 0, 0, 0, {".hidden.txt"}},
-        TEntryRuleCase{"ZeroLengthIgnored", false, true, false, false, 0, 0, 0, 0, 0,
+        TEntryRuleCase{
+            "HiddenBoxOverridesExclusion", true, false, true, true, 0, 0, 0, 0, 0, {".hidden.txt"}},
+        TEntryRuleCase{"ZeroLengthIgnored",
+                       false,
+                       true,
+                       false,
+                       false,
+                       0,
+                       0,
+                       0,
+                       0,
+                       0,
                        {".dotdir/inside.txt", ".hidden.txt", "full.txt"}},
         TEntryRuleCase{"SizeEqualsZeroKeepsEmpty", false, true, true, false, 1, 0, 0, 2, 0, {"empty.txt"}},
-        TEntryRuleCase{"SmallerThanOneKbKeepsEmpty", false, true, true, false, 1, 2, 1, 1, 0,
+        TEntryRuleCase{"SmallerThanOneKbKeepsEmpty",
+                       false,
+                       true,
+                       true,
+                       false,
+                       1,
+                       2,
+                       1,
+                       1,
+                       0,
                        {".dotdir/inside.txt", ".hidden.txt", "empty.txt", "full.txt"}},
-        TEntryRuleCase{"RangeFromZeroKeepsEmpty", false, true, true, false, 2, 0, 0, 0, 0,
+        TEntryRuleCase{"RangeFromZeroKeepsEmpty",
+                       false,
+                       true,
+                       true,
+                       false,
+                       2,
+                       0,
+                       0,
+                       0,
+                       0,
                        {".dotdir/inside.txt", ".hidden.txt", "empty.txt", "full.txt"}},
         TEntryRuleCase{"SmallerThanTwoBytesDoesNot", false, true, true, false, 1, 2, 2, 0, 0, {}},
-        TEntryRuleCase{"RangeFromOneDoesNot", false, true, true, false, 2, 0, 0, 0, 1,
+        TEntryRuleCase{"RangeFromOneDoesNot",
+                       false,
+                       true,
+                       true,
+                       false,
+                       2,
+                       0,
+                       0,
+                       0,
+                       1,
                        {".dotdir/inside.txt", ".hidden.txt", "full.txt"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -171,8 +238,7 @@ FoundEntry entryWith(std::int64_t size, double date, std::uint32_t attributes) {
 struct TFilterFixture {
     TFilterFixture() : h("/") { h.extPatterns({"*"}); }
     TmySearch& scanner() {
-        if (!s)
-            s = std::make_unique<TmySearch>(1, h.opts, h.ext.get(), h.easy.get(), false, false);
+        if (!s) s = std::make_unique<TmySearch>(1, h.opts, h.ext.get(), h.easy.get(), false, false);
         return *s;
     }
     TScanHarness h;
@@ -201,10 +267,14 @@ TEST(ScannerSizeFilter, CompareKindsMeasuresAndOddValues) {
         bool expected;
     };
     const Case cases[] = {
-        {0, 2, 2, 2 * 1048576, true},     {0, 2, 2, 2 * 1048576 + 1, false}, {1, 1, 3, 1073741825, true},
-        {1, 1, 3, 1073741824, false},     {2, 10, 0, 9, true},               {2, 10, 0, 10, false},
-        {0, 0, 9, 0, true},               // unknown measure: the value counts as 0 bytes
-        {9, 1, 0, 1, false},              // unknown compare
+        {0, 2, 2, 2 * 1048576, true},
+        {0, 2, 2, 2 * 1048576 + 1, false},
+        {1, 1, 3, 1073741825, true},
+        {1, 1, 3, 1073741824, false},
+        {2, 10, 0, 9, true},
+        {2, 10, 0, 10, false},
+        {0, 0, 9, 0, true},  // unknown measure: the value counts as 0 bytes
+        {9, 1, 0, 1, false}, // unknown compare
         {1, std::numeric_limits<std::int64_t>::max() / 2, 3, std::numeric_limits<std::int64_t>::max(), false},
     };
     for (const Case& c : cases) {
@@ -218,7 +288,9 @@ TEST(ScannerSizeFilter, CompareKindsMeasuresAndOddValues) {
     }
 }
 
-double at(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) { return platform::oleDateFromParts(y, m, d, hh, mm, ss); }
+double at(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+    return platform::oleDateFromParts(y, m, d, hh, mm, ss);
+}
 
 TEST(ScannerDateFilter, AfterADayAtMidnightMeansTheFollowingDays) {
     TFilterFixture f;

@@ -3,9 +3,8 @@
 
 #include "core/support/fixture_tree.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -60,9 +59,10 @@ TEST(ScannerFixture, OddNamesAreMadeAsGiven) {
 
 TEST(ScannerFixture, ArchivesNeedAWriter) {
     TFixtureTree tree;
-    TFixtureTree::setArchiveWriter([](const std::string& path, const std::vector<ferrant::test::TFixtureMember>& m) {
-        return fs::exists(fs::path(path).parent_path()) && m.size() == 2;
-    });
+    TFixtureTree::setArchiveWriter(
+        [](const std::string& path, const std::vector<ferrant::test::TFixtureMember>& m) {
+            return fs::exists(fs::path(path).parent_path()) && m.size() == 2;
+        });
     tree.addArchive("x/a.zip", {{"a.txt", "A"}, {"d/", ""}});
     TFixtureTree::setArchiveWriter({});
     EXPECT_FALSE(TFixtureTree::hasArchiveWriter());

@@ -7,9 +7,8 @@
 #include "core/settings/options.h"
 #include "core/support/recording_host.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -43,7 +42,8 @@ struct TScanHarness {
         simple = true;
         setFixedText(easy->filePattern, p);
     }
-    void extPatterns(std::initializer_list<const char*> patterns, std::initializer_list<const char*> excluded = {}) {
+    void extPatterns(std::initializer_list<const char*> patterns,
+                     std::initializer_list<const char*> excluded = {}) {
         simple = false;
         int i = 0;
         for (const char* p : patterns)
@@ -76,21 +76,18 @@ struct TScanHarness {
             [&s](const FoundEntry& e) { return s.standardFilter(e); },
             [this, &s](const std::string& folder, const FoundEntry& e, TArchiveHdl* reader) {
                 s.foundCount.add();
-                if (!e.isFolder())
-                    s.foundSize.add(e.inArchive ? e.member.memberSize : e.size);
+                if (!e.isFolder()) s.foundSize.add(e.inArchive ? e.member.memberSize : e.size);
                 std::string path = rel(folder) + std::string(e.nameText());
-                if (e.isFolder())
-                    path += "/";
+                if (e.isFolder()) path += "/";
                 if (e.inArchive)
-                    path += "#" + std::string(reinterpret_cast<const char*>(e.member.memberPath + 1), e.member.memberPath[0]);
+                    path += "#" + std::string(reinterpret_cast<const char*>(e.member.memberPath + 1),
+                                              e.member.memberPath[0]);
                 found.push_back(path);
                 entries.push_back(e);
                 readers.push_back(reader);
-                if (onFoundHook)
-                    onFoundHook(s);
+                if (onFoundHook) onFoundHook(s);
             });
-        if (gate)
-            s.useNameGate();
+        if (gate) s.useNameGate();
         return s;
     }
 
@@ -103,8 +100,7 @@ struct TScanHarness {
 
     const FoundEntry* entryOf(const std::string& path) const {
         for (std::size_t i = 0; i < found.size(); ++i)
-            if (found[i] == path)
-                return &entries[i];
+            if (found[i] == path) return &entries[i];
         return nullptr;
     }
 

@@ -4,10 +4,9 @@
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <map>
 #include <thread>
 
@@ -62,8 +61,7 @@ TEST(ScannerStop, SingleThreadedRunLetsEventsThroughAndStopActsThere) {
     // The Stop button: pressed from inside the event processing of the subfolder pass.
     int events = 0;
     h.host.onProcessEvents = [&] {
-        if (++events == 3)
-            s.stop();
+        if (++events == 3) s.stop();
     };
     s.scanFolder(tree.root(), true);
     EXPECT_EQ(events, 3);
@@ -99,7 +97,8 @@ TEST(ScannerStop, AnotherThreadMayStopTheScan) {
 
 // --- Archives ------------------------------------------------------------------------------
 
-TMemberBlock memberBlock(const std::string& path, std::int64_t size, std::uint16_t attributes = kAttrArchive) {
+TMemberBlock memberBlock(const std::string& path, std::int64_t size,
+                         std::uint16_t attributes = kAttrArchive) {
     TMemberBlock m{};
     setShortString(m.memberPath, sizeof m.memberPath, kMaxMemberPathLength, path);
     m.memberSize = size;
@@ -123,8 +122,7 @@ public:
         opened.push_back(path);
         const std::string name = path.substr(path.rfind('/') + 1);
         auto it = members.find(name);
-        if (it == members.end())
-            return false;
+        if (it == members.end()) return false;
         for (const TMemberBlock& m : it->second) {
             bool goOn = true;
             onMember(reinterpret_cast<TArchiveHdl*>(const_cast<TFakeArchives*>(this)), m, goOn);
@@ -170,7 +168,8 @@ TEST(ScannerArchives, MembersAreMatchedByTheirOwnNameAndReportedWithTheArchive) 
         EXPECT_EQ(h.readers[i] != nullptr, h.entries[i].inArchive == 1);
     // Only the accepted extension and the executable were offered to the reader, by their real
     // names.
-    EXPECT_EQ(sorted(fake.opened), (std::vector<std::string>{tree.path("data/Pack.zip"), tree.path("data/setup.EXE")}));
+    EXPECT_EQ(sorted(fake.opened),
+              (std::vector<std::string>{tree.path("data/Pack.zip"), tree.path("data/setup.EXE")}));
 }
 
 TEST(ScannerArchives, ArchivesAreLeftClosedWhenTheOptionIsOff) {
@@ -196,8 +195,7 @@ TEST(ScannerArchives, StoppingWhileListingStopsTheMembers) {
     h.opts.searchArchives = 1;
     h.easyPattern("m*");
     h.onFoundHook = [](TmySearch& s) {
-        if (s.foundCount.get() == 3)
-            s.stop();
+        if (s.foundCount.get() == 3) s.stop();
     };
     h.run();
     EXPECT_EQ(h.found.size(), 3u);
@@ -241,8 +239,7 @@ TEST(ScannerTextExclusions, OnlyInPlainTextSearches) {
     for (int mode : {1, 3}) {
         TScanHarness h(tree.root());
         h.mode = mode;
-        if (mode == 3)
-            h.easy->textPar.hexMode = 1; // a hexadecimal search looks at every file
+        if (mode == 3) h.easy->textPar.hexMode = 1; // a hexadecimal search looks at every file
         EXPECT_EQ(h.run(), (std::vector<std::string>{"lib.DLL"})) << mode;
     }
 }
@@ -266,7 +263,8 @@ TEST(ScannerNameGate, GivesTheSameMatchesAsTheFilterAlone) {
             for (int gated = 0; gated < 2; ++gated) {
                 TScanHarness h(tree.root());
                 h.opts.excludeHidden = 1;
-                h.opts.ignoreZeroLength = 0; // with it on, the gate counts empty non-matching files as visited
+                h.opts.ignoreZeroLength =
+                    0; // with it on, the gate counts empty non-matching files as visited
                 if (simple)
                     h.easyPattern(patterns[0]);
                 else if (patterns.size() == 1)

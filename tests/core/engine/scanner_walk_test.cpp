@@ -6,10 +6,9 @@
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace ferrant::test {
@@ -33,7 +32,9 @@ TEST(ScannerWalk, DepthFirstOwnEntriesBeforeSubfoldersEachFolderOnce) {
     ASSERT_EQ(found.front(), "top.txt");
     // a's own file comes before a/deep's, and a/deep is finished before b starts (or b comes
     // first as a whole): the platform's order decides between a and b, never interleaving.
-    const auto pos = [&](const std::string& p) { return std::find(found.begin(), found.end(), p) - found.begin(); };
+    const auto pos = [&](const std::string& p) {
+        return std::find(found.begin(), found.end(), p) - found.begin();
+    };
     EXPECT_LT(pos("a/a1.txt"), pos("a/deep/d1.txt"));
     EXPECT_TRUE(pos("b/b1.txt") < pos("a/a1.txt") || pos("b/b1.txt") > pos("a/deep/d1.txt"));
     EXPECT_EQ(sorted(h.folders), (std::vector<std::string>{"", "a/", "a/deep/", "b/"}));
@@ -68,6 +69,16 @@ TEST(ScannerWalk, LinksFifosAndLoopsAreNeverReportedOrFollowed) {
     EXPECT_EQ(sorted(found), (std::vector<std::string>{"real/file.txt", "real/hard.txt"}));
     EXPECT_EQ(h.folders, (std::vector<std::string>{"real/"}));
     EXPECT_EQ(sorted(h.visited), (std::vector<std::string>{"real/file.txt", "real/hard.txt"}));
+}
+
+TEST(ScannerWalk, StartFolderGivenThroughALinkIsFollowedLinksBelowAreNot) {
+    TFixtureTree tree;
+    tree.addFile("target/x.txt", 1);
+    tree.addSymlink("target/back", "..");
+    tree.addSymlink("start", "target");
+    TScanHarness h(tree.root());
+    EXPECT_EQ(h.run("start"), (std::vector<std::string>{"start/x.txt"}));
+    EXPECT_EQ(h.folders, (std::vector<std::string>{"start/"}));
 }
 
 TEST(ScannerWalk, EntryMetadata) {
@@ -152,8 +163,7 @@ TEST(ScannerWalk, LargeFoldersAreWalkedTwiceCompletely) {
 }
 
 TEST(ScannerWalk, UnreadableFolderCountsAsEmptyAndTheWalkGoesOn) {
-    if (!TFixtureTree::canMakeUnreadable())
-        GTEST_SKIP() << "mode 000 does not keep this user out (root)";
+    if (!TFixtureTree::canMakeUnreadable()) GTEST_SKIP() << "mode 000 does not keep this user out (root)";
     TFixtureTree tree;
     tree.addUnreadableFolder("locked", {"secret.txt"});
     tree.addFile("open/fine.txt", 1);

@@ -1,17 +1,15 @@
 #include "core/support/fixture_tree.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <mutex>
-#include <system_error>
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -33,8 +31,7 @@ TWriterSlot& writerSlot() {
 // PATH_MAX limit because every step is relative to an open folder.
 void removeTree(int parentFd, const char* name) {
     struct stat st {};
-    if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
+    if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (!S_ISDIR(st.st_mode)) {
         ::unlinkat(parentFd, name, 0);
         return;
@@ -61,8 +58,7 @@ void removeTree(int parentFd, const char* name) {
 std::string tempBase() {
     const char* t = std::getenv("TMPDIR");
     std::string base = (t != nullptr && *t != '\0') ? t : "/tmp";
-    if (base.back() != '/')
-        base += '/';
+    if (base.back() != '/') base += '/';
     return base;
 }
 
@@ -80,8 +76,7 @@ TFixtureTree::TFixtureTree() {
 }
 
 TFixtureTree::~TFixtureTree() {
-    if (root_.empty())
-        return;
+    if (root_.empty()) return;
     const std::string dir = root_.substr(0, root_.size() - 1);
     const std::size_t slash = dir.rfind('/');
     const std::string parent = slash == 0 ? "/" : dir.substr(0, slash);
@@ -92,15 +87,16 @@ TFixtureTree::~TFixtureTree() {
     }
 }
 
-std::string TFixtureTree::path(std::string_view rel) const { return root_ + std::string(rel); }
+std::string TFixtureTree::path(std::string_view rel) const {
+    return root_ + std::string(rel);
+}
 
 std::string TFixtureTree::prepare(std::string_view rel) {
     const std::string full = path(rel);
     std::error_code ec;
     fs::path parent = fs::path(full).parent_path();
     fs::create_directories(parent, ec);
-    if (ec)
-        ADD_FAILURE() << "cannot make " << parent << ": " << ec.message();
+    if (ec) ADD_FAILURE() << "cannot make " << parent << ": " << ec.message();
     return full;
 }
 
@@ -108,10 +104,8 @@ std::string TFixtureTree::addFolder(std::string_view rel) {
     std::string full = prepare(rel);
     std::error_code ec;
     fs::create_directories(full, ec);
-    if (ec)
-        ADD_FAILURE() << "cannot make folder " << full << ": " << ec.message();
-    if (full.back() != '/')
-        full += '/';
+    if (ec) ADD_FAILURE() << "cannot make folder " << full << ": " << ec.message();
+    if (full.back() != '/') full += '/';
     return full;
 }
 
@@ -132,8 +126,7 @@ std::string TFixtureTree::addFile(std::string_view rel, std::int64_t size) {
     } else {
         ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
     }
-    if (!ok)
-        ADD_FAILURE() << "cannot fill " << full << ": " << std::strerror(errno);
+    if (!ok) ADD_FAILURE() << "cannot fill " << full << ": " << std::strerror(errno);
     ::close(fd);
     return full;
 }
@@ -143,8 +136,7 @@ std::string TFixtureTree::addFileWithContent(std::string_view rel, std::string_v
     const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
         ADD_FAILURE() << "cannot write " << full << ": " << std::strerror(errno);
-    if (fd >= 0)
-        ::close(fd);
+    if (fd >= 0) ::close(fd);
     return full;
 }
 
@@ -213,8 +205,7 @@ bool TFixtureTree::canMakeUnreadable() {
         TFixtureTree probe;
         const std::string dir = probe.addUnreadableFolder("probe", {"x"});
         const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return true;
+        if (fd < 0) return true;
         ::close(fd);
         return false;
     }();
@@ -227,8 +218,7 @@ std::string TFixtureTree::addLongPath(std::string_view rel, std::size_t minBytes
     const std::string level(100, 'L');
     // Each level is made relative to the one above, so the path may pass PATH_MAX.
     while (fd >= 0 && deepest.size() < minBytes) {
-        if (::mkdirat(fd, level.c_str(), 0755) != 0 && errno != EEXIST)
-            break;
+        if (::mkdirat(fd, level.c_str(), 0755) != 0 && errno != EEXIST) break;
         const int next = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::close(fd);
         fd = next;
@@ -238,17 +228,16 @@ std::string TFixtureTree::addLongPath(std::string_view rel, std::size_t minBytes
     if (ok) {
         const int f = ::openat(fd, "deep.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ok = f >= 0 && ::write(f, "d", 1) == 1;
-        if (f >= 0)
-            ::close(f);
+        if (f >= 0) ::close(f);
     }
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok)
-        ADD_FAILURE() << "cannot make a path of " << minBytes << " bytes: " << std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    if (!ok) ADD_FAILURE() << "cannot make a path of " << minBytes << " bytes: " << std::strerror(errno);
     return deepest;
 }
 
-std::string TFixtureTree::invalidUtf8Name() { return "bad-\xff\xfe-name.txt"; }
+std::string TFixtureTree::invalidUtf8Name() {
+    return "bad-\xff\xfe-name.txt";
+}
 
 std::vector<std::string> TFixtureTree::addOddNames(std::string_view rel) {
     std::vector<std::string> names = {
@@ -259,7 +248,8 @@ std::vector<std::string> TFixtureTree::addOddNames(std::string_view rel) {
         "star*and?mark.txt",
         "back\\slash.txt",
         "line\nbreak.txt",
-        "Gr\xc3\xbc\xc3\x9f" "e.txt", // Grüße
+        "Gr\xc3\xbc\xc3\x9f"
+        "e.txt",                        // Grüße
         "\xe6\x97\xa5\xe6\x9c\xac.txt", // 日本
         invalidUtf8Name(),
         std::string(196, 'n') + ".txt", // 200 bytes

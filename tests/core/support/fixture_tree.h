@@ -26,7 +26,8 @@ class TFixtureTree {
 public:
     // Writes the archive file at path with the given members; true on success. Archive formats are
     // chosen by the writer (usually from the extension of path).
-    using TArchiveWriter = std::function<bool(const std::string& path, const std::vector<TFixtureMember>& members)>;
+    using TArchiveWriter =
+        std::function<bool(const std::string& path, const std::vector<TFixtureMember>& members)>;
 
     // A new, empty root folder "ferrant-fixture-XXXXXX/" in $TMPDIR (else /tmp).
     TFixtureTree();

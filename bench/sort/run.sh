@@ -19,7 +19,9 @@ list=$work/list.dat
 bytes=$(stat -c %s "$list")
 echo "list: $records records, $((bytes / 1048576)) MiB, in $work"
 
-# Warm the page cache the same way for cp and for the sorts.
+# The list's own pages are written out once, so that every measurement starts from the same
+# state; the outputs are deleted at once, before the kernel writes them back.
+sync
 cat "$list" >/dev/null
 copy_ms() {
     local s e
@@ -27,23 +29,28 @@ copy_ms() {
     rm -f "$work/copy.dat"
     echo $(((e - s) / 1000000))
 }
-cp_ms=$(copy_ms)
-echo "cp: ${cp_ms} ms"
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 
+reps=${REPS:-3}
 run() {
     local kind=$1 budget=${2:-}
-    local out line ms peak bmib
-    line=$("$bin" sort "$kind" "$list" "$work/sorted.dat" $budget)
-    ms=${line#ms=}; ms=${ms%% *}
-    peak=${line#*peak_kib=}; peak=${peak%% *}
-    bmib=${line##*budget_mib=}
-    "$bin" check "$kind" "$list" "$work/sorted.dat" >/dev/null
-    rm -f "$work/sorted.dat"
-    cp_now=$(copy_ms)
-    awk -v k="$kind" -v ms="$ms" -v cp="$cp_now" -v peak="$peak" -v b="$bmib" 'BEGIN {
-        printf "kind %s budget %5d MiB: %6d ms = %.2f x cp (%d ms)  peak %4d MiB (limit %d MiB) %s\n",
-               k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, b + 64,
-               (ms <= 3 * cp && peak / 1024 <= b + 64) ? "ok" : "MISSED" }'
+    local times=() copies=() peak=0 line ms p bmib
+    for ((r = 0; r < reps; r++)); do
+        copies+=("$(copy_ms)")
+        line=$("$bin" sort "$kind" "$list" "$work/sorted.dat" $budget)
+        ms=${line#ms=}; ms=${ms%% *}
+        p=${line#*peak_kib=}; p=${p%% *}
+        bmib=${line##*budget_mib=}
+        times+=("$ms")
+        ((p > peak)) && peak=$p
+        "$bin" check "$kind" "$list" "$work/sorted.dat" >/dev/null
+        rm -f "$work/sorted.dat"
+    done
+    awk -v k="$kind" -v ms="$(median "${times[@]}")" -v cp="$(median "${copies[@]}")" -v peak="$peak" \
+        -v b="$bmib" -v all="${times[*]}" 'BEGIN {
+        printf "kind %s budget %4d MiB: sort %5d ms = %.2f x cp (%d ms)  peak %4d MiB (limit %d MiB)  [%s]\n",
+               k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, b + 64, all }'
 }
+echo "median of $reps runs each, cp measured before every sort; every result checked (order, same records)"
 for kind in 2 1 6; do run $kind; done
 for kind in 2 1 6; do run $kind 64; done

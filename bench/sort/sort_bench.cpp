@@ -143,7 +143,7 @@ int checkList(int kind, const std::string& input, const std::string& sorted) {
     std::ifstream in(sorted, std::ios::binary);
     std::vector<std::uint8_t> prev(kFoundRecordLength), cur(kFoundRecordLength);
     TKeyArena prevArena, curArena;
-    TKeyImage kp;
+    TKeyImage kp{};
     long n = 0;
     while (in.read(reinterpret_cast<char*>(cur.data()), kFoundRecordLength)) {
         curArena.clear();

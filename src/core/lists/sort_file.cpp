@@ -46,6 +46,7 @@ public:
         capacity_ = std::min<std::int64_t>(capacity_, 0xFFFFFFFFll);
         arenaAllowance_ = static_cast<std::size_t>(std::max<std::int64_t>(0, budget - capacity_ * static_cast<std::int64_t>(perRecord)));
         records_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity_) * len_);
+        writeBlock_ = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 16), len_, 16u << 20);
     }
 
     // Reads records from input at *next until the batch is full and prepares their keys; false on
@@ -65,7 +66,7 @@ public:
     }
 
     void sort() { keyed_.sort(); }
-    bool write(const platform::TRawFile& file) const { return keyed_.write(file); }
+    bool write(const platform::TRawFile& file) const { return keyed_.write(file, writeBlock_); }
     std::int64_t prepared() const { return keyed_.prepared(); }
     // True when every record read is prepared (none is waiting for the next batch).
     bool allPrepared() const { return prepared() == used_; }
@@ -81,6 +82,7 @@ private:
     std::uint32_t len_;
     std::int64_t capacity_;
     std::size_t arenaAllowance_;
+    std::size_t writeBlock_;
     std::int64_t used_ = 0;
     std::unique_ptr<std::uint8_t[]> records_;
     TKeyedRecords keyed_;
@@ -91,7 +93,9 @@ std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, s
                        const platform::TRawFile& out, std::int64_t budget, std::string& error) {
     const std::uint32_t len = order.recordLength();
     const std::size_t outBytes = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 4), len, kWriteBuffer);
-    const std::size_t perSource = std::max<std::size_t>(len, (static_cast<std::size_t>(budget) - std::min<std::size_t>(outBytes, budget)) / count);
+    // Two output buffers, the rest of the budget shared by the sources.
+    const std::size_t perSource = std::max<std::size_t>(
+        len, (static_cast<std::size_t>(budget) - std::min<std::size_t>(2 * outBytes, budget)) / count);
     std::vector<std::unique_ptr<TRunReader>> sources;
     std::vector<std::size_t> heap;
     for (std::size_t i = 0; i < count; ++i) {
@@ -205,7 +209,7 @@ std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, con
     platform::TRawFile out;
     if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
         return rc;
-    if (!keyed.write(out)) {
+    if (!keyed.write(out, 16u << 20)) {
         error = "write failed";
         return kSortWrite;
     }
@@ -217,6 +221,7 @@ std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, con
 // output).
 std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& output,
                           std::int64_t total, std::int64_t budget, TSortLog& log, std::string& error) {
+    const auto started = std::chrono::steady_clock::now();
     const std::uint32_t len = order.recordLength();
     const std::string folder = sortio::folderOf(output);
     std::vector<TRunFile> runs;
@@ -252,7 +257,7 @@ std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& i
                 break;
         }
     }
-    log.line(std::to_string(runs.size()) + " runs");
+    log.line(std::to_string(runs.size()) + " runs in " + std::to_string(msSince(started)) + " ms");
     const std::size_t fanIn = std::clamp<std::size_t>(
         static_cast<std::size_t>(budget) / std::max<std::size_t>(len, kMinMergeBuffer), 2, kMaxFanIn);
     if (const std::int32_t rc = mergePasses(order, runs, fanIn, folder, budget, log, error); rc != kSortOk)

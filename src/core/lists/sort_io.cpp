@@ -11,28 +11,37 @@ namespace ferrant::sortio {
 TBlockWriter::TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength)
     : file_(file), recordLength_(recordLength) {
     room_ = std::max<std::size_t>(recordLength, bufferBytes / recordLength * recordLength);
-    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(room_);
+    buffers_[0] = std::make_unique_for_overwrite<std::uint8_t[]>(room_);
+    buffers_[1] = std::make_unique_for_overwrite<std::uint8_t[]>(room_);
 }
 
-bool TBlockWriter::put(const std::uint8_t* record) {
-    if (used_ + recordLength_ > room_ && !flush())
+TBlockWriter::~TBlockWriter() { wait(); }
+
+bool TBlockWriter::wait() {
+    if (writer_.joinable())
+        writer_.join();
+    ok_ = ok_ && writeOk_;
+    return ok_;
+}
+
+bool TBlockWriter::handOver() {
+    if (!wait())
         return false;
-    std::memcpy(buffer_.get() + used_, record, recordLength_);
-    used_ += recordLength_;
+    if (used_ > 0) {
+        const std::uint8_t* data = buffers_[current_].get();
+        const std::size_t bytes = used_;
+        const std::int64_t at = position_;
+        position_ += static_cast<std::int64_t>(bytes);
+        writer_ = std::thread([this, data, bytes, at] {
+            writeOk_ = file_.writeAt(data, bytes, at) == static_cast<std::int64_t>(bytes);
+        });
+        current_ = 1 - current_;
+        used_ = 0;
+    }
     return true;
 }
 
-bool TBlockWriter::flush() {
-    if (!ok_)
-        return false;
-    if (used_ > 0) {
-        const std::int64_t n = file_.writeAt(buffer_.get(), used_, position_);
-        ok_ = n == static_cast<std::int64_t>(used_);
-        position_ += std::max<std::int64_t>(n, 0);
-        used_ = 0;
-    }
-    return ok_;
-}
+bool TBlockWriter::flush() { return handOver() && wait(); }
 
 TRunFile::~TRunFile() { drop(); }
 

@@ -5,28 +5,46 @@
 #include "core/platform/rawfile.h"
 
 #include <cstdint>
+#include <cstring>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace ferrant::sortio {
 
-// Writes records to a file through one buffer, in large sequential writes.
+// Writes records to a file through two buffers: while one is being written by a helper thread,
+// the other fills.
 class TBlockWriter {
 public:
     TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength);
+    ~TBlockWriter();
+    TBlockWriter(const TBlockWriter&) = delete;
+    TBlockWriter& operator=(const TBlockWriter&) = delete;
     // False once a write has fallen short (disk full or an error); later calls do nothing.
-    bool put(const std::uint8_t* record);
+    bool put(const std::uint8_t* record) {
+        if (used_ + recordLength_ > room_ && !handOver())
+            return false;
+        std::memcpy(buffers_[current_].get() + used_, record, recordLength_);
+        used_ += recordLength_;
+        return true;
+    }
+    // Writes everything put so far and waits for it; false when any write fell short.
     bool flush();
-    std::int64_t written() const { return position_; }
 
 private:
+    bool handOver();
+    bool wait();
+
     const platform::TRawFile& file_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffers_[2];
+    int current_ = 0;
     std::size_t room_;
     std::size_t used_ = 0;
     std::uint32_t recordLength_;
     std::int64_t position_ = 0;
+    std::thread writer_;
+    bool writeOk_ = true;
     bool ok_ = true;
 };
 
@@ -58,7 +76,7 @@ public:
     bool failed() const { return failed_; }
 
     const std::uint8_t* record = nullptr;
-    TKeyImage key;
+    TKeyImage key{};
 
 private:
     const TRecordOrder& order_;

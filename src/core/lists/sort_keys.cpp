@@ -82,7 +82,7 @@ TRecordOrder::TRecordOrder(const TSortSpec& spec) : keys_(spec.keys), recordLeng
 TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena) const {
     std::string& img = arena.scratch;
     img.clear();
-    TKeyImage out;
+    TKeyImage out{};
     for (const TSortKey& k : keys_) {
         const std::uint8_t* p = rec + k.offset;
         switch (k.type) {

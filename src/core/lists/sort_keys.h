@@ -38,11 +38,12 @@ private:
 };
 
 // The key image of one record.
+// (Trivial, so that large arrays of them are not zero-filled before they are written.)
 struct TKeyImage {
-    std::uint64_t prefix = 0;           // the first 8 bytes of the image, big-endian, zero-padded
-    const std::uint8_t* image = nullptr; // the whole image when it is longer than 8 bytes, else none
-    std::uint32_t length = 0;           // bytes of the image
-    bool folded = false;                // folding changed one of the record's texts
+    std::uint64_t prefix;       // the first 8 bytes of the image, big-endian, zero-padded
+    const std::uint8_t* image;  // the whole image when it is longer than 8 bytes, else none
+    std::uint32_t length;       // bytes of the image
+    bool folded;                // folding changed one of the record's texts
 };
 
 class TRecordOrder {

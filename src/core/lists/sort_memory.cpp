@@ -9,8 +9,7 @@ namespace ferrant {
 
 namespace {
 
-constexpr std::int64_t kRecordsPerThread = 32768;
-constexpr std::size_t kWriteBlock = 16u << 20;
+constexpr std::int64_t kRecordsPerThread = 8192;
 
 // Runs fn(part) for part = 0 .. parts-1, on threads when there is more than one part.
 template <class Fn>
@@ -49,7 +48,12 @@ bool TKeyedRecords::less(const TEntry& a, const TEntry& b) const {
 
 std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t count, std::size_t arenaAllowance) {
     records_ = records;
-    entries_.assign(static_cast<std::size_t>(count), TEntry{});
+    if (static_cast<std::size_t>(count) > room_) {
+        entries_.reset();
+        other_.reset();
+        entries_ = std::make_unique_for_overwrite<TEntry[]>(static_cast<std::size_t>(count));
+        room_ = static_cast<std::size_t>(count);
+    }
     const unsigned parts = sortThreads(count);
     arenas_.clear();
     for (unsigned p = 0; p < parts; ++p)
@@ -84,35 +88,37 @@ std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t co
         if (done[p] < std::min<std::int64_t>(count, (p + 1) * step) - std::min<std::int64_t>(count, p * step))
             break;
     }
-    entries_.resize(static_cast<std::size_t>(prepared));
+    count_ = static_cast<std::size_t>(prepared);
     return prepared;
 }
 
 void TKeyedRecords::sort() {
     const auto cmp = [this](const TEntry& a, const TEntry& b) { return less(a, b); };
-    const std::size_t n = entries_.size();
+    const std::size_t n = count_;
+    TEntry* entries = entries_.get();
     const unsigned parts = sortThreads(static_cast<std::int64_t>(n));
     if (parts <= 1) {
-        std::sort(entries_.begin(), entries_.end(), cmp);
+        std::sort(entries, entries + n, cmp);
         return;
     }
     std::vector<std::size_t> bounds;
     for (unsigned p = 0; p <= parts; ++p)
         bounds.push_back(n * p / parts);
     parallelFor(parts, [&](unsigned p) {
-        std::sort(entries_.begin() + bounds[p], entries_.begin() + bounds[p + 1], cmp);
+        std::sort(entries + bounds[p], entries + bounds[p + 1], cmp);
     });
     // Merge neighbouring sorted chunks until one is left. Every merge is cut into pieces at
     // points found by binary search, so that all threads work in every round. The order is total
     // (input position decides last), so the pieces join seamlessly.
-    std::vector<TEntry> other(n);
+    if (!other_)
+        other_ = std::make_unique_for_overwrite<TEntry[]>(room_);
     while (bounds.size() > 2) {
         std::vector<std::size_t> next;
         for (std::size_t i = 0; i + 2 < bounds.size(); i += 2) {
-            const TEntry* a = entries_.data() + bounds[i];
+            const TEntry* a = entries_.get() + bounds[i];
             const std::size_t na = bounds[i + 1] - bounds[i], nb = bounds[i + 2] - bounds[i + 1];
-            const TEntry* b = entries_.data() + bounds[i + 1];
-            TEntry* out = other.data() + bounds[i];
+            const TEntry* b = entries_.get() + bounds[i + 1];
+            TEntry* out = other_.get() + bounds[i];
             parallelFor(parts, [&](unsigned p) {
                 const auto split = [&](std::size_t k) {
                     std::size_t lo = k > nb ? k - nb : 0, hi = std::min(k, na);
@@ -133,28 +139,28 @@ void TKeyedRecords::sort() {
         }
         if ((bounds.size() - 1) % 2 == 1) {
             const std::size_t a = bounds[bounds.size() - 2];
-            std::copy(entries_.begin() + static_cast<std::ptrdiff_t>(a), entries_.end(),
-                      other.begin() + static_cast<std::ptrdiff_t>(a));
+            std::copy(entries_.get() + a, entries_.get() + n, other_.get() + a);
             next.push_back(a);
         }
         next.push_back(n);
-        entries_.swap(other);
+        entries_.swap(other_);
         bounds = std::move(next);
     }
+    other_.reset();
 }
 
-bool TKeyedRecords::write(const platform::TRawFile& file) const {
+bool TKeyedRecords::write(const platform::TRawFile& file, std::size_t blockBytes) const {
     // The records are gathered into contiguous blocks by several threads while the previous block
     // is being written: one large write of contiguous memory is far cheaper for the kernel than
     // many small pieces from all over the input.
-    const std::size_t n = entries_.size();
-    const std::size_t perBlock = std::max<std::size_t>(1, kWriteBlock / len_);
-    const std::size_t blockBytes = std::min(n, perBlock) * len_;
-    std::unique_ptr<std::uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes),
-                                                  std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes)};
+    const std::size_t n = count_;
+    const std::size_t perBlock = std::max<std::size_t>(1, blockBytes / len_);
+    const std::size_t room = std::min(n, perBlock) * len_;
+    std::unique_ptr<std::uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<std::uint8_t[]>(room),
+                                                  std::make_unique_for_overwrite<std::uint8_t[]>(room)};
     const auto gather = [&](std::size_t first, std::uint8_t* out) {
         const std::size_t count = std::min(perBlock, n - first);
-        const unsigned parts = sortThreads(static_cast<std::int64_t>(count) * 8);
+        const unsigned parts = sortThreads(static_cast<std::int64_t>(count) * 2);
         parallelFor(parts, [&](unsigned p) {
             const std::size_t from = count * p / parts, to = count * (p + 1) / parts;
             for (std::size_t i = from; i < to; ++i)

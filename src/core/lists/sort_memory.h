@@ -27,10 +27,11 @@ public:
     // Sorts the prepared records; equal keys keep their order.
     void sort();
 
-    // Writes the prepared records in sorted order to file from offset 0. False on a short write.
-    bool write(const platform::TRawFile& file) const;
+    // Writes the prepared records in sorted order to file from offset 0, gathered into two blocks
+    // of about blockBytes each. False on a short write.
+    bool write(const platform::TRawFile& file, std::size_t blockBytes) const;
 
-    std::int64_t prepared() const { return static_cast<std::int64_t>(entries_.size()); }
+    std::int64_t prepared() const { return static_cast<std::int64_t>(count_); }
 
 private:
     struct TEntry {
@@ -42,7 +43,11 @@ private:
     const TRecordOrder& order_;
     std::uint32_t len_;
     const std::uint8_t* records_ = nullptr;
-    std::vector<TEntry> entries_;
+    // Entries are written before they are read, so their arrays are never filled with zeros.
+    std::unique_ptr<TEntry[]> entries_;
+    std::unique_ptr<TEntry[]> other_; // the merge's second array
+    std::size_t count_ = 0;
+    std::size_t room_ = 0;
     std::vector<std::unique_ptr<TKeyArena>> arenas_;
 };
 

@@ -162,13 +162,16 @@ bool TMappedFile::open(const std::string& path) {
     }
     size_ = static_cast<std::int64_t>(st.st_size);
     if (size_ > 0) {
-        void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_PRIVATE, fd, 0);
         if (p == MAP_FAILED) {
             ::close(fd);
             size_ = 0;
             return false;
         }
         data_ = static_cast<const std::uint8_t*>(p);
+        // The pages are read ahead but mapped by the first touch, which the callers spread over
+        // several threads (populating the whole mapping here would be one thread's work).
+        (void)::madvise(p, static_cast<std::size_t>(size_), MADV_WILLNEED);
     }
     ::close(fd);
     return true;

@@ -57,8 +57,7 @@ private:
     int fd_ = -1;
 };
 
-// A whole file mapped read-only and private, its pages read in at once. Unmapped when the object
-// goes.
+// A whole file mapped read-only and private, its pages read ahead. Unmapped when the object goes.
 class TMappedFile {
 public:
     TMappedFile() = default;

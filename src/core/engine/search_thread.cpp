@@ -97,6 +97,7 @@ void TSearchThread::Execute() {
     }
     running = false;
     if (turn) supervisor->giveTurn();
+    if (supervisor) supervisor->workerEnded();
 }
 
 void TSearchThread::start() {

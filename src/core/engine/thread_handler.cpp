@@ -58,6 +58,11 @@ bool TMyThreadHandler::takeTurn(const std::atomic<bool>& workerStopped) { return
 
 void TMyThreadHandler::giveTurn() { semaphore_.release(); }
 
+void TMyThreadHandler::workerEnded() {
+    { std::lock_guard lock(wakeMutex_); }
+    wake_.notify_all();
+}
+
 void TMyThreadHandler::startWorkers() {
     for (std::size_t i = 0; i < workers_.size(); ++i) {
         if (i > 0) std::this_thread::sleep_for(kStartGap);
@@ -85,7 +90,8 @@ void TMyThreadHandler::Execute() {
         startWorkers();
         while (anyRunning() && !stopFlag_) {
             ShowCounters();
-            std::this_thread::sleep_for(kPollGap);
+            std::unique_lock lock(wakeMutex_);
+            wake_.wait_for(lock, kPollGap, [this] { return !anyRunning() || stopFlag_; });
         }
         while (stopping_) std::this_thread::sleep_for(kPollGap);
         ShowCounters();
@@ -160,6 +166,7 @@ void TMyThreadHandler::StopAll() {
     } catch (...) {
     }
     stopping_ = false;
+    workerEnded();
 }
 
 bool TMyThreadHandler::CombineLists() {

@@ -7,6 +7,7 @@
 #include "core/platform/semaphore.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,8 @@ public:
     // was stopped while waiting (false).
     bool takeTurn(const std::atomic<bool>& workerStopped);
     void giveTurn();
+    // A worker tells that it has ended its scan, so that the poll need not wait out its 50 ms.
+    void workerEnded();
 
     int limit() const { return limit_; }
     bool finished() const { return finished_.load(); }
@@ -72,6 +75,8 @@ private:
     TFunc& job_;
     TSearchThrArray& workers_;
     std::mutex workersMutex_; // StopAll and the freeing of the workers never overlap
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
     std::atomic<bool> finished_{false};
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> stopping_{false};

@@ -1,0 +1,79 @@
+// ferrant-cli largest: the disk overview's largest-files search below one folder.
+
+#include "cli/cli.h"
+#include "cli/search_run.h"
+#include "core/disks/drives.h"
+#include "core/engine/archive_reader_hook.h"
+#include "core/engine/find_large.h"
+#include "core/lists/vlm.h"
+#include "core/platform/files.h"
+#include "core/search/search_params.h"
+
+#include <charconv>
+#include <memory>
+
+namespace ferrant::cli {
+namespace {
+
+const std::string kCmd = "largest";
+
+int parseCount(const std::string& text) {
+    int n = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || ptr != text.data() + text.size() || n < 1 || n > TFindLarge::kMaxCount)
+        fail(kCmd + ": -n: a number from 1 to 100: " + text);
+    return n;
+}
+
+int runLargest(TCliContext& ctx, std::span<const std::string> args) {
+    int count = 10;
+    std::string output;
+    std::vector<std::string> folders;
+    TOptionFlags flags;
+    bool flagsDone = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (flagsDone || arg.empty() || arg[0] != '-' || arg == "-") folders.push_back(arg);
+        else if (arg == "--") flagsDone = true;
+        else if (arg == "-n") count = parseCount(flagValue(kCmd, args, i));
+        else if (arg == "--output") output = flagValue(kCmd, args, i);
+        else if (!flags.take(arg)) fail(kCmd + ": unknown flag: " + arg + " (try largest --help)");
+    }
+    if (folders.size() != 1) fail(kCmd + ": one folder expected (try largest --help)");
+
+    ctx.openStore();
+    installArchiveReader();
+    readDrives();
+    flags.apply();
+    TJobHost host(ctx.host);
+    // A relative folder is taken from the working folder; a missing one gets the page's message.
+    std::string folder = platform::isDirectory(folders[0]) ? folderArgument(kCmd, folders[0]) : folders[0];
+    auto easy = std::make_unique<EasyPar>();
+    auto ext = std::make_unique<ExtPar>();
+    if (!prepareLargestSearch(folder, *easy, *ext)) return kExitFailure;
+    TFindLarge job(true, count, *ext, *easy);
+    runToEnd(job, host);
+    TVLM* list = job.resultList();
+    if (!list || list->Count() == 0) return kExitNothingFound;
+    writeRows(*list, output);
+    return kExitOk;
+}
+
+} // namespace
+
+extern const TCliCommand kCommand_largest{
+    "largest",
+    "list the largest files below a folder",
+    "largest [-n N] [FLAGS] FOLDER\n\n"
+    "Lists the N largest files (1 to 100, default 10) in FOLDER and all folders below it, largest\n"
+    "first, in the line format of find (see find --help).\n\n"
+    "  -n N                   how many files to list\n"
+    "  --output FILE          write the lines to FILE instead of stdout\n"
+    "Option flags (override the stored options for this run):\n"
+    FERRANT_OPTION_FLAGS_HELP "\n"
+    "Exit status: 0 files found, 1 nothing found, 2 bad input. Ctrl-C stops the search and prints\n"
+    "the largest files found so far.",
+    &runLargest,
+};
+
+} // namespace ferrant::cli

@@ -1,0 +1,315 @@
+#include "cli/search_run.h"
+
+#include "core/engine/jobs.h"
+#include "core/lists/found_record.h"
+#include "core/lists/vlm.h"
+#include "core/platform/files.h"
+#include "core/platform/oledate.h"
+#include "core/platform/process.h"
+#include "core/settings/options.h"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace ferrant::cli {
+
+// --- Option flags ---------------------------------------------------------------------------
+
+bool TOptionFlags::take(const std::string& arg) {
+    if (arg == "--hidden") hidden = 1;
+    else if (arg == "--no-hidden") hidden = 0;
+    else if (arg == "--zero-length") zeroLength = true;
+    else if (arg == "--folders") folders = true;
+    else if (arg == "--single-thread") singleThread = true;
+    else if (arg == "--archives") archives = 1;
+    else if (arg == "--no-archives") archives = 0;
+    else if (arg == "--no-excluded-folders") noExcludedFolders = true;
+    else return false;
+    return true;
+}
+
+void TOptionFlags::apply() const {
+    TOptions& o = options();
+    if (hidden >= 0) o.excludeHidden = hidden ? 0 : 1;
+    if (zeroLength) o.ignoreZeroLength = 0;
+    if (folders) o.searchFolderNames = 1;
+    if (singleThread) o.multiThreaded = 0;
+    if (archives >= 0) o.searchArchives = static_cast<std::uint8_t>(archives);
+    if (noExcludedFolders) {
+        for (int i = 0; i < kExcludedFolderSlots; ++i) {
+            o.excludedFolders[i][0] = 0;
+            o.excludedFolderInForce[i] = 0;
+            o.excludedFolderSubfolders[i] = 0;
+        }
+    }
+}
+
+// --- The job's host -------------------------------------------------------------------------
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void onInterrupt(int) {
+    gInterrupted = 1;
+    std::signal(SIGINT, SIG_DFL); // a second Ctrl-C ends the program
+}
+
+using TSignalHandler = void (*)(int);
+TSignalHandler gPreviousHandler = SIG_DFL;
+
+} // namespace
+
+TJobHost::TJobHost(TTerminalHost& terminal)
+    : terminal_(terminal), previous_(&uiHost()), drawLine_(platform::isTerminal(2)) {
+    gInterrupted = 0;
+    gPreviousHandler = std::signal(SIGINT, onInterrupt);
+    setUiHost(this);
+}
+
+TJobHost::~TJobHost() {
+    clearLine();
+    std::signal(SIGINT, gPreviousHandler == SIG_ERR ? SIG_DFL : gPreviousHandler);
+    setUiHost(previous_);
+}
+
+void TJobHost::progressOpen(int, bool) {
+    std::lock_guard lock(mutex_);
+    windowOpen_ = true;
+}
+
+void TJobHost::progressClose() {
+    std::lock_guard lock(mutex_);
+    windowOpen_ = false;
+    clearLine();
+}
+
+void TJobHost::progressSetFoundFiles(std::int64_t count) {
+    std::lock_guard lock(mutex_);
+    found_ = count;
+    redraw(false);
+}
+
+void TJobHost::progressSetSearchedFolders(std::int64_t count) {
+    std::lock_guard lock(mutex_);
+    folders_ = count;
+    redraw(false);
+}
+
+void TJobHost::progressSetStatus(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    status_ = text;
+    redraw(true);
+}
+
+void TJobHost::progressSetInfo(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    clearLine();
+    terminal_.showInformation(text);
+}
+
+void TJobHost::progressSetStopHandler(std::function<void()> onStop) {
+    std::lock_guard lock(mutex_);
+    onStop_ = std::move(onStop);
+}
+
+void TJobHost::processEvents() {
+    if (!gInterrupted) return;
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopRun_) return;
+        stopRun_ = true;
+        handler = onStop_;
+        status_ = "Search stopped.";
+        redraw(true);
+    }
+    if (handler) handler();
+}
+
+bool TJobHost::stopped() const { return gInterrupted != 0; }
+
+void TJobHost::runOnUiThreadAndWait(const std::function<void()>& fn) {
+    std::lock_guard lock(mutex_);
+    fn();
+}
+
+void TJobHost::redraw(bool force) {
+    if (!drawLine_ || !windowOpen_) return;
+    auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+    lastDraw_ = now;
+    std::fprintf(stderr, "\r%s  found: %lld  folders: %lld\033[K", status_.c_str(), static_cast<long long>(found_),
+                 static_cast<long long>(folders_));
+    std::fflush(stderr);
+    lineShown_ = true;
+}
+
+void TJobHost::clearLine() {
+    if (!lineShown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    lineShown_ = false;
+}
+
+void runToEnd(TFunc& job, TJobHost& host) {
+    job.Go();
+    while (!job.runEnded()) {
+        host.processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// --- Output ---------------------------------------------------------------------------------
+
+namespace {
+
+class TRowWriter {
+public:
+    explicit TRowWriter(const std::string& path) : path_(path) {
+        if (path.empty()) {
+            file_ = stdout;
+        } else {
+            file_ = std::fopen(path.c_str(), "wb");
+            if (!file_) fail("cannot write " + path + ": " + std::strerror(errno));
+        }
+        buffer_.reserve(kChunk + 4096);
+    }
+    ~TRowWriter() {
+        if (file_ && file_ != stdout) std::fclose(file_);
+    }
+    TRowWriter(const TRowWriter&) = delete;
+    TRowWriter& operator=(const TRowWriter&) = delete;
+
+    std::string& buffer() { return buffer_; }
+    void lineDone() {
+        buffer_ += '\n';
+        if (buffer_.size() >= kChunk) flush();
+    }
+    void finish() {
+        flush();
+        errno = 0;
+        if (std::fflush(file_) != 0) failed();
+        if (file_ != stdout) {
+            std::FILE* f = file_;
+            file_ = nullptr;
+            if (std::fclose(f) != 0) failed();
+        }
+    }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 20;
+
+    void flush() {
+        errno = 0;
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed();
+        buffer_.clear();
+    }
+    [[noreturn]] void failed() {
+        if (errno == EPIPE) throw TCliExit{kExitOk};
+        fail("cannot write " + (path_.empty() ? std::string("the output") : path_) + ": " + std::strerror(errno));
+    }
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::string buffer_;
+};
+
+// Appends text with backslash, tab, LF and CR written as \\, \t, \n and \r; NUL bytes (the end
+// marker a full name field carries) end the text.
+void appendEscaped(std::string& out, std::string_view text) {
+    for (char c : text) {
+        switch (c) {
+        case '\0': return;
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+void appendNumber(std::string& out, std::int64_t n) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, n);
+    out.append(digits, result.ptr);
+}
+
+// The list's attribute column: "a" archive, "s" system, "r" read-only, "h" hidden, else "-".
+void appendAttributes(std::string& out, std::uint32_t a) {
+    out += (a & kAttrArchive) ? 'a' : '-';
+    out += (a & kAttrSystem) ? 's' : '-';
+    out += (a & kAttrReadOnly) ? 'r' : '-';
+    out += (a & kAttrHidden) ? 'h' : '-';
+}
+
+// "YYYY-MM-DD HH:MM:SS"; nothing for a value that is no date.
+void appendDate(std::string& out, double date) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!platform::oleDateToParts(date, year, month, day, hour, minute, second)) return;
+    char text[32];
+    int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    if (n > 0) out.append(text, static_cast<std::size_t>(n));
+}
+
+void appendRow(std::string& out, const std::uint8_t* row, std::uint16_t recordLength) {
+    TFoundRecord rec;
+    std::memcpy(&rec, row, sizeof rec);
+    appendNumber(out, rec.kind);
+    out += '\t';
+    appendNumber(out, rec.group);
+    out += '\t';
+    appendNumber(out, rec.size);
+    out += '\t';
+    appendDate(out, rec.date);
+    out += '\t';
+    appendAttributes(out, rec.attributes);
+    out += '\t';
+    appendEscaped(out, shortString(rec.folder));
+    out += '\t';
+    appendEscaped(out, shortString(rec.name));
+    out += '\t';
+    if (rec.inArchive) appendEscaped(out, shortString(rec.member.memberPath));
+    out += '\t';
+    if (recordLength >= kTextRecordLength) {
+        TTextRecord text;
+        std::memcpy(&text, row, sizeof text);
+        appendEscaped(out, shortString(text.lineText));
+    }
+}
+
+} // namespace
+
+void writeRows(TVLM& list, const std::string& outputFile) {
+    TRowWriter writer(outputFile);
+    const std::uint16_t length = list.recordLength();
+    for (std::int64_t i = 0; i < list.Count(); ++i) {
+        const std::uint8_t* row = list.Get(i);
+        if (!row) continue;
+        appendRow(writer.buffer(), row, length);
+        writer.lineDone();
+    }
+    writer.finish();
+}
+
+std::string folderArgument(const std::string& command, const std::string& arg) {
+    if (arg.empty() || !platform::isDirectory(arg)) fail(command + ": no such folder: " + arg);
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(arg, ec).lexically_normal();
+    std::string path = ec ? arg : abs.string();
+    return platform::withTrailingSlash(path);
+}
+
+const std::string& flagValue(const std::string& command, std::span<const std::string> args, std::size_t& i) {
+    if (i + 1 >= args.size()) fail(command + ": " + args[i] + ": missing value");
+    return args[++i];
+}
+
+} // namespace ferrant::cli

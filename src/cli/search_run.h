@@ -1,0 +1,114 @@
+#pragma once
+// What the search commands (find, largest) share: the flags that override the options record for
+// one run, the host that shows a job's progress line on a terminal and turns Ctrl-C into the
+// Stop button, running a job to its end, and writing a result list as tab-separated lines.
+
+#include "cli/cli.h"
+#include "core/host/ui_host.h"
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+
+namespace ferrant {
+class TFunc;
+class TVLM;
+} // namespace ferrant
+
+namespace ferrant::cli {
+
+// The option flags of a search run; unset ones leave the stored options as they are.
+struct TOptionFlags {
+    int hidden = -1;        // --hidden 1 (find hidden entries), --no-hidden 0 (exclude them)
+    bool zeroLength = false; // --zero-length: find empty files too
+    bool folders = false;    // --folders: match folder names as well
+    bool singleThread = false;
+    int archives = -1;       // --archives 1, --no-archives 0
+    bool noExcludedFolders = false;
+
+    // Takes a flag of this set; false when arg is none of them.
+    bool take(const std::string& arg);
+    // Applies the flags to the process-wide options record (for this run only: it is not saved).
+    void apply() const;
+};
+
+// The help lines of those flags, for the commands' usage texts.
+#define FERRANT_OPTION_FLAGS_HELP                                                                     \
+    "  --hidden               find hidden files and folders (names beginning with \".\")\n"       \
+    "  --no-hidden            leave hidden files and folders out\n"                                  \
+    "  --zero-length          find empty files too\n"                                                \
+    "  --folders              match folder names as well (folders are listed as rows of kind 5)\n"  \
+    "  --archives             look inside archives\n"                                                \
+    "  --no-archives          do not look inside archives\n"                                         \
+    "  --single-thread        scan with one worker\n"                                                \
+    "  --no-excluded-folders  ignore the excluded folders of the options (by default /usr/ is one)\n" \
+    "Without these flags the options stored in the settings store apply."
+
+// A TUiHost for the run of one job: messages go to the program's terminal host; while stderr is
+// a terminal a progress line (status, found files, searched folders) is redrawn on it at most ten
+// times a second and cleared when the progress window would close; the job's info texts (such as
+// "No files found.") are written as messages. Ctrl-C presses Stop: at the next processEvents the
+// job's stop handler runs (a second Ctrl-C ends the program at once).
+class TJobHost : public TUiHost {
+public:
+    explicit TJobHost(TTerminalHost& terminal);
+    ~TJobHost() override;
+    TJobHost(const TJobHost&) = delete;
+    TJobHost& operator=(const TJobHost&) = delete;
+
+    void showError(const std::string& text) override { terminal_.showError(text); }
+    void showPlain(const std::string& text) override { terminal_.showPlain(text); }
+    void showInformation(const std::string& text) override { terminal_.showInformation(text); }
+    bool askYesNo(const std::string& text) override { return terminal_.askYesNo(text); }
+
+    void progressOpen(int mode, bool showProgress) override;
+    void progressClose() override;
+    void progressSetFoundFiles(std::int64_t count) override;
+    void progressSetSearchedFolders(std::int64_t count) override;
+    void progressSetStatus(const std::string& text) override;
+    void progressSetInfo(const std::string& text) override;
+    void progressFinished() override { clearLine(); }
+    void progressSetStopHandler(std::function<void()> onStop) override;
+    void processEvents() override;
+    void runOnUiThreadAndWait(const std::function<void()>& fn) override;
+
+    // True once Ctrl-C was pressed.
+    bool stopped() const;
+
+private:
+    void redraw(bool force);
+    void clearLine();
+
+    TTerminalHost& terminal_;
+    TUiHost* previous_;
+    const bool drawLine_;
+    std::recursive_mutex mutex_;
+    std::function<void()> onStop_;
+    bool stopRun_ = false;
+    bool lineShown_ = false;
+    bool windowOpen_ = false;
+    std::string status_;
+    std::int64_t found_ = 0;
+    std::int64_t folders_ = 0;
+    std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+// Runs job with Go and waits until its run has ended, letting host's events (Ctrl-C) through.
+void runToEnd(TFunc& job, TJobHost& host);
+
+// Writes every record of list, in list order, as one tab-separated line: kind, group, size, date
+// ("YYYY-MM-DD HH:MM:SS", local), attribute letters ("a-r-"), folder, name, member path, line
+// text. To outputFile when not empty (replaced), else to stdout. Ends the program on a write error
+// (quietly with kExitOk on a closed pipe).
+void writeRows(TVLM& list, const std::string& outputFile);
+
+// The folder argument as an absolute path with a trailing "/"; ends the program with kExitFailure
+// when it names no folder.
+std::string folderArgument(const std::string& command, const std::string& arg);
+
+// The value after a flag at args[i] (moving i on); ends the program when it is missing.
+const std::string& flagValue(const std::string& command, std::span<const std::string> args, std::size_t& i);
+
+} // namespace ferrant::cli

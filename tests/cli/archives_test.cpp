@@ -32,7 +32,8 @@ protected:
         const std::string script =
             "set -e; cd " + s + "; zip -qr " + a + "pack.zip a.txt sub; 7z a -bd -bso0 " + a +
             "pack.7z a.txt sub; tar cf " + a + "pack.tar a.txt sub; tar czf " + a + "pack.tgz a.txt sub; " +
-            "bsdtar --format zip -cf " + a + "bsd.jar a.txt; cd " + d + "; zip -qr " + a + "report.docx . ; " +
+            "bsdtar --format zip -cf " + a + "bsd.jar a.txt; cd " + d + "; zip -qr " + a +
+            "report.docx . ; " +
             // A self-extracting archive: an executable stub with a ZIP appended.
             "{ printf MZ; head -c 4094 /dev/zero; cat " + a + "pack.zip; } > " + a + "setup.EXE; " +
             "{ printf MZ; head -c 9000 /dev/zero; } > " + a + "plain.exe";
@@ -69,9 +70,16 @@ TEST_F(CliArchives, FindsMembersInsideEveryArchiveType) {
     const std::vector<std::string> rows = find({"--archives", "-n", "*.txt"});
     EXPECT_EQ(last.exitCode, 0) << last.err;
     EXPECT_EQ(rows, (std::vector<std::string>{
-                        "6 bsd.jar#a.txt", "6 pack.7z#a.txt", "6 pack.7z#sub/b.txt", "6 pack.tar#a.txt",
-                        "6 pack.tar#sub/b.txt", "6 pack.zip#a.txt", "6 pack.zip#sub/b.txt",
-                        "6 report.docx#word/document.txt", "6 setup.EXE#a.txt", "6 setup.EXE#sub/b.txt",
+                        "6 bsd.jar#a.txt",
+                        "6 pack.7z#a.txt",
+                        "6 pack.7z#sub/b.txt",
+                        "6 pack.tar#a.txt",
+                        "6 pack.tar#sub/b.txt",
+                        "6 pack.zip#a.txt",
+                        "6 pack.zip#sub/b.txt",
+                        "6 report.docx#word/document.txt",
+                        "6 setup.EXE#a.txt",
+                        "6 setup.EXE#sub/b.txt",
                     }));
 }
 
@@ -94,11 +102,12 @@ TEST_F(CliArchives, MemberRowsCarryTheMembersOwnSizeAndTheArchiveFile) {
 TEST_F(CliArchives, ArchivesStayClosedWithoutTheOption) {
     const std::vector<std::string> rows = find({"--no-archives"});
     EXPECT_EQ(last.exitCode, 0) << last.err;
-    EXPECT_EQ(rows, (std::vector<std::string>{"1 bsd.jar", "1 pack.7z", "1 pack.tar", "1 pack.tgz", "1 pack.zip",
-                                              "1 plain.exe", "1 report.docx", "1 setup.EXE"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"1 bsd.jar", "1 pack.7z", "1 pack.tar", "1 pack.tgz",
+                                              "1 pack.zip", "1 plain.exe", "1 report.docx", "1 setup.EXE"}));
     // With archives on, the archive files are still listed as files of their own.
     const std::vector<std::string> all = find({"--archives"});
-    for (const std::string& file : rows) EXPECT_NE(std::find(all.begin(), all.end(), file), all.end()) << file;
+    for (const std::string& file : rows)
+        EXPECT_NE(std::find(all.begin(), all.end(), file), all.end()) << file;
 }
 
 } // namespace

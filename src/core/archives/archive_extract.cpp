@@ -26,7 +26,8 @@ bool openFolders(int target, const std::vector<std::string>& comps, std::size_t 
                  platform::TUniqueFd& holder, int& dir) {
     dir = target;
     for (std::size_t i = 0; i < count; ++i) {
-        platform::TUniqueFd sub = platform::openOrMakeSubfolder(dir, comps[i], i + 1 == count ? lastMode : 0777);
+        platform::TUniqueFd sub =
+            platform::openOrMakeSubfolder(dir, comps[i], i + 1 == count ? lastMode : 0777);
         if (!sub.valid()) return false;
         holder = std::move(sub);
         dir = holder.fd();
@@ -65,7 +66,7 @@ TOutcome writeEntry(TArchiveReader& reader, int target, bool flat) {
         platform::TUniqueFd made;
         int dir = -1;
         return openFolders(target, comps, comps.size(), perm | 0700, made, dir) ? TOutcome::Folder
-                                                                                 : TOutcome::Refused;
+                                                                                : TOutcome::Refused;
     }
     // Links (symbolic or hard), devices, FIFOs and sockets are never written.
     if (type != AE_IFREG || archive_entry_hardlink(e) != nullptr) return TOutcome::Refused;

@@ -20,8 +20,10 @@ void fillMemberBlock(const TArchiveReader& reader, TMemberBlock& block) {
         block.memberDate = platform::oleDateFromFileTime(archive_entry_mtime(e), archive_entry_mtime_nsec(e));
     std::uint32_t attributes = 0;
     auto type = archive_entry_filetype(e);
-    if (type == AE_IFDIR) attributes |= kAttrDirectory;
-    else if (type == AE_IFREG) attributes |= kAttrArchive;
+    if (type == AE_IFDIR)
+        attributes |= kAttrDirectory;
+    else if (type == AE_IFREG)
+        attributes |= kAttrArchive;
     if ((archive_entry_perm(e) & 0200) == 0) attributes |= kAttrReadOnly;
     block.memberAttributes = static_cast<std::uint16_t>(attributes);
     if (type == AE_IFDIR) block.memberSize = 0;

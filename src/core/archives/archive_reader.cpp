@@ -79,6 +79,8 @@ std::ptrdiff_t TArchiveReader::readData(void* buffer, std::size_t size) {
     return n < 0 ? -1 : static_cast<std::ptrdiff_t>(n);
 }
 
-bool TArchiveReader::formatKnown() const { return a_ != nullptr && archive_format(a_) != 0; }
+bool TArchiveReader::formatKnown() const {
+    return a_ != nullptr && archive_format(a_) != 0;
+}
 
 } // namespace ferrant

@@ -15,8 +15,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-constexpr std::array<std::string_view, 9> kZipVariants = {".SXW", ".DOCX", ".WAR", ".JAR", ".XPI",
-                                                          ".MMAP", ".U3I", ".DGN", ".WMD"};
+constexpr std::array<std::string_view, 9> kZipVariants = {".SXW",  ".DOCX", ".WAR", ".JAR", ".XPI",
+                                                          ".MMAP", ".U3I",  ".DGN", ".WMD"};
 constexpr std::array<std::string_view, 7> kTypeExtensions = {".ZIP", ".CAB", ".ARJ", ".LZH",
                                                              ".RAR", ".TAR", ".7Z"};
 
@@ -62,6 +62,8 @@ std::string_view fileExtension(std::string_view name) {
     return dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
 }
 
-bool isExecutableExtension(std::string_view extension) { return equalsIgnoringCase(extension, ".EXE"); }
+bool isExecutableExtension(std::string_view extension) {
+    return equalsIgnoringCase(extension, ".EXE");
+}
 
 } // namespace ferrant

@@ -28,8 +28,8 @@ public:
     // The member paths of the list, in list order.
     std::vector<std::string> MemberPaths() const;
 
-    std::string name;     // the archive's file name, without folder
-    std::int32_t n = 0;   // 0 for the first archive of a name, 1, 2, ... for later ones of that name
+    std::string name;              // the archive's file name, without folder
+    std::int32_t n = 0;            // 0 for the first archive of a name, 1, 2, ... for later ones of that name
     std::unique_ptr<TVLM> members; // member-name records; owned
 };
 

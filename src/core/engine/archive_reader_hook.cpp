@@ -16,7 +16,8 @@ public:
 
     bool listMembers(const std::string& path, const TMemberFn& onMember) const override {
         TArchiveHdl* self = nullptr;
-        TArchiveHdl reader(path, [&](const TMemberBlock& member, bool& goOn) { onMember(self, member, goOn); });
+        TArchiveHdl reader(path,
+                           [&](const TMemberBlock& member, bool& goOn) { onMember(self, member, goOn); });
         self = &reader;
         if (!reader.IsArchive()) return false;
         // Read errors part way are not shown: the members reported until then stand.
@@ -31,6 +32,8 @@ const TArchiveReaderHook gReaderHook;
 
 } // namespace
 
-void installArchiveReader() { setArchiveHook(&gReaderHook); }
+void installArchiveReader() {
+    setArchiveHook(&gReaderHook);
+}
 
 } // namespace ferrant

@@ -34,7 +34,7 @@ TUniqueFd openTargetFolder(const std::string& path, bool create) {
     if (path.empty()) return {};
     if (create) {
         // mkdir -p: each prefix that ends before a "/" and the whole path.
-        for (std::size_t pos = path.find('/', 1); ; pos = path.find('/', pos + 1)) {
+        for (std::size_t pos = path.find('/', 1);; pos = path.find('/', pos + 1)) {
             std::string prefix = path.substr(0, pos);
             if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return {};
             if (pos == std::string::npos || pos + 1 >= path.size()) break;
@@ -52,7 +52,7 @@ TUniqueFd openOrMakeSubfolder(int dir, const std::string& name, unsigned mode) {
 
 TUniqueFd replaceFile(int dir, const std::string& name, unsigned mode) {
     if (dir < 0 || !isPlainEntryName(name)) return {};
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) return {};
         if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return {};

@@ -2,9 +2,9 @@
 
 #include "core/platform/utf8_locale.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -18,19 +18,30 @@ namespace {
 
 unsigned fileType(TMemberType t) {
     switch (t) {
-    case TMemberType::Folder: return AE_IFDIR;
-    case TMemberType::Symlink: return AE_IFLNK;
-    case TMemberType::Fifo: return AE_IFIFO;
-    case TMemberType::CharDevice: return AE_IFCHR;
-    default: return AE_IFREG;
+    case TMemberType::Folder:
+        return AE_IFDIR;
+    case TMemberType::Symlink:
+        return AE_IFLNK;
+    case TMemberType::Fifo:
+        return AE_IFIFO;
+    case TMemberType::CharDevice:
+        return AE_IFCHR;
+    default:
+        return AE_IFREG;
     }
 }
 
 void setFormat(struct archive* a, TTestFormat format) {
     switch (format) {
-    case TTestFormat::Zip: archive_write_set_format_zip(a); break;
-    case TTestFormat::SevenZip: archive_write_set_format_7zip(a); break;
-    case TTestFormat::Tar: archive_write_set_format_pax_restricted(a); break;
+    case TTestFormat::Zip:
+        archive_write_set_format_zip(a);
+        break;
+    case TTestFormat::SevenZip:
+        archive_write_set_format_7zip(a);
+        break;
+    case TTestFormat::Tar:
+        archive_write_set_format_pax_restricted(a);
+        break;
     case TTestFormat::TarGz:
         archive_write_set_format_pax_restricted(a);
         archive_write_add_filter_gzip(a);
@@ -89,12 +100,14 @@ void writeArchive(const std::string& path, TTestFormat format, const std::vector
             archive_entry_set_filetype(e, fileType(m.type));
             if (m.type == TMemberType::Symlink) archive_entry_set_symlink(e, m.link.c_str());
             if (m.type == TMemberType::CharDevice) archive_entry_set_rdev(e, 0x0103); // 1,3: /dev/null
-            archive_entry_set_size(e, m.type == TMemberType::File ? static_cast<la_int64_t>(m.data.size()) : 0);
+            archive_entry_set_size(e,
+                                   m.type == TMemberType::File ? static_cast<la_int64_t>(m.data.size()) : 0);
         }
         int r = archive_write_header(a, e);
         EXPECT_GE(r, ARCHIVE_WARN) << m.path << ": " << archive_error_string(a);
         if (m.type == TMemberType::File && !m.data.empty()) {
-            EXPECT_EQ(archive_write_data(a, m.data.data(), m.data.size()), static_cast<la_ssize_t>(m.data.size()));
+            EXPECT_EQ(archive_write_data(a, m.data.data(), m.data.size()),
+                      static_cast<la_ssize_t>(m.data.size()));
         }
         archive_entry_free(e);
     }
@@ -129,8 +142,8 @@ TTempFolder::TTempFolder() {
 TTempFolder::~TTempFolder() {
     std::error_code ec;
     // Folders a test made read-only must become writable again before they can be emptied.
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->is_directory(ec) && !it->is_symlink(ec))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
@@ -140,7 +153,8 @@ TTempFolder::~TTempFolder() {
 std::vector<std::string> folderNames(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -148,8 +162,8 @@ std::vector<std::string> folderNames(const std::string& folder) {
 std::vector<std::string> treeNames(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::string rel = fs::relative(it->path(), folder).string();
         if (it->is_directory(ec) && !it->is_symlink(ec)) rel += "/";
         names.push_back(rel);

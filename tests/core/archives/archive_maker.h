@@ -12,14 +12,15 @@ enum class TMemberType { File, Folder, Symlink, Hardlink, Fifo, CharDevice };
 
 struct TTestMember {
     std::string path;
-    std::string data;                  // contents of a file member
+    std::string data; // contents of a file member
     TMemberType type = TMemberType::File;
-    unsigned perm = 0644;              // may carry set-id bits
-    std::time_t mtime = 1700000000;    // 2023-11-14 22:13:20 UTC
-    std::string link;                  // target of a symbolic or hard link
+    unsigned perm = 0644;           // may carry set-id bits
+    std::time_t mtime = 1700000000; // 2023-11-14 22:13:20 UTC
+    std::string link;               // target of a symbolic or hard link
 };
 
-TTestMember fileMember(std::string path, std::string data, unsigned perm = 0644, std::time_t mtime = 1700000000);
+TTestMember fileMember(std::string path, std::string data, unsigned perm = 0644,
+                       std::time_t mtime = 1700000000);
 TTestMember folderMember(std::string path, unsigned perm = 0755);
 // A symbolic link, hard link, FIFO or character device member (link: the link's target).
 TTestMember specialMember(std::string path, TMemberType type, std::string link = {});

@@ -11,13 +11,36 @@ TEST(ArchiveTypes, ExtensionsMapToTheirTypeIgnoringCase) {
         int type;
     };
     const Case cases[] = {
-        {".zip", 1}, {".ZIP", 1}, {".docx", 1}, {".Jar", 1}, {".sxw", 1}, {".war", 1}, {".xpi", 1},
-        {".mmap", 1}, {".u3i", 1}, {".dgn", 1}, {".wmd", 1}, {".cab", 2}, {".arj", 3}, {".lzh", 4},
-        {".rar", 5}, {".tar", 6}, {".7z", 7}, {".7Z", 7},
+        {".zip", 1},
+        {".ZIP", 1},
+        {".docx", 1},
+        {".Jar", 1},
+        {".sxw", 1},
+        {".war", 1},
+        {".xpi", 1},
+        {".mmap", 1},
+        {".u3i", 1},
+        {".dgn", 1},
+        {".wmd", 1},
+        {".cab", 2},
+        {".arj", 3},
+        {".lzh", 4},
+        {".rar", 5},
+        {".tar", 6},
+        {".7z", 7},
+        {".7Z", 7},
         // Not in the table: compressed tars by their short names, partial and dotless forms.
-        {".tgz", 0}, {".gz", 0}, {".tar.gz", 0}, {".exe", 0}, {"zip", 0}, {".zipx", 0}, {".zi", 0}, {"", 0},
+        {".tgz", 0},
+        {".gz", 0},
+        {".tar.gz", 0},
+        {".exe", 0},
+        {"zip", 0},
+        {".zipx", 0},
+        {".zi", 0},
+        {"", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(archiveTypeOfExtension(c.ext), c.type) << c.ext;
+    for (const Case& c : cases)
+        EXPECT_EQ(archiveTypeOfExtension(c.ext), c.type) << c.ext;
 }
 
 TEST(ArchiveTypes, ModesUseTheirGridColumn) {
@@ -47,11 +70,13 @@ TEST(ArchiveTypes, AcceptsExtensionFollowsTheGridCellOfModeAndType) {
     EXPECT_FALSE(AcceptsExtension(2, ".7z", opts));
 
     // Every cell on: each table extension is accepted in every scanning mode, others never.
-    for (std::uint8_t& cell : opts.archiveChoice) cell = 1;
+    for (std::uint8_t& cell : opts.archiveChoice)
+        cell = 1;
     for (int mode : {0, 1, 2, 3, 4, 6}) {
         for (const char* ext : {".zip", ".docx", ".cab", ".arj", ".lzh", ".rar", ".tar", ".7z"})
             EXPECT_TRUE(AcceptsExtension(mode, ext, opts)) << mode << ext;
-        for (const char* ext : {".tgz", ".exe", ".txt", ""}) EXPECT_FALSE(AcceptsExtension(mode, ext, opts)) << ext;
+        for (const char* ext : {".tgz", ".exe", ".txt", ""})
+            EXPECT_FALSE(AcceptsExtension(mode, ext, opts)) << ext;
     }
     EXPECT_FALSE(AcceptsExtension(5, ".zip", opts));
 }

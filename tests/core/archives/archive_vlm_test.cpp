@@ -11,7 +11,8 @@ TEST(ArchiveVLM, MemberListFeedsAnExtractionWithFolders) {
     test::TTempFolder tmp;
     std::vector<test::TTestMember> members;
     for (int i = 0; i < 2100; ++i)
-        members.push_back(test::fileMember("d" + std::to_string(i % 7) + "/m" + std::to_string(i) + ".txt", std::to_string(i)));
+        members.push_back(test::fileMember("d" + std::to_string(i % 7) + "/m" + std::to_string(i) + ".txt",
+                                           std::to_string(i)));
     test::writeArchive(tmp / "many.zip", test::TTestFormat::Zip, members);
 
     TArchiveVLM arc;
@@ -21,7 +22,8 @@ TEST(ArchiveVLM, MemberListFeedsAnExtractionWithFolders) {
     EXPECT_EQ(arc.members->capacity(), 2000);
     EXPECT_EQ(arc.members->recordLength(), 256);
     // More paths than the list keeps in memory: the last ones come from its file.
-    for (int i = 0; i < 2100; i += 3) ASSERT_TRUE(arc.AddMember(members[i].path));
+    for (int i = 0; i < 2100; i += 3)
+        ASSERT_TRUE(arc.AddMember(members[i].path));
     std::vector<std::string> paths = arc.MemberPaths();
     ASSERT_EQ(paths.size(), 700u);
     EXPECT_EQ(paths.back(), members[2097].path);

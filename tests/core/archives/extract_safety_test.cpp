@@ -70,13 +70,15 @@ TEST_F(UnsafeMembers, TraversingAndAbsolutePathsAreNotWritten) {
     for (TTestFormat format : {TTestFormat::Zip, TTestFormat::Tar, TTestFormat::SevenZip}) {
         std::string arc = tmp_ / "arc";
         test::writeArchive(arc, format,
-                           {fileMember("../escaped.txt", "up one"), fileMember("../../outside/far.txt", "up two"),
+                           {fileMember("../escaped.txt", "up one"),
+                            fileMember("../../outside/far.txt", "up two"),
                             fileMember("ok/../../sneaky.txt", "inner"), fileMember(abs, "absolute"),
                             fileMember("fine.txt", "fine")});
         TArchiveHdl hdl(arc, {});
         ASSERT_TRUE(hdl.IsArchive());
         std::vector<std::string> listed;
-        TArchiveHdl lister(arc, [&](const TMemberBlock& m, bool&) { listed.emplace_back(shortString(m.memberPath)); });
+        TArchiveHdl lister(
+            arc, [&](const TMemberBlock& m, bool&) { listed.emplace_back(shortString(m.memberPath)); });
         ASSERT_TRUE(lister.ListMembers());
         ASSERT_EQ(listed.size(), 5u) << "the writer kept the names as given";
         for (std::size_t i = 0; i + 1 < listed.size(); ++i) {
@@ -96,8 +98,9 @@ TEST_F(UnsafeMembers, SymbolicLinksInTheTargetAreNeverFollowed) {
     test::writeFile(tmp_ / "outside/victim.txt", "precious");
     ASSERT_EQ(::symlink((tmp_ / "outside/victim.txt").c_str(), (target_ + "victim.txt").c_str()), 0);
     std::string arc = tmp_ / "arc";
-    test::writeArchive(arc, TTestFormat::Tar,
-                       {fileMember("dir/planted.txt", "through the link"), fileMember("victim.txt", "overwritten?")});
+    test::writeArchive(
+        arc, TTestFormat::Tar,
+        {fileMember("dir/planted.txt", "through the link"), fileMember("victim.txt", "overwritten?")});
     TArchiveHdl hdl(arc, {});
     EXPECT_FALSE(hdl.ExtractMembers({"dir/planted.txt"}, target_));
     EXPECT_EQ(test::folderNames(tmp_ / "outside"), (std::vector<std::string>{"victim.txt"}));
@@ -105,7 +108,7 @@ TEST_F(UnsafeMembers, SymbolicLinksInTheTargetAreNeverFollowed) {
     // The file link is replaced by a regular file; its target keeps its contents.
     EXPECT_TRUE(hdl.ExtractMember("victim.txt", target_));
     EXPECT_EQ(test::readFile(tmp_ / "outside/victim.txt"), "precious");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat((target_ + "victim.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(test::readFile(target_ + "victim.txt"), "overwritten?");
@@ -113,14 +116,16 @@ TEST_F(UnsafeMembers, SymbolicLinksInTheTargetAreNeverFollowed) {
 
 TEST_F(UnsafeMembers, LinkDeviceAndFifoMembersAreNeverWritten) {
     std::string arc = tmp_ / "arc";
-    test::writeArchive(arc, TTestFormat::Tar,
-                       {specialMember("link", TMemberType::Symlink, tmp_ / "outside"),
-                        fileMember("real.txt", "data"), specialMember("hard", TMemberType::Hardlink, "real.txt"),
-                        specialMember("fifo", TMemberType::Fifo), specialMember("null", TMemberType::CharDevice),
-                        fileMember("link/through.txt", "via the link")});
+    test::writeArchive(
+        arc, TTestFormat::Tar,
+        {specialMember("link", TMemberType::Symlink, tmp_ / "outside"), fileMember("real.txt", "data"),
+         specialMember("hard", TMemberType::Hardlink, "real.txt"), specialMember("fifo", TMemberType::Fifo),
+         specialMember("null", TMemberType::CharDevice), fileMember("link/through.txt", "via the link")});
     TArchiveHdl hdl(arc, {});
-    for (const char* name : {"link", "hard", "fifo", "null"}) EXPECT_FALSE(hdl.ExtractMember(name, target_)) << name;
-    EXPECT_FALSE(hdl.ExtractMembers({"link", "real.txt", "hard", "fifo", "null", "link/through.txt"}, target_));
+    for (const char* name : {"link", "hard", "fifo", "null"})
+        EXPECT_FALSE(hdl.ExtractMember(name, target_)) << name;
+    EXPECT_FALSE(
+        hdl.ExtractMembers({"link", "real.txt", "hard", "fifo", "null", "link/through.txt"}, target_));
     // Only the regular file came out; link/through.txt made a real folder "link".
     EXPECT_EQ(test::treeNames(target_), (std::vector<std::string>{"link/", "link/through.txt", "real.txt"}));
     EXPECT_EQ(outsideTarget(), untouched_);

@@ -12,7 +12,7 @@ using test::folderMember;
 using test::TTestFormat;
 
 unsigned modeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
@@ -54,8 +54,8 @@ TEST_P(Extract, MembersKeepTheirStoredFoldersBelowTheTarget) {
     TArchiveHdl hdl(archive_, {});
     std::string target = tmp_ / "tree/";
     EXPECT_TRUE(hdl.ExtractMembers({"top/sub/deep.txt", "root.txt", "top/b.txt"}, target));
-    EXPECT_EQ(test::treeNames(target), (std::vector<std::string>{"root.txt", "top/", "top/b.txt", "top/sub/",
-                                                                 "top/sub/deep.txt"}));
+    EXPECT_EQ(test::treeNames(target),
+              (std::vector<std::string>{"root.txt", "top/", "top/b.txt", "top/sub/", "top/sub/deep.txt"}));
     EXPECT_EQ(test::readFile(target + "top/sub/deep.txt"), "deep contents");
     EXPECT_EQ(test::readFile(target + "top/b.txt"), "bee");
 
@@ -75,7 +75,8 @@ TEST_P(Extract, ExistingFilesAreOverwrittenEvenWhenReadOnly) {
     EXPECT_EQ(modeOf(target + "b.txt") & 07777, 0644u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Extract, ::testing::Values(TTestFormat::Zip, TTestFormat::SevenZip, TTestFormat::TarGz),
+INSTANTIATE_TEST_SUITE_P(Formats, Extract,
+                         ::testing::Values(TTestFormat::Zip, TTestFormat::SevenZip, TTestFormat::TarGz),
                          [](const ::testing::TestParamInfo<TTestFormat>& info) {
                              return std::string(info.param == TTestFormat::Zip        ? "Zip"
                                                 : info.param == TTestFormat::SevenZip ? "SevenZip"
@@ -86,8 +87,9 @@ TEST(ExtractTar, PermissionsAreAtMostTheMembersOwnWithoutSetIdBits) {
     test::TTempFolder tmp;
     mode_t old = ::umask(022);
     test::writeArchive(tmp / "p.tar", TTestFormat::Tar,
-                       {fileMember("suid", "s", 04777), fileMember("sgid", "g", 02750), fileMember("ro", "r", 0444),
-                        fileMember("private", "p", 0600), folderMember("d/", 0555), fileMember("d/in", "i", 0640)});
+                       {fileMember("suid", "s", 04777), fileMember("sgid", "g", 02750),
+                        fileMember("ro", "r", 0444), fileMember("private", "p", 0600),
+                        folderMember("d/", 0555), fileMember("d/in", "i", 0640)});
     TArchiveHdl hdl(tmp / "p.tar", {});
     std::string out = tmp / "out/";
     EXPECT_TRUE(hdl.ExtractMembers({"suid", "sgid", "ro", "private", "d/in"}, out));
@@ -102,7 +104,8 @@ TEST(ExtractTar, PermissionsAreAtMostTheMembersOwnWithoutSetIdBits) {
 TEST(ExtractTar, TwoMembersOfOnePathGiveNoFlatFile) {
     test::TTempFolder tmp;
     test::writeArchive(tmp / "dup.tar", TTestFormat::Tar,
-                       {fileMember("x/same.txt", "first"), fileMember("other.txt", "o"), fileMember("x/same.txt", "second")});
+                       {fileMember("x/same.txt", "first"), fileMember("other.txt", "o"),
+                        fileMember("x/same.txt", "second")});
     TArchiveHdl hdl(tmp / "dup.tar", {});
     std::string out = tmp / "out/";
     EXPECT_FALSE(hdl.ExtractMember("x/same.txt", out));
@@ -119,7 +122,8 @@ TEST(ExtractTar, ATruncatedListedPathStillFindsItsMember) {
     std::string longPath = std::string(200, 'd') + "/" + std::string(120, 'f');
     test::writeArchive(tmp / "long.tar", TTestFormat::Tar, {fileMember(longPath, "long one")});
     std::string listed;
-    TArchiveHdl hdl(tmp / "long.tar", [&](const TMemberBlock& m, bool&) { listed = shortString(m.memberPath); });
+    TArchiveHdl hdl(tmp / "long.tar",
+                    [&](const TMemberBlock& m, bool&) { listed = shortString(m.memberPath); });
     ASSERT_TRUE(hdl.ListMembers());
     ASSERT_EQ(listed.size(), 255u);
     std::string out = tmp / "out/";
@@ -129,7 +133,8 @@ TEST(ExtractTar, ATruncatedListedPathStillFindsItsMember) {
 
 TEST(ExtractZip, ProtectedMembersAreDeclined) {
     test::TTempFolder tmp;
-    test::writeArchive(tmp / "locked.zip", TTestFormat::Zip, {fileMember("secret.txt", "hidden words")}, "pass");
+    test::writeArchive(tmp / "locked.zip", TTestFormat::Zip, {fileMember("secret.txt", "hidden words")},
+                       "pass");
     TArchiveHdl hdl(tmp / "locked.zip", {});
     ASSERT_TRUE(hdl.IsArchive());
     std::string out = tmp / "out/";

@@ -25,7 +25,8 @@ std::vector<TListed> listAll(const std::string& path, bool* isArchive = nullptr,
     std::vector<TListed> out;
     TArchiveHdl hdl(path, [&](const TMemberBlock& m, bool& goOn) {
         EXPECT_TRUE(goOn);
-        out.push_back({std::string(shortString(m.memberPath)), m.memberSize, m.memberDate, m.memberAttributes});
+        out.push_back(
+            {std::string(shortString(m.memberPath)), m.memberSize, m.memberDate, m.memberAttributes});
         if (stopAfter >= 0 && static_cast<int>(out.size()) >= stopAfter) goOn = false;
     });
     if (isArchive) *isArchive = hdl.IsArchive();
@@ -58,12 +59,15 @@ TEST_P(ListMembersByFormat, ReportsPathSizeDateAndAttributesInArchiveOrder) {
     EXPECT_TRUE(result);
     ASSERT_EQ(got.size(), 4u);
     std::vector<std::string> paths;
-    for (const TListed& m : got) paths.push_back(m.path);
+    for (const TListed& m : got)
+        paths.push_back(m.path);
     // 7-Zip stores its folders after the files; the order is the archive's own.
     if (GetParam() == TTestFormat::SevenZip)
-        EXPECT_EQ(paths, (std::vector<std::string>{"docs/readme.txt", "docs/locked.txt", "b\xc3\xa4r.txt", "docs/"}));
+        EXPECT_EQ(paths, (std::vector<std::string>{"docs/readme.txt", "docs/locked.txt", "b\xc3\xa4r.txt",
+                                                   "docs/"}));
     else
-        EXPECT_EQ(paths, (std::vector<std::string>{"docs/", "docs/readme.txt", "docs/locked.txt", "b\xc3\xa4r.txt"}));
+        EXPECT_EQ(paths, (std::vector<std::string>{"docs/", "docs/readme.txt", "docs/locked.txt",
+                                                   "b\xc3\xa4r.txt"}));
     for (const TListed& m : got) {
         if (m.path == "docs/") {
             EXPECT_EQ(m.attributes, kAttrDirectory);
@@ -88,10 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, ListMembersByFormat,
 TEST(ListMembers, RecognisesArchivesByContentNotByName) {
     test::TTempFolder tmp;
     // A document in the ZIP container is an archive under its own name.
-    test::writeArchive(tmp / "report.docx", TTestFormat::Zip,
-                       {test::fileMember("[Content_Types].xml", "<Types/>"), test::fileMember("word/document.xml", "<w/>")});
+    test::writeArchive(
+        tmp / "report.docx", TTestFormat::Zip,
+        {test::fileMember("[Content_Types].xml", "<Types/>"), test::fileMember("word/document.xml", "<w/>")});
     // A self-extracting archive: an executable stub with a zip appended.
-    test::writeArchive(tmp / "payload.zip", TTestFormat::Zip, {test::fileMember("setup/inside.txt", "payload")});
+    test::writeArchive(tmp / "payload.zip", TTestFormat::Zip,
+                       {test::fileMember("setup/inside.txt", "payload")});
     std::string stub = "MZ" + std::string(4094, '\x90');
     test::writeFile(tmp / "setup.EXE", stub + test::readFile(tmp / "payload.zip"));
     // An executable without an archive, and a text file that only claims to be one.
@@ -99,7 +105,8 @@ TEST(ListMembers, RecognisesArchivesByContentNotByName) {
     test::writeFile(tmp / "notes.zip", "PK but nothing else\n");
     test::writeFile(tmp / "empty.zip", "");
     // An ARJ header: a format libarchive does not read, so the file is no archive here.
-    test::writeFile(tmp / "old.arj", std::string("\x60\xea\x22\x00\x1e\x0b\x01\x02", 8) + std::string(200, '\0'));
+    test::writeFile(tmp / "old.arj",
+                    std::string("\x60\xea\x22\x00\x1e\x0b\x01\x02", 8) + std::string(200, '\0'));
 
     bool isArchive = false;
     std::vector<TListed> docx = listAll(tmp / "report.docx", &isArchive);
@@ -125,12 +132,14 @@ TEST(ListMembers, ACorruptZipReportsNoInventedMembers) {
     test::TTempFolder tmp;
     std::vector<TTestMember> members;
     for (int i = 0; i < 20; ++i)
-        members.push_back(test::fileMember("f" + std::to_string(i) + ".txt", std::string(3000, char('a' + i))));
+        members.push_back(
+            test::fileMember("f" + std::to_string(i) + ".txt", std::string(3000, char('a' + i))));
     test::writeArchive(tmp / "good.zip", TTestFormat::Zip, members);
     std::string bytes = test::readFile(tmp / "good.zip");
     // Cut off the central directory and damage the middle of the data.
     std::string damaged = bytes.substr(0, bytes.size() / 2);
-    for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i) damaged[i] = '\xff';
+    for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i)
+        damaged[i] = '\xff';
     test::writeFile(tmp / "bad.zip", damaged);
 
     bool isArchive = false, result = true;
@@ -141,7 +150,8 @@ TEST(ListMembers, ACorruptZipReportsNoInventedMembers) {
     EXPECT_LT(got.size(), members.size());
     std::size_t next = 0;
     for (const TListed& m : got) {
-        while (next < members.size() && members[next].path != m.path) ++next;
+        while (next < members.size() && members[next].path != m.path)
+            ++next;
         ASSERT_LT(next, members.size()) << "not a member, or out of order: " << m.path;
         EXPECT_EQ(m.size, 3000);
         ++next;
@@ -151,7 +161,8 @@ TEST(ListMembers, ACorruptZipReportsNoInventedMembers) {
 TEST(ListMembers, LongMemberPathIsCutAt255BytesOnACharacterBoundaryAndMarksTheRow) {
     test::TTempFolder tmp;
     std::string longPath;
-    while (longPath.size() < 300) longPath += "\xc3\xa9"; // e-acute: two bytes each
+    while (longPath.size() < 300)
+        longPath += "\xc3\xa9"; // e-acute: two bytes each
     test::writeArchive(tmp / "long.tar", TTestFormat::Tar, {test::fileMember(longPath, "x")});
     std::vector<TListed> got = listAll(tmp / "long.tar");
     ASSERT_EQ(got.size(), 1u);
@@ -189,7 +200,8 @@ TEST(ListMembers, LongMemberPathIsCutAt255BytesOnACharacterBoundaryAndMarksTheRo
 TEST(ListMembers, StopAnswerEndsTheListingAndARepeatListsAgain) {
     test::TTempFolder tmp;
     std::vector<TTestMember> members;
-    for (int i = 0; i < 2000; ++i) members.push_back(test::fileMember("m" + std::to_string(i), "d"));
+    for (int i = 0; i < 2000; ++i)
+        members.push_back(test::fileMember("m" + std::to_string(i), "d"));
     test::writeArchive(tmp / "big.zip", TTestFormat::Zip, members);
 
     std::vector<std::string> seen;

@@ -6,12 +6,11 @@
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
-#include <gtest/gtest.h>
-
-#include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace ferrant::test {
@@ -53,7 +52,8 @@ bool writeWithLibarchive(const std::string& path, const std::vector<TFixtureMemb
         archive_entry_set_size(e, folder ? 0 : static_cast<la_int64_t>(m.content.size()));
         ok = archive_write_header(a, e) == ARCHIVE_OK;
         if (ok && !folder && !m.content.empty())
-            ok = archive_write_data(a, m.content.data(), m.content.size()) == static_cast<la_ssize_t>(m.content.size());
+            ok = archive_write_data(a, m.content.data(), m.content.size()) ==
+                 static_cast<la_ssize_t>(m.content.size());
         archive_entry_free(e);
     }
     ok = archive_write_close(a) == ARCHIVE_OK && ok;
@@ -79,7 +79,8 @@ protected:
 
 TEST_F(ScannerArchiveReader, MembersOfEachReadableArchiveAreFound) {
     TFixtureTree tree;
-    tree.addArchive("docs/report.docx", {{"[Content_Types].xml", "<Types/>", 0}, {"word/document.xml", "<w/>", 0}});
+    tree.addArchive("docs/report.docx",
+                    {{"[Content_Types].xml", "<Types/>", 0}, {"word/document.xml", "<w/>", 0}});
     tree.addArchive("pack.zip", {{"z/", "", 0}, {"z/in-zip.txt", "zip member", 0}});
     tree.addArchive("pack.7z", {{"in-7z.txt", "7z member", 0}});
     tree.addArchive("pack.tar", {{"t/in-tar.txt", "tar member", 0}});
@@ -96,10 +97,22 @@ TEST_F(ScannerArchiveReader, MembersOfEachReadableArchiveAreFound) {
     h.opts.searchArchives = 1;
     const std::vector<std::string> found = sorted(h.run());
     const std::vector<std::string> want = sorted({
-        "broken.zip", "docs/report.docx", "docs/report.docx#[Content_Types].xml",
-        "docs/report.docx#word/document.xml", "old.tgz", "pack.7z", "pack.7z#in-7z.txt", "pack.tar",
-        "pack.tar#t/in-tar.txt", "pack.zip", "pack.zip#z/in-zip.txt", "payload.zip", "payload.zip#sfx/in-exe.txt",
-        "tools/plain.exe", "tools/setup.EXE", "tools/setup.EXE#sfx/in-exe.txt",
+        "broken.zip",
+        "docs/report.docx",
+        "docs/report.docx#[Content_Types].xml",
+        "docs/report.docx#word/document.xml",
+        "old.tgz",
+        "pack.7z",
+        "pack.7z#in-7z.txt",
+        "pack.tar",
+        "pack.tar#t/in-tar.txt",
+        "pack.zip",
+        "pack.zip#z/in-zip.txt",
+        "payload.zip",
+        "payload.zip#sfx/in-exe.txt",
+        "tools/plain.exe",
+        "tools/setup.EXE",
+        "tools/setup.EXE#sfx/in-exe.txt",
     });
     EXPECT_EQ(found, want);
 
@@ -109,7 +122,8 @@ TEST_F(ScannerArchiveReader, MembersOfEachReadableArchiveAreFound) {
     EXPECT_EQ(+m->member.memberAttributes, kAttrArchive);
     EXPECT_NE(m->member.memberDate, 0.0);
     // The reader is handed to the found callback with each member.
-    for (std::size_t i = 0; i < h.found.size(); ++i) EXPECT_EQ(h.readers[i] != nullptr, h.entries[i].inArchive == 1);
+    for (std::size_t i = 0; i < h.found.size(); ++i)
+        EXPECT_EQ(h.readers[i] != nullptr, h.entries[i].inArchive == 1);
 }
 
 TEST_F(ScannerArchiveReader, TheGridDecidesPerTypeAndMode) {
@@ -131,7 +145,8 @@ TEST_F(ScannerArchiveReader, TheGridDecidesPerTypeAndMode) {
 TEST_F(ScannerArchiveReader, StoppingDuringAListingReportsNoFurtherMembers) {
     TFixtureTree tree;
     std::vector<TFixtureMember> members;
-    for (int i = 0; i < 3000; ++i) members.push_back({"m" + std::to_string(i) + ".txt", "x", 0});
+    for (int i = 0; i < 3000; ++i)
+        members.push_back({"m" + std::to_string(i) + ".txt", "x", 0});
     tree.addArchive("big.zip", members);
     TScanHarness h(tree.root());
     h.opts.searchArchives = 1;

@@ -70,9 +70,9 @@ TEST(FoundRecord, ArchiveMemberTakesTheMembersValues) {
     EXPECT_EQ(rec.kind, kKindArchiveMember); // 6 wins over the directory bit
     EXPECT_EQ(shortString(rec.name), "pack.zip");
     EXPECT_EQ(shortString(rec.folder), "/a/");
-    EXPECT_EQ(rec.size, 777);
-    EXPECT_EQ(rec.date, 39000.25);
-    EXPECT_EQ(rec.attributes, 0x20u);
+    EXPECT_EQ(std::int64_t{rec.size}, 777);
+    EXPECT_EQ(double{rec.date}, 39000.25);
+    EXPECT_EQ(std::uint32_t{rec.attributes}, 0x20u);
     EXPECT_EQ(rec.inArchive, 1);
     EXPECT_EQ(std::memcmp(bytes(rec) + 492, &member, 274), 0);
     EXPECT_EQ(rec.truncated, 0);

@@ -204,7 +204,7 @@ TEST(VlmSort, TextModeListsSortTheirLongRecords) {
     for (int i = 0; i < 8; ++i) {
         const auto* r = reinterpret_cast<const TTextRecord*>(list.Get(i));
         ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->file.size, 7 - i);
+        EXPECT_EQ(std::int64_t{r->file.size}, 7 - i);
         EXPECT_EQ(shortString(r->lineText), "line " + std::to_string(7 - i));
     }
 }

@@ -112,6 +112,13 @@ TEST_F(UnsafeMembers, SymbolicLinksInTheTargetAreNeverFollowed) {
     ASSERT_EQ(::lstat((target_ + "victim.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(test::readFile(target_ + "victim.txt"), "overwritten?");
+
+    // A hard link to an outside file is replaced the same way, not written through.
+    ASSERT_EQ(::unlink((target_ + "victim.txt").c_str()), 0);
+    ASSERT_EQ(::link((tmp_ / "outside/victim.txt").c_str(), (target_ + "victim.txt").c_str()), 0);
+    EXPECT_TRUE(hdl.ExtractMembers({"victim.txt"}, target_));
+    EXPECT_EQ(test::readFile(tmp_ / "outside/victim.txt"), "precious");
+    EXPECT_EQ(test::readFile(target_ + "victim.txt"), "overwritten?");
 }
 
 TEST_F(UnsafeMembers, LinkDeviceAndFifoMembersAreNeverWritten) {

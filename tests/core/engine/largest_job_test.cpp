@@ -76,6 +76,22 @@ TEST(LargestJob, MinimumIsTheFirstOfEqualSizesAfterAReplacement) {
     EXPECT_EQ(job.minimumPosition(), 1);
 }
 
+TEST(LargestJob, AnArchiveMemberCountsWithItsOwnSize) {
+    TJobEnv env;
+    TFindLarge job(true, 1, *env.ext, *env.easy);
+    offer(job, {100});
+    FoundEntry member = fileEntry("pack.zip", 10); // the archive file itself is small
+    member.inArchive = 1;
+    setShortString(member.member.memberPath, "docs/big.txt");
+    member.member.memberSize = 5000;
+    ASSERT_TRUE(job.largeFilter(member));
+    job.largeFound("/x/", member);
+    job.Finish();
+    ASSERT_EQ(job.resultList()->Count(), 1);
+    EXPECT_EQ(env.sizes(job.resultList()), std::vector<std::int64_t>{5000});
+    EXPECT_EQ(job.EntryKind(0), kKindArchiveMember);
+}
+
 TEST(LargestJob, FilterTestsThePatternFirst) {
     TJobEnv env;
     env.pattern("*.iso");

@@ -59,8 +59,7 @@ std::int64_t TFunc::Go() {
     std::int64_t result = 0;
     try {
         if (options().multiThreaded) {
-            RunThreaded();
-            result = foundCount;
+            RunThreaded(); // the workers are at work: nothing is counted yet
         } else {
             result = RunSingle();
         }

@@ -42,7 +42,10 @@ TMyThreadHandler::TMyThreadHandler(TFunc& job, TSearchThrArray& workers, int lim
         worker->job = &job_;
         worker->supervisor = this;
     }
-    thread_ = std::thread([this] { Execute(); });
+}
+
+void TMyThreadHandler::start() {
+    if (!thread_.joinable()) thread_ = std::thread([this] { Execute(); });
 }
 
 TMyThreadHandler::~TMyThreadHandler() {
@@ -66,6 +69,7 @@ void TMyThreadHandler::workerEnded() {
 void TMyThreadHandler::startWorkers() {
     for (std::size_t i = 0; i < workers_.size(); ++i) {
         if (i > 0) std::this_thread::sleep_for(kStartGap);
+        if (stopFlag_) break; // workers not started yet have nothing to stop
         std::lock_guard lock(workersMutex_);
         workers_[i]->running = true;
         workers_[i]->start();

@@ -30,9 +30,12 @@ void setScanSemaphoreName(const std::string& name);
 
 class TMyThreadHandler {
 public:
-    // Opens the semaphore with limit turns, adopts the workers (gives each the job and this
-    // supervisor) and starts the supervisor's thread.
+    // Opens the semaphore with limit turns and adopts the workers (gives each the job and this
+    // supervisor). The job starts the supervisor's thread with start() as soon as it holds the
+    // supervisor, so that the thread never sees the job without it.
     TMyThreadHandler(TFunc& job, TSearchThrArray& workers, int limit);
+    // Starts the supervisor's thread (once).
+    void start();
     // Waits for the thread, closes the semaphore and frees any workers left.
     ~TMyThreadHandler();
     TMyThreadHandler(const TMyThreadHandler&) = delete;

@@ -1,6 +1,7 @@
 // ferrant-cli find inside archives made by the system's own archivers (zip, 7z, tar, bsdtar).
 
 #include "cli_runner.h"
+#include "core/archives/handmade_archives.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -39,6 +40,10 @@ protected:
             "{ printf MZ; head -c 9000 /dev/zero; } > " + a + "plain.exe";
         const TCliResult made = box.runShell(script);
         ASSERT_EQ(made.exitCode, 0) << made.err;
+        // No installed tool writes CAB or LZH: these two are built byte by byte.
+        const std::vector<THandMember> members = {{"a.txt", "alpha\n"}, {"sub\\b.txt", "bravo bravo\n"}};
+        std::ofstream(arc + "pack.cab", std::ios::binary) << makeCab(members);
+        std::ofstream(arc + "pack.lzh", std::ios::binary) << makeLzh(members);
     }
 
     // The rows of a find over the archive folder: "kind name#member" for each line.
@@ -73,6 +78,10 @@ TEST_F(CliArchives, FindsMembersInsideEveryArchiveType) {
                         "6 bsd.jar#a.txt",
                         "6 pack.7z#a.txt",
                         "6 pack.7z#sub/b.txt",
+                        "6 pack.cab#a.txt",
+                        "6 pack.cab#sub/b.txt",
+                        "6 pack.lzh#a.txt",
+                        "6 pack.lzh#sub/b.txt",
                         "6 pack.tar#a.txt",
                         "6 pack.tar#sub/b.txt",
                         "6 pack.zip#a.txt",
@@ -96,14 +105,15 @@ TEST_F(CliArchives, MemberRowsCarryTheMembersOwnSizeAndTheArchiveFile) {
         EXPECT_FALSE(f[3].empty()) << "member date: " << line;
         ++members;
     }
-    EXPECT_EQ(members, 4); // zip, 7z, tar and the self-extracting zip; never the .tgz
+    EXPECT_EQ(members, 6); // zip, 7z, tar, cab, lzh and the self-extracting zip; never the .tgz
 }
 
 TEST_F(CliArchives, ArchivesStayClosedWithoutTheOption) {
     const std::vector<std::string> rows = find({"--no-archives"});
     EXPECT_EQ(last.exitCode, 0) << last.err;
-    EXPECT_EQ(rows, (std::vector<std::string>{"1 bsd.jar", "1 pack.7z", "1 pack.tar", "1 pack.tgz",
-                                              "1 pack.zip", "1 plain.exe", "1 report.docx", "1 setup.EXE"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"1 bsd.jar", "1 pack.7z", "1 pack.cab", "1 pack.lzh",
+                                              "1 pack.tar", "1 pack.tgz", "1 pack.zip", "1 plain.exe",
+                                              "1 report.docx", "1 setup.EXE"}));
     // With archives on, the archive files are still listed as files of their own.
     const std::vector<std::string> all = find({"--archives"});
     for (const std::string& file : rows)

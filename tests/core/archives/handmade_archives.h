@@ -1,0 +1,111 @@
+#pragma once
+// Cabinet (CAB) and LHA (LZH) archives built byte by byte, for the formats that neither
+// libarchive's writer nor the installed archivers can make. Members are stored uncompressed.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ferrant::test {
+
+struct THandMember {
+    std::string path; // "\" or "/" between folders, as the format expects
+    std::string data;
+};
+
+namespace hand {
+
+inline void put16(std::string& s, unsigned v) {
+    s += static_cast<char>(v & 0xff);
+    s += static_cast<char>((v >> 8) & 0xff);
+}
+inline void put32(std::string& s, std::uint32_t v) {
+    put16(s, v & 0xffff);
+    put16(s, v >> 16);
+}
+// 2023-11-14 22:13:20 in the DOS date and time fields.
+inline constexpr unsigned kDosDate = ((2023 - 1980) << 9) | (11 << 5) | 14;
+inline constexpr unsigned kDosTime = (22 << 11) | (13 << 5) | (20 / 2);
+
+// CRC-16 of LHA (polynomial 0xA001, reflected, start 0).
+inline unsigned crc16(const std::string& data) {
+    unsigned crc = 0;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc & 0xffff;
+}
+
+} // namespace hand
+
+// A cabinet with one uncompressed folder holding all members in one data block (at most 32 KiB
+// of data in all). Data blocks carry no checksum (0 means none).
+inline std::string makeCab(const std::vector<THandMember>& members) {
+    using namespace hand;
+    std::string files, data;
+    for (const THandMember& m : members) {
+        put32(files, static_cast<std::uint32_t>(m.data.size()));
+        put32(files, static_cast<std::uint32_t>(data.size()));
+        put16(files, 0); // folder 0
+        put16(files, kDosDate);
+        put16(files, kDosTime);
+        put16(files, 0x20); // archive attribute
+        files += m.path;
+        files += '\0';
+        data += m.data;
+    }
+    const std::uint32_t headerSize = 36, folderSize = 8;
+    const std::uint32_t dataStart = headerSize + folderSize + static_cast<std::uint32_t>(files.size());
+    std::string block;
+    put32(block, 0);
+    put16(block, static_cast<unsigned>(data.size()));
+    put16(block, static_cast<unsigned>(data.size()));
+    block += data;
+
+    std::string cab = "MSCF";
+    put32(cab, 0);
+    put32(cab, dataStart + static_cast<std::uint32_t>(block.size()));
+    put32(cab, 0);
+    put32(cab, headerSize + folderSize); // first file entry
+    put32(cab, 0);
+    cab += '\x03';
+    cab += '\x01'; // version 1.3
+    put16(cab, 1); // folders
+    put16(cab, static_cast<unsigned>(members.size()));
+    put16(cab, 0); // flags
+    put16(cab, 0); // set id
+    put16(cab, 0); // cabinet number
+    put32(cab, dataStart);
+    put16(cab, 1); // data blocks
+    put16(cab, 0); // no compression
+    return cab + files + block;
+}
+
+// An LHA archive with level-0 headers and stored ("-lh0-") members.
+inline std::string makeLzh(const std::vector<THandMember>& members) {
+    using namespace hand;
+    std::string out;
+    for (const THandMember& m : members) {
+        std::string h = "-lh0-";
+        put32(h, static_cast<std::uint32_t>(m.data.size()));
+        put32(h, static_cast<std::uint32_t>(m.data.size()));
+        put16(h, kDosTime);
+        put16(h, kDosDate);
+        h += '\x20'; // attribute
+        h += '\x00'; // level 0
+        h += static_cast<char>(m.path.size());
+        h += m.path;
+        put16(h, crc16(m.data));
+        unsigned sum = 0;
+        for (unsigned char c : h)
+            sum += c;
+        out += static_cast<char>(h.size());
+        out += static_cast<char>(sum & 0xff);
+        out += h + m.data;
+    }
+    return out + std::string(1, '\0');
+}
+
+} // namespace ferrant::test

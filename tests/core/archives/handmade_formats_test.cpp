@@ -1,0 +1,66 @@
+// CAB and LZH archives: listed and extracted like the others.
+
+#include "archive_maker.h"
+#include "core/archives/archive_hdl.h"
+#include "core/platform/oledate.h"
+#include "handmade_archives.h"
+
+#include <gtest/gtest.h>
+
+namespace ferrant {
+namespace {
+
+struct THandCase {
+    const char* name;
+    std::string (*make)(const std::vector<test::THandMember>&);
+};
+
+class HandmadeFormats : public ::testing::TestWithParam<THandCase> {};
+
+TEST_P(HandmadeFormats, ListAndExtractWithAndWithoutFolders) {
+    test::TTempFolder tmp;
+    const std::string path = tmp / GetParam().name;
+    test::writeFile(path, GetParam().make({{"a.txt", "alpha\n"}, {"sub\\b.txt", "bravo bravo\n"}}));
+
+    std::vector<std::string> paths;
+    std::vector<TMemberBlock> blocks;
+    TArchiveHdl hdl(path, [&](const TMemberBlock& m, bool&) {
+        paths.emplace_back(shortString(m.memberPath));
+        blocks.push_back(m);
+    });
+    ASSERT_TRUE(hdl.IsArchive());
+    EXPECT_TRUE(hdl.ListMembers());
+    // The format's "\" between folders comes out as "/".
+    ASSERT_EQ(paths, (std::vector<std::string>{"a.txt", "sub/b.txt"}));
+    EXPECT_EQ(blocks[1].memberSize, 12);
+    EXPECT_EQ(blocks[1].memberAttributes, kAttrArchive);
+    // DOS times are local times: 2023-11-14 22:13:20 whatever the time zone.
+    EXPECT_DOUBLE_EQ(blocks[1].memberDate, platform::oleDateFromParts(2023, 11, 14, 22, 13, 20));
+
+    EXPECT_TRUE(hdl.ExtractMember("sub/b.txt", tmp / "flat/"));
+    EXPECT_EQ(test::readFile(tmp / "flat/b.txt"), "bravo bravo\n");
+    EXPECT_TRUE(hdl.ExtractMembers({"a.txt", "sub/b.txt"}, tmp / "tree/"));
+    EXPECT_EQ(test::treeNames(tmp / "tree/"), (std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}));
+    EXPECT_EQ(test::readFile(tmp / "tree/a.txt"), "alpha\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HandmadeFormats,
+                         ::testing::Values(THandCase{"pack.cab", &test::makeCab},
+                                           THandCase{"pack.lzh", &test::makeLzh}),
+                         [](const ::testing::TestParamInfo<THandCase>& info) {
+                             return std::string(info.param.name).substr(5);
+                         });
+
+TEST(HandmadeLzh, DamagedDataFailsTheExtractionAndLeavesNoFile) {
+    test::TTempFolder tmp;
+    std::string lzh = test::makeLzh({{"c.txt", "checked contents"}});
+    lzh[lzh.size() - 4] ^= 0x01; // one data byte: the CRC no longer holds
+    test::writeFile(tmp / "bad.lzh", lzh);
+    TArchiveHdl hdl(tmp / "bad.lzh", {});
+    ASSERT_TRUE(hdl.IsArchive());
+    EXPECT_FALSE(hdl.ExtractMember("c.txt", tmp / "out/"));
+    EXPECT_TRUE(test::folderNames(tmp / "out/").empty());
+}
+
+} // namespace
+} // namespace ferrant

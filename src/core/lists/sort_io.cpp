@@ -8,6 +8,10 @@
 
 namespace ferrant::sortio {
 
+namespace {
+constexpr std::size_t kThreadedBlock = 1u << 20;
+} // namespace
+
 TBlockWriter::TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength)
     : file_(file), recordLength_(recordLength) {
     room_ = std::max<std::size_t>(recordLength, bufferBytes / recordLength * recordLength);
@@ -32,9 +36,14 @@ bool TBlockWriter::handOver() {
         const std::size_t bytes = used_;
         const std::int64_t at = position_;
         position_ += static_cast<std::int64_t>(bytes);
-        writer_ = std::thread([this, data, bytes, at] {
+        const auto write = [this, data, bytes, at] {
             writeOk_ = file_.writeAt(data, bytes, at) == static_cast<std::int64_t>(bytes);
-        });
+        };
+        // A helper thread pays only for large blocks.
+        if (room_ >= kThreadedBlock)
+            writer_ = std::thread(write);
+        else
+            write();
         current_ = 1 - current_;
         used_ = 0;
     }

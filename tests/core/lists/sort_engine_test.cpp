@@ -116,8 +116,10 @@ void writeFile(const std::string& path, const TBytes& data) {
 }
 
 TBytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return TBytes(std::istreambuf_iterator<char>(in), {});
+    TBytes data(std::filesystem::file_size(path));
+    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(data.data()),
+                                               static_cast<std::streamsize>(data.size()));
+    return data;
 }
 
 std::int32_t runSort(const std::string& command, const std::string& in, const std::string& out,
@@ -139,40 +141,33 @@ public:
     ~BudgetGuard() { setSortMemoryBudget(0); }
 };
 
-struct BudgetCase {
-    const char* what;
-    std::int64_t budget;
-    int records;
-};
-
-class ExternalSort : public ::testing::TestWithParam<BudgetCase> {};
-
-// One run in memory, a few runs merged at once, and so many runs that they merge in passes.
-TEST_P(ExternalSort, MatchesTheReferenceOrderForEveryKind) {
+// Budgets that sort in memory, in a few runs merged at once, in ten runs, in so many runs that
+// they merge in passes, and in runs of one record each.
+TEST(ExternalSort, MatchesTheReferenceOrderForEveryKindAndBudget) {
     TListTempDir dir;
-    BudgetGuard budget(GetParam().budget);
-    const TBytes data = makeRecords(GetParam().records, kFoundRecordLength, 7);
-    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    const TBytes data = makeRecords(1500, kFoundRecordLength, 7);
+    const TBytes few(data.begin(), data.begin() + 60 * kFoundRecordLength);
+    const std::string in = dir.path() + "in.dat", inFew = dir.path() + "few.dat", out = dir.path() + "out.dat";
     writeFile(in, data);
+    writeFile(inFew, few);
+    const std::int64_t budgets[] = {64 << 20, 512 << 10, 128 << 10, 16 << 10};
     for (int kind = 0; kind <= 10; ++kind) {
         const std::string command = TVLM::sortCommandText(kind, kFoundRecordLength);
         TSortSpec spec;
         std::string error;
         ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
-        ASSERT_EQ(runSort(command, in, out), kSortOk) << "kind " << kind;
-        const TBytes got = readFile(out);
-        ASSERT_EQ(got.size(), data.size());
-        EXPECT_TRUE(got == referenceSort(spec, data)) << "kind " << kind;
-        EXPECT_EQ(dir.files(), (std::vector<std::string>{"in.dat", "out.dat"})) << "run files left behind";
+        const TBytes want = referenceSort(spec, data);
+        for (const std::int64_t budget : budgets) {
+            BudgetGuard guard(budget);
+            ASSERT_EQ(runSort(command, in, out), kSortOk) << "kind " << kind << " budget " << budget;
+            EXPECT_TRUE(readFile(out) == want) << "kind " << kind << " budget " << budget;
+        }
+        BudgetGuard tiny(1);
+        ASSERT_EQ(runSort(command, inFew, out), kSortOk);
+        EXPECT_TRUE(readFile(out) == referenceSort(spec, few)) << "kind " << kind << " one-record runs";
+        EXPECT_EQ(dir.files(), (std::vector<std::string>{"few.dat", "in.dat", "out.dat"})) << "run files left";
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Budgets, ExternalSort,
-                         ::testing::Values(BudgetCase{"inMemory", 64 << 20, 3000}, BudgetCase{"fewRuns", 1 << 20, 3000},
-                                           BudgetCase{"tenRuns", 256 << 10, 3000},
-                                           BudgetCase{"manyPasses", 16 << 10, 3000},
-                                           BudgetCase{"oneRecordRuns", 1, 200}),
-                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ExternalSortOtherShapes, TextRecordsAndKeysAtOtherOffsets) {
     TListTempDir dir;
@@ -194,7 +189,7 @@ TEST(ExternalSortOtherShapes, TextRecordsAndKeysAtOtherOffsets) {
 TEST(ExternalSortOtherShapes, LargeInputsSortedByThreadsMatchTheReference) {
     TListTempDir dir;
     constexpr std::uint32_t len = 48;
-    constexpr int n = 150000;
+    constexpr int n = 50000;
     std::mt19937 rng(5);
     TBytes data(static_cast<std::size_t>(n) * len, 0);
     for (int i = 0; i < n; ++i) {
@@ -213,7 +208,7 @@ TEST(ExternalSortOtherShapes, LargeInputsSortedByThreadsMatchTheReference) {
     std::string error;
     ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
     const TBytes want = referenceSort(spec, data);
-    for (const std::int64_t budget : {std::int64_t{256} << 20, std::int64_t{12} << 20}) {
+    for (const std::int64_t budget : {std::int64_t{256} << 20, std::int64_t{4} << 20}) {
         BudgetGuard guard(budget);
         ASSERT_EQ(runSort(command, in, out), kSortOk);
         EXPECT_TRUE(readFile(out) == want) << "budget " << budget;

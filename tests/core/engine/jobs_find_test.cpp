@@ -177,6 +177,37 @@ TEST(JobsFind, RenameEntryChangesOnlyFileRows) {
     EXPECT_EQ(shortString(row(2).folder), "/old/");
 }
 
+TEST(JobsFind, FinishJudgesNothingFoundByTheJobsOwnCount) {
+    struct TCase {
+        int mode;
+        std::int64_t found, lines;
+        std::string info; // empty: the list is shown
+    };
+    const TCase cases[] = {
+        {kModeFind, 0, 0, "No files found."},
+        {kModeText, 5, 0, "No text found."},
+        {kModeText, 0, 2, ""},
+        {kModeFind, 1, 0, ""},
+    };
+    for (const TCase& c : cases) {
+        TJobEnv env;
+        TFunc job(c.mode, true, *env.easy, *env.ext);
+        job.foundCount = c.found;
+        job.foundTextLines = c.lines;
+        job.folderCount = 7;
+        job.Finish();
+        if (c.info.empty()) {
+            EXPECT_EQ(env.host.calls(), std::vector<std::string>{"close: "});
+            EXPECT_EQ(env.frontEnd.calls().at(0), "showList");
+            EXPECT_EQ(env.frontEnd.labels.foundText, c.mode == kModeText ? std::to_string(c.lines) : "");
+        } else {
+            EXPECT_EQ(env.host.calls(), (std::vector<std::string>{"info-line: " + c.info, "status: " + c.info,
+                                                                  "finished: ", "folders: 7"}));
+            EXPECT_TRUE(env.frontEnd.calls().empty());
+        }
+    }
+}
+
 TEST(JobsFind, FinishOfASubJobLeavesEveryWindowAlone) {
     TJobEnv env;
     TFunc job(kModeDupSetSub, true, *env.easy, *env.ext);

@@ -40,10 +40,12 @@ protected:
             "{ printf MZ; head -c 9000 /dev/zero; } > " + a + "plain.exe";
         const TCliResult made = box.runShell(script);
         ASSERT_EQ(made.exitCode, 0) << made.err;
-        // No installed tool writes CAB or LZH: these two are built byte by byte.
+        // No installed tool writes CAB, LZH or RAR: these are built byte by byte.
         const std::vector<THandMember> members = {{"a.txt", "alpha\n"}, {"sub\\b.txt", "bravo bravo\n"}};
         std::ofstream(arc + "pack.cab", std::ios::binary) << makeCab(members);
         std::ofstream(arc + "pack.lzh", std::ios::binary) << makeLzh(members);
+        std::ofstream(arc + "pack.rar", std::ios::binary)
+            << makeRar5({{"a.txt", "alpha\n"}, {"sub/b.txt", "bravo bravo\n"}});
     }
 
     // The rows of a find over the archive folder: "kind name#member" for each line.
@@ -82,6 +84,8 @@ TEST_F(CliArchives, FindsMembersInsideEveryArchiveType) {
                         "6 pack.cab#sub/b.txt",
                         "6 pack.lzh#a.txt",
                         "6 pack.lzh#sub/b.txt",
+                        "6 pack.rar#a.txt",
+                        "6 pack.rar#sub/b.txt",
                         "6 pack.tar#a.txt",
                         "6 pack.tar#sub/b.txt",
                         "6 pack.zip#a.txt",
@@ -105,15 +109,15 @@ TEST_F(CliArchives, MemberRowsCarryTheMembersOwnSizeAndTheArchiveFile) {
         EXPECT_FALSE(f[3].empty()) << "member date: " << line;
         ++members;
     }
-    EXPECT_EQ(members, 6); // zip, 7z, tar, cab, lzh and the self-extracting zip; never the .tgz
+    EXPECT_EQ(members, 7); // zip, 7z, tar, cab, lzh, rar and the self-extracting zip; never the .tgz
 }
 
 TEST_F(CliArchives, ArchivesStayClosedWithoutTheOption) {
     const std::vector<std::string> rows = find({"--no-archives"});
     EXPECT_EQ(last.exitCode, 0) << last.err;
     EXPECT_EQ(rows, (std::vector<std::string>{"1 bsd.jar", "1 pack.7z", "1 pack.cab", "1 pack.lzh",
-                                              "1 pack.tar", "1 pack.tgz", "1 pack.zip", "1 plain.exe",
-                                              "1 report.docx", "1 setup.EXE"}));
+                                              "1 pack.rar", "1 pack.tar", "1 pack.tgz", "1 pack.zip",
+                                              "1 plain.exe", "1 report.docx", "1 setup.EXE"}));
     // With archives on, the archive files are still listed as files of their own.
     const std::vector<std::string> all = find({"--archives"});
     for (const std::string& file : rows)

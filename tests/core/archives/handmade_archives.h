@@ -38,6 +38,37 @@ inline unsigned crc16(const std::string& data) {
     return crc & 0xffff;
 }
 
+// CRC-32 of zlib (polynomial 0xEDB88320, reflected).
+inline std::uint32_t crc32(const std::string& data) {
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char c : data) {
+        crc ^= c;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+// RAR5 variable-length integer: 7 bits a byte, low bits first, high bit set while more follow.
+inline void putVint(std::string& s, std::uint64_t v) {
+    do {
+        unsigned char b = v & 0x7f;
+        v >>= 7;
+        if (v != 0) b |= 0x80;
+        s += static_cast<char>(b);
+    } while (v != 0);
+}
+
+// One RAR5 header block: its CRC-32, its size and the fields from the type on.
+inline std::string rar5Block(const std::string& fields) {
+    std::string sized;
+    putVint(sized, fields.size());
+    sized += fields;
+    std::string block;
+    put32(block, crc32(sized));
+    return block + sized;
+}
+
 } // namespace hand
 
 // A cabinet with one uncompressed folder holding all members in one data block (at most 32 KiB
@@ -106,6 +137,39 @@ inline std::string makeLzh(const std::vector<THandMember>& members) {
         out += h + m.data;
     }
     return out + std::string(1, '\0');
+}
+
+// A RAR5 archive of stored members ("/" between folders), written by a Unix host with mode 0644
+// and the modification time 2023-11-14 22:13:20 UTC.
+inline std::string makeRar5(const std::vector<THandMember>& members) {
+    using namespace hand;
+    std::string out = std::string("Rar!\x1a\x07\x01\x00", 8);
+    std::string main;
+    putVint(main, 1); // main archive header
+    putVint(main, 0); // header flags
+    putVint(main, 0); // archive flags
+    out += rar5Block(main);
+    for (const THandMember& m : members) {
+        std::string f;
+        putVint(f, 2);      // file header
+        putVint(f, 0x0002); // a data area follows
+        putVint(f, m.data.size());
+        putVint(f, 0x0002 | 0x0004); // modification time and data CRC present
+        putVint(f, m.data.size());   // unpacked size
+        putVint(f, 0100644);         // attributes: the Unix mode
+        put32(f, 1700000000);
+        put32(f, crc32(m.data));
+        putVint(f, 0); // compression: version 0, method 0 (stored)
+        putVint(f, 1); // host: Unix
+        putVint(f, m.path.size());
+        f += m.path;
+        out += rar5Block(f) + m.data;
+    }
+    std::string end;
+    putVint(end, 5); // end of archive
+    putVint(end, 0);
+    putVint(end, 0);
+    return out + rar5Block(end);
 }
 
 } // namespace ferrant::test

@@ -1,4 +1,4 @@
-// CAB and LZH archives: listed and extracted like the others.
+// CAB, LZH and RAR archives: listed and extracted like the others.
 
 #include "archive_maker.h"
 #include "core/archives/archive_hdl.h"
@@ -13,6 +13,8 @@ namespace {
 struct THandCase {
     const char* name;
     std::string (*make)(const std::vector<test::THandMember>&);
+    const char* storedSubPath; // "sub" + the format's folder separator + "b.txt"
+    bool dosTime;              // the format keeps local DOS times, not Unix times
 };
 
 class HandmadeFormats : public ::testing::TestWithParam<THandCase> {};
@@ -20,7 +22,8 @@ class HandmadeFormats : public ::testing::TestWithParam<THandCase> {};
 TEST_P(HandmadeFormats, ListAndExtractWithAndWithoutFolders) {
     test::TTempFolder tmp;
     const std::string path = tmp / GetParam().name;
-    test::writeFile(path, GetParam().make({{"a.txt", "alpha\n"}, {"sub\\b.txt", "bravo bravo\n"}}));
+    test::writeFile(path,
+                    GetParam().make({{"a.txt", "alpha\n"}, {GetParam().storedSubPath, "bravo bravo\n"}}));
 
     std::vector<std::string> paths;
     std::vector<TMemberBlock> blocks;
@@ -35,7 +38,9 @@ TEST_P(HandmadeFormats, ListAndExtractWithAndWithoutFolders) {
     EXPECT_EQ(blocks[1].memberSize, 12);
     EXPECT_EQ(blocks[1].memberAttributes, kAttrArchive);
     // DOS times are local times: 2023-11-14 22:13:20 whatever the time zone.
-    EXPECT_DOUBLE_EQ(blocks[1].memberDate, platform::oleDateFromParts(2023, 11, 14, 22, 13, 20));
+    EXPECT_DOUBLE_EQ(blocks[1].memberDate, GetParam().dosTime
+                                               ? platform::oleDateFromParts(2023, 11, 14, 22, 13, 20)
+                                               : platform::oleDateFromFileTime(1700000000));
 
     EXPECT_TRUE(hdl.ExtractMember("sub/b.txt", tmp / "flat/"));
     EXPECT_EQ(test::readFile(tmp / "flat/b.txt"), "bravo bravo\n");
@@ -45,8 +50,9 @@ TEST_P(HandmadeFormats, ListAndExtractWithAndWithoutFolders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HandmadeFormats,
-                         ::testing::Values(THandCase{"pack.cab", &test::makeCab},
-                                           THandCase{"pack.lzh", &test::makeLzh}),
+                         ::testing::Values(THandCase{"pack.cab", &test::makeCab, "sub\\b.txt", true},
+                                           THandCase{"pack.lzh", &test::makeLzh, "sub\\b.txt", true},
+                                           THandCase{"pack.rar", &test::makeRar5, "sub/b.txt", false}),
                          [](const ::testing::TestParamInfo<THandCase>& info) {
                              return std::string(info.param.name).substr(5);
                          });

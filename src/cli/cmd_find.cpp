@@ -31,10 +31,13 @@ struct TFindArgs {
     TOptionFlags flags;
 };
 
-void addText(std::vector<std::string>& list, const std::string& flag, const std::string& text, std::size_t room) {
+void addText(std::vector<std::string>& list, const std::string& flag, const std::string& text,
+             std::size_t room) {
     if (text.empty()) fail(kCmd + ": " + flag + ": empty value");
-    if (text.size() > room) fail(kCmd + ": " + flag + ": longer than " + std::to_string(room) + " bytes: " + text);
-    if (list.size() >= static_cast<std::size_t>(kMaxFolders)) fail(kCmd + ": " + flag + ": at most 100 values");
+    if (text.size() > room)
+        fail(kCmd + ": " + flag + ": longer than " + std::to_string(room) + " bytes: " + text);
+    if (list.size() >= static_cast<std::size_t>(kMaxFolders))
+        fail(kCmd + ": " + flag + ": at most 100 values");
     list.push_back(text);
 }
 
@@ -69,7 +72,8 @@ TFindArgs parseArgs(std::span<const std::string> args) {
         } else if (arg == "-x") {
             addText(a.excluded, arg, flagValue(kCmd, args, i), kPatternBytes - 1);
         } else if (arg == "--exclude-dir") {
-            if (a.excludedDirs.size() >= static_cast<std::size_t>(kMaxFolders)) fail(kCmd + ": --exclude-dir: at most 100 values");
+            if (a.excludedDirs.size() >= static_cast<std::size_t>(kMaxFolders))
+                fail(kCmd + ": --exclude-dir: at most 100 values");
             a.excludedDirs.push_back(excludedDir(flagValue(kCmd, args, i)));
         } else if (arg == "--no-subdirs") {
             a.subdirs = false;
@@ -96,8 +100,10 @@ TFindArgs parseArgs(std::span<const std::string> args) {
 std::unique_ptr<ExtPar> buildExtPar(const TFindArgs& a) {
     auto ext = std::make_unique<ExtPar>();
     if (a.patterns.empty()) setFixedText(ext->filePatterns[0], "*");
-    for (std::size_t i = 0; i < a.patterns.size(); ++i) setFixedText(ext->filePatterns[i], a.patterns[i]);
-    for (std::size_t i = 0; i < a.excluded.size(); ++i) setFixedText(ext->exclPatterns[i], a.excluded[i]);
+    for (std::size_t i = 0; i < a.patterns.size(); ++i)
+        setFixedText(ext->filePatterns[i], a.patterns[i]);
+    for (std::size_t i = 0; i < a.excluded.size(); ++i)
+        setFixedText(ext->exclPatterns[i], a.excluded[i]);
     for (std::size_t i = 0; i < a.folders.size(); ++i) {
         std::string folder = folderArgument(kCmd, a.folders[i]);
         if (folder.size() > kPathBytes - 1) fail(kCmd + ": path too long: " + a.folders[i]);
@@ -174,8 +180,7 @@ extern const TCliCommand kCommand_find{
     "  --sort KIND            sort the list: size, size-desc, name, name-desc, folder, folder-desc,\n"
     "                         date, date-desc, attr, attr-desc (otherwise in the order found)\n"
     "  --output FILE          write the lines to FILE instead of stdout\n"
-    "Option flags (override the stored options for this run):\n"
-    FERRANT_OPTION_FLAGS_HELP "\n"
+    "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
     "Exit status: 0 files found, 1 nothing found, 2 bad input. Ctrl-C stops the search and prints\n"
     "what was found so far.",
     &runFind,

@@ -33,11 +33,16 @@ int runLargest(TCliContext& ctx, std::span<const std::string> args) {
     bool flagsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (flagsDone || arg.empty() || arg[0] != '-' || arg == "-") folders.push_back(arg);
-        else if (arg == "--") flagsDone = true;
-        else if (arg == "-n") count = parseCount(flagValue(kCmd, args, i));
-        else if (arg == "--output") output = flagValue(kCmd, args, i);
-        else if (!flags.take(arg)) fail(kCmd + ": unknown flag: " + arg + " (try largest --help)");
+        if (flagsDone || arg.empty() || arg[0] != '-' || arg == "-")
+            folders.push_back(arg);
+        else if (arg == "--")
+            flagsDone = true;
+        else if (arg == "-n")
+            count = parseCount(flagValue(kCmd, args, i));
+        else if (arg == "--output")
+            output = flagValue(kCmd, args, i);
+        else if (!flags.take(arg))
+            fail(kCmd + ": unknown flag: " + arg + " (try largest --help)");
     }
     if (folders.size() != 1) fail(kCmd + ": one folder expected (try largest --help)");
 
@@ -69,8 +74,7 @@ extern const TCliCommand kCommand_largest{
     "first, in the line format of find (see find --help).\n\n"
     "  -n N                   how many files to list\n"
     "  --output FILE          write the lines to FILE instead of stdout\n"
-    "Option flags (override the stored options for this run):\n"
-    FERRANT_OPTION_FLAGS_HELP "\n"
+    "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
     "Exit status: 0 files found, 1 nothing found, 2 bad input. Ctrl-C stops the search and prints\n"
     "the largest files found so far.",
     &runLargest,

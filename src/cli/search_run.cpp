@@ -22,15 +22,24 @@ namespace ferrant::cli {
 // --- Option flags ---------------------------------------------------------------------------
 
 bool TOptionFlags::take(const std::string& arg) {
-    if (arg == "--hidden") hidden = 1;
-    else if (arg == "--no-hidden") hidden = 0;
-    else if (arg == "--zero-length") zeroLength = true;
-    else if (arg == "--folders") folders = true;
-    else if (arg == "--single-thread") singleThread = true;
-    else if (arg == "--archives") archives = 1;
-    else if (arg == "--no-archives") archives = 0;
-    else if (arg == "--no-excluded-folders") noExcludedFolders = true;
-    else return false;
+    if (arg == "--hidden")
+        hidden = 1;
+    else if (arg == "--no-hidden")
+        hidden = 0;
+    else if (arg == "--zero-length")
+        zeroLength = true;
+    else if (arg == "--folders")
+        folders = true;
+    else if (arg == "--single-thread")
+        singleThread = true;
+    else if (arg == "--archives")
+        archives = 1;
+    else if (arg == "--no-archives")
+        archives = 0;
+    else if (arg == "--no-excluded-folders")
+        noExcludedFolders = true;
+    else
+        return false;
     return true;
 }
 
@@ -133,7 +142,9 @@ void TJobHost::processEvents() {
     if (handler) handler();
 }
 
-bool TJobHost::stopped() const { return gInterrupted != 0; }
+bool TJobHost::stopped() const {
+    return gInterrupted != 0;
+}
 
 void TJobHost::runOnUiThreadAndWait(const std::function<void()>& fn) {
     std::lock_guard lock(mutex_);
@@ -145,8 +156,8 @@ void TJobHost::redraw(bool force) {
     auto now = std::chrono::steady_clock::now();
     if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
     lastDraw_ = now;
-    std::fprintf(stderr, "\r%s  found: %lld  folders: %lld\033[K", status_.c_str(), static_cast<long long>(found_),
-                 static_cast<long long>(folders_));
+    std::fprintf(stderr, "\r%s  found: %lld  folders: %lld\033[K", status_.c_str(),
+                 static_cast<long long>(found_), static_cast<long long>(folders_));
     std::fflush(stderr);
     lineShown_ = true;
 }
@@ -208,12 +219,14 @@ private:
 
     void flush() {
         errno = 0;
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed();
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+            failed();
         buffer_.clear();
     }
     [[noreturn]] void failed() {
         if (errno == EPIPE) throw TCliExit{kExitOk};
-        fail("cannot write " + (path_.empty() ? std::string("the output") : path_) + ": " + std::strerror(errno));
+        fail("cannot write " + (path_.empty() ? std::string("the output") : path_) + ": " +
+             std::strerror(errno));
     }
 
     std::string path_;
@@ -226,12 +239,22 @@ private:
 void appendEscaped(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
-        case '\0': return;
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\0':
+            return;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -255,7 +278,8 @@ void appendDate(std::string& out, double date) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!platform::oleDateToParts(date, year, month, day, hour, minute, second)) return;
     char text[32];
-    int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+    int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
+                          second);
     if (n > 0) out.append(text, static_cast<std::size_t>(n));
 }
 

@@ -21,11 +21,11 @@ namespace ferrant::cli {
 
 // The option flags of a search run; unset ones leave the stored options as they are.
 struct TOptionFlags {
-    int hidden = -1;        // --hidden 1 (find hidden entries), --no-hidden 0 (exclude them)
+    int hidden = -1;         // --hidden 1 (find hidden entries), --no-hidden 0 (exclude them)
     bool zeroLength = false; // --zero-length: find empty files too
     bool folders = false;    // --folders: match folder names as well
     bool singleThread = false;
-    int archives = -1;       // --archives 1, --no-archives 0
+    int archives = -1; // --archives 1, --no-archives 0
     bool noExcludedFolders = false;
 
     // Takes a flag of this set; false when arg is none of them.
@@ -35,15 +35,15 @@ struct TOptionFlags {
 };
 
 // The help lines of those flags, for the commands' usage texts.
-#define FERRANT_OPTION_FLAGS_HELP                                                                     \
-    "  --hidden               find hidden files and folders (names beginning with \".\")\n"       \
-    "  --no-hidden            leave hidden files and folders out\n"                                  \
-    "  --zero-length          find empty files too\n"                                                \
-    "  --folders              match folder names as well (folders are listed as rows of kind 5)\n"  \
-    "  --archives             look inside archives\n"                                                \
-    "  --no-archives          do not look inside archives\n"                                         \
-    "  --single-thread        scan with one worker\n"                                                \
-    "  --no-excluded-folders  ignore the excluded folders of the options (by default /usr/ is one)\n" \
+#define FERRANT_OPTION_FLAGS_HELP                                                                            \
+    "  --hidden               find hidden files and folders (names beginning with \".\")\n"                  \
+    "  --no-hidden            leave hidden files and folders out\n"                                          \
+    "  --zero-length          find empty files too\n"                                                        \
+    "  --folders              match folder names as well (folders are listed as rows of kind 5)\n"           \
+    "  --archives             look inside archives\n"                                                        \
+    "  --no-archives          do not look inside archives\n"                                                 \
+    "  --single-thread        scan with one worker\n"                                                        \
+    "  --no-excluded-folders  ignore the excluded folders of the options (by default /usr/ is one)\n"        \
     "Without these flags the options stored in the settings store apply."
 
 // A TUiHost for the run of one job: messages go to the program's terminal host; while stderr is

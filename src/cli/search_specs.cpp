@@ -12,8 +12,10 @@ namespace ferrant::cli {
 namespace {
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -34,16 +36,22 @@ struct TSize {
 bool parseSize(std::string_view text, TSize& out) {
     text = trim(text);
     std::size_t digits = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
     if (digits == 0) return false;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + digits, out.value);
     if (ec != std::errc() || ptr != text.data() + digits) return false;
     std::string_view unit = trim(text.substr(digits));
-    if (unit.empty() || equalsUpper(unit, "B")) out.measure = 0;
-    else if (equalsUpper(unit, "K") || equalsUpper(unit, "KB")) out.measure = 1;
-    else if (equalsUpper(unit, "M") || equalsUpper(unit, "MB")) out.measure = 2;
-    else if (equalsUpper(unit, "G") || equalsUpper(unit, "GB")) out.measure = 3;
-    else return false;
+    if (unit.empty() || equalsUpper(unit, "B"))
+        out.measure = 0;
+    else if (equalsUpper(unit, "K") || equalsUpper(unit, "KB"))
+        out.measure = 1;
+    else if (equalsUpper(unit, "M") || equalsUpper(unit, "MB"))
+        out.measure = 2;
+    else if (equalsUpper(unit, "G") || equalsUpper(unit, "GB"))
+        out.measure = 3;
+    else
+        return false;
     // The filter multiplies by the unit: refuse what would not fit.
     return out.value <= (INT64_MAX >> (10 * out.measure));
 }
@@ -59,7 +67,8 @@ bool parseNumber(std::string_view text, int digits, int& out) {
     for (char c : text)
         if (c < '0' || c > '9') return false;
     out = 0;
-    for (char c : text) out = out * 10 + (c - '0');
+    for (char c : text)
+        out = out * 10 + (c - '0');
     return true;
 }
 
@@ -74,7 +83,8 @@ bool parseDateTime(std::string_view text, TDateTime& out) {
     out.day = platform::oleDateFromParts(year, month, day);
     int y = 0, m = 0, d = 0, h = 0, mi = 0, s = 0;
     // A day that the month does not have comes back as another day.
-    if (!platform::oleDateToParts(out.day, y, m, d, h, mi, s) || y != year || m != month || d != day) return false;
+    if (!platform::oleDateToParts(out.day, y, m, d, h, mi, s) || y != year || m != month || d != day)
+        return false;
     std::string_view rest = text.substr(10);
     if (rest.empty()) return true;
     if (rest[0] != ' ' && rest[0] != 'T') return false;
@@ -129,7 +139,8 @@ bool parseDateSpec(std::string_view spec, ExtPar& ext, std::string& error) {
     auto dots = spec.find("..");
     if (dots != std::string_view::npos) {
         TDateTime from, to;
-        if (!parseDateTime(spec.substr(0, dots), from) || !parseDateTime(spec.substr(dots + 2), to)) return false;
+        if (!parseDateTime(spec.substr(0, dots), from) || !parseDateTime(spec.substr(dots + 2), to))
+            return false;
         if (from.hasTime && !to.hasTime) to.time = (23 * 60 + 59) / 1440.0;
         if (from.day + (from.hasTime ? from.time : 0) > to.day + (from.hasTime ? to.time : 0)) {
             error = "the first date is after the second: " + std::string(spec);
@@ -161,11 +172,24 @@ bool parseAttrLetters(std::string_view letters, ExtPar& ext, std::string& error)
     for (char c : letters) {
         std::uint8_t* flag = nullptr;
         switch (c) {
-        case 'a': case 'A': flag = &a; break;
-        case 'r': case 'R': flag = &r; break;
-        case 'h': case 'H': flag = &h; break;
-        case 's': case 'S': flag = &s; break;
-        default: break;
+        case 'a':
+        case 'A':
+            flag = &a;
+            break;
+        case 'r':
+        case 'R':
+            flag = &r;
+            break;
+        case 'h':
+        case 'H':
+            flag = &h;
+            break;
+        case 's':
+        case 'S':
+            flag = &s;
+            break;
+        default:
+            break;
         }
         if (!flag || *flag) {
             error = "letters a, r, h, s, each at most once: " + std::string(letters);
@@ -185,8 +209,9 @@ bool parseAttrLetters(std::string_view letters, ExtPar& ext, std::string& error)
 }
 
 int sortKindOf(std::string_view name) {
-    static constexpr std::string_view kNames[] = {"size", "size-desc", "name", "name-desc", "folder",
-                                                  "folder-desc", "date", "date-desc", "attr", "attr-desc"};
+    static constexpr std::string_view kNames[] = {"size",   "size-desc",   "name", "name-desc",
+                                                  "folder", "folder-desc", "date", "date-desc",
+                                                  "attr",   "attr-desc"};
     for (int i = 0; i < 10; ++i)
         if (name == kNames[i]) return i;
     return -1;

@@ -5,10 +5,9 @@
 #include "cli_runner.h"
 #include "core/platform/semaphore.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace ferrant::test {
@@ -35,7 +34,9 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         return box.run(all);
     }
-    std::string add(const std::string& rel, std::int64_t size = 1) { return box.tree.addFile("t/" + rel, size); }
+    std::string add(const std::string& rel, std::int64_t size = 1) {
+        return box.tree.addFile("t/" + rel, size);
+    }
 
     // The found paths relative to root (folder + name), in output order.
     std::vector<std::string> paths(const TCliResult& r) const {
@@ -123,7 +124,8 @@ TEST_F(CliFind, AFailedCheckShowsItsCatalogueText) {
     add("a.doc");
     TCliResult r = find({"-n", "*.doc", "-x", "*.do?", root});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("Search file *.doc and excluded file *.do? are contradicting."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Search file *.doc and excluded file *.do? are contradicting."), std::string::npos)
+        << r.err;
 }
 
 TEST_F(CliFind, SizeSpecifications) {
@@ -133,13 +135,9 @@ TEST_F(CliFind, SizeSpecifications) {
     add("s2048", 2048);
     add("s3M", 3 * 1024 * 1024);
     const std::vector<std::pair<std::string, std::set<std::string>>> cases = {
-        {"+1K", {"s2048", "s3M"}},
-        {"-1K", {"s0", "s1023"}}, // asking for small files keeps the empty one
-        {"=1024", {"s1024"}},
-        {"1k", {"s1024"}},
-        {"1K..2KB", {"s1024", "s2048"}},
-        {"2049..3M", {"s3M"}},
-        {"+2M", {"s3M"}},
+        {"+1K", {"s2048", "s3M"}}, {"-1K", {"s0", "s1023"}}, // asking for small files keeps the empty one
+        {"=1024", {"s1024"}},      {"1k", {"s1024"}},        {"1K..2KB", {"s1024", "s2048"}},
+        {"2049..3M", {"s3M"}},     {"+2M", {"s3M"}},
     };
     for (const auto& [spec, expected] : cases) {
         TCliResult r = find({"--size", spec, root});
@@ -291,10 +289,13 @@ TEST_F(CliFind, CtrlCStopsARunningSearch) {
     // Another instance holds every turn, so the workers wait until Ctrl-C stops them.
     platform::TSharedSemaphore turns("mySemaphore_frn", 1);
     int held = 0;
-    while (turns.freeTurns() > 0 && turns.acquire()) ++held;
-    TCliResult r = box.runShell(shellQuote(FERRANT_CLI_PATH) + " --temp-dir " + shellQuote(box.tmp) + " find " +
-                                shellQuote(root) + " & pid=$!; sleep 0.5; kill -INT $pid; wait $pid");
-    for (int i = 0; i < held; ++i) turns.release();
+    while (turns.freeTurns() > 0 && turns.acquire())
+        ++held;
+    TCliResult r =
+        box.runShell(shellQuote(FERRANT_CLI_PATH) + " --temp-dir " + shellQuote(box.tmp) + " find " +
+                     shellQuote(root) + " & pid=$!; sleep 0.5; kill -INT $pid; wait $pid");
+    for (int i = 0; i < held; ++i)
+        turns.release();
     EXPECT_EQ(r.exitCode, 1) << r.err; // stopped before any worker had a turn: nothing found
     EXPECT_NE(r.err.find("No files found."), std::string::npos) << r.err;
 }

@@ -58,8 +58,13 @@ TEST_F(CliLargest, ListsTheNLargestFilesLargestFirst) {
 
 TEST_F(CliLargest, CountAndFolderAreChecked) {
     box.tree.addFile("t/a.bin", 3);
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"-n", "0", root}, {"-n", "101", root}, {"-n", "ten", root}, {"-n"}, {"--bogus", root}, {}, {root, root}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-n", "0", root},
+                                                                  {"-n", "101", root},
+                                                                  {"-n", "ten", root},
+                                                                  {"-n"},
+                                                                  {"--bogus", root},
+                                                                  {},
+                                                                  {root, root}}) {
         TCliResult r = largest(args);
         EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "(none)" : args[0]) << ": " << r.err;
         EXPECT_EQ(r.out, "");

@@ -27,9 +27,11 @@ void addToGroup(TDirLists& lists, const std::string& key, const TDirSlot& folder
     TDirLists::addEntry(*group, folder.path, folder.subfolders);
 }
 
-int driveNumber(const std::string& path, const std::vector<platform::TMount>& mounts, const TDriveTable& drives) {
+int driveNumber(const std::string& path, const std::vector<platform::TMount>& mounts,
+                const TDriveTable& drives) {
     int shared = 0; // network mounts and mounts the table lacks: one more than the largest number
-    for (int i = 0; i < drives.Count(); ++i) shared = std::max(shared, drives.Objects(i).index + 1);
+    for (int i = 0; i < drives.Count(); ++i)
+        shared = std::max(shared, drives.Objects(i).index + 1);
     const TmyDrive* drive = drives.find(platform::drivePart(path, mounts));
     if (!drive || drive->typeCode == driveNetwork || drive->index < 0) return shared;
     return drive->index;
@@ -48,7 +50,8 @@ int groupFoldersPhysical(TDirLists& lists, const std::vector<TDirSlot>& folders,
 int groupFoldersByDrive(TDirLists& lists, const std::vector<TDirSlot>& folders,
                         const std::vector<platform::TMount>& mounts) {
     lists.clear();
-    for (const TDirSlot& folder : folders) addToGroup(lists, platform::drivePart(folder.path, mounts), folder);
+    for (const TDirSlot& folder : folders)
+        addToGroup(lists, platform::drivePart(folder.path, mounts), folder);
     return lists.Count();
 }
 
@@ -62,7 +65,8 @@ std::vector<std::string> sortedSubfolders(const std::string& folder) {
     names.Sort();
     std::vector<std::string> result;
     result.reserve(names.Count());
-    for (int i = 0; i < names.Count(); ++i) result.push_back(names.Keys(i));
+    for (int i = 0; i < names.Count(); ++i)
+        result.push_back(names.Keys(i));
     return result;
 }
 
@@ -81,17 +85,19 @@ int groupFoldersByFolder(TDirLists& lists, const std::vector<TDirSlot>& folders)
     lists.clear();
     TDirGroup& first = lists.addGroup("0");
     TDirLists::addEntry(first, top, false);
-    for (std::size_t i = 0; i < half; ++i) TDirLists::addEntry(first, base + subs[i], true);
+    for (std::size_t i = 0; i < half; ++i)
+        TDirLists::addEntry(first, base + subs[i], true);
     if (subs.size() > half) {
         TDirGroup& second = lists.addGroup("1");
-        for (std::size_t i = half; i < subs.size(); ++i) TDirLists::addEntry(second, base + subs[i], true);
+        for (std::size_t i = half; i < subs.size(); ++i)
+            TDirLists::addEntry(second, base + subs[i], true);
     }
     return lists.Count();
 }
 
 int groupFoldersForRun(TDirLists& lists, const std::vector<TDirSlot>& folders,
-                       const std::vector<platform::TMount>& mounts, const TDriveTable& drives, bool byPhysical,
-                       bool& groupedByDrive) {
+                       const std::vector<platform::TMount>& mounts, const TDriveTable& drives,
+                       bool byPhysical, bool& groupedByDrive) {
     groupedByDrive = true;
     int groups = byPhysical ? groupFoldersPhysical(lists, folders, mounts, drives)
                             : groupFoldersByDrive(lists, folders, mounts);
@@ -120,8 +126,8 @@ int PrepDirListsByFolder(TFunc& job) {
 void CreateThreads(TFunc& job) {
     job.workers.clear();
     for (int i = 0; i < job.dirLists.Count(); ++i) {
-        job.workers.push_back(std::make_unique<TSearchThread>(job.mode, i, false, job.fromSimplePage, job.easy, job.ext,
-                                                              &job.dirLists.group(i), nullptr));
+        job.workers.push_back(std::make_unique<TSearchThread>(
+            job.mode, i, false, job.fromSimplePage, job.easy, job.ext, &job.dirLists.group(i), nullptr));
     }
 }
 

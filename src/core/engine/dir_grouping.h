@@ -45,8 +45,8 @@ int groupFoldersByFolder(TDirLists& lists, const std::vector<TDirSlot>& folders)
 // gives exactly one group, by folder instead. groupedByDrive tells whether a drive grouping stood
 // (it chooses the thread limit).
 int groupFoldersForRun(TDirLists& lists, const std::vector<TDirSlot>& folders,
-                       const std::vector<platform::TMount>& mounts, const TDriveTable& drives, bool byPhysical,
-                       bool& groupedByDrive);
+                       const std::vector<platform::TMount>& mounts, const TDriveTable& drives,
+                       bool byPhysical, bool& groupedByDrive);
 
 // The direct subfolders of folder, sorted by name without regard to case.
 std::vector<std::string> sortedSubfolders(const std::string& folder);

@@ -5,7 +5,8 @@
 namespace ferrant {
 
 void TDirLists::clear() {
-    for (int i = 0; i < groups_.Count(); ++i) groups_.Objects(i)->FreeAll();
+    for (int i = 0; i < groups_.Count(); ++i)
+        groups_.Objects(i)->FreeAll();
     groups_.FreeAll();
 }
 

@@ -19,7 +19,9 @@ namespace ferrant {
 namespace {
 
 // The size an entry's record would carry: an archive member's own size, else the entry's.
-std::int64_t entrySize(const FoundEntry& entry) { return entry.inArchive ? entry.member.memberSize : entry.size; }
+std::int64_t entrySize(const FoundEntry& entry) {
+    return entry.inArchive ? entry.member.memberSize : entry.size;
+}
 
 std::string sizeKey(std::int64_t size) {
     char text[32];
@@ -54,17 +56,19 @@ std::int64_t TFindLarge::Go() {
 
 void TFindLarge::installOn(TSearchThread& worker) {
     if (!worker.scanner) return;
-    worker.scanner->setCallbacks({}, {}, [this](const FoundEntry& entry) { return largeFilter(entry); },
-                                 [this](const std::string& folder, const FoundEntry& entry, TArchiveHdl*) {
-                                     largeFound(folder, entry);
-                                 });
+    worker.scanner->setCallbacks(
+        {}, {}, [this](const FoundEntry& entry) { return largeFilter(entry); },
+        [this](const std::string& folder, const FoundEntry& entry, TArchiveHdl*) {
+            largeFound(folder, entry);
+        });
     // The filter's first test is the simple page's pattern, so names that cannot match need not
     // be examined.
     if (fromSimplePage) worker.scanner->useNameGate();
 }
 
 void TFindLarge::PrepareThreads() {
-    for (auto& worker : workers) installOn(*worker);
+    for (auto& worker : workers)
+        installOn(*worker);
     if (singleWorker) installOn(*singleWorker);
 }
 
@@ -156,7 +160,9 @@ void TFindLarge::Finish() {
 bool prepareLargestSearch(std::string_view folderText, EasyPar& easy, ExtPar& ext) {
     auto first = folderText.find_first_not_of(" \t\r\n");
     auto last = folderText.find_last_not_of(" \t\r\n");
-    std::string folder = first == std::string_view::npos ? std::string() : std::string(folderText.substr(first, last - first + 1));
+    std::string folder = first == std::string_view::npos
+                             ? std::string()
+                             : std::string(folderText.substr(first, last - first + 1));
     if (folder.empty()) {
         ShowErrorByNumber(38);
         return false;

@@ -15,6 +15,8 @@ TJobFrontEnd& jobFrontEnd() {
     return frontEnd ? *frontEnd : gSilentFrontEnd;
 }
 
-void setJobFrontEnd(TJobFrontEnd* frontEnd) { gFrontEnd.store(frontEnd, std::memory_order_release); }
+void setJobFrontEnd(TJobFrontEnd* frontEnd) {
+    gFrontEnd.store(frontEnd, std::memory_order_release);
+}
 
 } // namespace ferrant

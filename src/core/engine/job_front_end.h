@@ -12,12 +12,12 @@ class TFunc;
 
 // The labels of the list page that a finished job sets.
 struct TFoundLabels {
-    std::string foundFiles;        // getCountText of the found count
-    std::string totalSize;         // getSizeText of the found size
+    std::string foundFiles; // getCountText of the found count
+    std::string totalSize;  // getSizeText of the found size
     std::string deletedFiles = "0";
     std::string deletedSize = "0";
     std::string selectedFiles = "0";
-    std::string foundText;         // text search: getCountText of the found text lines; else empty
+    std::string foundText; // text search: getCountText of the found text lines; else empty
 };
 
 class TJobFrontEnd {

@@ -103,7 +103,8 @@ std::int64_t TFunc::RunSingle() {
             job.dirLists.clear();
         }
     } cleanup{*this};
-    singleWorker = std::make_unique<TSearchThread>(mode, 0, true, fromSimplePage, easy, ext, &dirLists.group(0), this);
+    singleWorker =
+        std::make_unique<TSearchThread>(mode, 0, true, fromSimplePage, easy, ext, &dirLists.group(0), this);
     PrepareThreads();
     singleWorker->Execute();
     resultList_ = std::move(singleWorker->list);
@@ -177,7 +178,9 @@ void TFunc::Finish() {
     uiHost().processEvents();
 }
 
-void TFunc::ShowList() { jobFrontEnd().showList(*this); }
+void TFunc::ShowList() {
+    jobFrontEnd().showList(*this);
+}
 
 void TFunc::RenameEntry(std::int64_t index, const std::string& folder, const std::string& name) {
     if (!resultList_) return;
@@ -201,7 +204,8 @@ std::uint8_t TFunc::EntryKind(std::int64_t index) {
     return row ? row[offsetof(TFoundRecord, kind)] : 0;
 }
 
-TFind::TFind(bool fromSimplePage, const EasyPar& easy, const ExtPar& ext) : TFunc(kModeFind, fromSimplePage, easy, ext) {}
+TFind::TFind(bool fromSimplePage, const EasyPar& easy, const ExtPar& ext)
+    : TFunc(kModeFind, fromSimplePage, easy, ext) {}
 
 std::int64_t TFind::Go() {
     ShowProgress();

@@ -108,9 +108,9 @@ public:
     const bool fromSimplePage;
     const EasyPar& easy;
     const ExtPar& ext;
-    TSearchThrArray workers;     // the workers of a multi-threaded run
-    TDirLists dirLists;          // groups of folders, one per worker
-    bool multiThreaded = false;  // the current or last run used several workers
+    TSearchThrArray workers;                     // the workers of a multi-threaded run
+    TDirLists dirLists;                          // groups of folders, one per worker
+    bool multiThreaded = false;                  // the current or last run used several workers
     std::unique_ptr<TSearchThread> singleWorker; // while a single-threaded run lasts
 
     // Counters: changed under scanLock() in a multi-threaded run.

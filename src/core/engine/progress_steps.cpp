@@ -24,9 +24,15 @@ std::int64_t foundTextStep(std::int64_t count) {
     return 20;
 }
 
-bool foundCountDue(std::int64_t count) { return count % foundCountStep(count) == 0; }
-bool folderCountDue(std::int64_t count) { return count % folderCountStep(count) < 5; }
-bool foundTextDue(std::int64_t count) { return count % foundTextStep(count) == 0; }
+bool foundCountDue(std::int64_t count) {
+    return count % foundCountStep(count) == 0;
+}
+bool folderCountDue(std::int64_t count) {
+    return count % folderCountStep(count) < 5;
+}
+bool foundTextDue(std::int64_t count) {
+    return count % foundTextStep(count) == 0;
+}
 
 TCounterBand counterBand(std::int64_t count) {
     if (count <= 50) return {1, 1};

@@ -13,15 +13,17 @@ namespace ferrant {
 
 TSearchThread::TSearchThread(int mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
                              const ExtPar& ext, const TDirGroup* dirList, TFunc* job)
-    : index(index), job(job), mode(mode), singleRun(singleRun), dirList(dirList), fromSimplePage(fromSimplePage),
-      easy(easy), ext(ext) {
+    : index(index), job(job), mode(mode), singleRun(singleRun), dirList(dirList),
+      fromSimplePage(fromSimplePage), easy(easy), ext(ext) {
     std::uint16_t recordLength = (job && job->mode == kModeText) ? kTextRecordLength : kFoundRecordLength;
     list = TVLM::make(frnSettings().ItemsInMem, recordLength);
     scanner = std::make_unique<TmySearch>(mode, options(), &ext, &easy, fromSimplePage, singleRun);
     installCallbacks();
 }
 
-TSearchThread::~TSearchThread() { join(); }
+TSearchThread::~TSearchThread() {
+    join();
+}
 
 void TSearchThread::installCallbacks() {
     TmySearch& s = *scanner;
@@ -30,7 +32,9 @@ void TSearchThread::installCallbacks() {
                        if (!isStopped()) s.folderCount.add();
                    },
                    [this, &s](const FoundEntry& entry) { return !isStopped() && s.standardFilter(entry); },
-                   [this](const std::string& folder, const FoundEntry& entry, TArchiveHdl*) { addFound(folder, entry); });
+                   [this](const std::string& folder, const FoundEntry& entry, TArchiveHdl*) {
+                       addFound(folder, entry);
+                   });
     s.useNameGate();
     if (singleRun) {
         s.setProgress([this, &s] {

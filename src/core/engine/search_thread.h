@@ -31,8 +31,8 @@ public:
     // The worker of group dirList (not owned). job may be nullptr (a multi-threaded job's worker
     // before the supervisor adopts it); its result list uses 955-byte records when job has mode 3,
     // else 804-byte ones, with capacity ItemsInMem.
-    TSearchThread(int mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext,
-                  const TDirGroup* dirList, TFunc* job);
+    TSearchThread(int mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
+                  const ExtPar& ext, const TDirGroup* dirList, TFunc* job);
     // Waits for the thread (if started) and frees the scanner and the list.
     ~TSearchThread();
     TSearchThread(const TSearchThread&) = delete;

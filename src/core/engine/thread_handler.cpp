@@ -19,7 +19,9 @@ namespace {
 constexpr auto kStartGap = std::chrono::milliseconds(100);
 constexpr auto kPollGap = std::chrono::milliseconds(50);
 
-void onUi(const std::function<void()>& fn) { uiHost().runOnUiThreadAndWait(fn); }
+void onUi(const std::function<void()>& fn) {
+    uiHost().runOnUiThreadAndWait(fn);
+}
 
 std::mutex gNameMutex;
 std::string gSemaphoreName;
@@ -57,9 +59,13 @@ void TMyThreadHandler::join() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-bool TMyThreadHandler::takeTurn(const std::atomic<bool>& workerStopped) { return semaphore_.acquire(&workerStopped); }
+bool TMyThreadHandler::takeTurn(const std::atomic<bool>& workerStopped) {
+    return semaphore_.acquire(&workerStopped);
+}
 
-void TMyThreadHandler::giveTurn() { semaphore_.release(); }
+void TMyThreadHandler::giveTurn() {
+    semaphore_.release();
+}
 
 void TMyThreadHandler::workerEnded() {
     { std::lock_guard lock(wakeMutex_); }
@@ -97,7 +103,8 @@ void TMyThreadHandler::Execute() {
             std::unique_lock lock(wakeMutex_);
             wake_.wait_for(lock, kPollGap, [this] { return !anyRunning() || stopFlag_; });
         }
-        while (stopping_) std::this_thread::sleep_for(kPollGap);
+        while (stopping_)
+            std::this_thread::sleep_for(kPollGap);
         ShowCounters();
         finishUp();
     } catch (const std::exception& e) {
@@ -112,7 +119,8 @@ void TMyThreadHandler::Execute() {
 void TMyThreadHandler::finishUp() {
     // Stopped workers may still be between two entries: their lists are read only once every
     // worker's thread has ended.
-    for (auto& worker : workers_) worker->join();
+    for (auto& worker : workers_)
+        worker->join();
     if (stopFlag_ && job_.mode == kModeSame) {
         // A stopped duplicates search compares only what the first worker found.
         if (!workers_.empty() && workers_[0]->list) job_.resultList_ = std::move(workers_[0]->list);
@@ -127,7 +135,8 @@ void TMyThreadHandler::finishUp() {
 
 void TMyThreadHandler::freeWorkers() {
     std::lock_guard lock(workersMutex_);
-    for (auto& worker : workers_) worker->join();
+    for (auto& worker : workers_)
+        worker->join();
     workers_.clear();
 }
 
@@ -166,7 +175,8 @@ void TMyThreadHandler::StopAll() {
     stopFlag_ = true;
     try {
         std::lock_guard lock(workersMutex_);
-        for (auto& worker : workers_) worker->stop();
+        for (auto& worker : workers_)
+            worker->stop();
     } catch (...) {
     }
     stopping_ = false;

@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <thread>
-
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ferrant::platform {
@@ -34,8 +33,12 @@ bool semOp(int id, unsigned short member, short delta, short flags) {
     return true;
 }
 
-bool lockSet(int id) { return semOp(id, kLock, -1, SEM_UNDO); }
-void unlockSet(int id) { semOp(id, kLock, 1, SEM_UNDO); }
+bool lockSet(int id) {
+    return semOp(id, kLock, -1, SEM_UNDO);
+}
+void unlockSet(int id) {
+    semOp(id, kLock, 1, SEM_UNDO);
+}
 
 bool ownedByUs(int id) {
     semid_ds ds{};
@@ -84,7 +87,9 @@ TSharedSemaphore::TSharedSemaphore(const std::string& name, int limit) {
     }
 }
 
-TSharedSemaphore::~TSharedSemaphore() { closeShared(); }
+TSharedSemaphore::~TSharedSemaphore() {
+    closeShared();
+}
 
 bool TSharedSemaphore::openShared(const std::string& name, int limit) {
     key_t key = keyFor(name, getuid());

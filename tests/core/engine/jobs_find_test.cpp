@@ -4,10 +4,9 @@
 #include "core/engine/jobs_support.h"
 #include "core/engine/progress_steps.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace ferrant::test {
 namespace {
@@ -57,15 +56,16 @@ TEST(JobsFind, NothingFoundKeepsTheProgressWindowWithItsMessageAndFolderCount) {
     EXPECT_EQ(job.Go(), 0);
     auto calls = env.host.calls();
     EXPECT_EQ(after(calls, "info-line: No files found."),
-              (std::vector<std::string>{"info-line: No files found.", "status: No files found.", "finished: ",
-                                        "folders: 3"}));
+              (std::vector<std::string>{"info-line: No files found.", "status: No files found.",
+                                        "finished: ", "folders: 3"}));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "close: "), 0);
     EXPECT_EQ(env.frontEnd.calls(), std::vector<std::string>{"hide"});
 }
 
 TEST(JobsFind, StoppingASingleThreadedSearchShowsTheFilesFoundSoFar) {
     TJobEnv env;
-    for (int i = 0; i < 30; ++i) env.tree.addFile("f/file" + std::to_string(i) + ".txt", 1);
+    for (int i = 0; i < 30; ++i)
+        env.tree.addFile("f/file" + std::to_string(i) + ".txt", 1);
     env.searchIn({{"", true}});
 
     TFind job(true, *env.easy, *env.ext);
@@ -89,21 +89,25 @@ TEST(JobsFind, StoppingASingleThreadedSearchShowsTheFilesFoundSoFar) {
 
 TEST(JobsFind, CountersAreShownAtTheirStepsAndNeverTwiceInARow) {
     TJobEnv env;
-    for (int i = 0; i < 120; ++i) env.tree.addFile("f/n" + std::to_string(i), 1);
+    for (int i = 0; i < 120; ++i)
+        env.tree.addFile("f/n" + std::to_string(i), 1);
     env.searchIn({{"", true}});
     TFind job(true, *env.easy, *env.ext);
     job.Go();
 
     std::vector<std::string> expected{"0"};
-    for (int n = 1; n <= 50; ++n) expected.push_back(std::to_string(n));
-    for (int n = 55; n <= 120; n += 5) expected.push_back(std::to_string(n));
+    for (int n = 1; n <= 50; ++n)
+        expected.push_back(std::to_string(n));
+    for (int n = 55; n <= 120; n += 5)
+        expected.push_back(std::to_string(n));
     EXPECT_EQ(env.host.callsOf("found"), expected);
 }
 
 TEST(JobsFind, WithShowProgressOffTheCountersStayAtZero) {
     TJobEnv env;
     options().showProgress = 0;
-    for (int i = 0; i < 10; ++i) env.tree.addFile("f/n" + std::to_string(i), 1);
+    for (int i = 0; i < 10; ++i)
+        env.tree.addFile("f/n" + std::to_string(i), 1);
     env.searchIn({{"", true}});
     TFind job(true, *env.easy, *env.ext);
     EXPECT_EQ(job.Go(), 10);
@@ -118,14 +122,17 @@ TEST(JobsFind, ProgressStepsOfBothRuns) {
         bool found, folder, text, threaded;
     };
     const TCase cases[] = {
-        {1, true, true, true, true},        {49, true, true, true, true},      {50, true, true, true, true},
-        {51, false, true, false, true},     {52, false, true, false, false},   {55, true, true, true, true},
-        {299, false, true, false, false},   {300, true, true, true, true},     {301, false, true, false, true},
-        {305, false, false, false, true},   {306, false, false, false, false}, {310, true, true, true, true},
-        {1000, true, true, true, true},     {1010, false, true, false, true},   {1020, false, true, true, false},
-        {1050, true, true, false, true},    {1060, false, true, true, true},   {10000, true, true, true, true},
-        {10100, true, true, true, true},  {10101, false, true, false, false}, {100500, true, true, true, true},
-        {102000, true, true, true, false},
+        {1, true, true, true, true},       {49, true, true, true, true},
+        {50, true, true, true, true},      {51, false, true, false, true},
+        {52, false, true, false, false},   {55, true, true, true, true},
+        {299, false, true, false, false},  {300, true, true, true, true},
+        {301, false, true, false, true},   {305, false, false, false, true},
+        {306, false, false, false, false}, {310, true, true, true, true},
+        {1000, true, true, true, true},    {1010, false, true, false, true},
+        {1020, false, true, true, false},  {1050, true, true, false, true},
+        {1060, false, true, true, true},   {10000, true, true, true, true},
+        {10100, true, true, true, true},   {10101, false, true, false, false},
+        {100500, true, true, true, true},  {102000, true, true, true, false},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(foundCountDue(c.n), c.found) << c.n;
@@ -157,7 +164,8 @@ TEST(JobsFind, RenameEntryChangesOnlyFileRows) {
         makeFoundRecord(rec, item);
         job.resultList()->Add(&rec);
     }
-    for (std::int64_t i = 0; i < 4; ++i) job.RenameEntry(i, "/new/", std::string(300, 'n'));
+    for (std::int64_t i = 0; i < 4; ++i)
+        job.RenameEntry(i, "/new/", std::string(300, 'n'));
     EXPECT_EQ(job.EntryKind(0), kKindFile);
     EXPECT_EQ(job.EntryKind(1), kKindFolder);
     EXPECT_EQ(job.EntryKind(2), kKindArchiveMember);
@@ -218,7 +226,8 @@ TEST(JobsFind, FinishOfASubJobLeavesEveryWindowAlone) {
 
 TEST(JobsFind, FreeingAJobDeletesItsListFile) {
     TJobEnv env;
-    for (int i = 0; i < 25; ++i) env.tree.addFile("n" + std::to_string(i), 1); // beyond the 20 in memory
+    for (int i = 0; i < 25; ++i)
+        env.tree.addFile("n" + std::to_string(i), 1); // beyond the 20 in memory
     env.searchIn({{"", false}});
     std::string listFile;
     {

@@ -14,10 +14,9 @@
 #include "core/support/fixture_tree.h"
 #include "core/support/recording_host.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -92,7 +91,8 @@ struct TJobEnv {
     // The simple page's folder table: folders relative to the tree's root ("" is the root), each
     // with its subfolder flag; then prepSearchDirs as a start handler runs it.
     void searchIn(const std::vector<std::pair<std::string, bool>>& folders) {
-        for (int i = 0; i < kParSlots; ++i) setFixedText(easy->dirs[i], "");
+        for (int i = 0; i < kParSlots; ++i)
+            setFixedText(easy->dirs[i], "");
         int i = 0;
         for (const auto& [rel, sub] : folders) {
             setFixedText(easy->dirs[i], tree.path(rel.empty() || rel.back() == '/' ? rel : rel + "/"));
@@ -109,13 +109,15 @@ struct TJobEnv {
         TFoundRecord rec;
         std::memcpy(&rec, row, sizeof rec);
         std::string folder(shortString(rec.folder));
-        if (folder.compare(0, tree.root().size(), tree.root()) == 0) folder = folder.substr(tree.root().size());
+        if (folder.compare(0, tree.root().size(), tree.root()) == 0)
+            folder = folder.substr(tree.root().size());
         return folder + std::string(shortString(rec.name));
     }
     std::vector<std::string> rows(TVLM* list) const {
         std::vector<std::string> out;
         if (!list) return out;
-        for (std::int64_t i = 0; i < list->Count(); ++i) out.push_back(rowText(list->Get(i)));
+        for (std::int64_t i = 0; i < list->Count(); ++i)
+            out.push_back(rowText(list->Get(i)));
         return out;
     }
     std::vector<std::int64_t> sizes(TVLM* list) const {

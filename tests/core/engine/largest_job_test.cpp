@@ -29,7 +29,8 @@ void offer(TFindLarge& job, const std::vector<std::int64_t>& sizes) {
 
 std::vector<std::string> keptNames(const TFindLarge& job) {
     std::vector<std::string> names;
-    for (int i = 0; i < job.kept().Count(); ++i) names.emplace_back(shortString(job.kept().Objects(i)->rec.name));
+    for (int i = 0; i < job.kept().Count(); ++i)
+        names.emplace_back(shortString(job.kept().Objects(i)->rec.name));
     return names;
 }
 
@@ -60,7 +61,8 @@ TEST(LargestJob, KeptItemsForSequencesOfSizes) {
         job.Finish();
         EXPECT_EQ(env.sizes(job.resultList()), c.result);
         std::int64_t total = 0;
-        for (auto s : c.result) total += s;
+        for (auto s : c.result)
+            total += s;
         EXPECT_EQ(job.foundCount, static_cast<std::int64_t>(c.result.size()));
         EXPECT_EQ(job.foundSize, total);
     }

@@ -7,7 +7,6 @@
 #include "core/support/fixture_tree.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,20 +66,23 @@ TEST(ParallelGrouping, ByPhysicalDriveOneGroupPerDiskInFolderOrderWithNetworkMou
         {{{"/home/a/", true}, {"/mnt/d/x/", true}}, {{"/home/a/ (sub)"}, {"/mnt/d/x/ (sub)"}}},
         {{{"/mnt/d/x/", false}, {"/home/a/", true}, {"/srv/", true}, {"/opt/", false}},
          {{"/mnt/d/x/"}, {"/home/a/ (sub)", "/srv/ (sub)", "/opt/"}}},
-        {{{"/home/", true}, {"/net/a/p/", true}, {"/net/b/q/", true}}, {{"/home/ (sub)"}, {"/net/a/p/ (sub)", "/net/b/q/ (sub)"}}},
+        {{{"/home/", true}, {"/net/a/p/", true}, {"/net/b/q/", true}},
+         {{"/home/ (sub)"}, {"/net/a/p/ (sub)", "/net/b/q/ (sub)"}}},
         // A mount the table lacks shares the extra group of the network mounts.
         {{{"/run/user/1000/t/", true}, {"/net/b/", true}, {"/", false}},
          {{"/run/user/1000/t/ (sub)", "/net/b/ (sub)"}, {"/"}}},
     };
     for (const TCase& c : cases) {
-        EXPECT_EQ(groupFoldersPhysical(lists, c.folders, machine(), table), static_cast<int>(c.expected.size()));
+        EXPECT_EQ(groupFoldersPhysical(lists, c.folders, machine(), table),
+                  static_cast<int>(c.expected.size()));
         EXPECT_EQ(groups(lists), c.expected);
     }
 }
 
 TEST(ParallelGrouping, ByDriveTextEachShareIsAGroupOfItsOwn) {
     TDirLists lists;
-    std::vector<TDirSlot> folders{{"/home/", true}, {"/net/a/p/", true}, {"/net/b/q/", true}, {"/etc/", false}};
+    std::vector<TDirSlot> folders{
+        {"/home/", true}, {"/net/a/p/", true}, {"/net/b/q/", true}, {"/etc/", false}};
     EXPECT_EQ(groupFoldersByDrive(lists, folders, machine()), 3);
     EXPECT_EQ(groups(lists), (TGroups{{"/home/ (sub)", "/etc/"}, {"/net/a/p/ (sub)"}, {"/net/b/q/ (sub)"}}));
 }
@@ -112,8 +114,8 @@ TEST(ParallelGrouping, ARunChoosesByDriveAndFallsBackToFoldersForASingleGroup) {
 
 TEST(ParallelGrouping, ElevenSubfoldersAreDividedFiveAndSixByNameIgnoringCase) {
     test::TFixtureTree tree;
-    for (const char* name : {"india", "Bravo", "echo", ".hidden", "Juliet", "alpha", "golf", "Delta", "charlie",
-                             "Hotel", "Foxtrot"})
+    for (const char* name : {"india", "Bravo", "echo", ".hidden", "Juliet", "alpha", "golf", "Delta",
+                             "charlie", "Hotel", "Foxtrot"})
         tree.addFile(std::string(name) + "/f.txt", 1);
     tree.addFile("own.txt", 1);
     tree.addSymlink("link-to-alpha", "alpha"); // not a folder of its own
@@ -122,10 +124,10 @@ TEST(ParallelGrouping, ElevenSubfoldersAreDividedFiveAndSixByNameIgnoringCase) {
     TDirLists lists;
     const std::string& r = tree.root();
     EXPECT_EQ(groupFoldersByFolder(lists, {{r, true}}), 2);
-    EXPECT_EQ(groups(lists), (TGroups{{r, r + ".hidden (sub)", r + "alpha (sub)", r + "Bravo (sub)", r + "charlie (sub)",
-                                       r + "Delta (sub)"},
-                                      {r + "echo (sub)", r + "Foxtrot (sub)", r + "golf (sub)", r + "Hotel (sub)",
-                                       r + "india (sub)", r + "Juliet (sub)"}}));
+    EXPECT_EQ(groups(lists), (TGroups{{r, r + ".hidden (sub)", r + "alpha (sub)", r + "Bravo (sub)",
+                                       r + "charlie (sub)", r + "Delta (sub)"},
+                                      {r + "echo (sub)", r + "Foxtrot (sub)", r + "golf (sub)",
+                                       r + "Hotel (sub)", r + "india (sub)", r + "Juliet (sub)"}}));
 }
 
 TEST(ParallelGrouping, OneFolderWithoutSubfoldersToDivideGivesOneGroup) {

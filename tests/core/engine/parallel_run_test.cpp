@@ -8,10 +8,9 @@
 #include "core/platform/text.h"
 #include "core/search/messages.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <map>
 
 namespace ferrant::test {
@@ -22,15 +21,15 @@ using Clock = std::chrono::steady_clock;
 // The tree a split run divides: the root's own files and eleven subfolders of perFolder files.
 // Returns the subfolder names in the order of the split (sorted ignoring case).
 std::vector<std::string> buildElevenFolders(TFixtureTree& tree, int perFolder) {
-    std::vector<std::string> names{"Kilo", "alpha", "bravo", "Charlie", "delta", "Echo", "fox", "golf", "Hotel",
-                                   "india", "juliet"};
+    std::vector<std::string> names{"Kilo", "alpha", "bravo", "Charlie", "delta", "Echo",
+                                   "fox",  "golf",  "Hotel", "india",   "juliet"};
     for (const auto& n : names)
-        for (int i = 0; i < perFolder; ++i) tree.addFile(n + "/f" + std::to_string(i) + ".txt", 1);
+        for (int i = 0; i < perFolder; ++i)
+            tree.addFile(n + "/f" + std::to_string(i) + ".txt", 1);
     tree.addFile("own1.txt", 1);
     tree.addFile("own2.txt", 1);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return platform::compareNoCase(a, b) < 0;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return platform::compareNoCase(a, b) < 0; });
     return names;
 }
 
@@ -58,24 +57,25 @@ public:
         for (auto& w : workers) {
             TSearchThread* worker = w.get();
             TmySearch& s = *worker->scanner;
-            s.setCallbacks({},
-                           [this, worker, &s](const std::string&) {
-                               s.folderCount.add();
-                               std::lock_guard lock(mutex);
-                               auto& span = spans[worker->index];
-                               if (span.first == Clock::time_point{}) span.first = Clock::now();
-                               span.second = Clock::now();
-                           },
-                           {},
-                           [this, worker](const std::string& folder, const FoundEntry& entry, TArchiveHdl*) {
-                               worker->addFound(folder, entry);
-                               ++foundBy[worker->index];
-                               {
-                                   std::lock_guard lock(mutex);
-                                   spans[worker->index].second = Clock::now();
-                               }
-                               std::this_thread::sleep_for(perEntry);
-                           });
+            s.setCallbacks(
+                {},
+                [this, worker, &s](const std::string&) {
+                    s.folderCount.add();
+                    std::lock_guard lock(mutex);
+                    auto& span = spans[worker->index];
+                    if (span.first == Clock::time_point{}) span.first = Clock::now();
+                    span.second = Clock::now();
+                },
+                {},
+                [this, worker](const std::string& folder, const FoundEntry& entry, TArchiveHdl*) {
+                    worker->addFound(folder, entry);
+                    ++foundBy[worker->index];
+                    {
+                        std::lock_guard lock(mutex);
+                        spans[worker->index].second = Clock::now();
+                    }
+                    std::this_thread::sleep_for(perEntry);
+                });
             s.useNameGate();
         }
     }

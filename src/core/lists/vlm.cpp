@@ -62,6 +62,10 @@ std::unique_ptr<TVLM> TVLM::make(std::int64_t capacity, std::uint16_t recordLeng
     return list;
 }
 
+std::unique_ptr<TVLM> TVLM::makeFoundList(std::uint16_t recordLength) {
+    return make(frnSettings().ItemsInMem, recordLength);
+}
+
 bool TVLM::Create(std::int64_t capacity, std::uint16_t recordLength, const std::string& tempFolder) {
     Destroy();
     if (recordLength == 0)
@@ -86,10 +90,10 @@ bool TVLM::Create(std::int64_t capacity, std::uint16_t recordLength, const std::
 }
 
 void TVLM::Destroy() {
-    if (file_.isOpen()) {
-        file_.close();
+    // The file goes with the list even when it could not be reopened after a sort.
+    file_.close();
+    if (!fileName_.empty())
         deleteListFile(fileName_);
-    }
     fileName_.clear();
     freeBlock();
     count_ = 0;

@@ -41,6 +41,11 @@ public:
     static std::unique_ptr<TVLM> make(std::int64_t capacity, std::uint16_t recordLength,
                                       const std::string& tempFolder = {});
 
+    // A found-file list as the searches make it: capacity [MAIN] ItemsInMem of frnSettings(), record
+    // length kFoundRecordLength, or kTextRecordLength for the lists of a text search. nullptr when
+    // the list file cannot be made.
+    static std::unique_ptr<TVLM> makeFoundList(std::uint16_t recordLength);
+
     // Closes and deletes the list file, frees the memory block. Safe to call twice.
     void Destroy();
 

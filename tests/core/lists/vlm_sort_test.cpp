@@ -143,6 +143,20 @@ TEST(VlmSort, ShortSortedListThatGrowsPastItsCapacityKeepsEveryRecord) {
     EXPECT_EQ(sizes(list), range(24, -1, -1));
 }
 
+TEST(VlmSort, ListWithoutMemoryBlockSortsInItsFile) {
+    TListTempDir dir;
+    setBlockRequestLimit(0);
+    TVLM list;
+    const bool created = list.Create(20, kFoundRecordLength);
+    setBlockRequestLimit(-1);
+    ASSERT_TRUE(created);
+    addScrambled(list, 30);
+    ASSERT_TRUE(list.Sort(1));
+    EXPECT_EQ(list.capacity(), 0);
+    EXPECT_EQ(list.mirroredCount(), 0);
+    EXPECT_EQ(sizes(list), range(29, -1, -1));
+}
+
 TEST(VlmSort, KindsZeroAndOneGiveReversedOrders) {
     TListTempDir dir;
     TVLM list;

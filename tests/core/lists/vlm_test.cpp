@@ -1,6 +1,7 @@
 #include "core/lists/vlm.h"
 
 #include "lists_fixture.h"
+#include "core/settings/frn_ini.h"
 #include "core/support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -147,11 +148,15 @@ TEST(Vlm, ClearThenAddGivesExactlyTheNewRecords) {
     EXPECT_EQ(list.Get(23), nullptr);
 }
 
-TEST(Vlm, CapacityAbove16BitsIsHonoured) {
+TEST(Vlm, FoundListTakesItemsInMemAbove16Bits) {
     TListTempDir dir;
-    TVLM list;
-    ASSERT_TRUE(list.Create(100000, kMemberNameRecordLength));
-    EXPECT_EQ(list.capacity(), 100000);
+    const int old = frnSettings().ItemsInMem;
+    frnSettings().ItemsInMem = 70000;
+    auto list = TVLM::makeFoundList(kTextRecordLength);
+    frnSettings().ItemsInMem = old;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->capacity(), 70000);
+    EXPECT_EQ(list->recordLength(), kTextRecordLength);
 }
 
 std::unique_ptr<TVLM> filled(int from, int n, std::uint16_t len = kFoundRecordLength) {

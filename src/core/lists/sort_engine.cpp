@@ -3,6 +3,7 @@
 #include "core/lists/sort_command.h"
 #include "core/lists/sort_file.h"
 #include "core/platform/memory.h"
+#include "core/platform/rawfile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -128,6 +129,9 @@ std::int32_t SSISort(SSIHandle handle) {
     if (job->ran)
         return fail(kSortAlreadyRun, job->input);
     job->ran = true;
+    // Writing the output would destroy the input while it is being read.
+    if (job->input == job->output || platform::isSameFile(job->input, job->output))
+        return fail(kSortBadControlBlock, "the output file is the input file");
     TSortLog log(job->logFile, logWanted());
     std::string error;
     std::int32_t rc;

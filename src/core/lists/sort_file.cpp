@@ -23,12 +23,12 @@ void TSortLog::line(const std::string& text) {
 namespace {
 
 using sortio::TBlockWriter;
+using sortio::TRunFile;
+using sortio::TRunReader;
 
 std::int64_t msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
-using sortio::TRunFile;
-using sortio::TRunReader;
 
 constexpr std::size_t kReadChunk = 8u << 20;
 constexpr std::size_t kWriteBuffer = 8u << 20;
@@ -180,10 +180,6 @@ std::int32_t openOutput(const std::string& output, platform::TRawFile& out, std:
     }
     return kSortOk;
 }
-
-} // namespace
-
-namespace {
 
 // Sorts the whole input in memory, straight from its mapping. Returns kSortOk, an error code, or
 // -1 when the folded texts would not fit the budget (the caller then sorts with runs).

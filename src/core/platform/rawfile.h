@@ -76,6 +76,9 @@ private:
     std::int64_t size_ = 0;
 };
 
+// True when both paths name the same existing file (same device and inode).
+bool isSameFile(const std::string& a, const std::string& b);
+
 // Gives the owner write permission on path (the Linux form of "attributes archive only").
 // False when the permission could not be changed.
 bool makeOwnerWritable(const std::string& path);

@@ -248,6 +248,17 @@ TEST(ExternalSortOtherShapes, DoublesInTotalOrder) {
     EXPECT_TRUE(std::signbit(order[3]) && !std::signbit(order[4])); // -0 before +0
 }
 
+TEST(ExternalSortOtherShapes, OutputThatIsTheInputIsRefused) {
+    TListTempDir dir;
+    const std::string in = dir.path() + "in.dat";
+    const TBytes data = makeRecords(50, kFoundRecordLength, 2);
+    writeFile(in, data);
+    std::filesystem::create_hard_link(in, dir.path() + "link.dat");
+    EXPECT_EQ(runSort(TVLM::sortCommandText(1, 804), in, in), kSortBadControlBlock);
+    EXPECT_EQ(runSort(TVLM::sortCommandText(1, 804), in, dir.path() + "link.dat"), kSortBadControlBlock);
+    EXPECT_TRUE(readFile(in) == data);
+}
+
 TEST(ExternalSortOtherShapes, InputOfBrokenLengthIsAnError) {
     TListTempDir dir;
     const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";

@@ -130,7 +130,13 @@ void TMyThreadHandler::finishUp() {
     }
     freeWorkers();
     finished_ = true;
-    onUi([this] { job_.Finish(); });
+    onUi([this] {
+        // Finish runs on the user-interface thread: what it asks of this supervisor is done there
+        // directly, never handed to the user-interface thread a second time.
+        onUiThread_ = true;
+        job_.Finish();
+        onUiThread_ = false;
+    });
 }
 
 void TMyThreadHandler::freeWorkers() {
@@ -138,6 +144,13 @@ void TMyThreadHandler::freeWorkers() {
     for (auto& worker : workers_)
         worker->join();
     workers_.clear();
+}
+
+void TMyThreadHandler::show(const std::function<void()>& fn) {
+    if (onUiThread_)
+        fn();
+    else
+        onUi(fn);
 }
 
 void TMyThreadHandler::ShowCounters() {
@@ -161,12 +174,12 @@ void TMyThreadHandler::ShowCounters() {
         lastFound_ = found;
         if (counterDue(found) || !shownFoundAboveZero_) {
             if (found > 0) shownFoundAboveZero_ = true;
-            onUi([found] { uiHost().progressSetFoundFiles(found); });
+            show([found] { uiHost().progressSetFoundFiles(found); });
         }
     }
     if (folders != lastFolders_) {
         lastFolders_ = folders;
-        if (counterDue(folders)) onUi([folders] { uiHost().progressSetSearchedFolders(folders); });
+        if (counterDue(folders)) show([folders] { uiHost().progressSetSearchedFolders(folders); });
     }
 }
 

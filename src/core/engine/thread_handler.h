@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,6 +73,8 @@ private:
     bool anyRunning() const;
     void finishUp();
     void freeWorkers();
+    // Runs a progress window change on the user-interface thread.
+    void show(const std::function<void()>& fn);
 
     platform::TSharedSemaphore semaphore_;
     const int limit_;
@@ -88,6 +91,7 @@ private:
     std::int64_t lastFolders_ = -1;
     bool shownFoundAboveZero_ = false;
     bool combineResult_ = false;
+    std::atomic<bool> onUiThread_{false}; // the job's Finish is running on the user-interface thread
     std::thread thread_;
 };
 

@@ -151,6 +151,26 @@ TEST(ParallelRun, TurnsAreSharedWithAnotherOpenerOfTheSemaphore) {
     EXPECT_EQ(job.resultList()->Count(), 24);
 }
 
+TEST(ParallelRun, WorkersStoppedWhileWaitingForATurnEndWithoutScanningAndGiveNothingBack) {
+    TJobEnv env;
+    options().multiThreaded = 1;
+    buildElevenFolders(env.tree, 2);
+    env.searchIn({{"", true}});
+    platform::TSharedSemaphore other(scanSemaphoreName(), 1);
+    ASSERT_TRUE(other.acquire());
+
+    TFind job(true, *env.easy, *env.ext);
+    job.Go();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250)); // both workers wait by now
+    env.host.stopHandler()();
+    ASSERT_TRUE(TJobEnv::waitForEnd(job));
+    EXPECT_EQ(env.host.callsOf("info-line"), std::vector<std::string>{"No files found."});
+    EXPECT_EQ(job.folderCount, 0);
+    EXPECT_EQ(other.freeTurns(), 0);
+    other.release();
+    EXPECT_EQ(other.freeTurns(), 1);
+}
+
 TEST(ParallelRun, StoppingShowsTheRecordsFoundSoFarInWorkerOrder) {
     TJobEnv env;
     options().multiThreaded = 1;

@@ -62,6 +62,9 @@ std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t co
     std::atomic<std::size_t> arenaBytes{0};
     std::atomic<bool> full{false};
     const std::int64_t step = (count + parts - 1) / std::max(1u, parts);
+    // Growth is accounted in steps, so that the threads rarely touch the shared counter; the steps
+    // are small enough that the allowance is not overrun by much.
+    const std::size_t accountStep = std::clamp<std::size_t>(arenaAllowance / (4 * parts), 1, 64u << 10);
     parallelFor(parts, [&](unsigned p) {
         const std::int64_t from = std::min<std::int64_t>(count, p * step);
         const std::int64_t to = std::min<std::int64_t>(count, from + step);
@@ -69,8 +72,7 @@ std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t co
         std::size_t counted = 0;
         for (std::int64_t i = from; i < to; ++i) {
             entries_[i] = {order_.prepare(records + i * len_, arena), static_cast<std::uint32_t>(i)};
-            // Accounted in steps of 64 KiB, so that the threads rarely touch the shared counter.
-            if (const std::size_t grown = arena.used() - counted; grown >= (64u << 10)) {
+            if (const std::size_t grown = arena.used() - counted; grown >= accountStep) {
                 counted = arena.used();
                 if (arenaBytes.fetch_add(grown) + grown > arenaAllowance)
                     full = true;

@@ -215,6 +215,39 @@ TEST(ExternalSortOtherShapes, LargeInputsSortedByThreadsMatchTheReference) {
     }
 }
 
+// Long texts that folding changes need much key memory: batches end before their record memory
+// is full, and the rest waits for the next run; an input that would just fit in memory without
+// its keys goes to runs.
+TEST(ExternalSortOtherShapes, KeysThatFillTheBudgetStillSortEveryRecord) {
+    TListTempDir dir;
+    std::mt19937 rng(9);
+    constexpr int n = 300;
+    TBytes data(static_cast<std::size_t>(n) * kFoundRecordLength, 0);
+    for (int i = 0; i < n; ++i) {
+        std::string name(200, 'A'), folder(253, 'D');
+        for (char& c : name)
+            c = static_cast<char>('A' + rng() % 3);
+        for (char& c : folder)
+            c = static_cast<char>('C' + rng() % 2);
+        TFoundRecord rec;
+        makeFoundRecord(rec, {name, "/" + folder, static_cast<std::int64_t>(rng() % 5), 1.0, 0, false, nullptr});
+        std::memcpy(rec.signature, &i, sizeof i);
+        std::memcpy(data.data() + static_cast<std::size_t>(i) * kFoundRecordLength, &rec, sizeof rec);
+    }
+    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    writeFile(in, data);
+    const std::string command = TVLM::sortCommandText(3, kFoundRecordLength);
+    TSortSpec spec;
+    std::string error;
+    ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
+    const TBytes want = referenceSort(spec, data);
+    for (const std::int64_t budget : {std::int64_t{64} << 10, std::int64_t{n} * (804 + 64) + 1000}) {
+        BudgetGuard guard(budget);
+        ASSERT_EQ(runSort(command, in, out), kSortOk);
+        EXPECT_TRUE(readFile(out) == want) << "budget " << budget;
+    }
+}
+
 TEST(ExternalSortOtherShapes, EmptyInputGivesAnEmptyOutput) {
     TListTempDir dir;
     const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";

@@ -5,10 +5,13 @@
 #include "cli_runner.h"
 #include "core/platform/semaphore.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <set>
+#include <thread>
 
 namespace ferrant::test {
 namespace {
@@ -286,8 +289,11 @@ TEST_F(CliFind, ProgressLineOnlyWhileStderrIsATerminal) {
 TEST_F(CliFind, CtrlCStopsARunningSearch) {
     add("a/x.txt");
     add("b/y.txt");
-    // Another instance holds every turn, so the workers wait until Ctrl-C stops them.
+    // Another instance holds every turn, so the workers wait until Ctrl-C stops them. Other
+    // running instances could hand a turn on meanwhile: wait until this test is the only one.
     platform::TSharedSemaphore turns("mySemaphore_frn", 1);
+    for (int i = 0; i < 200 && turns.openers() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (turns.openers() > 1) GTEST_SKIP() << "other instances keep the shared turns busy";
     int held = 0;
     while (turns.freeTurns() > 0 && turns.acquire())
         ++held;

@@ -167,6 +167,8 @@ bool TSharedSemaphore::acquireLocal(const std::atomic<bool>* stop) {
     }
 }
 
+int TSharedSemaphore::openers() const { return id_ >= 0 ? semctl(id_, kOpeners, GETVAL) : 1; }
+
 int TSharedSemaphore::freeTurns() const {
     if (id_ >= 0) return semctl(id_, kTurns, GETVAL);
     std::lock_guard lock(mutex_);

@@ -40,6 +40,9 @@ public:
 
     // The number of free turns now (for tests and diagnostics); -1 when it cannot be read.
     int freeTurns() const;
+    // How many processes have the shared set open now, this one included (for tests and
+    // diagnostics); 1 for the process-local fallback, -1 when it cannot be read.
+    int openers() const;
 
     // The key of a name for a user id: the same name and user always give the same key, never 0.
     static std::int32_t keyFor(const std::string& name, unsigned uid);

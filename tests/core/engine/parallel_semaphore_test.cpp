@@ -35,6 +35,7 @@ TEST(SharedSemaphore, TwoOpenersShareTheFirstOpenersTurns) {
     TSharedSemaphore second(name, 7); // a later opener keeps the turns as they are
     ASSERT_TRUE(second.isShared());
     EXPECT_EQ(second.freeTurns(), 2);
+    EXPECT_EQ(first.openers(), 2);
 
     ASSERT_TRUE(first.acquire());
     ASSERT_TRUE(second.acquire());

@@ -37,9 +37,7 @@ TFindLarge::TFindLarge(bool fromSimplePage, int n, const ExtPar& ext, const Easy
 
 TFindLarge::~TFindLarge() {
     // The workers and the supervisor reach into the kept list: they go first.
-    supervisor_.reset();
-    workers.clear();
-    singleWorker.reset();
+    endRun();
     kept_.FreeAll();
 }
 

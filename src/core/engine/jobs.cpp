@@ -26,9 +26,17 @@ TFunc::TFunc(int mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& e
 
 TFunc::~TFunc() {
     if (stopHandlerSet_) uiHost().progressSetStopHandler({});
-    supervisor_.reset(); // waits for its thread and frees the workers it still holds
+    endRun();
     resultList_.reset();
     dirLists.clear();
+}
+
+void TFunc::endRun() {
+    if (supervisor_) {
+        // A job freed while it still scans does not wait for the whole scan.
+        if (!supervisor_->ended()) supervisor_->StopAll();
+        supervisor_.reset(); // waits for its thread and frees the workers it still holds
+    }
     freeWorkers();
     singleWorker.reset();
 }

@@ -132,6 +132,9 @@ protected:
     void showFoundList();
     // Zeroes the six counters.
     void zeroCounters();
+    // Stops a run still going and frees the supervisor and the workers (waiting for their
+    // threads). Destructors call it before they free what the workers use.
+    void endRun();
 
     std::unique_ptr<TVLM> resultList_;
     std::unique_ptr<TMyThreadHandler> supervisor_;

@@ -171,6 +171,23 @@ TEST(ParallelRun, WorkersStoppedWhileWaitingForATurnEndWithoutScanningAndGiveNot
     EXPECT_EQ(other.freeTurns(), 1);
 }
 
+TEST(ParallelRun, FreeingAJobThatStillScansStopsItsWorkers) {
+    TJobEnv env;
+    options().multiThreaded = 1;
+    buildElevenFolders(env.tree, 2);
+    env.searchIn({{"", true}});
+    platform::TSharedSemaphore other(scanSemaphoreName(), 1);
+    ASSERT_TRUE(other.acquire()); // the workers wait for a turn that never comes
+
+    auto job = std::make_unique<TFind>(true, *env.easy, *env.ext);
+    job->Go();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    auto start = Clock::now();
+    job.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    other.release();
+}
+
 TEST(ParallelRun, StoppingShowsTheRecordsFoundSoFarInWorkerOrder) {
     TJobEnv env;
     options().multiThreaded = 1;

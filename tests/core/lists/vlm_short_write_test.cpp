@@ -1,0 +1,124 @@
+// Writes that fall short (a full disk) are simulated with the process's file size limit: a write
+// past it stops at the limit.
+
+#include "core/lists/sort_command.h"
+#include "core/lists/sort_engine.h"
+#include "core/lists/vlm.h"
+#include "core/support/recording_host.h"
+#include "lists_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+
+namespace ferrant {
+namespace {
+
+using test::numbered;
+using test::TListTempDir;
+
+// Limits the size of every file this process writes while it lives.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        old_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_)(int) = nullptr;
+};
+
+std::int64_t sizeAt(TVLM& list, std::int64_t i) {
+    std::int64_t size;
+    std::memcpy(&size, list.Get(i) + 8, 8);
+    return size;
+}
+
+TEST(VlmShortWrite, AddAndPutReportItAndChangeNothing) {
+    TListTempDir dir;
+    TVLM list;
+    ASSERT_TRUE(list.Create(20, kFoundRecordLength));
+    for (int i = 0; i < 22; ++i) {
+        TFoundRecord r = numbered(i);
+        ASSERT_TRUE(list.Add(&r));
+    }
+    {
+        TFileSizeLimit limit(2 * 804 + 100);
+        TFoundRecord r = numbered(99);
+        EXPECT_FALSE(list.Add(&r));
+        EXPECT_EQ(list.Count(), 22);
+        EXPECT_TRUE(list.Put(&r, 21)); // inside the file: no growth
+        EXPECT_TRUE(list.Put(&r, 3));  // memory
+    }
+    EXPECT_EQ(sizeAt(list, 21), 99);
+    TFoundRecord r = numbered(23);
+    EXPECT_TRUE(list.Add(&r));
+    EXPECT_EQ(list.Count(), 23);
+    EXPECT_EQ(sizeAt(list, 22), 23);
+}
+
+TEST(VlmShortWrite, SortThatCannotWriteBackItsMemoryPartChangesNothing) {
+    TListTempDir dir;
+    test::TRecordingHost host;
+    TVLM list;
+    ASSERT_TRUE(list.Create(20, kFoundRecordLength));
+    for (int i = 0; i < 25; ++i) {
+        TFoundRecord r = numbered(24 - i);
+        list.Add(&r);
+    }
+    {
+        TFileSizeLimit limit(10 * 804);
+        EXPECT_FALSE(list.Sort(0));
+    }
+    EXPECT_TRUE(host.calls().empty()); // no message for this failure
+    EXPECT_EQ(std::filesystem::file_size(list.fileName()), 5u * 804);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(sizeAt(list, i), 24 - i);
+    ASSERT_TRUE(list.Sort(0));
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(sizeAt(list, i), i);
+}
+
+TEST(VlmShortWrite, EngineReportsAnOutputItCouldNotWrite) {
+    TListTempDir dir;
+    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    {
+        std::ofstream file(in, std::ios::binary);
+        for (int i = 0; i < 40; ++i) {
+            const TFoundRecord r = numbered(i);
+            file.write(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+    }
+    TSortControlBlock block;
+    ASSERT_TRUE(makeSortControlBlock(block, in, out, ""));
+    for (const std::int64_t budget : {std::int64_t{1} << 20, std::int64_t{8} << 10}) { // in memory; runs
+        setSortMemoryBudget(budget);
+        SSIHandle h = 0;
+        ASSERT_EQ(SSICreateFromCommandString(&h, TVLM::sortCommandText(1, 804).c_str(), &block), kSortOk);
+        std::int32_t rc;
+        {
+            TFileSizeLimit limit(20 * 804);
+            rc = SSISort(h);
+        }
+        EXPECT_EQ(SSIFree(h), kSortOk);
+        EXPECT_EQ(rc, kSortWrite) << "budget " << budget;
+    }
+    setSortMemoryBudget(0);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"in.dat", "out.dat"})); // no run file left
+}
+
+} // namespace
+} // namespace ferrant

@@ -2,6 +2,7 @@
 
 #include "core/lists/sort_engine.h"
 #include "core/lists/sort_io.h"
+#include "core/lists/sort_merge.h"
 #include "core/lists/sort_memory.h"
 
 #include <algorithm>
@@ -22,16 +23,13 @@ void TSortLog::line(const std::string& text) {
 
 namespace {
 
-using sortio::TBlockWriter;
 using sortio::TRunFile;
-using sortio::TRunReader;
 
 std::int64_t msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 constexpr std::size_t kReadChunk = 8u << 20;
-constexpr std::size_t kWriteBuffer = 8u << 20;
 constexpr std::size_t kMinMergeBuffer = 64u << 10;
 constexpr std::size_t kMaxFanIn = 500;
 
@@ -87,91 +85,6 @@ private:
     std::unique_ptr<std::uint8_t[]> records_;
     TKeyedRecords keyed_;
 };
-
-// Merges runs[first, first + count) into out; false on a read or write error (code and error set).
-std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, std::size_t first, std::size_t count,
-                       const platform::TRawFile& out, std::int64_t budget, std::string& error) {
-    const std::uint32_t len = order.recordLength();
-    const std::size_t outBytes = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 4), len, kWriteBuffer);
-    // Two output buffers, the rest of the budget shared by the sources.
-    const std::size_t perSource = std::max<std::size_t>(
-        len, (static_cast<std::size_t>(budget) - std::min<std::size_t>(2 * outBytes, budget)) / count);
-    std::vector<std::unique_ptr<TRunReader>> sources;
-    std::vector<std::size_t> heap;
-    for (std::size_t i = 0; i < count; ++i) {
-        sources.push_back(std::make_unique<TRunReader>(order, perSource));
-        if (!sources.back()->open(runs[first + i])) {
-            error = "cannot open run file " + runs[first + i].path();
-            return kSortRunFile;
-        }
-        if (sources.back()->advance())
-            heap.push_back(i);
-        else if (sources.back()->failed()) {
-            error = "cannot read run file " + runs[first + i].path();
-            return kSortRunFile;
-        }
-    }
-    // "later" is the heap's order: the top is the record that comes first; ties go to the earlier run.
-    const auto later = [&](std::size_t a, std::size_t b) {
-        const TRunReader& x = *sources[a];
-        const TRunReader& y = *sources[b];
-        const int c = order.compare(x.key, x.record, y.key, y.record);
-        return c != 0 ? c > 0 : a > b;
-    };
-    std::make_heap(heap.begin(), heap.end(), later);
-    TBlockWriter writer(out, outBytes, len);
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        TRunReader& top = *sources[heap.back()];
-        if (!writer.put(top.record)) {
-            error = "write failed";
-            return kSortWrite;
-        }
-        if (top.advance()) {
-            std::push_heap(heap.begin(), heap.end(), later);
-        } else {
-            if (top.failed()) {
-                error = "cannot read a run file";
-                return kSortRunFile;
-            }
-            heap.pop_back();
-        }
-    }
-    if (!writer.flush()) {
-        error = "write failed";
-        return kSortWrite;
-    }
-    return kSortOk;
-}
-
-// Merges groups of runs into longer runs until at most fanIn are left.
-std::int32_t mergePasses(const TRecordOrder& order, std::vector<TRunFile>& runs, std::size_t fanIn,
-                         const std::string& folder, std::int64_t budget, TSortLog& log, std::string& error) {
-    while (runs.size() > fanIn) {
-        std::vector<TRunFile> next;
-        for (std::size_t first = 0; first < runs.size(); first += fanIn) {
-            const std::size_t count = std::min(fanIn, runs.size() - first);
-            if (count == 1) {
-                next.push_back(std::move(runs[first]));
-                continue;
-            }
-            TRunFile merged;
-            platform::TRawFile file;
-            if (!merged.make(folder) || !file.open(merged.path(), platform::TRawFile::Mode::ReadWrite)) {
-                error = "cannot make a run file in " + folder;
-                return kSortRunFile;
-            }
-            if (const std::int32_t rc = mergeRuns(order, runs, first, count, file, budget, error); rc != kSortOk)
-                return rc;
-            for (std::size_t i = first; i < first + count; ++i)
-                merged.records += runs[i].records;
-            next.push_back(std::move(merged));
-        }
-        log.line("merge pass: " + std::to_string(runs.size()) + " runs into " + std::to_string(next.size()));
-        runs = std::move(next);
-    }
-    return kSortOk;
-}
 
 std::int32_t openOutput(const std::string& output, platform::TRawFile& out, std::string& error) {
     if (!out.open(output, platform::TRawFile::Mode::Create)) {
@@ -261,7 +174,7 @@ std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& i
     platform::TRawFile out;
     if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
         return rc;
-    return mergeRuns(order, runs, 0, runs.size(), out, budget, error);
+    return mergeFinal(order, runs, out, budget, error);
 }
 
 } // namespace

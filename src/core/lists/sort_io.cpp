@@ -12,8 +12,9 @@ namespace {
 constexpr std::size_t kThreadedBlock = 1u << 20;
 } // namespace
 
-TBlockWriter::TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength)
-    : file_(file), recordLength_(recordLength) {
+TBlockWriter::TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength,
+                           std::int64_t start)
+    : file_(file), recordLength_(recordLength), position_(start) {
     room_ = std::max<std::size_t>(recordLength, bufferBytes / recordLength * recordLength);
     buffers_[0] = std::make_unique_for_overwrite<std::uint8_t[]>(room_);
     buffers_[1] = std::make_unique_for_overwrite<std::uint8_t[]>(room_);
@@ -88,9 +89,12 @@ TRunReader::TRunReader(const TRecordOrder& order, std::size_t bufferBytes)
     buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferRecords_) * len);
 }
 
-bool TRunReader::open(const TRunFile& run) {
-    remaining_ = run.records;
-    filePos_ = 0;
+bool TRunReader::open(const TRunFile& run, std::int64_t first, std::int64_t end) {
+    if (end < 0 || end > run.records)
+        end = run.records;
+    first = std::clamp<std::int64_t>(first, 0, end);
+    remaining_ = end - first;
+    filePos_ = first * order_.recordLength();
     loaded_ = at_ = 0;
     if (!file_.open(run.path(), platform::TRawFile::Mode::ReadOnly))
         return false;

@@ -17,7 +17,9 @@ namespace ferrant::sortio {
 // the other fills.
 class TBlockWriter {
 public:
-    TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength);
+    // Writes from byte offset start of file on.
+    TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength,
+                 std::int64_t start = 0);
     ~TBlockWriter();
     TBlockWriter(const TBlockWriter&) = delete;
     TBlockWriter& operator=(const TBlockWriter&) = delete;
@@ -69,8 +71,9 @@ private:
 class TRunReader {
 public:
     TRunReader(const TRecordOrder& order, std::size_t bufferBytes);
-    // Opens the run; false when it cannot be opened.
-    bool open(const TRunFile& run);
+    // Opens the run to read its records first .. end-1 (all of them by default); false when it
+    // cannot be opened.
+    bool open(const TRunFile& run, std::int64_t first = 0, std::int64_t end = -1);
     // Moves to the next record; false at the end of the run or on a read error (see failed()).
     bool advance();
     bool failed() const { return failed_; }

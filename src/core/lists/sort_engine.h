@@ -1,9 +1,10 @@
 #pragma once
 // Ferrant's sort engine for fixed-length record files. A job is prepared from a command text and a
 // control block (the same texts and block that TVLM::Sort builds), then sorts its input file into
-// its output file: in memory when the file fits the memory budget, otherwise as sorted runs in
-// the output file's folder that are then merged, so that memory stays bounded however long the
-// file is. Records with equal keys keep their input order.
+// its output file: in memory when the file and its keys fit the memory budget, otherwise as sorted
+// runs in the output file's folder (the temporary folder) that are then merged, so that memory
+// stays bounded however long the file is. Records with equal keys keep their input order. The
+// output must not be the input file.
 //
 // Command text: lines ended by "\r\n" (a bare "\n" is accepted, and the last line may lack it):
 //   FILETYPE(FIXED,<record length>)
@@ -11,9 +12,11 @@
 //   KEY(StringN, <ASC|DESC>, 0, <offset>, <length>)
 // Words are compared without regard to case and blanks may stand between all tokens. Keys take
 // precedence in the order of their lines. Longint64 is a signed 64-bit integer, LongInt a signed
-// 32-bit integer, Double an IEEE 754 double (all little-endian); StringN is the text of length
-// bytes up to its first zero byte, compared without regard to case (Unicode simple case folding,
-// bytewise on the folded text), with the raw bytes deciding between texts that fold alike.
+// 32-bit integer, Double an IEEE 754 double (all little-endian; doubles in the total order, -0
+// before +0); StringN is the text of length bytes up to its first zero byte, compared without
+// regard to case (Unicode simple case folding, bytewise on the folded text). Records equal in
+// every key are ordered by the raw bytes of their texts (in key order and direction), so that
+// texts differing only in case still come out in a fixed order, next to each other.
 //
 // Every call returns a code: 0 success, anything else an error that SSIGetErrorMessage explains.
 // The engine writes a log to the control block's log file only when the environment variable

@@ -113,6 +113,7 @@ std::int64_t TFunc::RunSingle() {
     } cleanup{*this};
     singleWorker =
         std::make_unique<TSearchThread>(mode, 0, true, fromSimplePage, easy, ext, &dirLists.group(0), this);
+    if (stopFlag) singleWorker->stop(); // Stop was pressed before the worker existed
     PrepareThreads();
     singleWorker->Execute();
     resultList_ = std::move(singleWorker->list);
@@ -121,9 +122,15 @@ std::int64_t TFunc::RunSingle() {
 }
 
 void TFunc::UpdateProgress() {
-    if (!singleWorker || !options().showProgress) return;
+    if (!singleWorker) return;
     TUiHost& host = uiHost();
-    bool shown = false;
+    // Counters that stand still show nothing, so events are also let through at a fixed pace:
+    // Stop must act inside a long folder without matches too.
+    bool shown = (++progressCalls_ & 1023) == 0;
+    if (!options().showProgress) {
+        if (shown) host.processEvents();
+        return;
+    }
     if (foundCount != shownFound_ && foundCountDue(foundCount)) {
         host.progressSetFoundFiles(foundCount);
         shownFound_ = foundCount;

@@ -85,6 +85,7 @@ public:
     bool InitFunc();
     // The progress display of a single-threaded run, called by the scanner at every entry it looks
     // at: each counter is shown at its steps only, and only when it changed since last shown.
+    // Pending events are let through after a change is shown, and at every 1024th call.
     void UpdateProgress();
 
     // What the progress window's Stop button does: in a single-threaded run it stops the worker
@@ -148,6 +149,7 @@ private:
     std::int64_t shownFound_ = -1;
     std::int64_t shownFolders_ = -1;
     std::int64_t shownText_ = -1;
+    std::uint64_t progressCalls_ = 0;
     std::atomic<bool> goReturned_{false};
     bool stopHandlerSet_ = false;
 };

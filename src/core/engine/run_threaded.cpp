@@ -40,6 +40,7 @@ void TFunc::RunThreaded() {
     limit = std::clamp(limit, 1, 10);
     PrepareThreads();
     supervisor_ = std::make_unique<TMyThreadHandler>(*this, workers, limit);
+    if (stopFlag) supervisor_->StopAll(); // Stop was pressed before the supervisor existed
     supervisor_->start();
 }
 

@@ -87,6 +87,51 @@ TEST(JobsFind, StoppingASingleThreadedSearchShowsTheFilesFoundSoFar) {
     EXPECT_EQ(env.frontEnd.calls().at(1), "showList");
 }
 
+TEST(JobsFind, StopActsInsideALongFolderWithoutMatches) {
+    TJobEnv env;
+    options().showProgress = 0;
+    for (int i = 0; i < 3000; ++i)
+        env.tree.addFile("n" + std::to_string(i), 1);
+    env.pattern("*.none");
+    env.searchIn({{"", false}});
+    TFind job(true, *env.easy, *env.ext);
+    bool pressed = false;
+    env.host.onProcessEvents = [&] {
+        if (!pressed && job.singleWorker) { // the scan runs
+            pressed = true;
+            env.host.stopHandler()();
+        }
+    };
+    EXPECT_EQ(job.Go(), 0);
+    EXPECT_TRUE(pressed);
+    EXPECT_GE(job.visitedCount, 1000);
+    EXPECT_LT(job.visitedCount, 3000);
+    EXPECT_EQ(env.host.callsOf("info-line"), std::vector<std::string>{"No files found."});
+}
+
+TEST(JobsFind, StopPressedBeforeTheScanBeginsKeepsItFromScanning) {
+    for (const bool threaded : {false, true}) {
+        TJobEnv env;
+        options().multiThreaded = threaded ? 1 : 0;
+        env.tree.addFile("a/x.txt", 1);
+        env.tree.addFile("b/y.txt", 1);
+        env.searchIn({{"", true}});
+        TFind job(true, *env.easy, *env.ext);
+        bool pressed = false;
+        env.host.onProcessEvents = [&] { // the first events: those of the new progress window
+            if (!pressed) {
+                pressed = true;
+                env.host.stopHandler()();
+            }
+        };
+        job.Go();
+        ASSERT_TRUE(TJobEnv::waitForEnd(job));
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(job.folderCount, 0) << threaded;
+        EXPECT_EQ(env.host.callsOf("info-line"), std::vector<std::string>{"No files found."}) << threaded;
+    }
+}
+
 TEST(JobsFind, CountersAreShownAtTheirStepsAndNeverTwiceInARow) {
     TJobEnv env;
     for (int i = 0; i < 120; ++i)

@@ -44,19 +44,19 @@ void printOptions(const TOptions& o) {
         put("reservedFlag." + std::to_string(i), o.reservedFlags[i]);
     for (int i = 0, n = excludedFolderCount(o); i < n; ++i) {
         const std::string key = "excludedFolder." + std::to_string(i);
-        put(key, fieldText(o.excludedFolders[i]));
+        put(key, fixedText(o.excludedFolders[i]));
         put(key + ".inForce", o.excludedFolderInForce[i]);
         put(key + ".subfolders", o.excludedFolderSubfolders[i]);
     }
     for (int i = 0, n = textExclusionCount(o); i < n; ++i)
-        put("textExclusion." + std::to_string(i), fieldText(o.textExclusions[i]));
+        put("textExclusion." + std::to_string(i), fixedText(o.textExclusions[i]));
 }
 
 void printListOptions(const TListOptions& l) {
     put("list.fontSize", l.fontSize);
     put("list.fontStyle", l.fontStyle);
     put("list.shortSizes", l.shortSizes);
-    put("list.fontName", fieldText(l.fontName));
+    put("list.fontName", fixedText(l.fontName));
     put("list.groupColor1", hexColor(l.groupColor1));
     put("list.groupColor2", hexColor(l.groupColor2));
     put("list.selectionColor", hexColor(l.selectionColor));

@@ -40,7 +40,7 @@ void TFolderExclusions::prepare(const TOptions& options) {
         add(path, excl.subdirs[i] == 1);
     }
     for (int i = 0; i < kExcludedFolderSlots; ++i) {
-        const std::string_view path = fieldText(options.excludedFolders[i]);
+        const std::string_view path = fixedText(options.excludedFolders[i]);
         if (path.empty()) break;
         if (options.excludedFolderInForce[i] != 0) add(path, options.excludedFolderSubfolders[i] != 0);
     }

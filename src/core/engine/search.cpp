@@ -166,7 +166,7 @@ void TScanWalkState::scanLevel(std::size_t depth, bool withSubfolders) {
 bool TScanWalkState::textExcluded(std::string_view name) const {
     const TOptions& o = *s_.options_;
     for (int i = 0; i < kTextExclusionSlots; ++i) {
-        const std::string_view pattern = fieldText(o.textExclusions[i]);
+        const std::string_view pattern = fixedText(o.textExclusions[i]);
         if (pattern.empty()) break;
         if (matchesMask(pattern, name)) return true;
     }

@@ -17,19 +17,6 @@ constexpr const char* kDefaultTextExclusions[] = {"*.DLL", "*.EXE", "*.OBJ", "*.
 
 } // namespace
 
-std::string_view fieldText(const char* field, std::size_t size) {
-    const void* nul = std::memchr(field, 0, size);
-    return {field, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : size};
-}
-
-void setFieldText(char* field, std::size_t size, std::string_view text) {
-    if (size == 0) return;
-    const std::string_view cut = platform::utf8Cut(text, size - 1);
-    // memmove: the text may come from the field itself.
-    std::memmove(field, cut.data(), cut.size());
-    std::memset(field + cut.size(), 0, size - cut.size());
-}
-
 int excludedFolderCount(const TOptions& o) {
     int n = 0;
     while (n < kExcludedFolderSlots && o.excludedFolders[n][0] != 0)
@@ -72,13 +59,13 @@ void defaultOptions(TOptions& o) {
     for (const std::string& folder : folders) {
         // An empty slot would end the list, so a folder the platform cannot name is left out.
         if (folder.empty()) continue;
-        setFieldText(o.excludedFolders[slot], platform::withTrailingSlash(folder));
+        setFixedText(o.excludedFolders[slot], platform::withTrailingSlash(folder));
         o.excludedFolderInForce[slot] = 1;
         o.excludedFolderSubfolders[slot] = 1;
         ++slot;
     }
     for (int i = 0; i < 12; ++i)
-        setFieldText(o.textExclusions[i], kDefaultTextExclusions[i]);
+        setFixedText(o.textExclusions[i], kDefaultTextExclusions[i]);
 }
 
 } // namespace ferrant

@@ -3,6 +3,8 @@
 // of the found-files grid). Both are stored byte for byte as blocks of the settings store, so each
 // is a packed little-endian byte image whose layout is fixed by the static_asserts below.
 
+#include "core/search/search_params.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -95,18 +97,6 @@ inline std::uint8_t& archiveChoice(TOptions& o, TArchiveFunction f, TArchiveType
 }
 inline std::uint8_t archiveChoice(const TOptions& o, TArchiveFunction f, TArchiveType t) {
     return o.archiveChoice[archiveChoiceIndex(static_cast<int>(f), static_cast<int>(t))];
-}
-
-// The text of a NUL-terminated fixed field (up to the first NUL or the field's end).
-std::string_view fieldText(const char* field, std::size_t size);
-template <std::size_t N> std::string_view fieldText(const char (&field)[N]) {
-    return fieldText(field, N);
-}
-// Stores text into a fixed field: cut to size - 1 bytes at a UTF-8 boundary, NUL-terminated,
-// the rest of the field cleared.
-void setFieldText(char* field, std::size_t size, std::string_view text);
-template <std::size_t N> void setFieldText(char (&field)[N], std::string_view text) {
-    setFieldText(field, N, text);
 }
 
 // Number of used slots (contiguous from slot 0: the first empty slot ends them).

@@ -45,7 +45,7 @@ bool saveOptions(TIni* store, const TOptions& o, TListOptions& l) {
 bool loadListOptions(TIni* store, const TGridDesign& design, TListOptions& l) {
     if (store && store->ReadBlock(kListOptionsBlock, &l, sizeof l)) {
         l.fontName[sizeof l.fontName - 1] = 0;
-        if (blankText(fieldText(l.fontName))) setFieldText(l.fontName, "Arial");
+        if (blankText(fixedText(l.fontName))) setFixedText(l.fontName, "Arial");
         if (l.fontSize < 6)
             l.fontSize = 8;
         else if (l.fontSize > 16)
@@ -56,7 +56,7 @@ bool loadListOptions(TIni* store, const TGridDesign& design, TListOptions& l) {
     l.fontSize = design.fontSize == 0 ? 8 : design.fontSize;
     l.fontStyle = design.fontStyle;
     l.shortSizes = 1;
-    setFieldText(l.fontName, design.fontName);
+    setFixedText(l.fontName, design.fontName);
     l.groupColor1 = kDefaultGroupColor1;
     l.groupColor2 = kDefaultGroupColor2;
     l.selectionColor = design.selectionColor;

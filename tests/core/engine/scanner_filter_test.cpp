@@ -42,10 +42,10 @@ TEST_P(ScannerExclusion, LeavesOutWhatTheExclusionCovers) {
     TScanHarness h(tree.root());
     std::string path = tree.root() + c.excluded;
     if (c.viaOptions) {
-        setFieldText(h.opts.excludedFolders[0], path);
+        setFixedText(h.opts.excludedFolders[0], path);
         h.opts.excludedFolderInForce[0] = c.inForce ? 1 : 0;
         h.opts.excludedFolderSubfolders[0] = c.subfolders ? 1 : 0;
-        setFieldText(h.opts.excludedFolders[1], "");
+        setFixedText(h.opts.excludedFolders[1], "");
     } else {
         guard.add(path, c.subfolders);
     }

@@ -80,12 +80,12 @@ TEST(Options, ArchiveChoiceGridIndex) {
 TEST(Options, FieldTextCutsAtACharacterBoundary) {
     TOptions o{};
     const std::string longPath = "/" + std::string(253, 'a') + "\xC3\xA9/"; // 257 bytes
-    setFieldText(o.excludedFolders[0], longPath);
-    EXPECT_EQ(fieldText(o.excludedFolders[0]), longPath.substr(0, 254))
+    setFixedText(o.excludedFolders[0], longPath);
+    EXPECT_EQ(fixedText(o.excludedFolders[0]), longPath.substr(0, 254))
         << "the two-byte character is dropped whole";
     EXPECT_EQ(o.excludedFolders[0][255], 0);
-    setFieldText(o.excludedFolders[0], "/x/");
-    EXPECT_EQ(fieldText(o.excludedFolders[0]), "/x/");
+    setFixedText(o.excludedFolders[0], "/x/");
+    EXPECT_EQ(fixedText(o.excludedFolders[0]), "/x/");
     EXPECT_EQ(o.excludedFolders[0][10], 0) << "the rest of the field is cleared";
 }
 
@@ -101,12 +101,12 @@ TEST_F(OptionsStore, SavedRecordsLoadBackByteForByte) {
     defaultOptions(saved);
     saved.excludeHidden = 1;
     archiveChoice(saved, TArchiveFunction::SearchFiles, TArchiveType::CAB) = 0;
-    setFieldText(saved.excludedFolders[3], "/home/me/cache/");
-    setFieldText(saved.textExclusions[12], "*.ISO");
+    setFixedText(saved.excludedFolders[3], "/home/me/cache/");
+    setFixedText(saved.textExclusions[12], "*.ISO");
     saved.reserved[1024] = 0x5A;
     TListOptions list{};
     list.fontSize = 0;
-    setFieldText(list.fontName, "DejaVu Sans");
+    setFixedText(list.fontName, "DejaVu Sans");
     list.groupColor1 = 0x123456;
     {
         TIni store(path);
@@ -144,7 +144,7 @@ TEST_F(OptionsStore, MissingBlocksGiveDefaults) {
     EXPECT_EQ(+l.fontSize, 8);
     EXPECT_EQ(l.fontStyle, 2);
     EXPECT_EQ(l.shortSizes, 1);
-    EXPECT_EQ(fieldText(l.fontName), "Liberation Sans");
+    EXPECT_EQ(fixedText(l.fontName), "Liberation Sans");
     EXPECT_EQ(+l.groupColor1, 0xC0DCC0u);
     EXPECT_EQ(+l.groupColor2, 0xF0FBFFu);
     EXPECT_EQ(+l.selectionColor, 0x00FF8800u);
@@ -167,13 +167,13 @@ TEST_F(OptionsStore, StoredListOptionsAreMended) {
         stored.fontSize = c.size;
         stored.fontStyle = 5;
         stored.selectionColor = 0x42;
-        setFieldText(stored.fontName, c.font);
+        setFixedText(stored.fontName, c.font);
         TIni store(path);
         ASSERT_TRUE(store.WriteBlock("ListOptions", &stored, sizeof stored));
         TListOptions l{};
         ASSERT_TRUE(loadListOptions(&store, TGridDesign{}, l));
         EXPECT_EQ(+l.fontSize, c.expectedSize) << c.size;
-        EXPECT_EQ(fieldText(l.fontName), c.expectedFont) << "'" << c.font << "'";
+        EXPECT_EQ(fixedText(l.fontName), c.expectedFont) << "'" << c.font << "'";
         EXPECT_EQ(l.fontStyle, 5);
         EXPECT_EQ(+l.selectionColor, 0x42u);
     }

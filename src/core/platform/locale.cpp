@@ -1,12 +1,18 @@
 #include "core/platform/locale.h"
 
 #include <clocale>
+#include <cstdlib>
+#include <ctime>
 #include <langinfo.h>
 
 namespace ferrant::platform {
 
 void initLocale() {
     std::setlocale(LC_ALL, "");
+    // Without TZ the C library looks at /etc/localtime again on every local-time conversion (a
+    // stat per archive member or file date); naming the same zone file lets it keep what it read.
+    if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+    ::tzset();
 }
 
 std::string thousandsSeparator() {

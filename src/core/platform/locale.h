@@ -6,7 +6,8 @@
 namespace ferrant::platform {
 
 // Sets the C library's locale from the environment (LC_ALL, LANG, ...). Called once at start by
-// each program; without it every format here is the "C" locale's.
+// each program; without it every format here is the "C" locale's. Also fixes the local time zone
+// for the run (TZ, when unset, names /etc/localtime), so that date conversions need no file look-up.
 void initLocale();
 
 // The locale's thousands separator ("," in en_US; empty when the locale has none).

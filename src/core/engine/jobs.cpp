@@ -34,8 +34,12 @@ TFunc::~TFunc() {
 void TFunc::endRun() {
     if (supervisor_) {
         // A job freed while it still scans does not wait for the whole scan.
-        if (!supervisor_->ended()) supervisor_->StopAll();
-        supervisor_.reset(); // waits for its thread and frees the workers it still holds
+        if (!supervisor_->ended()) {
+            supervisor_->abandon(); // no Finish on a job that is going
+            supervisor_->StopAll();
+        }
+        supervisor_->join();
+        supervisor_.reset(); // frees the workers it still holds
     }
     freeWorkers();
     singleWorker.reset();

@@ -121,6 +121,11 @@ void TMyThreadHandler::finishUp() {
     // worker's thread has ended.
     for (auto& worker : workers_)
         worker->join();
+    if (abandoned_) {
+        freeWorkers();
+        finished_ = true;
+        return;
+    }
     if (stopFlag_ && job_.mode == kModeSame) {
         // A stopped duplicates search compares only what the first worker found.
         if (!workers_.empty() && workers_[0]->list) job_.resultList_ = std::move(workers_[0]->list);

@@ -49,6 +49,8 @@ public:
     void ShowCounters();
     // Stops every worker (user-interface thread).
     void StopAll();
+    // The job is being freed: the run ends without combining the lists and without Finish.
+    void abandon() { abandoned_ = true; }
     // Makes the job's result list: worker 0's list, with the lists of the other workers appended
     // in index order. False when that failed; the job then keeps its previous result list.
     bool CombineLists();
@@ -87,6 +89,7 @@ private:
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> abandoned_{false};
     std::int64_t lastFound_ = -1;
     std::int64_t lastFolders_ = -1;
     bool shownFoundAboveZero_ = false;

@@ -185,6 +185,8 @@ TEST(ParallelRun, FreeingAJobThatStillScansStopsItsWorkers) {
     auto start = Clock::now();
     job.reset();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(env.host.callsOf("info-line").empty()); // no outcome for a job that is gone
+    EXPECT_TRUE(env.host.callsOf("close").empty());
     other.release();
 }
 

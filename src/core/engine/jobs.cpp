@@ -1,6 +1,5 @@
 #include "core/engine/jobs.h"
 
-#include "core/engine/job_front_end.h"
 #include "core/engine/progress_steps.h"
 #include "core/engine/search_thread.h"
 #include "core/engine/thread_handler.h"
@@ -58,7 +57,7 @@ void TFunc::zeroCounters() {
 }
 
 void TFunc::ShowProgress() {
-    jobFrontEnd().hideMainWindow();
+    uiHost().hideMainWindow();
     TUiHost& host = uiHost();
     host.progressOpen(mode, options().showProgress != 0);
     host.progressSetProgress(0);
@@ -182,7 +181,7 @@ void TFunc::showFoundList() {
     labels.foundFiles = getCountText(foundCount);
     labels.totalSize = getSizeText(foundSize);
     if (mode == kModeText) labels.foundText = getCountText(foundTextLines);
-    jobFrontEnd().showFoundPage(labels);
+    uiHost().showFoundPage(labels);
 }
 
 void TFunc::Finish() {
@@ -198,7 +197,7 @@ void TFunc::Finish() {
 }
 
 void TFunc::ShowList() {
-    jobFrontEnd().showList(*this);
+    uiHost().showList(*this);
 }
 
 void TFunc::RenameEntry(std::int64_t index, const std::string& folder, const std::string& name) {

@@ -9,6 +9,18 @@
 
 namespace ferrant {
 
+class TFunc; // a search job (engine); the host only passes it on to the list view
+
+// The labels of the "Found Files" page that a finished job sets.
+struct TFoundLabels {
+    std::string foundFiles; // getCountText of the found count
+    std::string totalSize;  // getSizeText of the found size
+    std::string deletedFiles = "0";
+    std::string deletedSize = "0";
+    std::string selectedFiles = "0";
+    std::string foundText; // text search: getCountText of the found text lines; else empty
+};
+
 class TUiHost {
 public:
     virtual ~TUiHost() = default;
@@ -49,6 +61,17 @@ public:
     // The handler the Stop button (Esc, Ctrl-C in a terminal) calls, on the user-interface thread.
     // An empty function removes it.
     virtual void progressSetStopHandler(std::function<void()> onStop) { (void)onStop; }
+
+    // --- Main window (user-interface thread) ---
+
+    // A job starts: hide the tab of the list page, then the main window.
+    virtual void hideMainWindow() {}
+    // Hand the job's result list to the list view and make that view the main window's current
+    // list (the job keeps owning the list).
+    virtual void showList(TFunc& job) { (void)job; }
+    // Show the main window with the list page's tab visible and the list page active, and set
+    // the page's labels.
+    virtual void showFoundPage(const TFoundLabels& labels) { (void)labels; }
 
     // --- Threads and events ---
 

@@ -38,11 +38,11 @@ TEST(JobsFind, SingleThreadedSearchListsMatchesDepthFirstAndShowsTheListPage) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "status: Searching Files..."), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "status: Searching files..."), calls.end());
     EXPECT_EQ(calls.back(), "close: ");
-    EXPECT_EQ(env.frontEnd.calls(), (std::vector<std::string>{"hide", "showList", "page 3 / 31 bytes"}));
-    EXPECT_EQ(env.frontEnd.listedJob, &job);
-    EXPECT_EQ(env.frontEnd.labels.deletedFiles, "0");
-    EXPECT_EQ(env.frontEnd.labels.deletedSize, "0");
-    EXPECT_EQ(env.frontEnd.labels.selectedFiles, "0");
+    EXPECT_EQ(env.host.mainWindowCalls(), (std::vector<std::string>{"hide", "showList", "page 3 / 31 bytes"}));
+    EXPECT_EQ(env.host.listedJob(), &job);
+    EXPECT_EQ(env.host.labels().deletedFiles, "0");
+    EXPECT_EQ(env.host.labels().deletedSize, "0");
+    EXPECT_EQ(env.host.labels().selectedFiles, "0");
 }
 
 TEST(JobsFind, NothingFoundKeepsTheProgressWindowWithItsMessageAndFolderCount) {
@@ -59,7 +59,7 @@ TEST(JobsFind, NothingFoundKeepsTheProgressWindowWithItsMessageAndFolderCount) {
               (std::vector<std::string>{"info-line: No files found.", "status: No files found.",
                                         "finished: ", "folders: 3"}));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "close: "), 0);
-    EXPECT_EQ(env.frontEnd.calls(), std::vector<std::string>{"hide"});
+    EXPECT_EQ(env.host.mainWindowCalls(), std::vector<std::string>{"hide"});
 }
 
 TEST(JobsFind, StoppingASingleThreadedSearchShowsTheFilesFoundSoFar) {
@@ -84,7 +84,7 @@ TEST(JobsFind, StoppingASingleThreadedSearchShowsTheFilesFoundSoFar) {
     EXPECT_LT(rows, 30);
     EXPECT_EQ(rows, job.foundCount);
     EXPECT_EQ(env.host.calls().back(), "close: ");
-    EXPECT_EQ(env.frontEnd.calls().at(1), "showList");
+    EXPECT_EQ(env.host.mainWindowCalls().at(1), "showList");
 }
 
 TEST(JobsFind, StopActsInsideALongFolderWithoutMatches) {
@@ -251,12 +251,12 @@ TEST(JobsFind, FinishJudgesNothingFoundByTheJobsOwnCount) {
         job.Finish();
         if (c.info.empty()) {
             EXPECT_EQ(env.host.calls(), std::vector<std::string>{"close: "});
-            EXPECT_EQ(env.frontEnd.calls().at(0), "showList");
-            EXPECT_EQ(env.frontEnd.labels.foundText, c.mode == kModeText ? std::to_string(c.lines) : "");
+            EXPECT_EQ(env.host.mainWindowCalls().at(0), "showList");
+            EXPECT_EQ(env.host.labels().foundText, c.mode == kModeText ? std::to_string(c.lines) : "");
         } else {
             EXPECT_EQ(env.host.calls(), (std::vector<std::string>{"info-line: " + c.info, "status: " + c.info,
                                                                   "finished: ", "folders: 7"}));
-            EXPECT_TRUE(env.frontEnd.calls().empty());
+            EXPECT_TRUE(env.host.mainWindowCalls().empty());
         }
     }
 }
@@ -266,7 +266,7 @@ TEST(JobsFind, FinishOfASubJobLeavesEveryWindowAlone) {
     TFunc job(kModeDupSetSub, true, *env.easy, *env.ext);
     job.Finish();
     EXPECT_TRUE(env.host.calls().empty());
-    EXPECT_TRUE(env.frontEnd.calls().empty());
+    EXPECT_TRUE(env.host.mainWindowCalls().empty());
 }
 
 TEST(JobsFind, FreeingAJobDeletesItsListFile) {

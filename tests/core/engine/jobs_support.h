@@ -1,9 +1,8 @@
 #pragma once
-// What the job tests share: a recording front end, and an environment that sets the process-wide
+// What the job tests share: an environment that sets the process-wide
 // state a job reads (options, settings, the prepared folder lists, the host) for one test and
 // restores it afterwards. Rows of a result list are described relative to the fixture root.
 
-#include "core/engine/job_front_end.h"
 #include "core/engine/jobs.h"
 #include "core/engine/thread_handler.h"
 #include "core/lists/found_record.h"
@@ -26,39 +25,6 @@
 #include <vector>
 
 namespace ferrant::test {
-
-class TRecordingFrontEnd : public TJobFrontEnd {
-public:
-    TRecordingFrontEnd() { setJobFrontEnd(this); }
-    ~TRecordingFrontEnd() override { setJobFrontEnd(nullptr); }
-
-    void hideMainWindow() override { record("hide"); }
-    void showList(TFunc& job) override {
-        record("showList");
-        std::lock_guard lock(mutex_);
-        listedJob = &job;
-    }
-    void showFoundPage(const TFoundLabels& l) override {
-        std::lock_guard lock(mutex_);
-        labels = l;
-        calls_.push_back("page " + l.foundFiles + " / " + l.totalSize);
-    }
-    std::vector<std::string> calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-
-    TFunc* listedJob = nullptr;
-    TFoundLabels labels;
-
-private:
-    void record(const std::string& call) {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(call);
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
-};
 
 struct TJobEnv {
     TJobEnv() : savedSettings(frnSettings()) {
@@ -145,7 +111,6 @@ struct TJobEnv {
     TFixtureTree temp; // list files live here, outside the scanned tree
     TFixtureTree tree;
     TRecordingHost host;
-    TRecordingFrontEnd frontEnd;
     std::unique_ptr<EasyPar> easy = std::make_unique<EasyPar>();
     std::unique_ptr<ExtPar> ext = std::make_unique<ExtPar>();
 };

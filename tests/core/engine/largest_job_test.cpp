@@ -132,7 +132,7 @@ TEST_P(LargestRun, ListsTheLargestFilesOfTheTreeLargestFirst) {
     EXPECT_EQ(env.host.calls().front(), "open: 6 progress");
     auto status = env.host.callsOf("status");
     EXPECT_NE(std::find(status.begin(), status.end(), "Searching for 3 largest files."), status.end());
-    EXPECT_EQ(env.frontEnd.calls().back(), "page 3 / 2000 bytes");
+    EXPECT_EQ(env.host.mainWindowCalls().back(), "page 3 / 2000 bytes");
 }
 
 TEST_P(LargestRun, NothingToKeepEndsWithNoFilesFound) {
@@ -148,7 +148,7 @@ TEST_P(LargestRun, NothingToKeepEndsWithNoFilesFound) {
     EXPECT_EQ(env.host.callsOf("info-line"), std::vector<std::string>{"No files found."});
     EXPECT_EQ(env.host.callsOf("folders").back(), "3");
     EXPECT_EQ(env.host.callsOf("progress").back(), "0");
-    EXPECT_TRUE(env.frontEnd.calls() == std::vector<std::string>{"hide"});
+    EXPECT_TRUE(env.host.mainWindowCalls() == std::vector<std::string>{"hide"});
 }
 
 TEST_P(LargestRun, FoldersAreKeptOnlyWhileThereIsRoom) {

@@ -113,7 +113,7 @@ TEST(ParallelRun, ResultListHoldsWorkerZerosRecordsFirstThenWorkerOnes) {
     EXPECT_NE(std::find(status.begin(), status.end(), "Combining found files..."), status.end());
     auto progress = env.host.callsOf("progress");
     EXPECT_NE(std::find(progress.begin(), progress.end(), "100"), progress.end()); // the merge of one list
-    EXPECT_EQ(env.frontEnd.calls().back(), "page 35 / 35 bytes");
+    EXPECT_EQ(env.host.mainWindowCalls().back(), "page 35 / 35 bytes");
     EXPECT_EQ(env.host.calls().back(), "close: ");
 }
 
@@ -219,7 +219,7 @@ TEST(ParallelRun, StoppingShowsTheRecordsFoundSoFarInWorkerOrder) {
         last = at;
     }
     EXPECT_NE(std::find(order.begin(), order.end(), names[5]), order.end()) << "worker 1's rows are joined";
-    EXPECT_EQ(env.frontEnd.calls().at(1), "showList");
+    EXPECT_EQ(env.host.mainWindowCalls().at(1), "showList");
 }
 
 TEST(ParallelRun, StoppingADuplicatesSearchKeepsOnlyTheFirstWorkersList) {

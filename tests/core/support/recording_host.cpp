@@ -65,6 +65,38 @@ void TRecordingHost::runOnUiThreadAndWait(const std::function<void()>& fn) {
     fn();
 }
 
+void TRecordingHost::hideMainWindow() {
+    std::lock_guard lock(mutex_);
+    mainWindowCalls_.emplace_back("hide");
+}
+
+void TRecordingHost::showList(TFunc& job) {
+    std::lock_guard lock(mutex_);
+    listedJob_ = &job;
+    mainWindowCalls_.emplace_back("showList");
+}
+
+void TRecordingHost::showFoundPage(const TFoundLabels& l) {
+    std::lock_guard lock(mutex_);
+    labels_ = l;
+    mainWindowCalls_.push_back("page " + l.foundFiles + " / " + l.totalSize);
+}
+
+std::vector<std::string> TRecordingHost::mainWindowCalls() const {
+    std::lock_guard lock(mutex_);
+    return mainWindowCalls_;
+}
+
+TFunc* TRecordingHost::listedJob() const {
+    std::lock_guard lock(mutex_);
+    return listedJob_;
+}
+
+TFoundLabels TRecordingHost::labels() const {
+    std::lock_guard lock(mutex_);
+    return labels_;
+}
+
 void TRecordingHost::record(const std::string& kind, const std::string& text) {
     std::lock_guard lock(mutex_);
     calls_.emplace_back(kind, text);

@@ -53,6 +53,16 @@ public:
     void processEvents() override;
     void runOnUiThreadAndWait(const std::function<void()>& fn) override;
     void requestTerminate() override { record("terminate", ""); }
+    void hideMainWindow() override;
+    void showList(TFunc& job) override;
+    void showFoundPage(const TFoundLabels& l) override;
+
+    // The main-window calls in order, kept apart from calls(): "hide", "showList",
+    // "page <found> / <size>".
+    std::vector<std::string> mainWindowCalls() const;
+    // The job handed over by the last showList, and the labels of the last showFoundPage.
+    TFunc* listedJob() const;
+    TFoundLabels labels() const;
 
 private:
     void record(const std::string& kind, const std::string& text);
@@ -61,6 +71,9 @@ private:
     std::vector<std::pair<std::string, std::string>> calls_;
     std::deque<bool> answers_;
     std::function<void()> stopHandler_;
+    std::vector<std::string> mainWindowCalls_;
+    TFunc* listedJob_ = nullptr;
+    TFoundLabels labels_;
 };
 
 } // namespace ferrant::test

@@ -52,8 +52,11 @@ bool toDayAndSeconds(double date, std::int64_t& day, std::int64_t& seconds) {
     day = static_cast<std::int64_t>(whole);
     seconds = std::llround(std::fabs(date - whole) * secondsPerDay);
     if (seconds >= 86400) {
+        // The time of day counts forward from midnight on either side of day 0, so a second
+        // rounded up to midnight is the start of the next calendar day: day -1 (29 December)
+        // goes on to day 0, not back to day -2.
         seconds -= 86400;
-        day += date >= 0 ? 1 : -1;
+        ++day;
     }
     return true;
 }

@@ -78,6 +78,9 @@ TEST(OleDateTest, SecondsSurviveRoundingOfTheFraction) {
     // A hair below midnight rounds into the next day rather than to 24:00:00.
     ASSERT_TRUE(oleDateToParts(36526.0 - 1e-9, y, mo, d, h, mi, s));
     EXPECT_EQ(formatOleDate(36526.0 - 1e-9), "2000-01-01 00:00:00");
+    // Before day 0 the same rounding moves on to the next day too.
+    EXPECT_EQ(formatOleDate(-2.0 + 1e-9), "1899-12-30 00:00:00");
+    EXPECT_EQ(formatOleDate(-1.0 + 1e-9), "1899-12-31 00:00:00");
 }
 
 TEST(OleDateTest, OutOfRangeValuesAreRefused) {

@@ -139,7 +139,10 @@ bool TVLM::Add(const void* record) {
         return false;
     if (count_ < capacity_) {
         std::memcpy(block_.get() + count_ * recordLength_, record, recordLength_);
-    } else if (file_.writeAt(record, recordLength_, filePosition(count_)) != recordLength_) {
+    } else if (const std::int64_t at = filePosition(count_); file_.writeAt(record, recordLength_, at) != recordLength_) {
+        // A piece of a record at the end would make the file no multiple of the record length,
+        // which the sort refuses.
+        (void)file_.truncate(at);
         return false;
     }
     ++count_;

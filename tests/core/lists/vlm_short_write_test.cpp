@@ -70,6 +70,30 @@ TEST(VlmShortWrite, AddAndPutReportItAndChangeNothing) {
     EXPECT_EQ(sizeAt(list, 22), 23);
 }
 
+// After a sort the memory part is mirrored at the start of the file and nothing is written back
+// at its end, so a piece of a record left there by a failed Add would spoil the next sort.
+TEST(VlmShortWrite, FailedAddLeavesNoPieceOfARecordForTheNextSort) {
+    TListTempDir dir;
+    test::TRecordingHost host;
+    TVLM list;
+    ASSERT_TRUE(list.Create(20, kFoundRecordLength));
+    for (int i = 0; i < 25; ++i) {
+        TFoundRecord r = numbered(24 - i);
+        ASSERT_TRUE(list.Add(&r));
+    }
+    ASSERT_TRUE(list.Sort(0));
+    {
+        TFileSizeLimit limit(25 * 804 + 100);
+        TFoundRecord r = numbered(99);
+        EXPECT_FALSE(list.Add(&r));
+    }
+    EXPECT_EQ(std::filesystem::file_size(list.fileName()), 25u * 804);
+    ASSERT_TRUE(list.Sort(1));
+    EXPECT_TRUE(host.calls().empty());
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(sizeAt(list, i), 24 - i);
+}
+
 TEST(VlmShortWrite, SortThatCannotWriteBackItsMemoryPartChangesNothing) {
     TListTempDir dir;
     test::TRecordingHost host;

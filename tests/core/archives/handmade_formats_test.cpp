@@ -35,12 +35,12 @@ TEST_P(HandmadeFormats, ListAndExtractWithAndWithoutFolders) {
     EXPECT_TRUE(hdl.ListMembers());
     // The format's "\" between folders comes out as "/".
     ASSERT_EQ(paths, (std::vector<std::string>{"a.txt", "sub/b.txt"}));
-    EXPECT_EQ(blocks[1].memberSize, 12);
-    EXPECT_EQ(blocks[1].memberAttributes, kAttrArchive);
+    EXPECT_EQ(+blocks[1].memberSize, 12); // "+": no reference to a packed field
+    EXPECT_EQ(+blocks[1].memberAttributes, kAttrArchive);
     // DOS times are local times: 2023-11-14 22:13:20 whatever the time zone.
-    EXPECT_DOUBLE_EQ(blocks[1].memberDate, GetParam().dosTime
-                                               ? platform::oleDateFromParts(2023, 11, 14, 22, 13, 20)
-                                               : platform::oleDateFromFileTime(1700000000));
+    EXPECT_DOUBLE_EQ(+blocks[1].memberDate, GetParam().dosTime
+                                                ? platform::oleDateFromParts(2023, 11, 14, 22, 13, 20)
+                                                : platform::oleDateFromFileTime(1700000000));
 
     EXPECT_TRUE(hdl.ExtractMember("sub/b.txt", tmp / "flat/"));
     EXPECT_EQ(test::readFile(tmp / "flat/b.txt"), "bravo bravo\n");

@@ -120,7 +120,7 @@ TEST_F(ScannerArchiveReader, MembersOfEachReadableArchiveAreFound) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(+m->member.memberSize, 9);
     EXPECT_EQ(+m->member.memberAttributes, kAttrArchive);
-    EXPECT_NE(m->member.memberDate, 0.0);
+    EXPECT_NE(+m->member.memberDate, 0.0);
     // The reader is handed to the found callback with each member.
     for (std::size_t i = 0; i < h.found.size(); ++i)
         EXPECT_EQ(h.readers[i] != nullptr, h.entries[i].inArchive == 1);

@@ -48,6 +48,9 @@ std::string fixDataFolder(const std::string& dataPath, const std::string& progra
 
 std::string MyGetTempDir() {
     const std::string base = platform::withTrailingSlash(platform::platformTempFolder());
+    // FRNTmp/ is made with every missing parent, so a TMPDIR that names a folder not made yet is
+    // made too; when that fails, the step below reports why.
+    platform::createFolders(base);
     std::string error;
     const std::string folder = platform::privateTempFolder(base, error);
     if (!folder.empty()) return platform::withTrailingSlash(folder);

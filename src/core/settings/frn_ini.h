@@ -56,9 +56,9 @@ std::string fixDataFolder(const std::string& dataPath, const std::string& progra
 // The temporary folder: tempPath when a unique temporary file can be made (and is then deleted)
 // in it, else MyGetTempDir(). Always with a trailing "/".
 std::string fixTempFolder(const std::string& tempPath);
-// The default temporary folder: the private "FRNTmp/" in the platform's temporary folder; when it
-// cannot be had, a plain box "MyGetTempDir: <error>: <folder>FRNTmp/" and the platform's
-// temporary folder itself.
+// The default temporary folder: the private "FRNTmp/" in the platform's temporary folder (made
+// with its missing parents); when it cannot be had, a plain box
+// "MyGetTempDir: <error>: <folder>FRNTmp/" and the platform's temporary folder itself.
 std::string MyGetTempDir();
 
 } // namespace ferrant

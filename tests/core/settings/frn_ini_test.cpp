@@ -165,8 +165,17 @@ TEST_F(FrnIni, TempPathIsTestedWithAProbeFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("absent")));
 }
 
+TEST_F(FrnIni, MissingPlatformTemporaryFolderIsMadeWithFRNTmp) {
+    const std::string missing = dir.file("not-yet/tmp") + "/";
+    TEnvVar newTmp("TMPDIR", missing);
+    EXPECT_EQ(read("").tempFolder, missing + "FRNTmp/");
+    EXPECT_TRUE(std::filesystem::is_directory(missing + "FRNTmp"));
+    EXPECT_TRUE(host.callsOf("plain").empty());
+}
+
 TEST_F(FrnIni, TemporaryFolderThatCannotBeMadeIsReported) {
-    const std::string gone = dir.file("no-such-tmp") + "/";
+    dir.writeFile("plainfile", "x");
+    const std::string gone = dir.file("plainfile") + "/tmp/";
     TEnvVar badTmp("TMPDIR", gone);
     EXPECT_EQ(read("").tempFolder, gone);
     const auto plain = host.callsOf("plain");

@@ -4,6 +4,7 @@
 #include "core/engine/name_gate.h"
 #include "core/engine/scan_exclusions.h"
 #include "core/host/ui_host.h"
+#include "core/platform/text.h"
 #include "core/search/search_params.h"
 
 #include <cstring>
@@ -193,7 +194,8 @@ void TScanWalkState::visitEntry(TScanLevel& lv) {
         const bool exempt = archive && hook_->acceptsExtension(*s_.options_, s_.mode_, extensionOf(name));
         if (!exempt) return;
     }
-    if (s_.nameGate_ && !archive && !gate_.passes(name)) {
+    // The filter sees the name as the entry carries it, cut to 200 bytes; so must the gate.
+    if (s_.nameGate_ && !archive && !gate_.passes(platform::utf8Cut(name, kMaxNameLength))) {
         // The filter rejects this name whatever the metadata says: do not read it.
         if (s_.onVisit_) s_.onVisit_(lv.folder, name);
         return;

@@ -255,7 +255,8 @@ TEST(ScannerNameGate, GivesTheSameMatchesAsTheFilterAlone) {
     tree.addFile("src/.hidden.h", 10);
     tree.addFile("readme.", 1);
     const std::vector<std::vector<const char*>> patternSets = {
-        {"*.h"}, {"*.TXT"}, {"*"}, {"readme"}, {"*?*.txt"}, {"star*"}, {"*\xc3\xbc*"}, {"main.*", "*.txt"}};
+        {"*.h"}, {"*.TXT"}, {"*"}, {"readme"}, {"*?*.txt"}, {"star*"}, {"*\xc3\xbc*"}, {"main.*", "*.txt"},
+        {"*m"}}; // a 255-byte name whose first 200 bytes end in "m"
     for (const auto& patterns : patternSets) {
         for (bool simple : {true, false}) {
             std::vector<std::string> results[2];

@@ -54,7 +54,12 @@ TEST(VlmSort, CommandTextOfEveryKind) {
                                              "KEY(StringN, ASC, 0, 222, 255)\r\nKEY(Longint64, DESC, 0, 8)\r\n");
     EXPECT_EQ(TVLM::sortCommandText(3, 804), "FILETYPE(FIXED,804)\r\nKEY(StringN, DESC, 0, 21, 200)\r\n"
                                              "KEY(StringN, ASC, 0, 222, 255)\r\nKEY(Longint64, DESC, 0, 8)\r\n");
+    EXPECT_EQ(TVLM::sortCommandText(0, 804), "FILETYPE(FIXED,804)\r\nKEY(Longint64, ASC, 0, 8)\r\n");
+    EXPECT_EQ(TVLM::sortCommandText(1, 804), "FILETYPE(FIXED,804)\r\nKEY(Longint64, DESC, 0, 8)\r\n");
+    EXPECT_EQ(TVLM::sortCommandText(5, 804), "FILETYPE(FIXED,804)\r\nKEY(StringN, DESC, 0, 222, 255)\r\n");
     EXPECT_EQ(TVLM::sortCommandText(6, 804), "FILETYPE(FIXED,804)\r\nKEY(Double, ASC,    0, 0)\r\n");
+    EXPECT_EQ(TVLM::sortCommandText(7, 804), "FILETYPE(FIXED,804)\r\nKEY(Double, DESC,   0, 0)\r\n");
+    EXPECT_EQ(TVLM::sortCommandText(8, 804), "FILETYPE(FIXED,804)\r\nKEY(LongInt, ASC,    0, 16)\r\n");
     EXPECT_EQ(TVLM::sortCommandText(9, 804), "FILETYPE(FIXED,804)\r\nKEY(LongInt, DESC,   0, 16)\r\n");
     // Kind 10 ends without a line end.
     EXPECT_EQ(TVLM::sortCommandText(10, 804),

@@ -4,6 +4,7 @@
 #include "core/engine/name_gate.h"
 #include "core/engine/scan_exclusions.h"
 #include "core/host/ui_host.h"
+#include "core/platform/dirlist.h"
 #include "core/platform/text.h"
 #include "core/search/search_params.h"
 
@@ -31,6 +32,7 @@ public:
 
 private:
     TScanLevel& level(std::size_t depth);
+    const TFolderExclusions::TMountKind* mountOf(const std::string& folder);
     void scanLevel(std::size_t depth, bool withSubfolders);
     void visitEntry(TScanLevel& level);
     bool textExcluded(std::string_view name) const;
@@ -60,6 +62,13 @@ private:
     std::string archiveFolder_;
     std::string archivePath_;
     TArchiveHook::TMemberFn memberFn_;
+
+    // The mount table names real paths. A start folder reached through a link (or written with
+    // "..") walks under another name: its real path, followed by the part below the start folder,
+    // is what the mount table is asked about. Empty when the start folder is its own real path.
+    std::string realTop_;
+    std::size_t topLength_ = 0;
+    std::string mountKey_;
 };
 
 namespace {
@@ -121,10 +130,20 @@ void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
     if (top.folder.empty() || top.folder.back() != '/') top.folder += '/';
     const TFolderExclusions::TMountKind kind = exclusions_.kindOfStartFolder(top.folder);
     if (kind.pseudo) return;
+    realTop_ = platform::resolvedPath(top.folder);
+    if (!realTop_.empty() && realTop_.back() != '/') realTop_ += '/';
+    if (realTop_ == top.folder) realTop_.clear();
+    topLength_ = top.folder.size();
     top.shortReadIsEnd = kind.shortReadIsEnd;
     top.any = top.find.findFirst(top.folder, top.shortReadIsEnd);
     scanLevel(0, withSubfolders);
     top.find.findClose();
+}
+
+const TFolderExclusions::TMountKind* TScanWalkState::mountOf(const std::string& folder) {
+    if (realTop_.empty()) return exclusions_.mountAt(folder);
+    mountKey_.assign(realTop_).append(folder, topLength_);
+    return exclusions_.mountAt(mountKey_);
 }
 
 // The folder of levels_[depth] is open and its first entry current (or it came back empty).
@@ -154,7 +173,7 @@ void TScanWalkState::scanLevel(std::size_t depth, bool withSubfolders) {
         if (!lv.find.isDir()) continue;
         TScanLevel& child = level(depth + 1);
         child.folder.assign(lv.folder).append(lv.find.name()).push_back('/');
-        const TFolderExclusions::TMountKind* mount = exclusions_.mountAt(child.folder);
+        const TFolderExclusions::TMountKind* mount = mountOf(child.folder);
         if ((mount != nullptr && mount->pseudo) || exclusions_.isCoveredWithSubfolders(child.folder))
             continue;
         child.shortReadIsEnd = mount != nullptr ? mount->shortReadIsEnd : lv.shortReadIsEnd;

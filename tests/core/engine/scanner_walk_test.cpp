@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -186,6 +187,30 @@ TEST(ScannerWalk, PseudoFileSystemsAreNotEntered) {
     h.run("proc/", true);
     EXPECT_TRUE(h.found.empty());
     EXPECT_TRUE(h.folders.empty());
+}
+
+TEST(ScannerWalk, PseudoFileSystemsAreNotEnteredBelowAStartFolderGivenThroughALink) {
+    TFixtureTree tree;
+    tree.addSymlink("rootlink", "/");
+    // Everything below the root but proc is excluded, so that the walk has only proc to enter.
+    TExclDirGuard excluded;
+    for (const auto& e : std::filesystem::directory_iterator("/")) {
+        const std::string name = e.path().filename().string();
+        if (name != "proc" && e.is_directory() && !e.is_symlink())
+            excluded.add(tree.root() + "rootlink/" + name + "/", true);
+    }
+    TScanHarness h(tree.root());
+    h.easyPattern("no match");
+    TmySearch& s = h.make();
+    std::vector<std::string> folders;
+    s.setCallbacks({},
+                   [&](const std::string& folder) {
+                       folders.push_back(h.rel(folder));
+                       if (folders.size() > 1) s.stop(); // one folder is enough to see the fault
+                   },
+                   {}, {});
+    s.scanFolder(tree.root() + "rootlink", true);
+    EXPECT_EQ(folders, (std::vector<std::string>{"rootlink/"}));
 }
 
 TEST(ScannerWalk, FolderNamesMatchAndAreStillEntered) {

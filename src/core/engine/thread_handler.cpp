@@ -211,7 +211,15 @@ bool TMyThreadHandler::CombineLists() {
             for (std::size_t i = 1; i < workers_.size(); ++i) {
                 if (workers_[i]->list) sources.push_back(workers_[i]->list.get());
             }
-            ok = TVLM::MergeLists(target, sources, true);
+            // The lists are joined one at a time so that the progress bar, like every other
+            // change of the progress window, is set on the user-interface thread.
+            const int n = static_cast<int>(sources.size());
+            for (int i = 0; i < n && ok; ++i) {
+                ok = TVLM::MergeLists(target, TVLMArray{sources[i]}, false);
+                const int percent = (100 / n) * (i + 1);
+                if (ok) show([percent] { uiHost().progressSetProgress(percent); });
+            }
+            show([] { uiHost().progressSetProgress(0); });
         }
         job_.resultList_ = std::move(workers_[0]->list);
         return ok;

@@ -260,6 +260,65 @@ TEST(ParallelRun, WithShowProgressOffTheCountersStayZeroUntilTheEnd) {
     EXPECT_EQ(job.resultList()->Count(), 35);
 }
 
+// A host that notes every progress window change made neither on the test's own thread (the
+// user-interface thread here) nor inside runOnUiThreadAndWait.
+class TUiThreadCheckingHost : public TRecordingHost {
+public:
+    void runOnUiThreadAndWait(const std::function<void()>& fn) override {
+        TRecordingHost::runOnUiThreadAndWait([&] {
+            ++depth;
+            fn();
+            --depth;
+        });
+    }
+    void progressSetFoundFiles(std::int64_t n) override {
+        check("found");
+        TRecordingHost::progressSetFoundFiles(n);
+    }
+    void progressSetSearchedFolders(std::int64_t n) override {
+        check("folders");
+        TRecordingHost::progressSetSearchedFolders(n);
+    }
+    void progressSetProgress(int percent) override {
+        check("progress");
+        TRecordingHost::progressSetProgress(percent);
+    }
+    void progressSetStatus(const std::string& text) override {
+        check("status");
+        TRecordingHost::progressSetStatus(text);
+    }
+    std::vector<std::string> offThread() const {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+
+private:
+    void check(const char* what) {
+        if (std::this_thread::get_id() == uiThread || depth > 0) return;
+        std::lock_guard lock(mutex);
+        calls.emplace_back(what);
+    }
+    inline static thread_local int depth = 0;
+    const std::thread::id uiThread = std::this_thread::get_id();
+    mutable std::mutex mutex;
+    std::vector<std::string> calls;
+};
+
+TEST(ParallelRun, TheSupervisorChangesTheProgressWindowOnlyOnTheUserInterfaceThread) {
+    TJobEnv env;
+    TUiThreadCheckingHost host; // replaces the environment's host for this test
+    options().multiThreaded = 1;
+    buildElevenFolders(env.tree, 3);
+    env.searchIn({{"", true}});
+    TFind job(true, *env.easy, *env.ext);
+    job.Go();
+    ASSERT_TRUE(TJobEnv::waitForEnd(job));
+    EXPECT_EQ(job.resultList()->Count(), 35);
+    auto progress = host.callsOf("progress");
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "100"), progress.end()); // the merge of one list
+    EXPECT_EQ(host.offThread(), std::vector<std::string>{});
+}
+
 TEST(ParallelRun, NothingToScanFailsTheStartWithItsMessage) {
     TJobEnv env;
     options().multiThreaded = 1;

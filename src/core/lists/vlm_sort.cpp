@@ -99,8 +99,11 @@ bool TVLM::writeBackMemoryPart() {
 bool TVLM::runEngine(int kind, const std::string& output) {
     const std::string command = sortCommandText(kind, recordLength_);
     TSortControlBlock block;
-    if (command.empty() || command.size() > 2048 ||
-        !makeSortControlBlock(block, fileName_, output, frnSettings().dataFolder + "sortsol.log"))
+    // The log is written only when debugging asks for it: a data folder too long for the log's
+    // field gives no log rather than a list that can never be sorted.
+    std::string logFile = frnSettings().dataFolder + "sortsol.log";
+    if (logFile.size() >= sizeof block.logFile) logFile.clear();
+    if (command.empty() || command.size() > 2048 || !makeSortControlBlock(block, fileName_, output, logFile))
         return false;
     SSIHandle handle = 0;
     std::int32_t failed = SSICreateFromCommandString(&handle, command.c_str(), &block);

@@ -1,6 +1,7 @@
 #include "core/lists/vlm.h"
 
 #include "core/lists/sort_engine.h"
+#include "core/settings/frn_ini.h"
 #include "core/support/recording_host.h"
 #include "lists_fixture.h"
 
@@ -160,6 +161,19 @@ TEST(VlmSort, ListWithoutMemoryBlockSortsInItsFile) {
     EXPECT_EQ(list.capacity(), 0);
     EXPECT_EQ(list.mirroredCount(), 0);
     EXPECT_EQ(sizes(list), range(29, -1, -1));
+}
+
+TEST(VlmSort, DataFolderTooLongForTheLogFieldStillSorts) {
+    TListTempDir dir;
+    const std::string savedData = frnSettings().dataFolder;
+    frnSettings().dataFolder = "/" + std::string(300, 'd') + "/";
+    TVLM list;
+    ASSERT_TRUE(list.Create(20, kFoundRecordLength));
+    addScrambled(list, 25);
+    const bool sorted = list.Sort(0);
+    frnSettings().dataFolder = savedData;
+    ASSERT_TRUE(sorted);
+    EXPECT_EQ(sizes(list), range(0, 25));
 }
 
 TEST(VlmSort, KindsZeroAndOneGiveReversedOrders) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace ferrant {
 
@@ -140,6 +141,10 @@ std::int32_t SSISort(SSIHandle handle) {
     } catch (const std::bad_alloc&) {
         rc = kSortNoMemory;
         error = "budget " + std::to_string(sortMemoryBudget()) + " bytes";
+    } catch (const std::system_error& e) {
+        // A helper thread that cannot be started: the machine is out of resources.
+        rc = kSortNoMemory;
+        error = e.what();
     }
     if (rc != kSortOk)
         log.line(std::string("error ") + std::to_string(rc) + ": " + error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace ferrant {
@@ -20,8 +21,13 @@ void parallelFor(unsigned parts, Fn fn) {
     }
     std::vector<std::thread> threads;
     threads.reserve(parts - 1);
-    for (unsigned p = 1; p < parts; ++p)
-        threads.emplace_back(fn, p);
+    for (unsigned p = 1; p < parts; ++p) {
+        try {
+            threads.emplace_back(fn, p);
+        } catch (const std::system_error&) {
+            fn(p); // no thread to be had: this thread does the part
+        }
+    }
     fn(0u);
     for (std::thread& t : threads)
         t.join();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace ferrant {
@@ -247,9 +248,14 @@ std::int32_t mergeFinal(const TRecordOrder& order, std::vector<TRunFile>& runs, 
             ranges[i] = {cuts[t][i], cuts[t + 1][i]};
             records += cuts[t + 1][i] - cuts[t][i];
         }
-        threads.emplace_back([&, t, ranges = std::move(ranges), start] {
+        auto piece = [&, t, ranges = std::move(ranges), start] {
             codes[t] = mergeRuns(order, runs, 0, runs.size(), out, budget / pieces, errors[t], ranges.data(), start);
-        });
+        };
+        try {
+            threads.emplace_back(piece);
+        } catch (const std::system_error&) {
+            piece(); // no thread to be had: this thread merges the piece
+        }
         start += records * order.recordLength();
     }
     for (std::thread& th : threads)

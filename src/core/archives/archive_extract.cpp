@@ -7,6 +7,7 @@
 
 #include <archive_entry.h>
 #include <array>
+#include <cstdint>
 #include <unordered_set>
 
 namespace ferrant {
@@ -36,14 +37,20 @@ bool openFolders(int target, const std::vector<std::string>& comps, std::size_t 
 }
 
 // Copies the current member's data into a new file name of dir; removes it again on any error.
-bool writeFile(TArchiveReader& reader, int dir, const std::string& name, unsigned perm) {
+// A member whose data runs past its stored size (limit, when not negative) is damaged or hostile
+// (a small size in front of a bomb): it is cut off there and counts as an error, so the disk never
+// gets more than the archive claims.
+bool writeFile(TArchiveReader& reader, int dir, const std::string& name, unsigned perm, std::int64_t limit) {
     platform::TUniqueFd out = platform::replaceFile(dir, name, perm);
     if (!out.valid()) return false;
     std::array<char, 64 * 1024> buffer;
+    std::int64_t total = 0;
     for (;;) {
         std::ptrdiff_t n = reader.readData(buffer.data(), buffer.size());
         if (n == 0) return true;
-        if (n < 0 || !platform::writeAll(out.fd(), buffer.data(), static_cast<std::size_t>(n))) {
+        total += n;
+        if (n < 0 || (limit >= 0 && total > limit) ||
+            !platform::writeAll(out.fd(), buffer.data(), static_cast<std::size_t>(n))) {
             out.reset();
             platform::removeFileAt(dir, name);
             return false;
@@ -73,7 +80,8 @@ TOutcome writeEntry(TArchiveReader& reader, int target, bool flat) {
     platform::TUniqueFd parent;
     int dir = -1;
     if (!openFolders(target, comps, flat ? 0 : comps.size() - 1, 0777, parent, dir)) return TOutcome::Refused;
-    return writeFile(reader, dir, comps.back(), perm) ? TOutcome::File : TOutcome::Refused;
+    std::int64_t limit = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
+    return writeFile(reader, dir, comps.back(), perm, limit) ? TOutcome::File : TOutcome::Refused;
 }
 
 } // namespace

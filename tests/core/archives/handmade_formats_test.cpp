@@ -68,5 +68,29 @@ TEST(HandmadeLzh, DamagedDataFailsTheExtractionAndLeavesNoFile) {
     EXPECT_TRUE(test::folderNames(tmp / "out/").empty());
 }
 
+TEST(HandmadeLzh, DataBeyondTheStoredSizeIsNotExtracted) {
+    // A header that claims 10 bytes in front of far more data, CRC and header sum intact: the
+    // shape of a bomb that a listing shows as harmless.
+    test::TTempFolder tmp;
+    std::string lzh = test::makeLzh({{"big.bin", std::string(200000, 'x')}, {"ok.txt", "fine"}});
+    const std::size_t headerSize = static_cast<unsigned char>(lzh[0]);
+    const std::size_t originalSize = 2 + 5 + 4; // after the size and sum bytes, method, packed size
+    lzh.replace(originalSize, 4, std::string("\x0a\0\0\0", 4));
+    unsigned sum = 0;
+    for (std::size_t i = 2; i < 2 + headerSize; ++i)
+        sum += static_cast<unsigned char>(lzh[i]);
+    lzh[1] = static_cast<char>(sum & 0xff);
+    test::writeFile(tmp / "lie.lzh", lzh);
+
+    std::vector<std::int64_t> sizes;
+    TArchiveHdl hdl(tmp / "lie.lzh", [&](const TMemberBlock& m, bool&) { sizes.push_back(m.memberSize); });
+    ASSERT_TRUE(hdl.ListMembers());
+    ASSERT_EQ(sizes, (std::vector<std::int64_t>{10, 4}));
+    EXPECT_FALSE(hdl.ExtractMember("big.bin", tmp / "flat/"));
+    EXPECT_TRUE(test::folderNames(tmp / "flat/").empty());
+    EXPECT_FALSE(hdl.ExtractMembers({"big.bin", "ok.txt"}, tmp / "tree/"));
+    EXPECT_EQ(test::treeNames(tmp / "tree/"), (std::vector<std::string>{"ok.txt"}));
+}
+
 } // namespace
 } // namespace ferrant

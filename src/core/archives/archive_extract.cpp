@@ -126,13 +126,19 @@ bool extractWithFolders(const std::string& archivePath, const std::vector<std::s
     if (!reader.open(archivePath)) return false;
     platform::TUniqueFd target = platform::openTargetFolder(folder, true);
     if (!target.valid()) return false;
-    const std::unordered_set<std::string> wanted(memberPaths.begin(), memberPaths.end());
+    std::unordered_set<std::string> missing(memberPaths.begin(), memberPaths.end());
+    const std::unordered_set<std::string> wanted = missing;
     std::size_t written = 0;
     while (reader.next() == TReadResult::Entry) {
-        if (wanted.count(listedPath(reader)) == 0) continue;
-        if (writeEntry(reader, target.fd(), false) == TOutcome::File) ++written;
+        std::string path = listedPath(reader);
+        if (wanted.count(path) == 0) continue;
+        if (writeEntry(reader, target.fd(), false) != TOutcome::File) continue;
+        ++written;
+        missing.erase(path);
     }
-    return written == memberPaths.size();
+    // The count alone could be made up by a path that came out twice in place of one that was
+    // refused.
+    return written == memberPaths.size() && missing.empty();
 }
 
 } // namespace ferrant

@@ -117,6 +117,16 @@ TEST(ExtractTar, TwoMembersOfOnePathGiveNoFlatFile) {
     EXPECT_EQ(test::readFile(out + "other.txt"), "o");
 }
 
+TEST(ExtractTar, APathWrittenTwiceDoesNotStandInForARefusedOne) {
+    test::TTempFolder tmp;
+    test::writeArchive(tmp / "twice.tar", TTestFormat::Tar,
+                       {fileMember("a.txt", "first"), fileMember("a.txt", "second"),
+                        test::specialMember("b.txt", test::TMemberType::Symlink, "a.txt")});
+    TArchiveHdl hdl(tmp / "twice.tar", {});
+    EXPECT_FALSE(hdl.ExtractMembers({"a.txt", "b.txt"}, tmp / "out/"));
+    EXPECT_EQ(test::treeNames(tmp / "out/"), (std::vector<std::string>{"a.txt"}));
+}
+
 TEST(ExtractTar, ATruncatedListedPathStillFindsItsMember) {
     test::TTempFolder tmp;
     std::string longPath = std::string(200, 'd') + "/" + std::string(120, 'f');

@@ -13,7 +13,9 @@
 namespace ferrant {
 namespace {
 
-enum class TOutcome { File, Folder, Refused };
+// Refused: nothing was touched. Lost: the write failed after the name was taken over, so a file
+// that an earlier member of the same path left there is gone as well.
+enum class TOutcome { File, Folder, Refused, Lost };
 
 std::string listedPath(const TArchiveReader& reader) {
     return std::string{platform::utf8Cut(reader.entryPath(), kMaxMemberPathLength)};
@@ -81,7 +83,7 @@ TOutcome writeEntry(TArchiveReader& reader, int target, bool flat) {
     int dir = -1;
     if (!openFolders(target, comps, flat ? 0 : comps.size() - 1, 0777, parent, dir)) return TOutcome::Refused;
     std::int64_t limit = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
-    return writeFile(reader, dir, comps.back(), perm, limit) ? TOutcome::File : TOutcome::Refused;
+    return writeFile(reader, dir, comps.back(), perm, limit) ? TOutcome::File : TOutcome::Lost;
 }
 
 } // namespace
@@ -107,17 +109,21 @@ bool extractFlat(const std::string& archivePath, std::string_view memberPath, co
     platform::TUniqueFd target = platform::openTargetFolder(folder, true);
     if (!target.valid()) return false;
     int written = 0;
+    bool present = false;
     std::string name;
     while (reader.next() == TReadResult::Entry) {
         if (listedPath(reader) != memberPath) continue;
-        if (writeEntry(reader, target.fd(), true) != TOutcome::File) continue;
+        TOutcome outcome = writeEntry(reader, target.fd(), true);
+        if (outcome == TOutcome::Lost) present = false;
+        if (outcome != TOutcome::File) continue;
         ++written;
+        present = true;
         std::vector<std::string> comps;
         splitMemberPath(reader.entryPath(), comps);
         name = comps.back();
     }
     if (written > 1) platform::removeFileAt(target.fd(), name);
-    return written == 1;
+    return written == 1 && present;
 }
 
 bool extractWithFolders(const std::string& archivePath, const std::vector<std::string>& memberPaths,
@@ -132,12 +138,14 @@ bool extractWithFolders(const std::string& archivePath, const std::vector<std::s
     while (reader.next() == TReadResult::Entry) {
         std::string path = listedPath(reader);
         if (wanted.count(path) == 0) continue;
-        if (writeEntry(reader, target.fd(), false) != TOutcome::File) continue;
+        TOutcome outcome = writeEntry(reader, target.fd(), false);
+        if (outcome == TOutcome::Lost) missing.insert(path);
+        if (outcome != TOutcome::File) continue;
         ++written;
         missing.erase(path);
     }
     // The count alone could be made up by a path that came out twice in place of one that was
-    // refused.
+    // refused; and a later copy of a path that failed took the earlier copy's file with it.
     return written == memberPaths.size() && missing.empty();
 }
 

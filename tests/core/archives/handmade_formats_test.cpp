@@ -68,6 +68,19 @@ TEST(HandmadeLzh, DamagedDataFailsTheExtractionAndLeavesNoFile) {
     EXPECT_TRUE(test::folderNames(tmp / "out/").empty());
 }
 
+TEST(HandmadeLzh, ADamagedLaterCopyOfAPathLeavesNoSuccess) {
+    // The damaged copy replaces the good one's file and is then removed: no file is left, so
+    // neither form of extraction may report one.
+    test::TTempFolder tmp;
+    std::string lzh = test::makeLzh({{"c.txt", "first copy"}, {"c.txt", "damaged copy"}});
+    lzh[lzh.size() - 4] ^= 0x01;
+    test::writeFile(tmp / "twice.lzh", lzh);
+    TArchiveHdl hdl(tmp / "twice.lzh", {});
+    EXPECT_FALSE(hdl.ExtractMember("c.txt", tmp / "flat/"));
+    EXPECT_FALSE(hdl.ExtractMembers({"c.txt"}, tmp / "tree/"));
+    EXPECT_TRUE(test::treeNames(tmp / "tree/").empty());
+}
+
 TEST(HandmadeLzh, DataBeyondTheStoredSizeIsNotExtracted) {
     // A header that claims 10 bytes in front of far more data, CRC and header sum intact: the
     // shape of a bomb that a listing shows as harmless.

@@ -96,7 +96,7 @@ TEST(HandmadeLzh, DataBeyondTheStoredSizeIsNotExtracted) {
     test::writeFile(tmp / "lie.lzh", lzh);
 
     std::vector<std::int64_t> sizes;
-    TArchiveHdl hdl(tmp / "lie.lzh", [&](const TMemberBlock& m, bool&) { sizes.push_back(m.memberSize); });
+    TArchiveHdl hdl(tmp / "lie.lzh", [&](const TMemberBlock& m, bool&) { sizes.push_back(+m.memberSize); });
     ASSERT_TRUE(hdl.ListMembers());
     ASSERT_EQ(sizes, (std::vector<std::int64_t>{10, 4}));
     EXPECT_FALSE(hdl.ExtractMember("big.bin", tmp / "flat/"));

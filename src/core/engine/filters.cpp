@@ -24,9 +24,10 @@ bool splitDate(double date, TDayMinute& out) {
     // Before day 0 the fraction counts forward from the (negative) day: -1.25 is 06:00 of day -1.
     const double seconds = std::fabs(date - whole) * 86400.0;
     // A tenth of a millisecond absorbs the rounding of the stored double, so 12:30:00 stays 12:30.
-    const auto secs = static_cast<std::int64_t>(std::floor(seconds + 1e-4));
+    // The last tenth of a millisecond of a day stays on that day, at 23:59:59.
+    const auto secs = std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(seconds + 1e-4)), 86399);
     out.day = static_cast<std::int64_t>(whole);
-    out.hour = static_cast<int>(std::min<std::int64_t>(secs / 3600, 23));
+    out.hour = static_cast<int>(secs / 3600);
     out.minute = static_cast<int>(secs / 60 % 60);
     return true;
 }

@@ -320,6 +320,10 @@ TEST(ScannerDateFilter, ToTheMinuteWhenATimeIsGiven) {
     f.h.ext->dateCompare = 2; // before
     EXPECT_TRUE(s.dateTest(entryWith(1, at(2024, 5, 10, 12, 29, 59), 0)));
     EXPECT_FALSE(s.dateTest(entryWith(1, at(2024, 5, 10, 12, 30, 0), 0)));
+    // The very end of a day is still its last minute.
+    f.h.ext->time = at(1899, 12, 30, 23, 59);
+    f.h.ext->dateCompare = 0;
+    EXPECT_TRUE(s.dateTest(entryWith(1, at(2024, 5, 10) + 86399.99995 / 86400, 0)));
 }
 
 TEST(ScannerDateFilter, RangeByDayIncludesTheLastDayAndByMinuteFollowsTimeFrom) {

@@ -8,6 +8,7 @@
 #include <archive_entry.h>
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace ferrant {
@@ -61,10 +62,11 @@ bool writeFile(TArchiveReader& reader, int dir, const std::string& name, unsigne
 }
 
 // Writes the reader's current member below target: flat puts a file straight into target and
-// creates no folders.
-TOutcome writeEntry(TArchiveReader& reader, int target, bool flat) {
+// creates no folders. destination: where a file goes, relative to target (also for Lost).
+TOutcome writeEntry(TArchiveReader& reader, int target, bool flat, std::string& destination) {
     archive_entry* e = reader.entry();
     std::vector<std::string> comps;
+    destination.clear();
     if (e == nullptr || !splitMemberPath(reader.entryPath(), comps)) return TOutcome::Refused;
     if (archive_entry_is_encrypted(e)) return TOutcome::Refused; // no passphrase is ever given
     unsigned perm = archive_entry_perm(e) & 0777;
@@ -82,6 +84,8 @@ TOutcome writeEntry(TArchiveReader& reader, int target, bool flat) {
     platform::TUniqueFd parent;
     int dir = -1;
     if (!openFolders(target, comps, flat ? 0 : comps.size() - 1, 0777, parent, dir)) return TOutcome::Refused;
+    for (std::size_t i = flat ? comps.size() - 1 : 0; i < comps.size(); ++i)
+        destination += (destination.empty() ? "" : "/") + comps[i];
     std::int64_t limit = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
     return writeFile(reader, dir, comps.back(), perm, limit) ? TOutcome::File : TOutcome::Lost;
 }
@@ -113,14 +117,11 @@ bool extractFlat(const std::string& archivePath, std::string_view memberPath, co
     std::string name;
     while (reader.next() == TReadResult::Entry) {
         if (listedPath(reader) != memberPath) continue;
-        TOutcome outcome = writeEntry(reader, target.fd(), true);
+        TOutcome outcome = writeEntry(reader, target.fd(), true, name);
         if (outcome == TOutcome::Lost) present = false;
         if (outcome != TOutcome::File) continue;
         ++written;
         present = true;
-        std::vector<std::string> comps;
-        splitMemberPath(reader.entryPath(), comps);
-        name = comps.back();
     }
     if (written > 1) platform::removeFileAt(target.fd(), name);
     return written == 1 && present;
@@ -132,21 +133,27 @@ bool extractWithFolders(const std::string& archivePath, const std::vector<std::s
     if (!reader.open(archivePath)) return false;
     platform::TUniqueFd target = platform::openTargetFolder(folder, true);
     if (!target.valid()) return false;
-    std::unordered_set<std::string> missing(memberPaths.begin(), memberPaths.end());
-    const std::unordered_set<std::string> wanted = missing;
+    const std::unordered_set<std::string> wanted(memberPaths.begin(), memberPaths.end());
+    // Each file below the target and the listed path whose data it holds now.
+    std::unordered_map<std::string, std::string> holds;
     std::size_t written = 0;
+    std::string destination;
     while (reader.next() == TReadResult::Entry) {
         std::string path = listedPath(reader);
         if (wanted.count(path) == 0) continue;
-        TOutcome outcome = writeEntry(reader, target.fd(), false);
-        if (outcome == TOutcome::Lost) missing.insert(path);
+        TOutcome outcome = writeEntry(reader, target.fd(), false, destination);
+        if (outcome == TOutcome::Lost) holds.erase(destination);
         if (outcome != TOutcome::File) continue;
         ++written;
-        missing.erase(path);
+        holds[destination] = path;
     }
-    // The count alone could be made up by a path that came out twice in place of one that was
-    // refused; and a later copy of a path that failed took the earlier copy's file with it.
-    return written == memberPaths.size() && missing.empty();
+    // The count alone is not enough: a path that came out twice can stand in for one that was
+    // refused, a later copy of a path that failed took the earlier copy's file with it, and two
+    // spellings of one place ("a/b", "a/./b") leave only the later one's data there.
+    std::unordered_set<std::string> held;
+    for (const auto& [file, path] : holds)
+        held.insert(path);
+    return written == memberPaths.size() && held.size() == wanted.size();
 }
 
 } // namespace ferrant

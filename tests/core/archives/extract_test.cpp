@@ -117,7 +117,7 @@ TEST(ExtractTar, TwoMembersOfOnePathGiveNoFlatFile) {
     EXPECT_EQ(test::readFile(out + "other.txt"), "o");
 }
 
-TEST(ExtractTar, APathWrittenTwiceDoesNotStandInForARefusedOne) {
+TEST(ExtractTar, EveryListedPathMustEndUpHoldingItsOwnFile) {
     test::TTempFolder tmp;
     test::writeArchive(tmp / "twice.tar", TTestFormat::Tar,
                        {fileMember("a.txt", "first"), fileMember("a.txt", "second"),
@@ -125,6 +125,14 @@ TEST(ExtractTar, APathWrittenTwiceDoesNotStandInForARefusedOne) {
     TArchiveHdl hdl(tmp / "twice.tar", {});
     EXPECT_FALSE(hdl.ExtractMembers({"a.txt", "b.txt"}, tmp / "out/"));
     EXPECT_EQ(test::treeNames(tmp / "out/"), (std::vector<std::string>{"a.txt"}));
+
+    // Two spellings of one place: only the later member's data is there, so the earlier path
+    // did not come out.
+    test::writeArchive(tmp / "spell.tar", TTestFormat::Tar,
+                       {fileMember("d/x.txt", "one"), fileMember("d/./x.txt", "two")});
+    TArchiveHdl spell(tmp / "spell.tar", {});
+    EXPECT_FALSE(spell.ExtractMembers({"d/x.txt", "d/./x.txt"}, tmp / "spell/"));
+    EXPECT_EQ(test::readFile(tmp / "spell/d/x.txt"), "two");
 }
 
 TEST(ExtractTar, ATruncatedListedPathStillFindsItsMember) {

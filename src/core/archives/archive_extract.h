@@ -22,7 +22,8 @@ bool splitMemberPath(std::string_view path, std::vector<std::string>& components
 bool extractFlat(const std::string& archivePath, std::string_view memberPath, const std::string& folder);
 
 // Writes every member whose path is in memberPaths below folder with its stored folders. True
-// when the number of files written equals memberPaths.size().
+// when the number of files written equals memberPaths.size() and the file of every listed path
+// holds that member's data at the end (not a later member's that landed on the same place).
 bool extractWithFolders(const std::string& archivePath, const std::vector<std::string>& memberPaths,
                         const std::string& folder);
 

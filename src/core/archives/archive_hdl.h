@@ -46,13 +46,15 @@ public:
     // the path. The folder is created when missing. True when exactly one file was written; when
     // the archive holds more than one member of that path, the file is removed again and the
     // result is false. False as well for a folder member, a member that is not a regular file,
-    // a protected member, a path that is absolute or has a ".." component, and read errors.
+    // a protected member, a path that is absolute or has a ".." component, read errors and data
+    // that runs past the stored size.
     bool ExtractMember(std::string_view memberPath, const std::string& folder);
 
     // Extracts every member whose path is in memberPaths into folder, recreating its stored
-    // folders below it. True when the number of files written equals memberPaths.size(). Members
-    // refused for the reasons above are not written and count as missing; nothing is ever written
-    // outside folder, and no symbolic link below it is followed.
+    // folders below it. True when the number of files written equals memberPaths.size() and the
+    // file of every listed path holds that member's data at the end. Members refused for the
+    // reasons above, or whose data runs past their stored size, are not written and count as
+    // missing; nothing is ever written outside folder, and no symbolic link below it is followed.
     bool ExtractMembers(const std::vector<std::string>& memberPaths, const std::string& folder);
     // The same for a member-name list (records of 256 bytes, Count() paths).
     bool ExtractMembers(TVLM& memberNames, const std::string& folder);

@@ -11,7 +11,9 @@
 #include "core/search/search_params.h"
 #include "core/settings/options.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace ferrant {
 
@@ -36,6 +38,13 @@ void TFunc::endRun() {
         if (!supervisor_->ended()) {
             supervisor_->abandon(); // no Finish on a job that is going
             supervisor_->StopAll();
+            // The supervisor may be waiting for this thread to carry out a change of the progress
+            // window: such requests are let through until it has ended, or the two would wait
+            // for each other.
+            while (supervisor_->started() && !supervisor_->ended()) {
+                uiHost().processEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         supervisor_->join();
         supervisor_.reset(); // frees the workers it still holds

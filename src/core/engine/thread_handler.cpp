@@ -136,6 +136,8 @@ void TMyThreadHandler::finishUp() {
     freeWorkers();
     finished_ = true;
     onUi([this] {
+        // The job may have been freed while this request waited for the user-interface thread.
+        if (abandoned_) return;
         // Finish runs on the user-interface thread: what it asks of this supervisor is done there
         // directly, never handed to the user-interface thread a second time.
         onUiThread_ = true;

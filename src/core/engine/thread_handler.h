@@ -66,6 +66,8 @@ public:
     bool finished() const { return finished_.load(); }
     // The thread has done its last step (Finish has returned, or an error was reported).
     bool ended() const { return ended_.load(); }
+    // The thread was started (user-interface thread only).
+    bool started() const { return thread_.joinable(); }
     bool combineResult() const { return combineResult_; }
     // Waits until the supervisor's thread has ended.
     void join();

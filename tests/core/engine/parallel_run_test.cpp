@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -188,6 +190,94 @@ TEST(ParallelRun, FreeingAJobThatStillScansStopsItsWorkers) {
     EXPECT_TRUE(env.host.callsOf("info-line").empty()); // no outcome for a job that is gone
     EXPECT_TRUE(env.host.callsOf("close").empty());
     other.release();
+}
+
+// A host with an event loop of its own: requests from other threads wait in a queue until the
+// test's thread (the user-interface thread here) carries them out in processEvents.
+class TQueuingHost : public TRecordingHost {
+public:
+    void runOnUiThreadAndWait(const std::function<void()>& fn) override {
+        if (std::this_thread::get_id() == uiThread) return TRecordingHost::runOnUiThreadAndWait(fn);
+        TRequest request{&fn};
+        std::unique_lock lock(mutex);
+        queue.push_back(&request);
+        carried.wait(lock, [&] { return request.done; });
+    }
+    void processEvents() override {
+        TRecordingHost::processEvents();
+        std::unique_lock lock(mutex);
+        while (!queue.empty()) {
+            TRequest* request = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            TRecordingHost::runOnUiThreadAndWait(*request->fn);
+            lock.lock();
+            request->done = true;
+        }
+        carried.notify_all();
+    }
+    std::size_t waiting() {
+        std::lock_guard lock(mutex);
+        return queue.size();
+    }
+
+private:
+    struct TRequest {
+        const std::function<void()>* fn;
+        bool done = false;
+    };
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable carried;
+    std::deque<TRequest*> queue;
+};
+
+TEST(ParallelRun, FreeingAJobWhileItsSupervisorWaitsForTheUserInterfaceThreadEndsAndShowsNothing) {
+    TJobEnv env;
+    TQueuingHost host;
+    options().multiThreaded = 1;
+    buildElevenFolders(env.tree, 2);
+    env.searchIn({{"", true}});
+    // If freeing hangs, this lets the requests through after a while so that the test fails
+    // instead of hanging.
+    std::atomic<bool> freed{false};
+    std::thread watchdog([&] {
+        auto until = Clock::now() + std::chrono::seconds(5);
+        while (!freed && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!freed) {
+            host.processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    // The supervisor waits with its first request: the counters set to 0.
+    auto job = std::make_unique<TFind>(true, *env.easy, *env.ext);
+    job->Go();
+    auto until = Clock::now() + std::chrono::seconds(5);
+    while (host.waiting() == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(host.waiting(), 1u);
+    auto start = Clock::now();
+    job.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+
+    // The scan is over and the supervisor waits to run Finish.
+    job = std::make_unique<TFind>(true, *env.easy, *env.ext);
+    job->Go();
+    until = Clock::now() + std::chrono::seconds(10);
+    while (!job->supervisor()->finished() && Clock::now() < until) {
+        host.processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(job->supervisor()->finished());
+    start = Clock::now();
+    job.reset();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    freed = true;
+    watchdog.join();
+    EXPECT_TRUE(host.callsOf("close").empty()); // no outcome for a job that is gone
+    EXPECT_TRUE(host.mainWindowCalls().size() == 2u && host.mainWindowCalls().back() == "hide");
 }
 
 TEST(ParallelRun, StoppingShowsTheRecordsFoundSoFarInWorkerOrder) {

@@ -46,11 +46,13 @@ TArchiveReader::~TArchiveReader() {
 
 bool TArchiveReader::open(const std::string& path) {
     platform::TUtf8LocaleScope utf8;
+    fd_ = platform::openRegularFileForReading(path);
+    if (!fd_.valid()) return false;
     a_ = archive_read_new();
     if (a_ == nullptr) return false;
     supportFormats(a_);
     supportFilters(a_);
-    return archive_read_open_filename(a_, path.c_str(), 64 * 1024) == ARCHIVE_OK;
+    return archive_read_open_fd(a_, fd_.fd(), 64 * 1024) == ARCHIVE_OK;
 }
 
 TReadResult TArchiveReader::next() {

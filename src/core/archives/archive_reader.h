@@ -3,6 +3,8 @@
 // filters Ferrant reads. Used by the archive reader and the extraction; not part of the
 // interface other layers see.
 
+#include "core/platform/safe_write.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,7 +24,8 @@ public:
     TArchiveReader(const TArchiveReader&) = delete;
     TArchiveReader& operator=(const TArchiveReader&) = delete;
 
-    // Opens the file and prepares reading. False when it cannot be opened at all.
+    // Opens the file and prepares reading. False when it cannot be opened at all or is not a
+    // regular file (a FIFO or device put in an archive's place is never read).
     bool open(const std::string& path);
     // Moves to the next member's header (skipping the rest of the current member's data).
     TReadResult next();
@@ -37,6 +40,7 @@ public:
     bool formatKnown() const;
 
 private:
+    platform::TUniqueFd fd_; // outlives a_: libarchive reads it but never closes it
     struct archive* a_ = nullptr;
     archive_entry* entry_ = nullptr;
 };

@@ -63,6 +63,17 @@ TUniqueFd replaceFile(int dir, const std::string& name, unsigned mode) {
     return TUniqueFd(fd);
 }
 
+TUniqueFd openRegularFileForReading(const std::string& path) {
+    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait forever.
+    TUniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) return {};
+    struct stat st {};
+    if (::fstat(fd.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    int flags = ::fcntl(fd.fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
+    return fd;
+}
+
 bool writeAll(int fd, const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {

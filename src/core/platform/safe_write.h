@@ -1,7 +1,8 @@
 #pragma once
 // Writing files below a folder whose names come from outside input (archive members): every
 // step is taken relative to an open folder handle, and no symbolic link is ever followed below
-// the target folder, so a name can only ever reach the place it spells inside that folder.
+// the target folder, so a name can only ever reach the place it spells inside that folder. Also
+// the open of a file that outside hands may have swapped for a FIFO or device.
 
 #include <cstddef>
 #include <string>
@@ -45,6 +46,11 @@ TUniqueFd openOrMakeSubfolder(int dir, const std::string& name, unsigned mode);
 // that is not a folder is removed first, so a symbolic link or a hard link there is replaced,
 // never written through. Fails (invalid) for a folder of that name or a name that is not plain.
 TUniqueFd replaceFile(int dir, const std::string& name, unsigned mode);
+
+// Opens the file at path for reading when it is a regular file (symbolic links in the path are
+// followed). A FIFO, device or socket in its place is refused without blocking and without
+// side effects of opening it for long. Invalid on failure.
+TUniqueFd openRegularFileForReading(const std::string& path);
 
 // Writes all size bytes to fd; false on any error.
 bool writeAll(int fd, const void* data, std::size_t size);

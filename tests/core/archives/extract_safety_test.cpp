@@ -138,5 +138,19 @@ TEST_F(UnsafeMembers, LinkDeviceAndFifoMembersAreNeverWritten) {
     EXPECT_EQ(outsideTarget(), untouched_);
 }
 
+TEST(ArchiveInPlace, AFifoOrDeviceInPlaceOfTheArchiveIsNeverRead) {
+    // Between the scan and a later extraction the file may have been swapped. /dev/zero would
+    // read as an endless empty tar; a FIFO without a writer would block the open for good.
+    test::TTempFolder tmp;
+    ASSERT_EQ(::symlink("/dev/zero", (tmp / "zero.tar").c_str()), 0);
+    ASSERT_EQ(::mkfifo((tmp / "pipe.zip").c_str(), 0600), 0);
+    for (const char* name : {"zero.tar", "pipe.zip"}) {
+        TArchiveHdl hdl(tmp / name, {});
+        EXPECT_FALSE(hdl.IsArchive()) << name;
+        EXPECT_FALSE(hdl.ListMembers()) << name;
+        EXPECT_FALSE(hdl.ExtractMembers({}, tmp / "out/")) << name;
+    }
+}
+
 } // namespace
 } // namespace ferrant

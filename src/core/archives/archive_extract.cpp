@@ -61,9 +61,12 @@ bool writeFile(TArchiveReader& reader, int dir, const std::string& name, unsigne
     }
 }
 
-// Writes the reader's current member below target: flat puts a file straight into target and
-// creates no folders. destination: where a file goes, relative to target (also for Lost).
-TOutcome writeEntry(TArchiveReader& reader, int target, bool flat, std::string& destination) {
+// Writes the reader's current member below target. With flatName a file goes straight into
+// target under that name and no folders are made; without it the member's stored folders are
+// recreated. destination: where a file goes, relative to target (also for Lost).
+TOutcome writeEntry(TArchiveReader& reader, int target, const std::string* flatName,
+                    std::string& destination) {
+    const bool flat = flatName != nullptr;
     archive_entry* e = reader.entry();
     std::vector<std::string> comps;
     destination.clear();
@@ -84,10 +87,15 @@ TOutcome writeEntry(TArchiveReader& reader, int target, bool flat, std::string& 
     platform::TUniqueFd parent;
     int dir = -1;
     if (!openFolders(target, comps, flat ? 0 : comps.size() - 1, 0777, parent, dir)) return TOutcome::Refused;
-    for (std::size_t i = flat ? comps.size() - 1 : 0; i < comps.size(); ++i)
-        destination += (destination.empty() ? "" : "/") + comps[i];
+    if (flat) {
+        destination = *flatName;
+    } else {
+        for (const std::string& c : comps)
+            destination += (destination.empty() ? "" : "/") + c;
+    }
+    const std::string& fileName = flat ? *flatName : comps.back();
     std::int64_t limit = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
-    return writeFile(reader, dir, comps.back(), perm, limit) ? TOutcome::File : TOutcome::Lost;
+    return writeFile(reader, dir, fileName, perm, limit) ? TOutcome::File : TOutcome::Lost;
 }
 
 } // namespace
@@ -112,12 +120,17 @@ bool extractFlat(const std::string& archivePath, std::string_view memberPath, co
     if (!reader.open(archivePath)) return false;
     platform::TUniqueFd target = platform::openTargetFolder(folder, true);
     if (!target.valid()) return false;
+    // The file is named by the last component of the path as listed, which is where callers
+    // look for it, also when the listing cut a long path short.
+    std::vector<std::string> listedComps;
+    if (!splitMemberPath(memberPath, listedComps)) return false;
+    const std::string flatName = listedComps.back();
     int written = 0;
     bool present = false;
     std::string name;
     while (reader.next() == TReadResult::Entry) {
         if (listedPath(reader) != memberPath) continue;
-        TOutcome outcome = writeEntry(reader, target.fd(), true, name);
+        TOutcome outcome = writeEntry(reader, target.fd(), &flatName, name);
         if (outcome == TOutcome::Lost) present = false;
         if (outcome != TOutcome::File) continue;
         ++written;
@@ -141,7 +154,7 @@ bool extractWithFolders(const std::string& archivePath, const std::vector<std::s
     while (reader.next() == TReadResult::Entry) {
         std::string path = listedPath(reader);
         if (wanted.count(path) == 0) continue;
-        TOutcome outcome = writeEntry(reader, target.fd(), false, destination);
+        TOutcome outcome = writeEntry(reader, target.fd(), nullptr, destination);
         if (outcome == TOutcome::Lost) holds.erase(destination);
         if (outcome != TOutcome::File) continue;
         ++written;

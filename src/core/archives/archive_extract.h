@@ -16,7 +16,7 @@ namespace ferrant {
 bool splitMemberPath(std::string_view path, std::vector<std::string>& components);
 
 // Writes the member of the archive whose path (cut to 255 bytes, as listed) equals memberPath
-// into folder under the last component of its path (the folder is created when missing). True
+// into folder under the last component of memberPath (the folder is created when missing). True
 // when exactly one file was written; when several members of that path were written, the file is
 // removed and the result is false.
 bool extractFlat(const std::string& archivePath, std::string_view memberPath, const std::string& folder);

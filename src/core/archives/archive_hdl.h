@@ -43,7 +43,7 @@ public:
 
     // Extracts the member whose path (as ListMembers reports it) is memberPath into folder,
     // without its stored folders: the file lands directly in folder under the last component of
-    // the path. The folder is created when missing. True when exactly one file was written; when
+    // memberPath. The folder is created when missing. True when exactly one file was written; when
     // the archive holds more than one member of that path, the file is removed again and the
     // result is false. False as well for a folder member, a member that is not a regular file,
     // a protected member, a path that is absolute or has a ".." component, read errors and data

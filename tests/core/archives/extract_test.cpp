@@ -146,7 +146,9 @@ TEST(ExtractTar, ATruncatedListedPathStillFindsItsMember) {
     ASSERT_EQ(listed.size(), 255u);
     std::string out = tmp / "out/";
     EXPECT_TRUE(hdl.ExtractMember(listed, out));
-    EXPECT_EQ(test::readFile(out + std::string(120, 'f')), "long one");
+    // Named by the last component of the listed path: that is where a caller looks.
+    EXPECT_EQ(test::treeNames(out), (std::vector<std::string>{std::string(54, 'f')}));
+    EXPECT_EQ(test::readFile(out + std::string(54, 'f')), "long one");
 }
 
 TEST(ExtractZip, ProtectedMembersAreDeclined) {

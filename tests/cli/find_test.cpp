@@ -6,6 +6,7 @@
 #include "core/platform/semaphore.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -87,6 +88,23 @@ TEST_F(CliFind, PrintsOneTabSeparatedLinePerFoundFile) {
             EXPECT_EQ(f[4], "a-r-");
         }
     }
+}
+
+TEST_F(CliFind, ATreeDeeperThanTheDefaultOpenFileLimitIsWalkedToTheBottom) {
+    // The walk holds one open folder per level; the program raises its soft limit to the hard one.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1400) GTEST_SKIP() << "hard limit too low";
+    std::string cmd = "(cd " + shellQuote(root) + " && for i in $(seq 1100); do mkdir d && cd d || exit 1; done" +
+                      " && echo x > bottom.txt) && ulimit -Sn 1024 && " + shellQuote(FERRANT_CLI_PATH);
+    for (const std::string& a : {std::string("--temp-dir"), box.tmp, std::string("find"), std::string("-n"),
+                                 std::string("bottom.txt"), root})
+        cmd += " " + shellQuote(a);
+    TCliResult r = box.runShell(cmd);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The record keeps only the first 255 bytes of the folder; the name tells the file.
+    ASSERT_EQ(r.outLines().size(), 1u) << r.out;
+    EXPECT_EQ(fields(r.outLines()[0]).at(6), "bottom.txt");
 }
 
 TEST_F(CliFind, NothingFoundEndsWithStatusOneAndTheJobsText) {

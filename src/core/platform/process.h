@@ -7,6 +7,10 @@ namespace ferrant::platform {
 // process; the program then ends quietly where it sees the error.
 void ignoreBrokenPipe();
 
+// Raises the soft limit of open files to the hard limit. A folder walk keeps one descriptor open
+// per level, so a deep tree would otherwise lose its deepest folders at the default 1024.
+void raiseOpenFileLimit();
+
 // True when the file descriptor (0 stdin, 1 stdout, 2 stderr) is a terminal.
 bool isTerminal(int fd);
 

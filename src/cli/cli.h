@@ -30,8 +30,11 @@ void writeLine(std::string_view line);
 // Flushes stdout with the same handling.
 void flushOutput();
 // A value for one line of output: backslash, tab, LF and CR written as \\, \t, \n and \r, so
-// that every value stays on its line and in its field.
+// that every value stays on its line and in its field. A NUL byte (the end marker a full name
+// field carries) ends the value.
 std::string escapeField(std::string_view text);
+// The same, appended to out (no allocation of its own, for the rows of a long list).
+void appendEscaped(std::string& out, std::string_view text);
 
 struct TCliContext {
     TTerminalHost& host;

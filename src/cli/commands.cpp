@@ -48,11 +48,11 @@ void flushOutput() {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) outputFailed(errno);
 }
 
-std::string escapeField(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void appendEscaped(std::string& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {
+        case '\0':
+            return;
         case '\\':
             out += "\\\\";
             break;
@@ -69,6 +69,12 @@ std::string escapeField(std::string_view text) {
             out += c;
         }
     }
+}
+
+std::string escapeField(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendEscaped(out, text);
     return out;
 }
 

@@ -234,31 +234,6 @@ private:
     std::string buffer_;
 };
 
-// Appends text with backslash, tab, LF and CR written as \\, \t, \n and \r; NUL bytes (the end
-// marker a full name field carries) end the text.
-void appendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-        case '\0':
-            return;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 void appendNumber(std::string& out, std::int64_t n) {
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, n);

@@ -79,16 +79,8 @@ bool TFindLarge::largeFilter(const FoundEntry& entry) {
 }
 
 void TFindLarge::largeFound(const std::string& folder, const FoundEntry& entry) {
-    TFoundItem item;
-    item.name = entry.nameText();
-    item.folder = folder;
-    item.size = entry.size;
-    item.date = entry.date;
-    item.attributes = entry.attributes;
-    item.inArchive = entry.inArchive != 0;
-    item.member = &entry.member;
     TFoundRecord rec;
-    makeFoundRecord(rec, item);
+    makeFoundRecord(rec, folder, entry);
     std::lock_guard lock(scanLock());
     keep(rec);
 }

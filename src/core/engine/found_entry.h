@@ -37,4 +37,17 @@ static_assert(offsetof(FoundEntry, attributes) == 217);
 static_assert(offsetof(FoundEntry, inArchive) == 221);
 static_assert(offsetof(FoundEntry, member) == 222);
 
+// The list row of a found entry of folder: the record every job adds for a match.
+inline void makeFoundRecord(TFoundRecord& rec, std::string_view folder, const FoundEntry& entry) {
+    TFoundItem item;
+    item.name = entry.nameText();
+    item.folder = folder;
+    item.size = entry.size;
+    item.date = entry.date;
+    item.attributes = entry.attributes;
+    item.inArchive = entry.inArchive != 0;
+    item.member = &entry.member;
+    makeFoundRecord(rec, item);
+}
+
 } // namespace ferrant

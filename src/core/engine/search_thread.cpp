@@ -51,15 +51,7 @@ void TSearchThread::addFound(const std::string& folder, const FoundEntry& entry)
     if (!entry.isFolder()) scanner->foundSize.add(entry.inArchive ? entry.member.memberSize : entry.size);
     if (isStopped() || !list) return;
     TFoundRecord rec;
-    TFoundItem item;
-    item.name = entry.nameText();
-    item.folder = folder;
-    item.size = entry.size;
-    item.date = entry.date;
-    item.attributes = entry.attributes;
-    item.inArchive = entry.inArchive != 0;
-    item.member = &entry.member;
-    makeFoundRecord(rec, item);
+    makeFoundRecord(rec, folder, entry);
     list->Add(&rec); // a record the list file cannot take is lost; the counters still count it
 }
 

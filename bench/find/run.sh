@@ -18,6 +18,8 @@ build=${1:-$here/build}
 tree=${2:-/usr}
 reps=${REPS:-7}
 cli=$build/bin/ferrant-cli
+# shellcheck source=bench/lib.sh
+source "$here/bench/lib.sh"
 ninja -C "$build" ferrant-cli >/dev/null
 command -v fdfind >/dev/null || { echo "fdfind is not installed" >&2; exit 2; }
 
@@ -36,26 +38,7 @@ run_cmd() {
     find) find "$tree" -name '*.h' -printf '%p %s %T@\n' ;;
     esac
 }
-ms() {
-    local s e
-    s=$EPOCHREALTIME
-    run_cmd "$1" >/dev/null 2>&1 || true
-    e=$EPOCHREALTIME
-    echo $(((${e/./} - ${s/./}) / 1000))
-}
-median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
-
-declare -A times wall
-for n in "${names[@]}"; do run_cmd "$n" >/dev/null 2>&1 || true; done # warm-up
-for ((r = 0; r < reps; r++)); do
-    for n in "${names[@]}"; do times[$n]+="$(ms "$n") "; done
-done
-echo "tree: $tree, $reps rounds (median wall time)"
-for n in "${names[@]}"; do
-    # shellcheck disable=SC2086
-    wall[$n]=$(median ${times[$n]})
-    printf '%-12s %6d ms   (%s)\n' "$n" "${wall[$n]}" "${times[$n]% }"
-done
+time_rounds "$reps"
 peak() { /usr/bin/time -f %M -o "$work/mem" "$@" >/dev/null 2>&1 || true; tail -1 "$work/mem"; }
 peak_mt=$(peak "$cli" find -n '*.h' "${flags[@]}" "$tree")
 peak_st=$(peak "$cli" find -n '*.h' "${flags[@]}" --single-thread "$tree")
@@ -75,8 +58,6 @@ for peer in ferrant-st fd find; do
 done
 echo "result sets: $(wc -l <"$work/ferrant-mt") files each, $([ $same = 1 ] && echo same || echo DIFFERENT)"
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }'; }
 r1=$(ratio "${wall[ferrant-mt]}" "${wall[fd]}")
 r2=$(ratio "${wall[ferrant-st]}" "${wall[find]}")
 echo "multi-threaded find / fd:    $r1 (target <= 1.0: $(verdict "$r1" 1.0))"

@@ -16,6 +16,8 @@ build=${1:-$here/build}
 tree=${2:-/usr}
 reps=${REPS:-7}
 cli=$build/bin/ferrant-cli
+# shellcheck source=bench/lib.sh
+source "$here/bench/lib.sh"
 ninja -C "$build" ferrant-cli >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ferrant-largestbench-XXXXXX")
@@ -32,26 +34,7 @@ run_cmd() {
     pipeline) find "$tree" -type f -printf '%s %p\n' | sort -n | tail -10 ;;
     esac
 }
-ms() {
-    local s e
-    s=$EPOCHREALTIME
-    run_cmd "$1" >/dev/null 2>&1 || true
-    e=$EPOCHREALTIME
-    echo $(((${e/./} - ${s/./}) / 1000))
-}
-median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
-
-declare -A times wall
-for n in "${names[@]}"; do run_cmd "$n" >/dev/null 2>&1 || true; done # warm-up
-for ((r = 0; r < reps; r++)); do
-    for n in "${names[@]}"; do times[$n]+="$(ms "$n") "; done
-done
-echo "tree: $tree, $reps rounds (median wall time)"
-for n in "${names[@]}"; do
-    # shellcheck disable=SC2086
-    wall[$n]=$(median ${times[$n]})
-    printf '%-12s %6d ms   (%s)\n' "$n" "${wall[$n]}" "${times[$n]% }"
-done
+time_rounds "$reps"
 /usr/bin/time -f %M -o "$work/mem" "$cli" largest -n 10 "${flags[@]}" "$tree" >/dev/null
 peak=$(tail -1 "$work/mem")
 
@@ -69,8 +52,6 @@ else
     same=0
 fi
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }'; }
 r=$(ratio "${wall[ferrant]}" "${wall[pipeline]}")
 rs=$(ratio "${wall[ferrant-st]}" "${wall[pipeline]}")
 echo "largest / pipeline:                 $r (target <= 0.5: $(verdict "$r" 0.5))"

@@ -10,6 +10,8 @@ build=${1:-$here/build}
 records=${2:-1000000}
 tree=${3:-/usr}
 bin=$build/bench/sort_bench
+# shellcheck source=bench/lib.sh
+source "$here/bench/lib.sh"
 ninja -C "$build" sort_bench >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ferrant-sortbench-XXXXXX")
@@ -29,7 +31,6 @@ copy_ms() {
     rm -f "$work/copy.dat"
     echo $(((e - s) / 1000000))
 }
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 
 reps=${REPS:-3}
 run() {

@@ -1,4 +1,5 @@
 #include "core/platform/folders.h"
+#include "core/support/env_var.h"
 #include "temp_dir.h"
 
 #include <cstdlib>
@@ -10,29 +11,7 @@
 namespace ferrant::platform {
 namespace {
 
-// Sets an environment variable for one test and puts the old value back afterwards.
-class TEnvVar {
-public:
-    TEnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~TEnvVar() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    TEnvVar(const TEnvVar&) = delete;
-    TEnvVar& operator=(const TEnvVar&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using ferrant::test::TEnvVar;
 
 TEST(SpecialFoldersTest, XdgVariablesWinOverHome) {
     TEnvVar home("HOME", "/home/someone");

@@ -1,4 +1,5 @@
 #include "core/settings/frn_ini.h"
+#include "core/support/env_var.h"
 #include "core/support/recording_host.h"
 #include "temp_dir.h"
 
@@ -10,32 +11,9 @@
 namespace ferrant {
 namespace {
 
+using test::TEnvVar;
 using test::TRecordingHost;
 using test::TTempDir;
-
-// Sets an environment variable for the life of the object and restores it afterwards.
-class TEnvVar {
-public:
-    TEnvVar(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~TEnvVar() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    TEnvVar(const TEnvVar&) = delete;
-    TEnvVar& operator=(const TEnvVar&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class FrnIni : public ::testing::Test {
 protected:

@@ -98,6 +98,17 @@ bool parseDateTime(std::string_view text, TDateTime& out) {
     return true;
 }
 
+// Takes a leading comparison sign off spec and gives its code: 1 for `more`, 2 for `less`, 0 for
+// '=' or no sign.
+std::uint8_t takeCompare(std::string_view& spec, char more, char less) {
+    std::uint8_t compare = 0;
+    if (!spec.empty() && (spec[0] == more || spec[0] == less || spec[0] == '=')) {
+        compare = spec[0] == more ? 1 : spec[0] == less ? 2 : 0;
+        spec.remove_prefix(1);
+    }
+    return compare;
+}
+
 } // namespace
 
 bool parseSizeSpec(std::string_view spec, ExtPar& ext, std::string& error) {
@@ -118,11 +129,7 @@ bool parseSizeSpec(std::string_view spec, ExtPar& ext, std::string& error) {
         ext.toMeasure = to.measure;
         return true;
     }
-    std::uint8_t compare = 0;
-    if (!spec.empty() && (spec[0] == '+' || spec[0] == '-' || spec[0] == '=')) {
-        compare = spec[0] == '+' ? 1 : spec[0] == '-' ? 2 : 0;
-        spec.remove_prefix(1);
-    }
+    const std::uint8_t compare = takeCompare(spec, '+', '-');
     TSize size;
     if (!parseSize(spec, size)) return false;
     ext.sizeKind = 1;
@@ -153,11 +160,7 @@ bool parseDateSpec(std::string_view spec, ExtPar& ext, std::string& error) {
         ext.timeTo = from.hasTime ? to.time : 0;
         return true;
     }
-    std::uint8_t compare = 0;
-    if (!spec.empty() && (spec[0] == '>' || spec[0] == '<' || spec[0] == '=')) {
-        compare = spec[0] == '>' ? 1 : spec[0] == '<' ? 2 : 0;
-        spec.remove_prefix(1);
-    }
+    const std::uint8_t compare = takeCompare(spec, '>', '<');
     TDateTime when;
     if (!parseDateTime(spec, when)) return false;
     ext.dateKind = 1;

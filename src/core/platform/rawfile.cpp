@@ -16,6 +16,26 @@ namespace {
 // writes of a megabyte or more now and then stall for a second or more (the page cache then
 // looks for large folios), while 256 KiB pieces run at full speed every time.
 constexpr std::size_t kWritePiece = 256u << 10;
+
+// Repeats one positioned transfer until `length` bytes are done or the end of the file is met,
+// again after EINTR. `step(done)` moves the next piece, from `done` bytes in, and gives what
+// pread or pwrite gives. The result: the bytes done; -1 where the first piece already failed.
+template <typename TStep>
+std::int64_t transferAll(std::size_t length, TStep step) {
+    std::size_t done = 0;
+    while (done < length) {
+        ssize_t n = step(done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? static_cast<std::int64_t>(done) : -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
 } // namespace
 
 TRawFile::TRawFile(TRawFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -54,39 +74,19 @@ std::int64_t TRawFile::readAt(void* buffer, std::size_t length, std::int64_t off
     if (fd_ < 0 || offset < 0)
         return -1;
     auto* p = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::pread(fd_, p + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done > 0 ? static_cast<std::int64_t>(done) : -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<std::int64_t>(done);
+    return transferAll(length, [&](std::size_t done) {
+        return ::pread(fd_, p + done, length - done, static_cast<off_t>(offset + done));
+    });
 }
 
 std::int64_t TRawFile::writeAt(const void* buffer, std::size_t length, std::int64_t offset) const {
     if (fd_ < 0 || offset < 0)
         return -1;
     const auto* p = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < length) {
+    return transferAll(length, [&](std::size_t done) {
         const std::size_t piece = std::min(length - done, kWritePiece);
-        ssize_t n = ::pwrite(fd_, p + done, piece, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return done > 0 ? static_cast<std::int64_t>(done) : -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<std::int64_t>(done);
+        return ::pwrite(fd_, p + done, piece, static_cast<off_t>(offset + done));
+    });
 }
 
 std::int64_t TRawFile::size() const {

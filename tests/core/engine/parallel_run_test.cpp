@@ -88,12 +88,25 @@ public:
     std::atomic<int> foundBy[2] = {0, 0};
 };
 
+// A multi-threaded search of the whole tree of buildElevenFolders; returns its subfolder names.
+std::vector<std::string> searchElevenFolders(TJobEnv& env, int perFolder) {
+    options().multiThreaded = 1;
+    auto names = buildElevenFolders(env.tree, perFolder);
+    env.searchIn({{"", true}});
+    return names;
+}
+
+// Waits (10 s at the most) until each of the two workers has reported count found entries.
+void waitUntilBothWorkersFound(const TObservedJob& job, int count) {
+    auto until = Clock::now() + std::chrono::seconds(10);
+    while ((job.foundBy[0] < count || job.foundBy[1] < count) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 TEST(ParallelRun, ResultListHoldsWorkerZerosRecordsFirstThenWorkerOnes) {
     TJobEnv env;
-    options().multiThreaded = 1;
-    auto names = buildElevenFolders(env.tree, 3);
+    auto names = searchElevenFolders(env, 3);
     env.pattern("*.txt");
-    env.searchIn({{"", true}});
 
     TFind job(true, *env.easy, *env.ext);
     job.Go();
@@ -121,10 +134,8 @@ TEST(ParallelRun, ResultListHoldsWorkerZerosRecordsFirstThenWorkerOnes) {
 
 TEST(ParallelRun, WithOneTurnTheWorkersScanOneAfterAnother) {
     TJobEnv env;
-    options().multiThreaded = 1;
+    searchElevenFolders(env, 8);
     frnSettings().maxFolderThreads = 1;
-    buildElevenFolders(env.tree, 8);
-    env.searchIn({{"", true}});
 
     TObservedJob job(kModeFind, env, std::chrono::milliseconds(1));
     job.Go();
@@ -136,9 +147,7 @@ TEST(ParallelRun, WithOneTurnTheWorkersScanOneAfterAnother) {
 
 TEST(ParallelRun, TurnsAreSharedWithAnotherOpenerOfTheSemaphore) {
     TJobEnv env;
-    options().multiThreaded = 1;
-    buildElevenFolders(env.tree, 2);
-    env.searchIn({{"", true}});
+    searchElevenFolders(env, 2);
     // Another instance holds the only turn of the set it made first.
     platform::TSharedSemaphore other(scanSemaphoreName(), 1);
     ASSERT_TRUE(other.acquire());
@@ -155,9 +164,7 @@ TEST(ParallelRun, TurnsAreSharedWithAnotherOpenerOfTheSemaphore) {
 
 TEST(ParallelRun, WorkersStoppedWhileWaitingForATurnEndWithoutScanningAndGiveNothingBack) {
     TJobEnv env;
-    options().multiThreaded = 1;
-    buildElevenFolders(env.tree, 2);
-    env.searchIn({{"", true}});
+    searchElevenFolders(env, 2);
     platform::TSharedSemaphore other(scanSemaphoreName(), 1);
     ASSERT_TRUE(other.acquire());
 
@@ -175,9 +182,7 @@ TEST(ParallelRun, WorkersStoppedWhileWaitingForATurnEndWithoutScanningAndGiveNot
 
 TEST(ParallelRun, FreeingAJobThatStillScansStopsItsWorkers) {
     TJobEnv env;
-    options().multiThreaded = 1;
-    buildElevenFolders(env.tree, 2);
-    env.searchIn({{"", true}});
+    searchElevenFolders(env, 2);
     platform::TSharedSemaphore other(scanSemaphoreName(), 1);
     ASSERT_TRUE(other.acquire()); // the workers wait for a turn that never comes
 
@@ -235,9 +240,7 @@ private:
 TEST(ParallelRun, FreeingAJobWhileItsSupervisorWaitsForTheUserInterfaceThreadEndsAndShowsNothing) {
     TJobEnv env;
     TQueuingHost host;
-    options().multiThreaded = 1;
-    buildElevenFolders(env.tree, 2);
-    env.searchIn({{"", true}});
+    searchElevenFolders(env, 2);
     // If freeing hangs, this lets the requests through after a while so that the test fails
     // instead of hanging.
     std::atomic<bool> freed{false};
@@ -282,15 +285,11 @@ TEST(ParallelRun, FreeingAJobWhileItsSupervisorWaitsForTheUserInterfaceThreadEnd
 
 TEST(ParallelRun, StoppingShowsTheRecordsFoundSoFarInWorkerOrder) {
     TJobEnv env;
-    options().multiThreaded = 1;
-    auto names = buildElevenFolders(env.tree, 20);
-    env.searchIn({{"", true}});
+    auto names = searchElevenFolders(env, 20);
 
     TObservedJob job(kModeFind, env, std::chrono::milliseconds(2));
     job.Go();
-    auto until = Clock::now() + std::chrono::seconds(10);
-    while ((job.foundBy[0] < 3 || job.foundBy[1] < 3) && Clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntilBothWorkersFound(job, 3);
     ASSERT_GE(job.foundBy[1].load(), 3);
     env.host.stopHandler()();
     ASSERT_TRUE(TJobEnv::waitForEnd(job));
@@ -314,15 +313,11 @@ TEST(ParallelRun, StoppingShowsTheRecordsFoundSoFarInWorkerOrder) {
 
 TEST(ParallelRun, StoppingADuplicatesSearchKeepsOnlyTheFirstWorkersList) {
     TJobEnv env;
-    options().multiThreaded = 1;
-    auto names = buildElevenFolders(env.tree, 20);
-    env.searchIn({{"", true}});
+    auto names = searchElevenFolders(env, 20);
 
     TObservedJob job(kModeSame, env, std::chrono::milliseconds(2));
     job.Go();
-    auto until = Clock::now() + std::chrono::seconds(10);
-    while ((job.foundBy[0] < 3 || job.foundBy[1] < 3) && Clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntilBothWorkersFound(job, 3);
     ASSERT_GE(job.foundBy[1].load(), 3);
     env.host.stopHandler()();
     ASSERT_TRUE(TJobEnv::waitForEnd(job));
@@ -338,10 +333,8 @@ TEST(ParallelRun, StoppingADuplicatesSearchKeepsOnlyTheFirstWorkersList) {
 
 TEST(ParallelRun, WithShowProgressOffTheCountersStayZeroUntilTheEnd) {
     TJobEnv env;
-    options().multiThreaded = 1;
+    searchElevenFolders(env, 3);
     options().showProgress = 0;
-    buildElevenFolders(env.tree, 3);
-    env.searchIn({{"", true}});
     TFind job(true, *env.easy, *env.ext);
     job.Go();
     ASSERT_TRUE(TJobEnv::waitForEnd(job));
@@ -397,9 +390,7 @@ private:
 TEST(ParallelRun, TheSupervisorChangesTheProgressWindowOnlyOnTheUserInterfaceThread) {
     TJobEnv env;
     TUiThreadCheckingHost host; // replaces the environment's host for this test
-    options().multiThreaded = 1;
-    buildElevenFolders(env.tree, 3);
-    env.searchIn({{"", true}});
+    searchElevenFolders(env, 3);
     TFind job(true, *env.easy, *env.ext);
     job.Go();
     ASSERT_TRUE(TJobEnv::waitForEnd(job));

@@ -15,17 +15,6 @@ std::string binFolder() {
     return fs::path(FERRANT_CLI_PATH).parent_path().string() + "/";
 }
 
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const auto tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos) return fields;
-        start = tab + 1;
-    }
-}
-
 class Cli : public ::testing::Test {
 protected:
     TCliSandbox box;

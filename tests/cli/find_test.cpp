@@ -17,17 +17,6 @@
 namespace ferrant::test {
 namespace {
 
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        auto tab = line.find('\t', start);
-        out.push_back(line.substr(start, tab - start));
-        if (tab == std::string::npos) return out;
-        start = tab + 1;
-    }
-}
-
 class CliFind : public ::testing::Test {
 protected:
     TCliSandbox box;
@@ -46,7 +35,7 @@ protected:
     std::vector<std::string> paths(const TCliResult& r) const {
         std::vector<std::string> out;
         for (const auto& line : r.outLines()) {
-            auto f = fields(line);
+            auto f = splitTabs(line);
             if (f.size() < 7) continue;
             std::string path = f[5] + f[6];
             out.push_back(path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path);
@@ -71,7 +60,7 @@ TEST_F(CliFind, PrintsOneTabSeparatedLinePerFoundFile) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(pathSet(r), (std::set<std::string>{"a.txt", "sub/b.TXT", "ro.txt"}));
     for (const auto& line : r.outLines()) {
-        auto f = fields(line);
+        auto f = splitTabs(line);
         ASSERT_EQ(f.size(), 9u) << line;
         EXPECT_EQ(f[0], "1");
         EXPECT_EQ(f[1], "-1");
@@ -104,7 +93,7 @@ TEST_F(CliFind, ATreeDeeperThanTheDefaultOpenFileLimitIsWalkedToTheBottom) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     // The record keeps only the first 255 bytes of the folder; the name tells the file.
     ASSERT_EQ(r.outLines().size(), 1u) << r.out;
-    EXPECT_EQ(fields(r.outLines()[0]).at(6), "bottom.txt");
+    EXPECT_EQ(splitTabs(r.outLines()[0]).at(6), "bottom.txt");
 }
 
 TEST_F(CliFind, NothingFoundEndsWithStatusOneAndTheJobsText) {
@@ -233,7 +222,7 @@ TEST_F(CliFind, OptionFlagsOverrideTheStoredOptions) {
               (std::set<std::string>{"empty.txt", ".hiddendir/inside.txt", "plain.txt"}));
     TCliResult folders = find({"-n", "folder*", "--folders", root});
     ASSERT_EQ(folders.outLines().size(), 1u) << folders.err;
-    auto f = fields(folders.outLines()[0]);
+    auto f = splitTabs(folders.outLines()[0]);
     EXPECT_EQ(f[0], "5");
     EXPECT_EQ(f[5], root + "folder.txt/");
     EXPECT_EQ(f[6], "");
@@ -255,7 +244,7 @@ TEST_F(CliFind, ArchiveMembersAreRowsOfTheirOwnUnlessSwitchedOff) {
     ASSERT_EQ(zipped.exitCode, 0) << "zip is needed: " << zipped.err;
     TCliResult r = find({"-n", "m.txt", "--archives", root});
     ASSERT_EQ(r.outLines().size(), 1u) << r.err;
-    auto f = fields(r.outLines()[0]);
+    auto f = splitTabs(r.outLines()[0]);
     EXPECT_EQ(f[0], "6");
     EXPECT_EQ(f[2], "4");
     EXPECT_EQ(f[6], "pack.zip");

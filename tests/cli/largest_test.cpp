@@ -22,14 +22,7 @@ protected:
     std::vector<std::string> rows(const TCliResult& r) const {
         std::vector<std::string> out;
         for (const auto& line : r.outLines()) {
-            std::vector<std::string> f;
-            std::size_t start = 0;
-            for (;;) {
-                auto tab = line.find('\t', start);
-                f.push_back(line.substr(start, tab - start));
-                if (tab == std::string::npos) break;
-                start = tab + 1;
-            }
+            const std::vector<std::string> f = splitTabs(line);
             if (f.size() != 9) return {"bad line: " + line};
             std::string path = f[5] + f[6];
             if (path.compare(0, root.size(), root) == 0) path = path.substr(root.size());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 
 namespace ferrant::test {
 
@@ -51,5 +52,14 @@ TFoundRecord fileRecord(const std::string& name, const std::string& folder, std:
 }
 
 TFoundRecord numbered(std::int64_t n) { return fileRecord("f" + std::to_string(n), "/data/", n); }
+
+std::int64_t sizeAt(TVLM& list, std::int64_t i) {
+    const std::uint8_t* rec = list.Get(i);
+    if (rec == nullptr)
+        return -12345;
+    std::int64_t size;
+    std::memcpy(&size, rec + 8, 8);
+    return size;
+}
 
 } // namespace ferrant::test

@@ -2,6 +2,7 @@
 // Shared helpers of the list tests: a private temporary folder and record builders.
 
 #include "core/lists/found_record.h"
+#include "core/lists/vlm.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,5 +34,7 @@ private:
 TFoundRecord fileRecord(const std::string& name, const std::string& folder, std::int64_t size);
 // A record whose size field is the number n and whose name is "f<n>" (easy to recognise).
 TFoundRecord numbered(std::int64_t n);
+// The size field of record i of the list; -12345 where the list gives no record.
+std::int64_t sizeAt(TVLM& list, std::int64_t i);
 
 } // namespace ferrant::test

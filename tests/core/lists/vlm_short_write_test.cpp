@@ -19,6 +19,7 @@ namespace ferrant {
 namespace {
 
 using test::numbered;
+using test::sizeAt;
 using test::TListTempDir;
 
 // Limits the size of every file this process writes while it lives.
@@ -40,12 +41,6 @@ private:
     rlimit saved_{};
     void (*old_)(int) = nullptr;
 };
-
-std::int64_t sizeAt(TVLM& list, std::int64_t i) {
-    std::int64_t size;
-    std::memcpy(&size, list.Get(i) + 8, 8);
-    return size;
-}
 
 TEST(VlmShortWrite, AddAndPutReportItAndChangeNothing) {
     TListTempDir dir;

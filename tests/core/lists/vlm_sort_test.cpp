@@ -16,16 +16,8 @@ namespace {
 
 using test::fileRecord;
 using test::numbered;
+using test::sizeAt;
 using test::TListTempDir;
-
-std::int64_t sizeAt(TVLM& list, std::int64_t i) {
-    const std::uint8_t* rec = list.Get(i);
-    if (rec == nullptr)
-        return -12345;
-    std::int64_t size;
-    std::memcpy(&size, rec + 8, 8);
-    return size;
-}
 
 std::vector<std::int64_t> sizes(TVLM& list) {
     std::vector<std::int64_t> out;

@@ -13,16 +13,8 @@ namespace ferrant {
 namespace {
 
 using test::numbered;
+using test::sizeAt;
 using test::TListTempDir;
-
-std::int64_t sizeAt(TVLM& list, std::int64_t i) {
-    const std::uint8_t* rec = list.Get(i);
-    if (rec == nullptr)
-        return -12345;
-    std::int64_t size;
-    std::memcpy(&size, rec + 8, 8);
-    return size;
-}
 
 std::int64_t fileBytes(const std::string& path) {
     return static_cast<std::int64_t>(std::filesystem::file_size(path));

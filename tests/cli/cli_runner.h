@@ -4,6 +4,7 @@
 // XDG_CONFIG_HOME and TMPDIR of this process (and so of every child) at folders of a fresh
 // fixture tree, so that no run touches the user's folders.
 
+#include "core/support/env_var.h"
 #include "core/support/fixture_tree.h"
 
 #include <cstdlib>
@@ -58,19 +59,7 @@ class TCliSandbox {
 public:
     TCliSandbox()
         : home(tree.addFolder("home")), config(tree.addFolder("config")), tmp(tree.addFolder("tmp")),
-          data(tree.addFolder("data")), work(tree.addFolder("work")), capture_(tree.addFolder(".capture")) {
-        setEnv("HOME", home);
-        setEnv("XDG_CONFIG_HOME", config);
-        setEnv("TMPDIR", tmp);
-    }
-    ~TCliSandbox() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
+          data(tree.addFolder("data")), work(tree.addFolder("work")), capture_(tree.addFolder(".capture")) {}
     TCliSandbox(const TCliSandbox&) = delete;
     TCliSandbox& operator=(const TCliSandbox&) = delete;
 
@@ -100,14 +89,11 @@ public:
     const std::string home, config, tmp, data, work;
 
 private:
-    void setEnv(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-
     std::string capture_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    // Set after the folders exist; put back, last first, before the tree goes.
+    TEnvVar homeVar_{"HOME", home};
+    TEnvVar configVar_{"XDG_CONFIG_HOME", config};
+    TEnvVar tmpVar_{"TMPDIR", tmp};
 };
 
 } // namespace ferrant::test

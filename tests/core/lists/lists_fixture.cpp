@@ -62,4 +62,11 @@ std::int64_t sizeAt(TVLM& list, std::int64_t i) {
     return size;
 }
 
+bool createUnderBlockLimit(TVLM& list, std::int64_t limit) {
+    setBlockRequestLimit(limit);
+    const bool created = list.Create(20, kFoundRecordLength);
+    setBlockRequestLimit(-1);
+    return created;
+}
+
 } // namespace ferrant::test

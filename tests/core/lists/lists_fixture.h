@@ -36,5 +36,8 @@ TFoundRecord fileRecord(const std::string& name, const std::string& folder, std:
 TFoundRecord numbered(std::int64_t n);
 // The size field of record i of the list; -12345 where the list gives no record.
 std::int64_t sizeAt(TVLM& list, std::int64_t i);
+// Creates list for 20 found records while a memory block may be at most limit bytes (0: no block
+// at all), then lifts the limit again. The result is Create's.
+bool createUnderBlockLimit(TVLM& list, std::int64_t limit);
 
 } // namespace ferrant::test

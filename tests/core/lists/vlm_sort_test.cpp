@@ -14,6 +14,7 @@
 namespace ferrant {
 namespace {
 
+using test::createUnderBlockLimit;
 using test::fileRecord;
 using test::numbered;
 using test::sizeAt;
@@ -143,11 +144,8 @@ TEST(VlmSort, ShortSortedListThatGrowsPastItsCapacityKeepsEveryRecord) {
 
 TEST(VlmSort, ListWithoutMemoryBlockSortsInItsFile) {
     TListTempDir dir;
-    setBlockRequestLimit(0);
     TVLM list;
-    const bool created = list.Create(20, kFoundRecordLength);
-    setBlockRequestLimit(-1);
-    ASSERT_TRUE(created);
+    ASSERT_TRUE(createUnderBlockLimit(list, 0));
     addScrambled(list, 30);
     ASSERT_TRUE(list.Sort(1));
     EXPECT_EQ(list.capacity(), 0);

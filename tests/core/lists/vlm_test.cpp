@@ -12,6 +12,7 @@
 namespace ferrant {
 namespace {
 
+using test::createUnderBlockLimit;
 using test::numbered;
 using test::sizeAt;
 using test::TListTempDir;
@@ -84,11 +85,8 @@ TEST(Vlm, GetAndPutOutsideTheListChangeNothing) {
 
 TEST(Vlm, WithoutMemoryBlockEveryRecordGoesThroughTheFile) {
     TListTempDir dir;
-    setBlockRequestLimit(0);
     TVLM list;
-    const bool created = list.Create(20, kFoundRecordLength);
-    setBlockRequestLimit(-1);
-    ASSERT_TRUE(created);
+    ASSERT_TRUE(createUnderBlockLimit(list, 0));
     EXPECT_EQ(list.capacity(), 0);
     EXPECT_EQ(list.blockCount(), 0);
     for (int i = 0; i < 7; ++i) {
@@ -104,11 +102,8 @@ TEST(Vlm, WithoutMemoryBlockEveryRecordGoesThroughTheFile) {
 
 TEST(Vlm, BlockRequestShrinksOneRecordAtATime) {
     TListTempDir dir;
-    setBlockRequestLimit(10 * 804 + 500);
     TVLM list;
-    const bool created = list.Create(20, kFoundRecordLength);
-    setBlockRequestLimit(-1);
-    ASSERT_TRUE(created);
+    ASSERT_TRUE(createUnderBlockLimit(list, 10 * 804 + 500));
     EXPECT_EQ(list.capacity(), 10);
     for (int i = 0; i < 12; ++i) {
         TFoundRecord r = numbered(i);

@@ -75,10 +75,27 @@ TEST_F(CliFindIntegrity, AListThatCannotGrowIsAFailureNotAShortResult) {
         TCliResult r = box.runShell("trap '' XFSZ; ulimit -f 200; " + program() + " find " + threads + " " +
                                     shellQuote(root));
         EXPECT_EQ(r.exitCode, 2) << threads << ": " << r.err;
-        EXPECT_EQ(r.out, "") << threads;
+        EXPECT_TRUE(r.out.empty()) << threads << ": " << r.out.size() << " bytes of rows";
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << threads << ": " << r.err;
         EXPECT_NE(r.err.find(box.tmp), std::string::npos) << threads << ": " << r.err;
     }
+}
+
+TEST_F(CliFindIntegrity, AFullTemporaryFolderSaysDiskIsFull) {
+    addMany("many", 5200);
+    const std::string small = box.tree.addFolder("small");
+    if (box.runShell("mount -t tmpfs -o size=256k tmpfs " + shellQuote(small) + " 2>/dev/null").exitCode != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct TUnmount {
+        const TCliSandbox& box;
+        std::string folder;
+        ~TUnmount() { box.runShell("umount " + shellQuote(folder)); }
+    } unmount{box, small};
+    TCliResult r = box.runShell(shellQuote(FERRANT_CLI_PATH) + " --data-dir " + shellQuote(box.data) +
+                                " --temp-dir " + shellQuote(small) + " find " + shellQuote(root));
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out.size() << " bytes of rows";
+    EXPECT_NE(r.err.find("Disk is full!"), std::string::npos) << r.err;
 }
 
 TEST_F(CliFindIntegrity, AFailedSortIsAFailureThatNamesItsCause) {
@@ -86,7 +103,7 @@ TEST_F(CliFindIntegrity, AFailedSortIsAFailureThatNamesItsCause) {
     TCliResult r = box.runShell("trap '' XFSZ; ulimit -f 200; " + program() + " find --sort name " +
                                 shellQuote(root));
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.out.empty()) << r.out.size() << " bytes of rows";
     EXPECT_NE(r.err.find("--sort"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
 }
@@ -105,6 +122,19 @@ TEST_F(CliFindIntegrity, ATemporaryFolderWithoutRoomForListsIsAFailure) {
 }
 
 // A row names its file only when nothing of it was cut; the cut field says which rows do not.
+// Control bytes in names would act on the terminal that shows the output.
+TEST_F(CliFindIntegrity, ControlBytesArePrintedAsHexEscapes) {
+    add("a\x1b[31mred\x07\x7f.txt");
+    add("tab\there.txt");
+    TCliResult r = find({root});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::multiset<std::string> names;
+    for (const auto& line : r.outLines())
+        names.insert(splitTabs(line)[6]);
+    EXPECT_EQ(names, (std::multiset<std::string>{"a\\x1b[31mred\\x07\\x7f.txt", "tab\\there.txt"}));
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
 TEST_F(CliFindIntegrity, CutRowsAreFlaggedInTheTenthField) {
     for (int n : {199, 200, 201})
         add(std::string(static_cast<std::size_t>(n), 'b'));

@@ -91,20 +91,26 @@ TFindArgs parseArgs(std::span<const std::string> args) {
             fail(kCmd + ": unknown flag: " + arg + " (try find --help)");
         }
     }
-    if (a.folders.empty()) fail(kCmd + ": no folder given (try find --help)");
     if (a.folders.size() > static_cast<std::size_t>(kMaxFolders)) fail(kCmd + ": at most 100 folders");
     return a;
 }
 
-// The extended page's record of the arguments.
-std::unique_ptr<ExtPar> buildExtPar(const TFindArgs& a) {
+// The extended page's record of the arguments; folders gets the start folders (startFolders).
+// The values of the flags are checked before the folders, so that a value mistaken for a folder
+// ("--size DIR") is named as the value it is.
+std::unique_ptr<ExtPar> buildExtPar(const TFindArgs& a, std::vector<std::string>& folders) {
     auto ext = std::make_unique<ExtPar>();
+    std::string error;
+    if (!a.size.empty() && !parseSizeSpec(a.size, *ext, error)) fail(kCmd + ": --size: " + error);
+    if (!a.date.empty() && !parseDateSpec(a.date, *ext, error)) fail(kCmd + ": --date: " + error);
+    if (!a.attr.empty() && !parseAttrLetters(a.attr, *ext, error)) fail(kCmd + ": --attr: " + error);
+    if (a.folders.empty()) fail(kCmd + ": no folder given (try find --help)");
     if (a.patterns.empty()) setFixedText(ext->filePatterns[0], "*");
     for (std::size_t i = 0; i < a.patterns.size(); ++i)
         setFixedText(ext->filePatterns[i], a.patterns[i]);
     for (std::size_t i = 0; i < a.excluded.size(); ++i)
         setFixedText(ext->exclPatterns[i], a.excluded[i]);
-    const std::vector<std::string> folders = startFolders(kCmd, a.folders);
+    folders = startFolders(kCmd, a.folders);
     for (std::size_t i = 0; i < folders.size(); ++i) {
         setFixedText(ext->dirs[i], folders[i]);
         ext->dirSearch[i] = 1;
@@ -115,10 +121,6 @@ std::unique_ptr<ExtPar> buildExtPar(const TFindArgs& a) {
         ext->exclDirSearch[i] = 1;
         ext->exclDirSubdirs[i] = a.excludedDirs[i].second ? 1 : 0;
     }
-    std::string error;
-    if (!a.size.empty() && !parseSizeSpec(a.size, *ext, error)) fail(kCmd + ": --size: " + error);
-    if (!a.date.empty() && !parseDateSpec(a.date, *ext, error)) fail(kCmd + ": --date: " + error);
-    if (!a.attr.empty() && !parseAttrLetters(a.attr, *ext, error)) fail(kCmd + ": --attr: " + error);
     return ext;
 }
 
@@ -129,13 +131,15 @@ int runFind(TCliContext& ctx, std::span<const std::string> args) {
         sortKind = sortKindOf(a.sort);
         if (sortKind < 0) fail(kCmd + ": --sort: unknown kind: " + a.sort + " (try find --help)");
     }
-    std::unique_ptr<ExtPar> ext = buildExtPar(a);
+    std::vector<std::string> folders;
+    std::unique_ptr<ExtPar> ext = buildExtPar(a, folders);
     auto easy = std::make_unique<EasyPar>();
 
     ctx.openStore();
     installArchiveReader();
     readDrives();
     a.flags.apply();
+    checkStartFolders(kCmd, folders);
     prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
 
     TJobHost host(ctx.host);
@@ -172,9 +176,10 @@ extern const TCliCommand kCommand_find{
     "                         (both included); units none (bytes), K, M, G (1024-based, also KB..)\n"
     "  --date SPEC            modification date: >2024-01-01 after that day (from the next day on),\n"
     "                         <2024-01-01 before it, =2024-01-01 on it; with a time (\"2024-01-01\n"
-    "                         12:00\") to the minute; 2024-01-01..2024-02-01 from..to (both days\n"
-    "                         included; a time on the first date compares both ends to the minute,\n"
-    "                         a missing second time is then 23:59)\n"
+    "                         12:00\") to the minute, but a time of 00:00 compares by day;\n"
+    "                         2024-01-01..2024-02-01 from..to (both days included; a time other\n"
+    "                         than 00:00 on the first date compares both ends to the minute, a\n"
+    "                         missing second time is then 23:59). Files without a date never match\n"
     "  --attr LETTERS         only files with at least one of the attributes a, r, h, s\n"
     "  --sort KIND            sort the list: size, size-desc, name, name-desc, folder, folder-desc,\n"
     "                         date, date-desc, attr, attr-desc (otherwise in the order found)\n"
@@ -186,6 +191,7 @@ extern const TCliCommand kCommand_find{
     "(or SIGTERM, SIGHUP) stops the search and prints what was found so far; during the printing\n"
     "it stops the printing.",
     &runFind,
+    "-n -x --exclude-dir --size --date --attr --sort --output ",
 };
 
 } // namespace ferrant::cli

@@ -76,6 +76,7 @@ extern const TCliCommand kCommand_largest{
     "Exit status: 0 files found, 1 nothing found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
     "(or SIGTERM, SIGHUP) stops the search and prints the largest files found so far.",
     &runLargest,
+    "-n --output ",
 };
 
 } // namespace ferrant::cli

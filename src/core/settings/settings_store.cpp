@@ -4,6 +4,7 @@
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -24,7 +25,7 @@ TIni::TIni(const std::string& path) : path_(path) {
     }
     f.reset(std::fopen(path.c_str(), "w+b"));
     if (!f) {
-        ShowError(MessageText(51) + path);
+        ShowError(MessageText(51) + path + ": " + std::strerror(errno));
         return;
     }
     file_ = std::move(f);

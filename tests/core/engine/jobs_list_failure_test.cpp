@@ -18,7 +18,8 @@ struct TFailureCase {
 
 bool hasCall(const TRecordingHost& host, const std::string& prefix) {
     const auto calls = host.calls();
-    return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    return std::any_of(calls.begin(), calls.end(),
+                       [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
 }
 
 void runToEnd(TFunc& job) {
@@ -39,7 +40,8 @@ TEST(JobsListFailure, AListThatCannotGrowStopsTheJobWithTheReason) {
             runToEnd(job);
         }
         const std::string failure = job.listError();
-        EXPECT_EQ(failure.rfind("Cannot write the list file " + env.temp.root(), 0), 0u) << c.name << ": " << failure;
+        EXPECT_EQ(failure.rfind("Cannot write the list file " + env.temp.root(), 0), 0u)
+            << c.name << ": " << failure;
         EXPECT_NE(failure.find("File too large"), std::string::npos) << c.name << ": " << failure;
         EXPECT_TRUE(hasCall(env.host, "error: " + failure)) << c.name;
         ASSERT_NE(job.resultList(), nullptr) << c.name;
@@ -58,7 +60,8 @@ TEST(JobsListFailure, ATemporaryFolderWithoutListsIsNoEmptyResult) {
         TFind job(true, *env.easy, *env.ext);
         runToEnd(job);
         const std::string failure = job.listError();
-        EXPECT_EQ(failure, "Cannot create a list file in " + env.temp.path("missing/") + ": No such file or directory")
+        EXPECT_EQ(failure,
+                  "Cannot create a list file in " + env.temp.path("missing/") + ": No such file or directory")
             << c.name;
         EXPECT_TRUE(hasCall(env.host, "error: Cannot create a list file in ")) << c.name;
         EXPECT_FALSE(hasCall(env.host, "info-line: No files found.")) << c.name;

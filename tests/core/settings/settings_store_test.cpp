@@ -182,7 +182,7 @@ TEST_F(SettingsStore, StoreThatCannotBeCreatedSaysSo) {
     const std::string bad = dir.file("missing-folder/FRN_V450.CFG");
     TIni store(bad);
     EXPECT_FALSE(store.IsOpen());
-    EXPECT_EQ(host.callsOf("error"), std::vector<std::string>{"Cannot open: " + bad});
+    EXPECT_EQ(host.callsOf("error"), std::vector<std::string>{"Cannot open: " + bad + ": No such file or directory"});
 }
 
 TEST_F(SettingsStore, BlockCutShortLeavesTheRecordUntouched) {

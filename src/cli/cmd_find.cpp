@@ -185,8 +185,9 @@ extern const TCliCommand kCommand_find{
     "                         date, date-desc, attr, attr-desc (otherwise in the order found)\n"
     "  --output FILE          write the lines to FILE instead of stdout\n"
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    "The FILE of --output is replaced only by a run that ends: a run that finds nothing leaves it\n"
-    "empty, a failed run leaves it as it was.\n"
+    "The FILE of --output is replaced only once all rows are written: a run that finds nothing\n"
+    "leaves it empty, a search stopped by Ctrl-C leaves what it found, while a failed run or\n"
+    "one stopped during the printing leaves the file as it was.\n"
     "Exit status: 0 files found, 1 nothing found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
     "(or SIGTERM, SIGHUP) stops the search and prints what was found so far; during the printing\n"
     "it stops the printing.",

@@ -73,14 +73,14 @@ void TOptionFlags::apply() const {
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+volatile std::sig_atomic_t gInterrupted = 0; // how many stop signals arrived
 
 // Ctrl-C, and the signals a closing terminal or a stopping service sends: each stops the run
 // the same way.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void onInterrupt(int signal) {
-    gInterrupted = 1;
+    gInterrupted = gInterrupted + 1;
     std::signal(signal, SIG_DFL); // a second one ends the program at once
 }
 
@@ -291,8 +291,10 @@ TRowOutput::~TRowOutput() = default;
 
 bool TRowOutput::write(TVLM& list) {
     const std::uint16_t length = list.recordLength();
+    // An interrupt of the search came before: what it found is printed whole.
+    const std::sig_atomic_t before = gInterrupted;
     for (std::int64_t i = 0; i < list.Count(); ++i) {
-        if (interrupted()) {
+        if (gInterrupted != before) {
             state_->flush();
             return false;
         }

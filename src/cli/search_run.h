@@ -124,8 +124,8 @@ public:
     TRowOutput& operator=(const TRowOutput&) = delete;
 
     // Writes every record of list, in list order, one line each (appendRow). False when an
-    // interrupt stopped the printing; the lines written so far stay written (stdout) or are
-    // dropped with the temporary file (--output).
+    // interrupt that arrived during the printing stopped it; the lines written so far stay
+    // written (stdout) or are dropped with the temporary file (--output).
     bool write(TVLM& list);
     // Ends the output: flushes stdout, or renames the file into place (an empty file when no row
     // was written).

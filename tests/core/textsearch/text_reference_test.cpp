@@ -75,6 +75,7 @@ std::string randomContent(std::mt19937& rng, std::size_t size) {
 }
 
 struct TMode {
+    std::string name;
     std::string pattern;
     bool caseSensitive;
     bool hex;
@@ -139,11 +140,15 @@ TEST_P(TextReference, HitsAndHitLinesAgreeWithANaiveSearch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TextReference,
-                         ::testing::Values(TMode{"aab", false, false}, TMode{"aab", true, false},
-                                           TMode{"a", false, false}, TMode{"bAa", true, false},
-                                           TMode{"abab", false, false}, TMode{"ba ab", false, false},
-                                           TMode{"\0a"s, false, true}, TMode{"a\nb", false, true},
-                                           TMode{"aaaaaaaa", false, false}));
+                         ::testing::Values(TMode{"Aab", "aab", false, false}, TMode{"AabCase", "aab", true, false},
+                                           TMode{"OneByte", "a", false, false},
+                                           TMode{"BAaCase", "bAa", true, false},
+                                           TMode{"Abab", "abab", false, false},
+                                           TMode{"WithBlank", "ba ab", false, false},
+                                           TMode{"HexZeroA", "\0a"s, false, true},
+                                           TMode{"HexLineFeed", "a\nb", false, true},
+                                           TMode{"EightA", "aaaaaaaa", false, false}),
+                         [](const ::testing::TestParamInfo<TMode>& info) { return info.param.name; });
 
 } // namespace
 } // namespace ferrant::test

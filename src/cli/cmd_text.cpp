@@ -6,7 +6,6 @@
 #include "cli/search_run.h"
 #include "core/disks/drives.h"
 #include "core/engine/archive_reader_hook.h"
-#include "core/lists/vlm.h"
 #include "core/search/messages.h"
 #include "core/search/search_params.h"
 #include "core/settings/frn_ini.h"
@@ -118,15 +117,12 @@ int runText(TCliContext& ctx, std::span<const std::string> args) {
 
     TJobHost host(ctx.host);
     if (!checkExtPar(kModeText, *ext, true, options().textExclusions)) return kExitFailure;
+    TRowOutput output(kCmd, a.output);
     TText job(false, *ext, *easy);
     runToEnd(job, host);
     std::fprintf(stderr, "ferrant-cli: %lld hits in %lld file%s\n", static_cast<long long>(job.hitCount()),
                  static_cast<long long>(job.foundCount), job.foundCount == 1 ? "" : "s");
-    TVLM* list = job.resultList();
-    if (job.hitCount() == 0 || !list || list->Count() == 0) return kExitNothingFound;
-    if (sortKind >= 0) list->Sort(sortKind); // a failed sort has said so and keeps the list order
-    writeRows(*list, a.output);
-    return kExitOk;
+    return endSearch(kCmd, job, output, sortKind);
 }
 
 } // namespace
@@ -153,8 +149,8 @@ extern const TCliCommand kCommand_text{
     "                         (by default *.DLL, *.EXE, *.ZIP and others)\n" FERRANT_FIND_FLAGS_HELP
     "  (--sort only without the line flags)\n"
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    "Exit status: 0 text found, 1 no text found, 2 bad input. Ctrl-C stops the search and prints\n"
-    "what was found so far.",
+    "Exit status: 0 text found, 1 no text found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
+    "(or SIGTERM, SIGHUP) stops the search and prints what was found so far.",
     &runText,
 };
 

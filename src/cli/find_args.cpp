@@ -86,10 +86,9 @@ std::unique_ptr<ExtPar> buildExtPar(const std::string& command, const TFindArgs&
         setFixedText(ext->filePatterns[i], a.patterns[i]);
     for (std::size_t i = 0; i < a.excluded.size(); ++i)
         setFixedText(ext->exclPatterns[i], a.excluded[i]);
-    for (std::size_t i = 0; i < a.folders.size(); ++i) {
-        std::string folder = folderArgument(command, a.folders[i]);
-        if (folder.size() > kPathBytes - 1) fail(command + ": path too long: " + a.folders[i]);
-        setFixedText(ext->dirs[i], folder);
+    const std::vector<std::string> folders = startFolders(command, a.folders);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        setFixedText(ext->dirs[i], folders[i]);
         ext->dirSearch[i] = 1;
         ext->dirSubdirs[i] = a.subdirs ? 1 : 0;
     }

@@ -27,7 +27,7 @@ protected:
         std::vector<std::string> out;
         for (const auto& line : r.outLines()) {
             auto f = splitTabs(line);
-            if (f.size() == 9) out.push_back(f[0] + " " + f[6] + " " + f[8]);
+            if (f.size() >= 9) out.push_back(f[0] + " " + f[6] + " " + f[8]);
         }
         return out;
     }

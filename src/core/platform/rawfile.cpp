@@ -1,6 +1,7 @@
 #include "core/platform/rawfile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -81,10 +82,10 @@ bool TRawFile::openFolder(const std::string& path) {
     return fd_ >= 0;
 }
 
-bool TRawFile::openIn(const TRawFile& folder, const std::string& name, Mode mode) {
+bool TRawFile::openIn(const TRawFile& folder, const char* name, Mode mode) {
     close();
-    if (name.empty() || name.find('/') != std::string::npos) return false;
-    fd_ = openRetried(folder.fd_, name.c_str(), openFlags(mode));
+    if (name == nullptr || *name == 0 || std::strchr(name, '/') != nullptr) return false;
+    fd_ = openRetried(folder.fd_, name, openFlags(mode));
     return fd_ >= 0;
 }
 

@@ -30,7 +30,7 @@ public:
     bool openFolder(const std::string& path);
     // Opens name (a single component, no "/") in the folder that folder has open, without
     // walking the folder's path again.
-    bool openIn(const TRawFile& folder, const std::string& name, Mode mode);
+    bool openIn(const TRawFile& folder, const char* name, Mode mode);
     void close();
     bool isOpen() const { return fd_ >= 0; }
 

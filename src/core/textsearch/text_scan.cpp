@@ -120,7 +120,7 @@ bool TTextFileScan::openFile(const std::string& path) {
         if (!folder_.openFolder(folderPath_)) folder_.close();
     }
     if (!folder_.isOpen()) return file_.open(path, platform::TRawFile::Mode::ReadOnly);
-    return file_.openIn(folder_, path.substr(slash + 1), platform::TRawFile::Mode::ReadOnly);
+    return file_.openIn(folder_, path.c_str() + slash + 1, platform::TRawFile::Mode::ReadOnly);
 }
 
 std::int64_t TTextFileScan::fastSearch(const std::string& path) {

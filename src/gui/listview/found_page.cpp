@@ -82,6 +82,7 @@ TFoundPage::TFoundPage(QWidget* parent) : QWidget(parent) {
     statusProgress->setRange(0, 100);
     statusProgress->setFixedWidth(140);
     statusProgress->setValue(0);
+    statusProgress->setTextVisible(false);
     statusBar->addWidget(statusText, 1);
     statusBar->addPermanentWidget(statusProgress);
 

@@ -101,13 +101,28 @@ void ThdlFileList::fitColumns() {
     if (usable <= 0) usable = grid->width();
     grid->setColumnWidth(0, 0);
     grid->setColumnWidth(1, 0);
+    // The size, date and attribute columns get at least the width of a typical text, so that a
+    // narrow window cuts the folder column rather than the dates; the folder gives up the rest.
+    const QFontMetrics fm(model_->listFont());
+    const int pad = 12;
+    const int least[] = {0, 0, fm.horizontalAdvance("10239 bytes") + pad,
+                         fm.horizontalAdvance(QString::fromStdString(gridDateText(45000.5))) + pad,
+                         fm.horizontalAdvance("Attrib.") + pad};
+    int widths[5];
     int used = 0;
     for (int c = 2; c <= 5; ++c) {
-        int w = usable / 100 * kWidthShares[c - 2];
-        grid->setColumnWidth(c, w);
-        used += w;
+        widths[c - 2] = std::max(usable / 100 * kWidthShares[c - 2], least[c - 2]);
+        used += widths[c - 2];
     }
-    grid->setColumnWidth(6, std::max(0, usable - used - 5));
+    widths[4] = usable - used - 5;
+    if (widths[4] < least[4]) {
+        widths[1] = std::max(40, widths[1] - (least[4] - widths[4]));
+        widths[4] = least[4];
+    }
+    int over = widths[0] + widths[1] + widths[2] + widths[3] + widths[4] + 5 - usable;
+    if (over > 0) widths[1] = std::max(40, widths[1] - over);
+    for (int c = 2; c <= 6; ++c)
+        grid->setColumnWidth(c, widths[c - 2]);
 }
 
 void ThdlFileList::mergeVisibleTextLines() {

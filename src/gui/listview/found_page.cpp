@@ -152,7 +152,8 @@ void TFoundPage::applyFontSize(int size) {
     if (size > 0) f.setPointSize(size);
     grid->setFont(f);
     if (auto* model = qobject_cast<TFileListModel*>(grid->model())) model->setListFont(f);
-    grid->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 4);
+    const int rowHeight = QFontMetrics(f).height() + 4;
+    if (grid->verticalHeader()->defaultSectionSize() != rowHeight) grid->verticalHeader()->setDefaultSectionSize(rowHeight);
     btnFontPlus->setEnabled(size < 15);
     btnFontMinus->setEnabled(size > 6);
 }

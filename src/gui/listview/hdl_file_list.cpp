@@ -61,9 +61,11 @@ void ThdlFileList::attachList(TVLM* list) {
     }
     QFont f = grid->font();
     if (listOptions().fontSize > 0) f.setPointSize(listOptions().fontSize);
+    // The row height follows the font before the rows come: resizing the rows of a long list
+    // afterwards would touch every row of the view's header.
     model_->setListFont(f);
-    model_->setList(list, mode_);
     page_.applyFontSize(f.pointSize());
+    model_->setList(list, mode_);
     // Spans of an earlier text search go; a text search sets its own for the visible rows.
     grid->clearSpans();
     mergeVisibleTextLines();

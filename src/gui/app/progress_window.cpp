@@ -231,7 +231,8 @@ void TfrmProgress::changeEvent(QEvent* event) {
 }
 
 TfrmSmallProgress::TfrmSmallProgress(QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    // A window of its own: its owner is disabled while a selection runs, and Cancel must act.
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName("frmSmallProgress");
     setWindowTitle("Ferrant");
     auto* caption = new QLabel("Selecting Files:", this);

@@ -156,7 +156,7 @@ void TQtHost::runOnUiThreadAndWait(const std::function<void()>& fn) {
 
 void TQtHost::requestTerminate() {
     if (main_)
-        QMetaObject::invokeMethod(main_.data(), "close", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(main_, "close", Qt::QueuedConnection);
     else
         QCoreApplication::quit();
 }

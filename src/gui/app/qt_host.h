@@ -62,7 +62,7 @@ public:
     static QString boxTitle();
 
 private:
-    QPointer<TfrmMain> main_;
+    TfrmMain* main_ = nullptr; // cleared by the main window when it goes
     QPointer<TfrmProgress> progress_;
     std::function<void()> onStop_;
 };

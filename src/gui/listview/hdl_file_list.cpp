@@ -1,12 +1,14 @@
 #include "gui/listview/hdl_file_list.h"
 
 #include "core/lists/row_texts.h"
+#include "core/lists/selections.h"
 #include "core/lists/vlm.h"
 #include "core/search/messages.h"
 #include "core/search/search_params.h"
 #include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 #include "gui/app/platform_services.h"
+#include "gui/app/progress_window.h"
 #include "gui/listview/file_list_model.h"
 #include "gui/listview/found_page.h"
 
@@ -56,6 +58,11 @@ void ThdlFileList::attachList(TVLM* list) {
         connections_ << connect(page_.miOpen, &QAction::triggered, this, [this] { onCurrentRow(&ThdlFileList::openRow); });
         connections_ << connect(page_.miExplore, &QAction::triggered, this,
                                 [this] { onCurrentRow(&ThdlFileList::openFolder); });
+        connections_ << connect(page_.miSelFolder, &QAction::triggered, this, [this] { selectFolderRows(true); });
+        connections_ << connect(page_.miSelNotFolder, &QAction::triggered, this,
+                                [this] { selectFolderRows(false); });
+        connections_ << connect(page_.miKeepNewest, &QAction::triggered, this, [this] { selectGroupRows(true); });
+        connections_ << connect(page_.miKeepOldest, &QAction::triggered, this, [this] { selectGroupRows(false); });
         connections_ << connect(page_.miProperties, &QAction::triggered, this,
                                 [this] { onCurrentRow(&ThdlFileList::properties); });
     }
@@ -188,6 +195,76 @@ void ThdlFileList::properties(int row) {
     QString path = shortString(rec->file.name).empty() ? rowPath(row, true) : rowPath(row, false);
     if (shortString(rec->file.name).empty() && path.size() > 1 && path.endsWith('/')) path.chop(1);
     showProperties(path, page_.window());
+}
+
+void ThdlFileList::runSelection(
+    bool keepSelection, std::int64_t smallWindowAbove,
+    const std::function<void(const std::function<void(std::int64_t)>&,
+                             const std::function<bool(std::int64_t, std::int64_t)>&)>& walk) {
+    QTableView* grid = page_.grid;
+    QWidget* window = page_.window();
+    window->setEnabled(false);
+    page_.setStatus("Selecting entries...");
+    showSelectedCount = false;
+    stopFlag = false;
+    if (!keepSelection) grid->clearSelection();
+    const std::int64_t rows = model_->rowCount();
+    std::unique_ptr<TfrmSmallProgress> small;
+    if (rows > smallWindowAbove) {
+        small = std::make_unique<TfrmSmallProgress>(window);
+        small->setCancelCallback([](void* self) { static_cast<ThdlFileList*>(self)->stopFlag = true; }, this);
+        small->show();
+    }
+    // The selected rows as runs, selected in one step at the end.
+    QItemSelection selection;
+    std::int64_t runStart = -1, runEnd = -1;
+    auto flush = [&] {
+        if (runStart < 0) return;
+        selection.select(model_->index(int(runStart), 0), model_->index(int(runEnd), kGridColumns - 1));
+    };
+    walk(
+        [&](std::int64_t index) {
+            if (index == runEnd + 1 && runStart >= 0) {
+                runEnd = index;
+                return;
+            }
+            flush();
+            runStart = runEnd = index;
+        },
+        [&](std::int64_t walked, std::int64_t selected) {
+            if (small) small->setCounter(selected);
+            page_.statusProgress->setValue(rows > 0 ? int(walked * 100 / rows) : 0);
+            QCoreApplication::processEvents();
+            return !stopFlag;
+        });
+    flush();
+    grid->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    showSelectedCount = true;
+    updateSelectedCount();
+    small.reset();
+    page_.statusProgress->setValue(0);
+    page_.setStatus(QString());
+    window->setEnabled(true);
+    grid->setFocus();
+}
+
+void ThdlFileList::selectFolderRows(bool sameFolder) {
+    TVLM* list = model_->list();
+    const int row = currentRow();
+    if (!list || row < 0) return;
+    const bool keep = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    runSelection(keep, 10000, [&](const auto& onSelect, const auto& onProgress) {
+        selectFolder(*list, row, sameFolder ? TFolderMatch::sameFolder : TFolderMatch::otherFolders, onSelect,
+                     onProgress);
+    });
+}
+
+void ThdlFileList::selectGroupRows(bool keepNewest) {
+    TVLM* list = model_->list();
+    if (!list) return;
+    runSelection(false, 1000, [&](const auto& onSelect, const auto& onProgress) {
+        selectGroups(*list, keepNewest ? TGroupKeep::newest : TGroupKeep::oldest, onSelect, onProgress);
+    });
 }
 
 std::int64_t ThdlFileList::selectedCount() const {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ferrant {
@@ -43,6 +44,11 @@ public:
     void openRow(int row);
     void openFolder(int row);
     void properties(int row);
+    // "Select all Files in Folder" / "... NOT in Folder" on the current row (Ctrl held keeps the
+    // selection there is), and the group selections of a duplicates list (keep newest or oldest).
+    // Long runs show the small progress window, whose Cancel stops them.
+    void selectFolderRows(bool sameFolder);
+    void selectGroupRows(bool keepNewest);
     // The number of selected rows, shown in lSelFiles.
     std::int64_t selectedCount() const;
     void updateSelectedCount();
@@ -62,6 +68,10 @@ public:
 
 private:
     QString rowPath(int row, bool folderOnly) const;
+    // The frame of a selection run: window disabled, the walk with its progress, the rows selected.
+    void runSelection(bool keepSelection, std::int64_t smallWindowAbove,
+                      const std::function<void(const std::function<void(std::int64_t)>&,
+                                               const std::function<bool(std::int64_t, std::int64_t)>&)>& walk);
     int currentRow() const;
     void onCurrentRow(void (ThdlFileList::*action)(int));
 

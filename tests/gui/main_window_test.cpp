@@ -15,6 +15,7 @@
 #include "gui/pages/easy_page.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
@@ -172,6 +173,63 @@ private slots:
         QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.mode2"));
         QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
         QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.mode1"));
+    }
+
+    void commandLineForms() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        int textDialogs = 0;
+        main->textDialog = [&](bool, const EasyPar&, const ExtPar&, TextPar&) {
+            ++textDialogs;
+            return false;
+        };
+        main->readCommandLine({"/unknown", fixture_});
+        main->readCommandLine({});
+        QCOMPARE(main->mode(), -1);
+        QVERIFY(watcher.texts().isEmpty());
+        main->readCommandLine({"/search"});
+        main->readCommandLine({"/search", fixture_ + "missing/"});
+        QTRY_COMPARE(watcher.texts(), (QStringList{QString::fromStdString(MessageText(62)),
+                                                   QString::fromStdString(MessageText(62))}));
+        QCOMPARE(main->mode(), -1);
+        QVERIFY(!main->pgMain->isVisible());
+
+        main->readCommandLine({"/Search", fixture_ + "sub"});
+        QCOMPARE(main->mode(), 1);
+        QVERIFY(main->mainBtnSearch->isChecked());
+        QCOMPARE(main->pgMain->currentWidget(), main->pgEasy);
+        TEasyPage* page = main->pgEasy;
+        int ticked = 0;
+        for (int r = 0; r < page->easyGrid->rowCount(); ++r) {
+            if (page->rowSearch(r)) {
+                ++ticked;
+                QCOMPARE(page->rowPath(r), fixture_ + "sub/");
+                QVERIFY(page->rowSubdirs(r));
+            }
+        }
+        QCOMPARE(ticked, 1);
+        QVERIFY(main->currentJob() == nullptr); // nothing is searched until "&Search"
+        QCOMPARE(textDialogs, 0);
+
+        main->readCommandLine({"/TEXT", fixture_});
+        QCOMPARE(main->mode(), 3);
+        QCOMPARE(textDialogs, 1);
+        QVERIFY(main->mainBtnText->isChecked());
+        QVERIFY(main->pgEasy->grpText->isVisibleTo(main->pgEasy));
+    }
+
+    void closingStoresOptionsAndRemovesTheArchiveFolder() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        const QString arch = QString::fromStdString(frnSettings().tempFolder) + "arch/";
+        ferrant::test::writeFile(arch + "x.zip/member.txt", 3);
+        listOptions().fontSize = 11;
+        main->close();
+        QVERIFY(!QFileInfo::exists(arch));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(frnSettings().dataFolder) + "FRN_V450.CFG"));
+        listOptions().fontSize = 0;
+        QVERIFY(loadListOptions());
+        QCOMPARE(listOptions().fontSize, 11);
     }
 };
 

@@ -117,6 +117,22 @@ private slots:
         QVERIFY(page.rowSearch(1));
     }
 
+    void droppedFoldersAreAddedSortedUpToTheLimit() {
+        TModalWatcher watcher;
+        TEasyPage page;
+        page.show();
+        auto drop = [&](const QStringList& paths) { page.dropPaths(paths); };
+        drop({"/z", "/m/"});
+        QCOMPARE(page.rowPath(0), QString("/m/"));
+        QCOMPARE(page.rowPath(1), QString("/z/"));
+        QStringList many;
+        for (int i = 0; i < 99; ++i)
+            many << QString("/d%1").arg(i);
+        drop(many);
+        QCOMPARE(page.folderCount(), 100);
+        QCOMPARE(watcher.texts(), QStringList{QString::fromStdString(formatMessage(0, 100))});
+    }
+
     void duplicateBoxesKeepOneTicked() {
         TEasyPage page;
         page.cbSameContent->setChecked(true);

@@ -458,7 +458,7 @@ void TfrmMain::pgEasyShow() {
     easyShown_ = true;
     TIni* store = settingsStore();
     if (store && store->ReadBlock(("EasyPar" + modeName(mode_)).toStdString(), easy_.get(), sizeof(EasyPar))) {
-        pgEasy->show(*easy_);
+        pgEasy->showRecord(*easy_);
     } else {
         pgEasy->applyDefaults(mode_, driveTable());
     }

@@ -226,6 +226,16 @@ void TEasyPage::addFolders(const QStringList& folders, bool sortEach) {
     fitColumns();
 }
 
+void TEasyPage::dropPaths(const QStringList& paths) {
+    for (const QString& p : paths) {
+        if (folderCount() >= kMaxFolders) {
+            ShowError(formatMessage(0, kMaxFolders));
+            break;
+        }
+        addFolderRow(p, true);
+    }
+}
+
 void TEasyPage::sortGrid() {
     struct TRow {
         QString path;
@@ -299,13 +309,7 @@ bool TEasyPage::eventFilter(QObject* watched, QEvent* event) {
             QStringList paths;
             for (const QUrl& url : e->mimeData()->urls())
                 if (url.isLocalFile()) paths << url.toLocalFile();
-            for (const QString& p : paths) {
-                if (folderCount() >= kMaxFolders) {
-                    ShowError(formatMessage(0, kMaxFolders));
-                    break;
-                }
-                addFolderRow(p, true);
-            }
+            dropPaths(paths);
             e->acceptProposedAction();
             return true;
         }
@@ -371,7 +375,7 @@ void TEasyPage::collect(EasyPar& easy) {
     }
 }
 
-void TEasyPage::show(const EasyPar& easy) {
+void TEasyPage::showRecord(const EasyPar& easy) {
     cbFileName->clear();
     for (int i = 0; i < kMaxHistory; ++i) {
         QString item = QString::fromStdString(std::string(fixedText(easy.patternHistory[i])));

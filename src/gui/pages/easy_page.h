@@ -47,7 +47,7 @@ public:
     void collect(EasyPar& easy);
     // Shows a stored record: the "Filename" list emptied, its text the stored pattern, the
     // history's non-blank slots as items, the grid from the folder table, the duplicate boxes.
-    void show(const EasyPar& easy);
+    void showRecord(const EasyPar& easy);
     // The simple defaults: one row per drive whose volume could be read; in mode 2 "Same
     // Content" only. "Filename" keeps its text and items.
     void applyDefaults(int mode, const TDriveTable& drives);
@@ -60,6 +60,9 @@ public:
     // Folders from the picker or a drop, each through addFolderRow; message 0 when the grid is
     // full (the picker's remaining folders are dropped, a drop stops).
     void addFolders(const QStringList& folders, bool sortEach);
+    // Paths dropped from the file manager, each through addFolderRow with sorting; message 0 and
+    // stop when the grid is full.
+    void dropPaths(const QStringList& paths);
     void removeSelectedRows();
     // The rules of a click on a check box cell (column 1 "Search" or 3 "Subdir.").
     void clickCheck(int row, int column);

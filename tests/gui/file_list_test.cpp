@@ -8,6 +8,7 @@
 #include "core/search/search_params.h"
 #include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
+#include "gui/app/platform_services.h"
 #include "gui/app/qt_host.h"
 #include "gui/listview/file_list_model.h"
 #include "gui/listview/found_page.h"
@@ -234,6 +235,36 @@ private slots:
         page_->miSelNotFolder->trigger();
         QCOMPARE(selectedRows(page_->grid), (QList<int>{1}));
         QCOMPARE(page_->lSelFiles->text(), QString("1"));
+    }
+
+    void openExploreAndPropertiesOfTheCurrentRow() {
+        QString asked;
+        setShellRecorder(&asked);
+        auto list = makeList({{"a b.txt", "/d/x/", 1, 45000},
+                              {"", "/d/sub/", 0, 45000, kKindFolder},
+                              {"x.zip", "/d/", 1, 45000, kKindArchiveMember},
+                              {"gone", "/d/", 1, 45000, kKindDeleted}});
+        ThdlFileList view(1, *page_, nullptr);
+        view.attachList(list.get());
+        page_->miOpen->trigger(); // no current row: nothing
+        QCOMPARE(asked, QString());
+        auto at = [&](int row) { page_->grid->setCurrentIndex(view.model().index(row, 3)); };
+        at(0);
+        page_->miOpen->trigger();
+        page_->miExplore->trigger();
+        page_->miProperties->trigger();
+        at(1);
+        page_->miOpen->trigger();
+        page_->miProperties->trigger();
+        at(2);
+        page_->miOpen->trigger(); // a member opens its archive
+        at(3);
+        page_->miOpen->trigger(); // a deleted row opens nothing
+        view.openRow(3);
+        QCOMPARE(asked, QString("open /d/x/a b.txt\nexplore /d/x/\nproperties /d/x/a b.txt\n"
+                                "explore /d/sub/\nproperties /d/sub\nopen /d/x.zip\n"));
+        setShellRecorder(nullptr);
+        QVERIFY(!page_->miCopy->isEnabled() && !page_->miDelete->isEnabled() && !page_->miSave->isEnabled());
     }
 
     void fontButtonsStopAtSixAndFifteen() {

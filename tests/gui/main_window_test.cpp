@@ -8,6 +8,7 @@
 #include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 #include "gui/app/main_window.h"
+#include "gui/app/platform_services.h"
 #include "gui/app/qt_host.h"
 #include "gui/listview/file_list_model.h"
 #include "gui/listview/found_page.h"
@@ -216,6 +217,20 @@ private slots:
         QCOMPARE(textDialogs, 1);
         QVERIFY(main->mainBtnText->isChecked());
         QVERIFY(main->pgEasy->grpText->isVisibleTo(main->pgEasy));
+    }
+
+    void helpMenuWithoutAnInstalledHelpFile() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        QString asked;
+        setShellRecorder(&asked);
+        main->findChild<QAction*>("miHelpDataPath")->trigger();
+        QCOMPARE(asked, "explore " + QString::fromStdString(frnSettings().dataFolder) + "\n");
+        main->findChild<QAction*>("miHelpContent")->trigger();
+        QTRY_COMPARE(watcher.texts().size(), 1);
+        QVERIFY(watcher.texts()[0].startsWith("The help file is not installed: "));
+        QVERIFY(watcher.texts()[0].endsWith("Ferrant.html"));
+        setShellRecorder(nullptr);
     }
 
     void closingStoresOptionsAndRemovesTheArchiveFolder() {

@@ -3,6 +3,7 @@
 #include "core/platform/locale.h"
 #include "core/platform/process.h"
 #include "core/settings/settings_store.h"
+#include "gui/app/app_style.h"
 #include "gui/app/main_window.h"
 #include "gui/app/qt_host.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Ferrant");
     QApplication::setApplicationDisplayName("Ferrant");
+    QApplication::setStyle(new ferrant::gui::TFerrantStyle); // the desktop's style, with its hint timing
     int result = 0;
     {
         ferrant::gui::TQtHost host;

@@ -11,6 +11,7 @@
 #include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 #include "core/settings/settings_store.h"
+#include "gui/app/app_style.h"
 #include "gui/app/job_factory.h"
 #include "gui/app/platform_services.h"
 #include "gui/app/progress_window.h"
@@ -79,6 +80,8 @@ TfrmMain::TfrmMain() : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique
     pgEasy->chooseFolder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, "Directories", start);
     };
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) w->setToolTipDuration(kHintDuration);
     if (auto* host = qtHost()) host->setMainWindow(this);
     FormCreate();
 }

@@ -80,7 +80,7 @@ TEST(HandmadeRar, AMemberWithoutATimeHasNoDate) {
     const std::string path = tmp / "undated.rar";
     test::writeFile(path, test::makeRar5Timed({{"a.txt", "alpha\n"}}, false));
     std::vector<double> dates;
-    TArchiveHdl hdl(path, [&](const TMemberBlock& m, bool&) { dates.push_back(m.memberDate); });
+    TArchiveHdl hdl(path, [&](const TMemberBlock& m, bool&) { dates.push_back(+m.memberDate); });
     ASSERT_TRUE(hdl.ListMembers());
     ASSERT_EQ(dates.size(), 1u);
     EXPECT_FALSE(platform::isDateValue(dates[0])) << dates[0]; // not day zero, 1899-12-30

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
 
 namespace ferrant {
 namespace {
@@ -42,8 +45,59 @@ void supportFilters(struct archive* a) {
 
 } // namespace
 
+namespace {
+
+constexpr std::int64_t kDefaultUnpackFloor = std::int64_t{1} << 30;
+std::atomic<std::int64_t> gUnpackFloor{kDefaultUnpackFloor};
+
+// Small reads: between two of them a decompressor turns at most a few hundred MB into output, so
+// a stop request is seen within a fraction of a second even in a bomb.
+constexpr std::size_t kReadBlock = 16 * 1024;
+
+} // namespace
+
+std::int64_t unpackLimitFor(std::int64_t archiveSize) {
+    const std::int64_t floor = gUnpackFloor.load(std::memory_order_relaxed);
+    const std::int64_t scaled = archiveSize > std::numeric_limits<std::int64_t>::max() / 200
+                                    ? std::numeric_limits<std::int64_t>::max()
+                                    : archiveSize * 200;
+    return std::max(floor, scaled);
+}
+
+void setUnpackLimitFloor(std::int64_t bytes) {
+    gUnpackFloor.store(bytes > 0 ? bytes : kDefaultUnpackFloor, std::memory_order_relaxed);
+}
+
 TArchiveReader::~TArchiveReader() {
     if (a_ != nullptr) archive_read_free(a_);
+}
+
+long TArchiveReader::readCallback(struct archive* a, void* p, const void** buffer) {
+    auto* self = static_cast<TArchiveReader*>(p);
+    if (self->stop_ != nullptr && self->stop_->load(std::memory_order_relaxed)) {
+        self->ended_ = true;
+        self->cause_ = TReadResult::Stopped;
+        archive_set_error(a, ECANCELED, "stopped");
+        return -1;
+    }
+    *buffer = self->buffer_.data();
+    const std::ptrdiff_t n = platform::readSome(self->fd_.fd(), self->buffer_.data(), self->buffer_.size());
+    if (n < 0) archive_set_error(a, EIO, "read error");
+    return static_cast<long>(n);
+}
+
+std::int64_t TArchiveReader::skipCallback(struct archive*, void* p, std::int64_t request) {
+    auto* self = static_cast<TArchiveReader*>(p);
+    const std::int64_t from = platform::seekTo(self->fd_.fd(), 0, SEEK_CUR);
+    if (from < 0 || request <= 0) return 0;
+    const std::int64_t to = platform::seekTo(self->fd_.fd(), request, SEEK_CUR);
+    return to < 0 ? 0 : to - from;
+}
+
+std::int64_t TArchiveReader::seekCallback(struct archive*, void* p, std::int64_t offset, int whence) {
+    auto* self = static_cast<TArchiveReader*>(p);
+    const std::int64_t at = platform::seekTo(self->fd_.fd(), offset, whence);
+    return at < 0 ? ARCHIVE_FATAL : at;
 }
 
 bool TArchiveReader::open(const std::string& path) {
@@ -51,16 +105,59 @@ bool TArchiveReader::open(const std::string& path) {
     path_ = path;
     fd_ = platform::openRegularFileForReading(path);
     if (!fd_.valid()) return false;
+    fileSize_ = platform::fileSizeOf(fd_.fd());
+    buffer_.resize(kReadBlock);
     a_ = archive_read_new();
     if (a_ == nullptr) return false;
     supportFormats(a_);
     supportFilters(a_);
-    return archive_read_open_fd(a_, fd_.fd(), 64 * 1024) == ARCHIVE_OK;
+    archive_read_set_callback_data(a_, this);
+    archive_read_set_read_callback(a_, &readCallback);
+    archive_read_set_skip_callback(a_, &skipCallback);
+    archive_read_set_seek_callback(a_, &seekCallback);
+    return archive_read_open1(a_) == ARCHIVE_OK;
+}
+
+std::int64_t TArchiveReader::unpackedBytes() const {
+    if (a_ == nullptr) return drained_;
+    return std::max<std::int64_t>(archive_filter_bytes(a_, 0), drained_);
+}
+
+TReadResult TArchiveReader::interruption() {
+    if (ended_) return cause_;
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed))
+        cause_ = TReadResult::Stopped;
+    else if (limit_ > 0 && unpackedBytes() > limit_)
+        cause_ = TReadResult::Cut;
+    else
+        return TReadResult::Entry;
+    ended_ = true;
+    return cause_;
+}
+
+TReadResult TArchiveReader::drainCurrent() {
+    // Only a compressed stream (a filter above the file) unpacks what it skips; the others skip
+    // by seeking, which costs nothing.
+    if (entry_ == nullptr || archive_filter_count(a_) < 2) return interruption();
+    for (;;) {
+        if (const TReadResult r = interruption(); r != TReadResult::Entry) return r;
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int rc = archive_read_data_block(a_, &block, &size, &offset);
+        // At the end of the data, or on an error the header read that follows will see.
+        if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return interruption();
+        drained_ += static_cast<std::int64_t>(size);
+    }
 }
 
 TReadResult TArchiveReader::next() {
     if (a_ == nullptr) return TReadResult::Error;
     platform::TUtf8LocaleScope utf8;
+    if (const TReadResult r = drainCurrent(); r != TReadResult::Entry) {
+        entry_ = nullptr;
+        return r;
+    }
     int r = archive_read_next_header(a_, &entry_);
     hasStoredName_ = false;
     if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
@@ -69,6 +166,7 @@ TReadResult TArchiveReader::next() {
         return TReadResult::Entry;
     }
     entry_ = nullptr;
+    if (ended_) return cause_;
     return r == ARCHIVE_EOF ? TReadResult::End : TReadResult::Error;
 }
 
@@ -108,9 +206,10 @@ std::string TArchiveReader::entryPath() const {
 }
 
 std::ptrdiff_t TArchiveReader::readData(void* buffer, std::size_t size) {
-    if (a_ == nullptr) return -1;
+    if (a_ == nullptr || interruption() != TReadResult::Entry) return -1;
     platform::TUtf8LocaleScope utf8;
     la_ssize_t n = archive_read_data(a_, buffer, size);
+    if (n > 0) drained_ += n;
     return n < 0 ? -1 : static_cast<std::ptrdiff_t>(n);
 }
 

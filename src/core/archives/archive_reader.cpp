@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 namespace ferrant {
 namespace {
@@ -53,6 +54,25 @@ std::atomic<std::int64_t> gUnpackFloor{kDefaultUnpackFloor};
 // Small reads: between two of them a decompressor turns at most a few hundred MB into output, so
 // a stop request is seen within a fraction of a second even in a bomb.
 constexpr std::size_t kReadBlock = 16 * 1024;
+
+// True when the last 64 KiB and 22 bytes of the file (the room of a zip comment and the end
+// record) hold an end-of-central-directory record: without one, a zip is read as a stream, and a
+// stream must unpack what it skips. Leaves the position at 0.
+bool hasZipEndRecord(int fd, std::int64_t size) {
+    const std::int64_t tail = std::min<std::int64_t>(size, 65535 + 22);
+    std::string bytes(static_cast<std::size_t>(tail), '\0');
+    std::size_t got = 0;
+    if (platform::seekTo(fd, size - tail, SEEK_SET) >= 0) {
+        while (got < bytes.size()) {
+            const std::ptrdiff_t n = platform::readSome(fd, bytes.data() + got, bytes.size() - got);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+    }
+    platform::seekTo(fd, 0, SEEK_SET);
+    return std::string_view(bytes.data(), got).find(std::string_view("PK\x05\x06", 4)) !=
+           std::string_view::npos;
+}
 
 } // namespace
 
@@ -106,6 +126,7 @@ bool TArchiveReader::open(const std::string& path) {
     fd_ = platform::openRegularFileForReading(path);
     if (!fd_.valid()) return false;
     fileSize_ = platform::fileSizeOf(fd_.fd());
+    zipEndRecord_ = hasZipEndRecord(fd_.fd(), fileSize_);
     buffer_.resize(kReadBlock);
     a_ = archive_read_new();
     if (a_ == nullptr) return false;
@@ -136,9 +157,11 @@ TReadResult TArchiveReader::interruption() {
 }
 
 TReadResult TArchiveReader::drainCurrent() {
-    // Only a compressed stream (a filter above the file) unpacks what it skips; the others skip
-    // by seeking, which costs nothing.
-    if (entry_ == nullptr || archive_filter_count(a_) < 2) return interruption();
+    // Only a compressed stream (a filter above the file) and a zip read as a stream unpack what
+    // they skip; the others skip by seeking, which costs nothing.
+    const bool zipStream =
+        (archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP && !zipEndRecord_;
+    if (entry_ == nullptr || (archive_filter_count(a_) < 2 && !zipStream)) return interruption();
     for (;;) {
         if (const TReadResult r = interruption(); r != TReadResult::Entry) return r;
         const void* block = nullptr;

@@ -80,7 +80,8 @@ private:
     std::int64_t limit_ = 0;
     std::int64_t fileSize_ = 0;
     std::int64_t drained_ = 0;
-    bool ended_ = false; // Stopped or Cut: the cause stays
+    bool zipEndRecord_ = false; // the file ends like a zip with a central directory
+    bool ended_ = false;        // Stopped or Cut: the cause stays
     TReadResult cause_ = TReadResult::Entry;
     std::vector<char> buffer_;
     std::string path_;

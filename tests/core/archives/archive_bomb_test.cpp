@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <tuple>
 
 namespace ferrant {
 namespace {
@@ -102,6 +104,36 @@ TEST(ArchiveBomb, StopEndsAnExtractionAndLeavesNoFile) {
     EXPECT_LT(timeAfterStop(stop, [&] { EXPECT_FALSE(hdl.ExtractMember("after.txt", dir / "out")); }),
               std::chrono::milliseconds(500));
     EXPECT_TRUE(test::folderNames(dir / "out").empty());
+}
+
+// A zip without its central directory is read as a stream, which unpacks every member it skips:
+// it meets the same limit. With the directory the members are skipped by seeking.
+TEST(ArchiveBomb, AZipWithoutCentralDirectoryMeetsTheLimitToo) {
+    test::TTempFolder dir;
+    const std::string whole = dir / "whole.zip", cut = dir / "cut.zip";
+    test::writeArchive(whole, test::TTestFormat::Zip,
+                       {test::fileMember("first.txt", "1"),
+                        test::fileMember("big.bin", std::string(64 * kMiB, '\0')),
+                        test::fileMember("after.txt", "2")});
+    std::string bytes = test::readFile(whole);
+    const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(end, std::string::npos);
+    std::uint32_t directory = 0;
+    std::memcpy(&directory, &bytes[end + 16], 4);
+    test::writeFile(cut, bytes.substr(0, directory));
+    TFloorScope floor(16 * kMiB);
+    for (const auto& [path, members, inPart] :
+         {std::tuple{whole, std::vector<std::string>{"first.txt", "big.bin", "after.txt"}, false},
+          std::tuple{cut, std::vector<std::string>{"first.txt", "big.bin"}, true}}) {
+        SCOPED_TRACE(path);
+        std::vector<std::string> names;
+        TArchiveHdl hdl(path,
+                        [&](const TMemberBlock& m, bool&) { names.emplace_back(shortString(m.memberPath)); });
+        ASSERT_TRUE(hdl.IsArchive());
+        EXPECT_TRUE(hdl.ListMembers());
+        EXPECT_EQ(names, members);
+        EXPECT_EQ(hdl.ListedInPart(), inPart);
+    }
 }
 
 } // namespace

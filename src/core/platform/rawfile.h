@@ -26,12 +26,21 @@ public:
 
     // Opens path (closing any file open before). False when it cannot be opened.
     bool open(const std::string& path, Mode mode);
+    // Opens a folder, only as the place for openIn.
+    bool openFolder(const std::string& path);
+    // Opens name (a single component, no "/") in the folder that folder has open, without
+    // walking the folder's path again.
+    bool openIn(const TRawFile& folder, const char* name, Mode mode);
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
     // Reads up to length bytes at offset (retrying interrupted and partial reads); returns the
     // bytes read: fewer than length at the end of the file, -1 on an error.
     std::int64_t readAt(void* buffer, std::size_t length, std::int64_t offset) const;
+    // One read of up to length bytes at offset (retried only when interrupted): the bytes read,
+    // 0 at the end of the file, -1 on an error. From a regular file fewer than length bytes
+    // mean that the end of the file was reached.
+    std::int64_t readOnce(void* buffer, std::size_t length, std::int64_t offset) const;
     // Writes length bytes at offset (retrying partial writes); returns the bytes written, which is
     // fewer than length only when the disk is full or an error stopped the write (-1 when nothing
     // was written because of an error).
@@ -67,6 +76,18 @@ public:
 
     // Maps path; false when it cannot be opened or mapped. An empty file maps to no bytes.
     bool open(const std::string& path);
+
+    enum class TLimitedResult {
+        NoFile,      // nothing of that name exists
+        OpenFailed,  // it exists but cannot be opened for reading, or is no regular file
+        SizeRefused, // its length is below minSize or above maxSize
+        MapFailed,   // opened, but the mapping was refused
+        Mapped,
+    };
+    // Maps the regular file path only when its length lies in minSize..maxSize (minSize at least 1),
+    // read sequentially. It is opened without any lock: other programs may go on reading and
+    // writing it.
+    TLimitedResult openLimited(const std::string& path, std::int64_t minSize, std::int64_t maxSize);
     void close();
     const std::uint8_t* data() const { return data_; }
     std::int64_t size() const { return size_; }

@@ -128,8 +128,8 @@ private slots:
         // The pattern went into the history of mode 1.
         QCOMPARE(main->pgEasy->cbFileName->findText("*.txt"), 0);
 
-        // Esc closes the page area, the second Esc the program.
-        QTest::keyClick(main.get(), Qt::Key_Escape);
+        // Esc (here in the grid) closes the page area, the second Esc the program.
+        QTest::keyClick(main->pgList->grid, Qt::Key_Escape);
         QVERIFY(!main->pgMain->isVisible());
         QVERIFY(main->sysPanel->isVisible());
         QTest::keyClick(main.get(), Qt::Key_Escape);
@@ -212,6 +212,8 @@ private slots:
         QVERIFY(main->currentJob() == nullptr); // nothing is searched until "&Search"
         QCOMPARE(textDialogs, 0);
 
+        QTest::keyClick(main->pgEasy->cbFileName->lineEdit(), Qt::Key_Escape); // Esc in a field
+        QVERIFY(!main->pgMain->isVisible());
         main->readCommandLine({"/TEXT", fixture_});
         QCOMPARE(main->mode(), 3);
         QCOMPARE(textDialogs, 1);

@@ -56,10 +56,21 @@ bool TRawFile::open(const std::string& path, Mode mode) {
     case Mode::ReadOnly: flags |= O_RDONLY; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::OverwriteExisting: flags |= O_WRONLY | O_NOFOLLOW | O_NONBLOCK; break;
     }
     do {
         fd_ = ::open(path.c_str(), flags, 0600);
     } while (fd_ < 0 && errno == EINTR);
+    if (fd_ >= 0 && mode == Mode::OverwriteExisting) {
+        // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open; only a regular
+        // file is ever written.
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close();
+            return false;
+        }
+        (void)::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    }
     return fd_ >= 0;
 }
 
@@ -109,6 +120,16 @@ bool TRawFile::truncate(std::int64_t length) const {
 void TRawFile::adviseSequential() const {
     if (fd_ >= 0)
         (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+bool TRawFile::syncData() const { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
+
+bool TRawFile::setModifiedAndPermissions(std::int64_t seconds, std::int64_t nanoseconds, std::uint32_t mode) const {
+    if (fd_ < 0)
+        return false;
+    const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+    const bool timeSet = ::futimens(fd_, times) == 0;
+    return ::fchmod(fd_, static_cast<mode_t>(mode & 0777u)) == 0 && timeSet;
 }
 
 std::int64_t TRawFile::writeGatherAt(const TSlice* slices, std::size_t count, std::int64_t offset) const {

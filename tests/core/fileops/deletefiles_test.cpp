@@ -14,12 +14,7 @@ using test::readAll;
 
 class DeleteFilesTest : public test::TFileOpsTest {
 protected:
-    // Runs one delete over sel and keeps the outcome of every entry.
-    std::int64_t run(TDeleteFiles& del) {
-        del.view.entryDone = [this](std::int64_t i, TEntryOutcome o, const std::string&) { outcomes[i] = o; };
-        return del.Delete();
-    }
-    std::map<std::int64_t, TEntryOutcome> outcomes;
+    std::int64_t run(TDeleteFiles& del) { return track(del, &TDeleteFiles::Delete); }
 };
 
 TEST_F(DeleteFilesTest, DefaultGoesToTheTrashAndMarksTheRow) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ protected:
     // The files in the home trash's files/ folder.
     std::vector<std::string> trashed() const;
     std::string homeTrash() const { return tree.path("home/.local/share/Trash/"); }
+
+    // Runs a delete or copy run (its Delete or Run), keeping the outcome of every entry in outcomes.
+    template <typename TRun>
+    std::int64_t track(TRun& run, std::int64_t (TRun::*go)()) {
+        run.view.entryDone = [this](std::int64_t i, TEntryOutcome o, const std::string&) { outcomes[i] = o; };
+        return (run.*go)();
+    }
+    std::map<std::int64_t, TEntryOutcome> outcomes;
 
     TFixtureTree tree;
     TRecordingHost host;

@@ -1,6 +1,7 @@
 // ferrant-cli find: the file search of the extended page, from flags, printed as the result list.
 
 #include "cli/cli.h"
+#include "cli/list_actions.h"
 #include "cli/search_run.h"
 #include "cli/search_specs.h"
 #include "core/disks/drives.h"
@@ -29,6 +30,7 @@ struct TFindArgs {
     bool subdirs = true;
     std::string size, date, attr, sort, output;
     TOptionFlags flags;
+    TListActions actions;
 };
 
 void addText(std::vector<std::string>& list, const std::string& flag, const std::string& text,
@@ -87,12 +89,13 @@ TFindArgs parseArgs(std::span<const std::string> args) {
             a.sort = flagValue(kCmd, args, i);
         } else if (arg == "--output") {
             a.output = flagValue(kCmd, args, i);
-        } else if (!a.flags.take(arg)) {
+        } else if (!a.flags.take(arg) && !a.actions.take(kCmd, args, i, false)) {
             fail(kCmd + ": unknown flag: " + arg + " (try find --help)");
         }
     }
     if (a.folders.empty()) fail(kCmd + ": no folder given (try find --help)");
     if (a.folders.size() > static_cast<std::size_t>(kMaxFolders)) fail(kCmd + ": at most 100 folders");
+    a.actions.check(kCmd, false);
     return a;
 }
 
@@ -146,8 +149,9 @@ int runFind(TCliContext& ctx, std::span<const std::string> args) {
     TVLM* list = job.resultList();
     if (!list || list->Count() == 0) return kExitNothingFound;
     if (sortKind >= 0) list->Sort(sortKind); // a failed sort has said so and keeps the list order
+    const bool acted = actOnList(ctx.host, *list, a.actions);
     writeRows(*list, a.output);
-    return kExitOk;
+    return acted ? kExitOk : kExitFailure;
 }
 
 } // namespace
@@ -181,8 +185,9 @@ extern const TCliCommand kCommand_find{
     "                         date, date-desc, attr, attr-desc (otherwise in the order found)\n"
     "  --output FILE          write the lines to FILE instead of stdout\n"
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    "Exit status: 0 files found, 1 nothing found, 2 bad input. Ctrl-C stops the search and prints\n"
-    "what was found so far.",
+    FERRANT_ACTION_FLAGS_HELP "\n"
+    "Exit status: 0 files found, 1 nothing found, 2 bad input or a file that could not be deleted,\n"
+    "copied or moved. Ctrl-C stops the search and prints what was found so far.",
     &runFind,
 };
 

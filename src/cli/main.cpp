@@ -122,6 +122,7 @@ int run(int argc, char** argv, TTerminalHost& host) {
 int main(int argc, char** argv) {
     using namespace ferrant;
     platform::ignoreBrokenPipe();
+    platform::ignoreFileSizeSignal();
     platform::raiseOpenFileLimit();
     platform::initLocale();
     cli::TTerminalHost host;

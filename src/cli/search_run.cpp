@@ -88,6 +88,28 @@ TJobHost::~TJobHost() {
     setUiHost(previous_);
 }
 
+// A question takes the progress line away first, so that it stands on a line of its own.
+void TJobHost::takeLineAway() {
+    std::lock_guard lock(mutex_);
+    clearLine();
+}
+
+bool TJobHost::askYesNo(const std::string& text) {
+    takeLineAway();
+    return terminal_.askYesNo(text);
+}
+
+int TJobHost::askYesNoAll(const std::string& question, const std::string& path) {
+    takeLineAway();
+    return terminal_.askYesNoAll(question, path);
+}
+
+int TJobHost::askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                           const std::string& targetDetails) {
+    takeLineAway();
+    return terminal_.askOverwrite(fileName, sourceDetails, targetDetails);
+}
+
 void TJobHost::progressOpen(int, bool) {
     std::lock_guard lock(mutex_);
     windowOpen_ = true;

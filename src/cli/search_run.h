@@ -61,7 +61,10 @@ public:
     void showError(const std::string& text) override { terminal_.showError(text); }
     void showPlain(const std::string& text) override { terminal_.showPlain(text); }
     void showInformation(const std::string& text) override { terminal_.showInformation(text); }
-    bool askYesNo(const std::string& text) override { return terminal_.askYesNo(text); }
+    bool askYesNo(const std::string& text) override;
+    int askYesNoAll(const std::string& question, const std::string& path) override;
+    int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                     const std::string& targetDetails) override;
 
     void progressOpen(int mode, bool showProgress) override;
     void progressClose() override;
@@ -80,6 +83,7 @@ public:
 private:
     void redraw(bool force);
     void clearLine();
+    void takeLineAway();
 
     TTerminalHost& terminal_;
     TUiHost* previous_;

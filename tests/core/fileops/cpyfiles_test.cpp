@@ -180,6 +180,25 @@ TEST_F(CopyFilesTest, CopyAndMoveByCopyingKeepDateAndPermissions) {
         EXPECT_NE(e.path().filename().string().rfind("FRN", 0), 0u) << "temporary file left: " << e.path();
 }
 
+TEST_F(CopyFilesTest, MoveAcrossFileSystemsCopiesKeepsDateAndPermissionsThenDeletes) {
+    test::TOtherFileSystem other(tree.root());
+    if (other.folder().empty()) GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::int64_t i = addFileRow("x/a.txt", 60'000);
+    ASSERT_EQ(::chmod(tree.path("x/a.txt").c_str(), 0604), 0);
+    tree.setModified("x/a.txt", 1'400'000'000, 5);
+    const std::string data = readAll(tree.path("x/a.txt"));
+    auto c = make({i}, other.folder(), false);
+    EXPECT_EQ(run(*c), 1);
+    EXPECT_FALSE(exists("x/a.txt"));
+    struct stat st {};
+    ASSERT_EQ(::stat((other.folder() + "a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'400'000'000);
+    EXPECT_EQ(readAll(other.folder() + "a.txt"), data);
+    EXPECT_EQ(std::string(shortString(row(i).folder)), other.folder());
+    EXPECT_EQ(test::folderNames(other.folder()), std::vector<std::string>{"a.txt"});
+}
+
 // The disk fills up: a file-size limit makes every write beyond it fail as on a full disk.
 class TFileSizeLimit {
 public:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace ferrant {
@@ -249,6 +250,22 @@ TEST_F(DeleteFilesTest, WithoutAUsableTrashNothingIsDeleted) {
     EXPECT_EQ(row(i).kind, kKindFile);
     EXPECT_EQ(outcomes[i], TEntryOutcome::Failed);
     EXPECT_EQ(host.callsOf("info"), std::vector<std::string>{"Deleted files: 0"});
+}
+
+TEST_F(DeleteFilesTest, AFileOnAnotherFileSystemNeverGoesToTheHomeTrash) {
+    // The trash of the file's own mount (here the fixture's stand-in, on another file system)
+    // is the only one it may go to; it is not usable, so the file stays and is not deleted plainly.
+    test::TOtherFileSystem other(tree.root());
+    if (other.folder().empty()) GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string f = other.folder() + "a.txt";
+    tree.addFolder("mnt");
+    std::ofstream(f) << "data";
+    const std::int64_t i = addRow(f);
+    TDeleteFiles del(list, {i});
+    EXPECT_EQ(run(del), 0);
+    EXPECT_EQ(readAll(f), "data");
+    EXPECT_TRUE(trashed().empty());
+    EXPECT_EQ(outcomes[i], TEntryOutcome::Failed);
 }
 
 } // namespace

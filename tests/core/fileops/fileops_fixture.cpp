@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace ferrant::test {
@@ -95,6 +96,18 @@ std::string readAll(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+TOtherFileSystem::TOtherFileSystem(const std::string& besides) {
+    struct stat here {}, shm {};
+    if (::stat(besides.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) return;
+    std::string templ = "/dev/shm/ferrant-test-XXXXXX";
+    if (::mkdtemp(templ.data()) != nullptr) folder_ = templ + "/";
+}
+
+TOtherFileSystem::~TOtherFileSystem() {
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
 }
 
 } // namespace ferrant::test

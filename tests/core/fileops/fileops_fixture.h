@@ -60,4 +60,19 @@ private:
 
 std::string readAll(const std::string& path);
 
+// A private folder on another file system than the fixture tree (a tmpfs at /dev/shm), removed
+// with everything in it afterwards; folder() is empty when there is none.
+class TOtherFileSystem {
+public:
+    explicit TOtherFileSystem(const std::string& besides);
+    ~TOtherFileSystem();
+    TOtherFileSystem(const TOtherFileSystem&) = delete;
+    TOtherFileSystem& operator=(const TOtherFileSystem&) = delete;
+    // With a trailing "/".
+    const std::string& folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
 } // namespace ferrant::test

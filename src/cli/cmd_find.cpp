@@ -107,10 +107,9 @@ std::unique_ptr<ExtPar> buildExtPar(const TFindArgs& a) {
         setFixedText(ext->filePatterns[i], a.patterns[i]);
     for (std::size_t i = 0; i < a.excluded.size(); ++i)
         setFixedText(ext->exclPatterns[i], a.excluded[i]);
-    for (std::size_t i = 0; i < a.folders.size(); ++i) {
-        std::string folder = folderArgument(kCmd, a.folders[i]);
-        if (folder.size() > kPathBytes - 1) fail(kCmd + ": path too long: " + a.folders[i]);
-        setFixedText(ext->dirs[i], folder);
+    const std::vector<std::string> folders = startFolders(kCmd, a.folders);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        setFixedText(ext->dirs[i], folders[i]);
         ext->dirSearch[i] = 1;
         ext->dirSubdirs[i] = a.subdirs ? 1 : 0;
     }
@@ -144,14 +143,11 @@ int runFind(TCliContext& ctx, std::span<const std::string> args) {
 
     TJobHost host(ctx.host);
     if (!checkExtPar(kModeFind, *ext, true, options().textExclusions)) return kExitFailure;
+    TRowOutput output(kCmd, a.output);
     TFind job(false, *easy, *ext);
     runToEnd(job, host);
-    TVLM* list = job.resultList();
-    if (!list || list->Count() == 0) return kExitNothingFound;
-    if (sortKind >= 0) list->Sort(sortKind); // a failed sort has said so and keeps the list order
-    const bool acted = actOnList(ctx.host, *list, a.actions);
-    writeRows(*list, a.output);
-    return acted ? kExitOk : kExitFailure;
+    a.actions.terminal = &ctx.host;
+    return endSearch(kCmd, job, output, sortKind, &a.actions);
 }
 
 } // namespace
@@ -162,11 +158,14 @@ extern const TCliCommand kCommand_find{
     "find [FLAGS] FOLDER...\n\n"
     "Searches the folders (and their subfolders) as the extended search page does and prints the\n"
     "found files, one line each, fields separated by tabs: kind (1 file, 5 folder, 6 archive\n"
-    "member), group, size in bytes, modification date (YYYY-MM-DD HH:MM:SS, local time),\n"
-    "attributes (a archive, s system, r read-only, h hidden; \"-\" where not set), folder, name,\n"
-    "member path (archive members), line text (empty here). Backslash, tab and line breaks inside\n"
-    "a field are written as \\\\, \\t, \\n and \\r. Names longer than 200 bytes and folders longer\n"
-    "than 255 bytes are cut, as in every result list.\n\n"
+    "member), group, size in bytes, modification date (YYYY-MM-DD HH:MM:SS, local time, the\n"
+    "fraction of a second dropped; empty when the date is unknown or out of range), attributes\n"
+    "(a archive, s system, r read-only, h hidden; \"-\" where not set), folder, name, member path\n"
+    "(archive members), line text (empty here), cut. Backslash, tab and line breaks inside a\n"
+    "field are written as \\\\, \\t, \\n and \\r, other control bytes as \\xHH. Names of 200 bytes or\n"
+    "more and folders of 255 bytes or more are cut, as in every result list: cut is 1 when\n"
+    "the row's name or folder (or member path) was cut, so that the row does not name its file\n"
+    "exactly (never act on such a row), else 0.\n\n"
     "  -n PATTERN             a name pattern (\"*\" any run of characters, \"?\" one character, case\n"
     "                         ignored); repeat for more; without -n every name matches\n"
     "  -x PATTERN             leave out names matching PATTERN; repeat for more\n"
@@ -186,8 +185,12 @@ extern const TCliCommand kCommand_find{
     "  --output FILE          write the lines to FILE instead of stdout\n"
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
     FERRANT_ACTION_FLAGS_HELP "\n"
-    "Exit status: 0 files found, 1 nothing found, 2 bad input or a file that could not be deleted,\n"
-    "copied or moved. Ctrl-C stops the search and prints what was found so far.",
+    "The FILE of --output is replaced only by a run that ends: a run that finds nothing leaves it\n"
+    "empty, a failed run leaves it as it was.\n"
+    "Exit status: 0 files found, 1 nothing found, 2 bad input or a failure (also a file that could\n"
+    "not be deleted, copied or moved), 130 interrupted: Ctrl-C (or SIGTERM, SIGHUP) stops the search\n"
+    "and prints what was found so far, without acting on it; during an action it stops the action\n"
+    "before its next file; during the printing it stops the printing.",
     &runFind,
 };
 

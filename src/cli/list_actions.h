@@ -28,6 +28,8 @@ struct TListActions {
     bool removeEmptyFolders = false;
     TSelect select = TSelect::All;
     bool selectGiven = false;
+    // The terminal that asks the questions; set by the command before the action runs.
+    TTerminalHost* terminal = nullptr;
 
     // Takes the action flag at args[i] (moving i past its value); false when args[i] is none of
     // them. --select is taken only when withSelect is set (duplicates lists).

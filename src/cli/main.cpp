@@ -121,6 +121,7 @@ int run(int argc, char** argv, TTerminalHost& host) {
 
 int main(int argc, char** argv) {
     using namespace ferrant;
+    platform::ensureStandardDescriptors();
     platform::ignoreBrokenPipe();
     platform::ignoreFileSizeSignal();
     platform::raiseOpenFileLimit();

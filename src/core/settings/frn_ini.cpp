@@ -10,6 +10,8 @@ namespace {
 
 TFrnSettings gSettings;
 
+constexpr std::size_t kFrnIniMaxBytes = 1024 * 1024;
+
 // value, or def when it lies outside lo..hi.
 int inRange(int value, int lo, int hi, int def) {
     return value < lo || value > hi ? def : value;
@@ -26,6 +28,22 @@ void readOptSection(const TIniFile& ini, TFrnSettings& s) {
     s.minInMemoryPercent = inRange(ini.readInteger("OPT", "minInMemoryPercent", 50), 10, 100, 50);
     s.minItemsGrp = inRange(ini.readInteger("OPT", "minItemsGrp", 40), 5, 1000, 40);
     s.maxFileSizeOpt = inRange(ini.readInteger("OPT", "maxFileSizeOpt", 10240), 10, 102400, 10240);
+}
+
+// frn.ini is read only as a regular file of a sane size: a FIFO would hang the start and a link
+// to a device would be read without end. Anything else reads as empty, as a missing file does,
+// with one line saying why.
+void loadFrnIni(TIniFile& ini, const std::string& path) {
+    std::string text, why;
+    switch (platform::readSmallFile(path, kFrnIniMaxBytes, text, why)) {
+    case platform::TSmallFileResult::Read:
+        ini.parse(text);
+        break;
+    case platform::TSmallFileResult::Missing:
+        break;
+    default:
+        uiHost().showError("Ignoring " + path + " (" + why + "); the defaults apply");
+    }
 }
 
 } // namespace
@@ -72,8 +90,7 @@ std::string fixTempFolder(const std::string& tempPath) {
 
 void readIniSettings(TFrnSettings& s, const std::string& programFolder, const TFolderOverrides& overrides) {
     TIniFile ini;
-    // An unreadable file reads as empty, as a missing one does.
-    ini.load(platform::withTrailingSlash(programFolder) + "frn.ini");
+    loadFrnIni(ini, platform::withTrailingSlash(programFolder) + "frn.ini");
 
     s.MTByPhysical = ini.readBool("MAIN", "MTByPhysical", true);
     s.maxThreads = ini.readInteger("MAIN", "maxThreads", 5);

@@ -42,7 +42,9 @@ struct TFolderOverrides {
 };
 
 // Reads frn.ini in the program's folder into frnSettings() and fixes the data folder and the
-// temporary folder. Runs once at start, before anything reads the settings.
+// temporary folder. Runs once at start, before anything reads the settings. frn.ini is read only
+// when it is a regular file of at most 1 MiB; anything else (a FIFO, a link to a device, a larger
+// file) is ignored with one error line naming it and why, and the defaults apply.
 void readIniSettings();
 // The same with programFolder (trailing "/") standing for the program's folder: frn.ini is read
 // from it and it is the last fallback of the data folder. Fills s.

@@ -47,7 +47,11 @@ int TTerminalHost::ask(const std::string& text, const std::string& choices, std:
             std::fflush(err_);
         }
         char line[256];
-        if (std::fgets(line, sizeof line, in_) == nullptr) return fallback;
+        if (std::fgets(line, sizeof line, in_) == nullptr) {
+            std::lock_guard lock(outputMutex_);
+            std::fputc('\n', err_); // the end of the input: the next line starts on its own
+            return fallback;
+        }
         for (const TKey& k : keys)
             if (line[0] == k.key && (line[1] == '\n' || line[1] == '\0')) return k.answer;
     }

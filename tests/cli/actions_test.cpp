@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -68,6 +69,27 @@ TEST_F(CliActions, QuestionsAreAnsweredNoWithoutATerminalAndYesWithTheFlag) {
     r = find({"--hidden", "--delete", "plain", root + "q"}, true);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(f));
+}
+
+TEST_F(CliActions, OnATerminalTheQuestionsAreAsked) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+    const std::string a = add("tty/.a"), b = add("tty/.b"), c = add("tty/.c");
+    // script(1) runs the program on a terminal of its own and types the lines of its input.
+    const std::string cmd = "printf 'n\\na\\n' | script -qec " +
+                            shellQuote(shellQuote(FERRANT_CLI_PATH) + " --temp-dir " + shellQuote(box.tmp) +
+                                       " find --hidden --sort name --delete plain " + shellQuote(root + "tty")) +
+                            " /dev/null";
+    const TCliResult r = box.runShell(cmd);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(exists(a));
+    EXPECT_FALSE(exists(b));
+    EXPECT_FALSE(exists(c)); // yes to all: no third question
+    std::size_t questions = 0;
+    for (auto at = r.out.find("hidden attribute set"); at != std::string::npos;
+         at = r.out.find("hidden attribute set", at + 1))
+        ++questions;
+    EXPECT_EQ(questions, 2u) << r.out;
+    EXPECT_NE(r.out.find("Deleted files: 2"), std::string::npos) << r.out;
 }
 
 TEST_F(CliActions, CopyAndMoveWithAndWithoutTheStructure) {

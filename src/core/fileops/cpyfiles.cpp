@@ -100,7 +100,8 @@ TCopyFiles::TStep TCopyFiles::handle(std::int64_t index) {
         return TStep::Next;
     }
     e.target = target_ + name;
-    if (sameFile(e.source, e.target)) {
+    // For an archive member the source is the archive: the member itself lands beside it.
+    if (e.rec.kind == kKindFile && sameFile(e.source, e.target)) {
         report(index, TEntryOutcome::SameFile, e.source);
         return TStep::Next;
     }

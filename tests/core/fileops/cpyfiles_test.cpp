@@ -274,6 +274,12 @@ TEST_F(CopyFilesTest, ArchiveMembersAreExtractedAndCopiedAlsoWhenMoving) {
     };
     EXPECT_EQ(leftInTemp(), std::vector<std::string>{});
 
+    // Into the archive's own folder: the member lands beside its archive.
+    const std::int64_t other = memberRow("arc/x.zip", "b.txt");
+    auto beside = make({other}, tree.path("arc"));
+    EXPECT_EQ(run(*beside), 1);
+    EXPECT_EQ(readAll(tree.path("arc/b.txt")), "other");
+
     const std::int64_t missing = memberRow("arc/x.zip", "docs/none.txt");
     auto m = make({missing}, tree.path("t"));
     EXPECT_EQ(run(*m), 0);

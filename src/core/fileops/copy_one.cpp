@@ -34,7 +34,7 @@ int copyData(const platform::TRawFile& in, const platform::TRawFile& out) {
 int copyOneFile(const std::string& source, const std::string& target, bool replace) {
     const platform::TFileStatus st = platform::fileStatus(source);
     platform::TRawFile in;
-    if (!in.open(source, platform::TRawFile::Mode::ReadOnly)) return kCopySourceNotOpened;
+    if (!in.open(source, platform::TRawFile::Mode::ReadRegular)) return kCopySourceNotOpened;
     const std::string temp = platform::makeUniqueTempFile(platform::folderOfPath(target), "FRN");
     platform::TRawFile out;
     if (temp.empty() || !out.open(temp, platform::TRawFile::Mode::ReadWrite)) {

@@ -57,13 +57,14 @@ bool TRawFile::open(const std::string& path, Mode mode) {
     case Mode::ReadWrite: flags |= O_RDWR; break;
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case Mode::OverwriteExisting: flags |= O_WRONLY | O_NOFOLLOW | O_NONBLOCK; break;
+    case Mode::ReadRegular: flags |= O_RDONLY | O_NONBLOCK; break;
     }
     do {
         fd_ = ::open(path.c_str(), flags, 0600);
     } while (fd_ < 0 && errno == EINTR);
-    if (fd_ >= 0 && mode == Mode::OverwriteExisting) {
+    if (fd_ >= 0 && (mode == Mode::OverwriteExisting || mode == Mode::ReadRegular)) {
         // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open; only a regular
-        // file is ever written.
+        // file is ever read or written this way.
         struct stat st {};
         if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
             close();

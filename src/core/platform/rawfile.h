@@ -17,6 +17,8 @@ public:
         Create,    // create or truncate, read and write, mode 0600
         OverwriteExisting, // open an existing regular file for writing, neither truncated nor
                            // through a symbolic link (a link, or anything but a regular file, fails)
+        ReadRegular,       // open an existing regular file for reading; a FIFO, device or folder
+                           // fails at once instead of blocking or reading nonsense
     };
 
     TRawFile() = default;

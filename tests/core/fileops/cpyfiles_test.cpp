@@ -175,6 +175,9 @@ TEST_F(CopyFilesTest, CopyAndMoveByCopyingKeepDateAndPermissions) {
     EXPECT_EQ(readAll(tree.path("out/c->txt")), "appeared");
     EXPECT_EQ(readAll(tree.path("k/c->txt")), "new");
     EXPECT_EQ(copyOneFile(tree.path("k/none"), tree.path("out/none"), false), kCopySourceNotOpened);
+    // A FIFO in a file's place is refused at once instead of waiting for a writer.
+    tree.addFifo("k/fifo");
+    EXPECT_EQ(copyOneFile(tree.path("k/fifo"), tree.path("out/fifo"), false), kCopySourceNotOpened);
     EXPECT_EQ(std::filesystem::directory_iterator(tree.path("out")) == std::filesystem::directory_iterator(), false);
     for (const auto& e : std::filesystem::directory_iterator(tree.path("out")))
         EXPECT_NE(e.path().filename().string().rfind("FRN", 0), 0u) << "temporary file left: " << e.path();

@@ -91,7 +91,7 @@ TCopyFiles::TStep TCopyFiles::handle(std::int64_t index) {
     }
     const std::string name(shortString(e.rec.name));
     e.source = std::string(shortString(e.rec.folder)) + name;
-    if (e.rec.truncated != 0) {
+    if (rowWasCut(e.rec)) {
         report(index, TEntryOutcome::Truncated, e.source);
         return TStep::Next;
     }

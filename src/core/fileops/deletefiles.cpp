@@ -44,7 +44,7 @@ TDeleteFiles::TStep TDeleteFiles::handle(std::int64_t index) {
         report(index, TEntryOutcome::Failed, "");
         return TStep::Next;
     }
-    if (rec.truncated != 0) {
+    if (rowWasCut(rec)) {
         report(index, TEntryOutcome::Truncated, std::string(shortString(rec.folder)) + std::string(shortString(rec.name)));
         return TStep::Next;
     }

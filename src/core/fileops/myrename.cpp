@@ -21,7 +21,7 @@ std::string renameCurrentName(const TFoundRecord& rec) {
 }
 
 bool canRename(const TFoundRecord& rec) {
-    return (rec.kind == kKindFile || rec.kind == kKindFolder) && rec.truncated == 0;
+    return (rec.kind == kKindFile || rec.kind == kKindFolder) && !rowWasCut(rec);
 }
 
 TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::string& newText) {

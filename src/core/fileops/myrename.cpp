@@ -24,7 +24,8 @@ bool canRename(const TFoundRecord& rec) {
     return (rec.kind == kKindFile || rec.kind == kKindFolder) && !rowWasCut(rec);
 }
 
-TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::string& newText) {
+TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::string& newText,
+                        std::string* successText) {
     if (onlyBlanks(entry)) return TRenameOutcome::Nothing;
     std::string oldPath, newPath, word;
     if (isFolderRow(rec)) {
@@ -48,7 +49,8 @@ TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::
         return TRenameOutcome::Failed;
     }
     newText = entry;
-    ShowInformation(word + " renamed.");
+    if (successText != nullptr) *successText = word + " renamed.";
+    else ShowInformation(word + " renamed.");
     return TRenameOutcome::Renamed;
 }
 

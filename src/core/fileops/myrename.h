@@ -23,8 +23,11 @@ enum class TRenameOutcome : std::uint8_t {
 // file name for a file row.
 std::string renameCurrentName(const TFoundRecord& rec);
 
-// "&Rename" with the entry exactly as typed. On Renamed, newText is the entry.
-TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::string& newText);
+// "&Rename" with the entry exactly as typed. On Renamed, newText is the entry, and the information
+// box "<word> renamed." is shown, or, when successText is given, its text is put there for the
+// dialog to show once it has closed.
+TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::string& newText,
+                        std::string* successText = nullptr);
 
 // Whether the list view may offer the rename for a row: kind 1 or 5, nothing cut short.
 bool canRename(const TFoundRecord& rec);

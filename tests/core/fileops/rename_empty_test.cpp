@@ -57,6 +57,11 @@ TEST_F(RenameTest, FolderRowMovesOnItsOwnDriveOnly) {
     ASSERT_TRUE(applyRename(list, i, newText));
     EXPECT_EQ(std::string(shortString(row(i).folder)), tree.path("d/new/"));
     EXPECT_EQ(std::string(shortString(row(fileInside).folder)), tree.path("d/old/")); // one row only
+    // A dialog that closes first takes the text to show afterwards.
+    std::string text;
+    EXPECT_EQ(myRename(row(i), tree.path("d/newer"), newText, &text), TRenameOutcome::Renamed);
+    EXPECT_EQ(text, "directory renamed.");
+    EXPECT_EQ(host.callsOf("info").size(), 1u);
 }
 
 TEST_F(RenameTest, OnlyPlainFilesAndFoldersNotCutShort) {

@@ -101,6 +101,9 @@ void TCliContext::openStore() {
     if (done) return;
     done = true;
     readSettings();
+    // Every working file of the run goes into a locked folder of its own, which the end of the
+    // program removes, and the next start does if this one is killed.
+    openRunFolder();
     openSettingsStore();
     loadOptions();
     loadListOptions();

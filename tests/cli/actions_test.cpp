@@ -127,6 +127,19 @@ TEST_F(CliActions, AnExistingTargetStaysWithoutYesAndCountsAsDeclined) {
     EXPECT_EQ(slurp(box.tree.path("dst/a.txt")), "abcd");
 }
 
+TEST_F(CliActions, TextSearchDeletesTheFilesAndKeepsTheirLines) {
+    const std::string hit = box.tree.addFileWithContent("t/txt/hit.txt", "one\nneedle here\ntwo\n");
+    const std::string miss = box.tree.addFileWithContent("t/txt/miss.txt", "nothing\n");
+    std::vector<std::string> all{"--temp-dir", box.tmp, "text", "--line", "--delete", "plain", "needle", root + "txt"};
+    const TCliResult r = box.run(all);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(exists(hit));
+    EXPECT_TRUE(exists(miss));
+    ASSERT_EQ(kinds(r), (std::vector<std::string>{"4", "3"})) << r.out;
+    // The row written back keeps the found line after the file's record.
+    EXPECT_EQ(splitTabs(r.outLines()[1])[8], "needle here");
+}
+
 TEST_F(CliActions, RowsCutShortAreRefusedByName) {
     const std::string longName = std::string(210, 'n') + ".txt";
     const std::string f = add("long/" + longName);

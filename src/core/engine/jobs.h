@@ -140,6 +140,9 @@ protected:
     void showFoundList();
     // Zeroes the six counters.
     void zeroCounters();
+    // For a Go of a subclass that does not call TFunc's: the run is over (runEnded() becomes true
+    // for a single-threaded run).
+    void markGoReturned() { goReturned_ = true; }
     // Stops a run still going and frees the supervisor and the workers (waiting for their
     // threads). Destructors call it before they free what the workers use.
     void endRun();

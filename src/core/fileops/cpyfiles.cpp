@@ -21,7 +21,8 @@ bool sameFile(const std::string& a, const std::string& b) { return a == b || pla
 
 struct TCopyFiles::TEntry {
     std::int64_t index = 0;
-    TFoundRecord rec{};
+    TTextRecord row{};
+    TFoundRecord& rec = row.file; // Put writes the whole row from here
     std::string source, target;
     std::string memberFolder; // the private folder of an extracted member, removed after the entry
     bool replace = false;
@@ -85,7 +86,7 @@ TCopyFiles::TStep TCopyFiles::handle(std::int64_t index) {
     uiHost().processEvents();
     TEntry e;
     e.index = index;
-    if (!copyRecord(list_, index, e.rec)) {
+    if (!copyRecord(list_, index, e.row)) {
         report(index, TEntryOutcome::Failed, "");
         return TStep::Next;
     }

@@ -39,8 +39,9 @@ std::int64_t TDeleteFiles::Delete() {
 }
 
 TDeleteFiles::TStep TDeleteFiles::handle(std::int64_t index) {
-    TFoundRecord rec;
-    if (!copyRecord(list_, index, rec)) {
+    TTextRecord row;
+    TFoundRecord& rec = row.file; // Put writes the whole row from here
+    if (!copyRecord(list_, index, row)) {
         report(index, TEntryOutcome::Failed, "");
         return TStep::Next;
     }
@@ -129,6 +130,7 @@ void TDeleteFiles::count(const TFoundRecord& rec) {
     totalDeletedSize_ += rec.size;
 }
 
+// rec is the found-file part of a whole row copy (copyRecord): Put writes the whole row.
 void TDeleteFiles::markDeleted(std::int64_t index, TFoundRecord& rec) {
     rec.kind = kKindDeleted;
     (void)list_.Put(&rec, index);

@@ -55,8 +55,9 @@ TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::
 }
 
 bool applyRename(TVLM& list, std::int64_t index, const std::string& newText) {
-    TFoundRecord rec;
-    if (!copyRecord(list, index, rec)) return false;
+    TTextRecord row;
+    TFoundRecord& rec = row.file; // Put writes the whole row from here
+    if (!copyRecord(list, index, row)) return false;
     if (isFolderRow(rec)) {
         const std::string folder = platform::withTrailingSlash(newText);
         if (setShortString(rec.folder, folder) < folder.size()) rec.truncated = 1;

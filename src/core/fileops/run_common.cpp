@@ -6,10 +6,11 @@
 
 namespace ferrant {
 
-bool copyRecord(TVLM& list, std::int64_t index, TFoundRecord& out) {
+bool copyRecord(TVLM& list, std::int64_t index, TTextRecord& out) {
     const std::uint8_t* rec = list.Get(index);
-    if (rec == nullptr) return false;
-    std::memcpy(&out, rec, sizeof out);
+    if (rec == nullptr || list.recordLength() > sizeof out) return false;
+    out = TTextRecord{};
+    std::memcpy(&out, rec, list.recordLength());
     return true;
 }
 

@@ -40,9 +40,10 @@ struct TRunView {
     std::function<void(std::int64_t index, TEntryOutcome outcome, const std::string& path)> entryDone;
 };
 
-// The record at index, copied (a file-held record lives in the list's read buffer only until
-// the next read). False when there is none.
-bool copyRecord(TVLM& list, std::int64_t index, TFoundRecord& out);
+// The record at index, copied whole (a file-held record lives in the list's read buffer only
+// until the next read): the found-file record, and in a text search list its found line after it,
+// so that the copy can be Put back. False when there is none.
+bool copyRecord(TVLM& list, std::int64_t index, TTextRecord& out);
 
 // The progress value of done out of selected (0 when nothing was selected).
 int progressPercent(std::int64_t done, std::int64_t selected);

@@ -3,6 +3,7 @@
 #include "core/host/ui_host.h"
 #include "core/platform/files.h"
 #include "core/platform/folders.h"
+#include "core/platform/run_folder.h"
 #include "core/settings/ini_file.h"
 
 namespace ferrant {
@@ -52,16 +53,36 @@ TFrnSettings& frnSettings() {
     return gSettings;
 }
 
+namespace {
+
+// Makes path (with a trailing "/") when its parent folder exists; never a chain of folders, so
+// that a HOME or XDG_CONFIG_HOME naming a place that does not exist makes nothing there.
+bool makeFolderBelowExistingParent(const std::string& path, unsigned mode) {
+    if (platform::isDirectory(path)) return true;
+    const std::string trimmed = path.substr(0, path.size() - 1);
+    const auto slash = trimmed.rfind('/');
+    if (slash == std::string::npos || !platform::isDirectory(trimmed.substr(0, slash + 1))) return false;
+    return platform::createFolders(trimmed, mode);
+}
+
+// What MyGetTempDir had to make with mkdtemp, removed when the program ends.
+std::string gMadeTempFolder;
+platform::TRunFolder gRunFolder;
+std::string gTempFolderBeforeRun;
+
+} // namespace
+
 std::string fixDataFolder(const std::string& dataPath, const std::string& programFolder) {
     if (!dataPath.empty() && platform::isDirectory(dataPath)) return platform::withTrailingSlash(dataPath);
-    std::string base = platform::applicationDataFolder();
-    if (base.empty()) base = programFolder;
-    base = platform::withTrailingSlash(base);
-    // Linux paths need no extended-length prefix.
+    std::string base = platform::withTrailingSlash(platform::applicationDataFolder());
+    // The application-data folder itself may be made (mode 0700, as XDG asks) when its parent
+    // exists, as ~/.config in a new home; then frn_data in it. Linux paths need no extended-length
+    // prefix.
     const std::string candidate = base + "frn_data/";
-    std::string folder = !base.empty() && platform::createFolders(candidate) ? candidate : base;
-    if (folder.empty()) folder = programFolder;
-    return platform::withTrailingSlash(folder);
+    if (!base.empty() && makeFolderBelowExistingParent(base, 0700) &&
+        makeFolderBelowExistingParent(candidate, 0777))
+        return candidate;
+    return platform::withTrailingSlash(base.empty() ? programFolder : base);
 }
 
 std::string MyGetTempDir() {
@@ -70,10 +91,37 @@ std::string MyGetTempDir() {
     // made too; when that fails, the step below reports why.
     platform::createFolders(base);
     std::string error;
-    const std::string folder = platform::privateTempFolder(base, error);
-    if (!folder.empty()) return platform::withTrailingSlash(folder);
+    bool made = false;
+    const std::string folder = platform::privateTempFolder(base, error, &made);
+    if (!folder.empty()) {
+        if (made) gMadeTempFolder = folder;
+        return platform::withTrailingSlash(folder);
+    }
     uiHost().showPlain("MyGetTempDir: " + error + ": " + base + "FRNTmp/");
     return base;
+}
+
+bool openRunFolder(TFrnSettings& s) {
+    if (gRunFolder.isOpen()) return true;
+    std::string why;
+    if (!gRunFolder.open(platform::withTrailingSlash(s.tempFolder), why)) {
+        uiHost().showError("Cannot create the working folder: " + why);
+        return false;
+    }
+    gTempFolderBeforeRun = s.tempFolder;
+    s.tempFolder = gRunFolder.path();
+    return true;
+}
+
+void releaseTempFolders(TFrnSettings& s) {
+    if (gRunFolder.isOpen()) {
+        gRunFolder.close();
+        s.tempFolder = gTempFolderBeforeRun;
+    }
+    if (!gMadeTempFolder.empty()) {
+        platform::removeFolderTree(gMadeTempFolder);
+        gMadeTempFolder.clear();
+    }
 }
 
 std::string fixTempFolder(const std::string& tempPath) {

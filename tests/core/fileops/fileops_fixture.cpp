@@ -65,9 +65,9 @@ std::int64_t TFileOpsTest::addRecord(const TFoundRecord& rec) {
 }
 
 TFoundRecord TFileOpsTest::row(std::int64_t index) {
-    TFoundRecord rec{};
+    TTextRecord rec{};
     EXPECT_TRUE(copyRecord(list, index, rec));
-    return rec;
+    return rec.file;
 }
 
 TSelection TFileOpsTest::all() const {

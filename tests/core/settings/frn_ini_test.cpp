@@ -180,6 +180,31 @@ TEST_F(FrnIni, OverridesReplaceTheFolderRulesOnly) {
     EXPECT_FALSE(std::filesystem::exists(tmp + "FRNTmp"));
 }
 
+// Only the data folder itself (and the application-data folder, as XDG asks) is ever made, and
+// only below a folder that exists: a HOME naming nowhere makes nothing there.
+TEST_F(FrnIni, DataFolderIsMadeOnlyBelowAnExistingParent) {
+    {
+        TEnvVar noXdg("XDG_CONFIG_HOME", std::nullopt);
+        TEnvVar nowhere("HOME", dir.file("nonexistent/home"));
+        EXPECT_EQ(read("").dataFolder, dir.file("nonexistent/home") + "/.config/");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("nonexistent")));
+    }
+    {
+        TEnvVar deep("XDG_CONFIG_HOME", dir.file("missing/deeper/cfg"));
+        read("");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+    }
+    {
+        // A new home without .config: .config (private) and frn_data are made in it.
+        const std::string fresh = dir.makeFolder("fresh");
+        TEnvVar noXdg("XDG_CONFIG_HOME", std::nullopt);
+        TEnvVar h("HOME", fresh);
+        EXPECT_EQ(read("").dataFolder, fresh + ".config/frn_data/");
+        EXPECT_EQ(std::filesystem::status(fresh + ".config").permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+    }
+}
+
 // frn.ini that is not a small regular file must neither hang the start (a FIFO) nor be read
 // without end (a link to /dev/zero): it is ignored with one line and the defaults apply.
 TEST_F(FrnIni, OnlyASmallRegularFileIsRead) {

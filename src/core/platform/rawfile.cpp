@@ -1,6 +1,7 @@
 #include "core/platform/rawfile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -49,29 +50,57 @@ TRawFile& TRawFile::operator=(TRawFile&& other) noexcept {
     return *this;
 }
 
-bool TRawFile::open(const std::string& path, Mode mode) {
-    close();
+namespace {
+int openFlags(TRawFile::Mode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case Mode::ReadOnly: flags |= O_RDONLY; break;
-    case Mode::ReadWrite: flags |= O_RDWR; break;
-    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case Mode::OverwriteExisting: flags |= O_WRONLY | O_NOFOLLOW | O_NONBLOCK; break;
-    case Mode::ReadRegular: flags |= O_RDONLY | O_NONBLOCK; break;
+    case TRawFile::Mode::ReadOnly: flags |= O_RDONLY; break;
+    case TRawFile::Mode::ReadWrite: flags |= O_RDWR; break;
+    case TRawFile::Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case TRawFile::Mode::OverwriteExisting: flags |= O_WRONLY | O_NOFOLLOW | O_NONBLOCK; break;
+    case TRawFile::Mode::ReadRegular: flags |= O_RDONLY | O_NONBLOCK; break;
     }
+    return flags;
+}
+
+int openRetried(int dir, const char* path, int flags) {
+    int fd;
     do {
-        fd_ = ::open(path.c_str(), flags, 0600);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ >= 0 && (mode == Mode::OverwriteExisting || mode == Mode::ReadRegular)) {
-        // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open; only a regular
-        // file is ever read or written this way.
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close();
-            return false;
-        }
-        (void)::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        fd = ::openat(dir, path, flags, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The modes that take regular files only. Their O_NONBLOCK keeps a FIFO put in a file's place
+// from blocking the open; anything but a regular file is closed again at once.
+int keepRegularOnly(int fd, TRawFile::Mode mode) {
+    if (fd < 0 || (mode != TRawFile::Mode::OverwriteExisting && mode != TRawFile::Mode::ReadRegular)) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
     }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+} // namespace
+
+bool TRawFile::open(const std::string& path, Mode mode) {
+    close();
+    fd_ = keepRegularOnly(openRetried(AT_FDCWD, path.c_str(), openFlags(mode)), mode);
+    return fd_ >= 0;
+}
+
+bool TRawFile::openFolder(const std::string& path) {
+    close();
+    fd_ = openRetried(AT_FDCWD, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd_ >= 0;
+}
+
+bool TRawFile::openIn(const TRawFile& folder, const char* name, Mode mode) {
+    close();
+    if (name == nullptr || *name == 0 || std::strchr(name, '/') != nullptr) return false;
+    fd_ = keepRegularOnly(openRetried(folder.fd_, name, openFlags(mode)), mode);
     return fd_ >= 0;
 }
 
@@ -80,6 +109,14 @@ void TRawFile::close() {
         ::close(fd_);
         fd_ = -1;
     }
+}
+
+std::int64_t TRawFile::readOnce(void* buffer, std::size_t length, std::int64_t offset) const {
+    ssize_t n;
+    do {
+        n = ::pread(fd_, buffer, length, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return n;
 }
 
 std::int64_t TRawFile::readAt(void* buffer, std::size_t length, std::int64_t offset) const {

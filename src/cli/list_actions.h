@@ -40,6 +40,11 @@ struct TListActions {
     bool any() const { return deleteMode != TDelete::None || !copyTo.empty() || !moveTo.empty(); }
 };
 
+// The action flags that take a value (for TCliCommand::valueFlags), and --select of the duplicates
+// commands.
+#define FERRANT_ACTION_VALUE_FLAGS "--delete --copy-to --move-to "
+#define FERRANT_SELECT_VALUE_FLAG "--select "
+
 // The help lines of the action flags, and of --select for the duplicates commands.
 #define FERRANT_ACTION_FLAGS_HELP                                                                            \
     "Acting on the found files (after the search; the list printed afterwards shows the outcome:\n"         \

@@ -36,8 +36,10 @@ using TExtraFlags = std::function<bool(std::span<const std::string> args, std::s
 // Parses find's flags for command (the name its messages start with); extra is asked first for
 // every flag. Ends the program (exit 2) on an unknown flag or a bad value, on action flags that
 // do not go together, and when more than 100 folders are given.
+// For a duplicates list (duplicatesList set) --select is taken as well, and an action without it
+// is refused.
 TFindArgs parseFindArgs(const std::string& command, std::span<const std::string> args,
-                        const TExtraFlags& extra = {});
+                        const TExtraFlags& extra = {}, bool duplicatesList = false);
 
 // The extended page's record of the arguments: the size, date and attribute filters (checked
 // first), the folders (which must exist; at least one), patterns, excluded patterns and folders.

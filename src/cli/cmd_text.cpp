@@ -125,7 +125,8 @@ int runText(TCliContext& ctx, std::span<const std::string> args) {
     runToEnd(job, host);
     std::fprintf(stderr, "ferrant-cli: %lld hits in %lld file%s\n", static_cast<long long>(job.hitCount()),
                  static_cast<long long>(job.foundCount), job.foundCount == 1 ? "" : "s");
-    return endSearch(kCmd, job, output, sortKind);
+    a.actions.terminal = &ctx.host;
+    return endSearch(kCmd, job, output, sortKind, &a.actions);
 }
 
 } // namespace
@@ -153,8 +154,10 @@ extern const TCliCommand kCommand_text{
     "                         (by default *.DLL, *.EXE, *.ZIP and others)\n" FERRANT_FIND_FLAGS_HELP
     "  (--sort only without the line flags)\n"
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    "Exit status: 0 text found, 1 no text found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
-    "(or SIGTERM, SIGHUP) stops the search and prints what was found so far.",
+    FERRANT_ACTION_FLAGS_HELP "\n"
+    "Exit status: 0 text found, 1 no text found, 2 bad input or a failure (also a file that could\n"
+    "not be deleted, copied or moved), 130 interrupted: Ctrl-C (or SIGTERM, SIGHUP) stops the search\n"
+    "and prints what was found so far, without acting on it.",
     &runText,
     FERRANT_FIND_VALUE_FLAGS "--before --after ",
 };

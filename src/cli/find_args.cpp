@@ -39,7 +39,8 @@ std::pair<std::string, bool> excludedDir(const std::string& command, const std::
 
 } // namespace
 
-TFindArgs parseFindArgs(const std::string& command, std::span<const std::string> args, const TExtraFlags& extra) {
+TFindArgs parseFindArgs(const std::string& command, std::span<const std::string> args, const TExtraFlags& extra,
+                        bool duplicatesList) {
     TFindArgs a;
     bool flagsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -70,11 +71,12 @@ TFindArgs parseFindArgs(const std::string& command, std::span<const std::string>
             a.sort = flagValue(command, args, i);
         } else if (arg == "--output") {
             a.output = flagValue(command, args, i);
-        } else if (!a.flags.take(arg)) {
+        } else if (!a.flags.take(arg) && !a.actions.take(command, args, i, duplicatesList)) {
             fail(command + ": unknown flag: " + arg + " (try " + command + " --help)");
         }
     }
     if (a.folders.size() > static_cast<std::size_t>(kMaxFolders)) fail(command + ": at most 100 folders");
+    a.actions.check(command, duplicatesList);
     return a;
 }
 

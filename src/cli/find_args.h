@@ -2,6 +2,7 @@
 // The folder and filter flags of find, which the text command takes as well: parsing them and
 // building the extended page's record from them.
 
+#include "cli/list_actions.h"
 #include "cli/search_run.h"
 
 #include <functional>
@@ -25,6 +26,7 @@ struct TFindArgs {
     bool subdirs = true;
     std::string size, date, attr, sort, output;
     TOptionFlags flags;
+    TListActions actions; // what to do with the found files (--delete, --copy-to, --move-to)
 };
 
 // A command's own flags: takes args[i] (moving i on past a value it reads) and answers true, or
@@ -32,10 +34,12 @@ struct TFindArgs {
 using TExtraFlags = std::function<bool(std::span<const std::string> args, std::size_t& i)>;
 
 // Parses find's flags for command (the name its messages start with); extra is asked first for
-// every flag. Ends the program (exit 2) on an unknown flag or a bad value, and when more than 100
-// folders are given.
+// every flag. Ends the program (exit 2) on an unknown flag or a bad value, on action flags that
+// do not go together, and when more than 100 folders are given.
+// For a duplicates list (duplicatesList set) --select is taken as well, and an action without it
+// is refused.
 TFindArgs parseFindArgs(const std::string& command, std::span<const std::string> args,
-                        const TExtraFlags& extra = {});
+                        const TExtraFlags& extra = {}, bool duplicatesList = false);
 
 // The extended page's record of the arguments: the size, date and attribute filters (checked
 // first), the folders (which must exist; at least one), patterns, excluded patterns and folders.
@@ -50,7 +54,8 @@ int sortKindArgument(const std::string& command, const TFindArgs& a);
 } // namespace ferrant::cli
 
 // find's flags that take a value, for TCliCommand::valueFlags.
-#define FERRANT_FIND_VALUE_FLAGS "-n -x --exclude-dir --size --date --attr --sort --output "
+#define FERRANT_FIND_VALUE_FLAGS                                                                             \
+    "-n -x --exclude-dir --size --date --attr --sort --output " FERRANT_ACTION_VALUE_FLAGS
 
 // The help lines of find's folder and filter flags.
 #define FERRANT_FIND_FLAGS_HELP                                                                              \

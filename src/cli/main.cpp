@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     using namespace ferrant;
     platform::ensureStandardDescriptors();
     platform::ignoreBrokenPipe();
+    platform::ignoreFileSizeSignal();
     platform::raiseOpenFileLimit();
     platform::initLocale();
     cli::TTerminalHost host;

@@ -1,5 +1,7 @@
 #include "cli/search_run.h"
 
+#include "cli/list_actions.h"
+
 #include "core/engine/jobs.h"
 #include "core/lists/found_record.h"
 #include "core/lists/vlm.h"
@@ -106,6 +108,28 @@ TJobHost::~TJobHost() {
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
         std::signal(kStopSignals[i], gPreviousHandlers[i] == SIG_ERR ? SIG_DFL : gPreviousHandlers[i]);
     setUiHost(previous_);
+}
+
+// A question takes the progress line away first, so that it stands on a line of its own.
+void TJobHost::takeLineAway() {
+    std::lock_guard lock(mutex_);
+    clearLine();
+}
+
+bool TJobHost::askYesNo(const std::string& text) {
+    takeLineAway();
+    return terminal_.askYesNo(text);
+}
+
+int TJobHost::askYesNoAll(const std::string& question, const std::string& path) {
+    takeLineAway();
+    return terminal_.askYesNoAll(question, path);
+}
+
+int TJobHost::askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                           const std::string& targetDetails) {
+    takeLineAway();
+    return terminal_.askOverwrite(fileName, sourceDetails, targetDetails);
 }
 
 void TJobHost::progressOpen(int, bool) {
@@ -319,7 +343,8 @@ void TRowOutput::commit() {
     if (!state_->file.commit(error)) fail(state_->command + "cannot write " + state_->path + ": " + error);
 }
 
-int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int sortKind) {
+int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int sortKind,
+              const TListActions* actions) {
     // The message is out already (the job's Finish showed it); the old output file stays.
     if (!job.listError().empty()) return kExitFailure;
     TVLM* list = job.resultList();
@@ -330,9 +355,11 @@ int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int so
     }
     if (sortKind >= 0 && !list->Sort(sortKind))
         fail(command + ": --sort: the list could not be sorted: " + list->sortFailure());
+    const bool acted = stopped || actions == nullptr || actOnList(*actions->terminal, *list, *actions);
     if (!output.write(*list)) return kExitInterrupted;
     output.commit();
-    return stopped ? kExitInterrupted : kExitOk;
+    if (stopped || interrupted()) return kExitInterrupted;
+    return acted ? kExitOk : kExitFailure;
 }
 
 void writeRows(TVLM& list, const std::string& outputFile) {

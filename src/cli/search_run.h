@@ -21,6 +21,8 @@ class TVLM;
 
 namespace ferrant::cli {
 
+struct TListActions;
+
 // The option flags of a search run; unset ones leave the stored options as they are.
 struct TOptionFlags {
     int hidden = -1;         // --hidden 1 (find hidden entries), --no-hidden 0 (exclude them)
@@ -64,7 +66,10 @@ public:
     void showError(const std::string& text) override { terminal_.showError(text); }
     void showPlain(const std::string& text) override { terminal_.showPlain(text); }
     void showInformation(const std::string& text) override { terminal_.showInformation(text); }
-    bool askYesNo(const std::string& text) override { return terminal_.askYesNo(text); }
+    bool askYesNo(const std::string& text) override;
+    int askYesNoAll(const std::string& question, const std::string& path) override;
+    int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                     const std::string& targetDetails) override;
 
     void progressOpen(int mode, bool showProgress) override;
     void progressClose() override;
@@ -83,6 +88,7 @@ public:
 private:
     void redraw(bool force);
     void clearLine();
+    void takeLineAway();
 
     TTerminalHost& terminal_;
     TUiHost* previous_;
@@ -141,7 +147,11 @@ private:
 // not negative; a failed sort ends the program naming its cause), written and committed. The
 // result: kExitInterrupted when an interrupt stopped the search or the printing, else kExitOk,
 // or kExitNothingFound for an empty list.
-int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int sortKind = -1);
+// With actions, the action runs on the sorted list before it is printed, unless the search was
+// interrupted (a partial list is no ground for deleting or moving files); a failed entry then
+// gives kExitFailure, an interrupt during the action kExitInterrupted.
+int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int sortKind = -1,
+              const TListActions* actions = nullptr);
 
 // Writes list to outputFile (stdout when empty) as endSearch does, for callers without a job.
 void writeRows(TVLM& list, const std::string& outputFile);

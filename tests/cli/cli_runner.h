@@ -1,7 +1,7 @@
 #pragma once
 // Runs the real ferrant-cli for end-to-end tests: a shell command line with every argument quoted,
 // stdout and stderr caught in files, and the exit status. TCliSandbox points HOME,
-// XDG_CONFIG_HOME and TMPDIR of this process (and so of every child) at folders of a fresh
+// XDG_CONFIG_HOME and TMPDIR (and unsets XDG_DATA_HOME) of this process (and so of every child) at folders of a fresh
 // fixture tree, so that no run touches the user's folders.
 
 #include "core/support/env_var.h"
@@ -107,6 +107,8 @@ private:
     TEnvVar homeVar_{"HOME", home};
     TEnvVar configVar_{"XDG_CONFIG_HOME", config};
     TEnvVar tmpVar_{"TMPDIR", tmp};
+    // The trash of a delete goes below HOME, never into the user's own.
+    TEnvVar dataHomeVar_{"XDG_DATA_HOME", nullptr};
 };
 
 // A tmpfs of the given size mounted on folder for the object's life, where this user may mount

@@ -36,5 +36,11 @@ TSmallFileResult readSmallFile(const std::string& path, std::size_t maxBytes, st
 // path with a trailing "/" (unchanged when it already has one; "/" for an empty text is not
 // added: an empty path stays empty).
 std::string withTrailingSlash(const std::string& path);
+// path without its trailing "/" ("/" itself stays "/").
+std::string withoutTrailingSlash(std::string path);
+// The folder part of a path, with its trailing "/" ("/a/b.txt" gives "/a/"; empty without "/").
+std::string folderOfPath(const std::string& path);
+// The last component of a path ("/a/b.txt" gives "b.txt").
+std::string fileNameOfPath(const std::string& path);
 
 } // namespace ferrant::platform

@@ -568,8 +568,7 @@ void TfrmMain::btnSearchClick() {
     if (!slot) return;
     std::unique_ptr<TFunc> job = makeSearchJob(mode_, true, *easy_, *ext_);
     if (!job) {
-        ShowInformation(mode_ == 2 ? "The duplicate file search is not available in this version yet."
-                                   : "The text search is not available in this version yet.");
+        ShowInformation("The duplicate file search is not available in this version yet.");
         return;
     }
     freeJobs();

@@ -297,7 +297,10 @@ void TfrmMain::changeEvent(QEvent* event) {
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (listView_ && pgMain->currentWidget() == pgList) listView_->fitColumns();
+    if (listView_ && pgMain->currentWidget() == pgList) {
+        listView_->fitColumns();
+        listView_->mergeVisibleTextLines(); // more or fewer rows are visible now
+    }
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -21,13 +21,15 @@ const std::string kCmd = "find";
 int runFind(TCliContext& ctx, std::span<const std::string> args) {
     TFindArgs a = parseFindArgs(kCmd, args);
     const int sortKind = sortKindArgument(kCmd, a);
-    std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a);
+    std::vector<std::string> folders;
+    std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a, &folders);
     auto easy = std::make_unique<EasyPar>();
 
     ctx.openStore();
     installArchiveReader();
     readDrives();
     a.flags.apply();
+    checkStartFolders(kCmd, folders);
     prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
 
     TJobHost host(ctx.host);
@@ -56,12 +58,14 @@ extern const TCliCommand kCommand_find{
     "exactly (never act on such a row), else 0.\n\n"
     FERRANT_FIND_FLAGS_HELP
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    "The FILE of --output is replaced only by a run that ends: a run that finds nothing leaves it\n"
-    "empty, a failed run leaves it as it was.\n"
+    "The FILE of --output is replaced only once all rows are written: a run that finds nothing\n"
+    "leaves it empty, a search stopped by Ctrl-C leaves what it found, while a failed run or\n"
+    "one stopped during the printing leaves the file as it was.\n"
     "Exit status: 0 files found, 1 nothing found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
     "(or SIGTERM, SIGHUP) stops the search and prints what was found so far; during the printing\n"
     "it stops the printing.",
     &runFind,
+    FERRANT_FIND_VALUE_FLAGS,
 };
 
 } // namespace ferrant::cli

@@ -98,13 +98,15 @@ int runText(TCliContext& ctx, std::span<const std::string> args) {
     TTextArgs t;
     TFindArgs a = parseFindArgs(kCmd, args, textFlags(t));
     // The first argument that is no flag is the text; folders follow it.
+    if (a.folders.empty()) fail(kCmd + ": no text given (try text --help)");
     t.entry.text = a.folders.front();
     a.folders.erase(a.folders.begin());
     if (a.folders.empty()) fail(kCmd + ": no folder given (try text --help)");
     const int sortKind = sortKindArgument(kCmd, a);
     if (sortKind >= 0 && linesWanted(t.entry))
         fail(kCmd + ": --sort cannot be combined with --line, --line-number, --before or --after");
-    std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a);
+    std::vector<std::string> folders;
+    std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a, &folders);
     buildText(t.entry, ext->textPar);
     auto easy = std::make_unique<EasyPar>();
 
@@ -112,6 +114,7 @@ int runText(TCliContext& ctx, std::span<const std::string> args) {
     installArchiveReader();
     readDrives();
     a.flags.apply();
+    checkStartFolders(kCmd, folders);
     if (t.noTextExclusions) std::memset(options().textExclusions, 0, sizeof options().textExclusions);
     prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
 
@@ -152,6 +155,7 @@ extern const TCliCommand kCommand_text{
     "Exit status: 0 text found, 1 no text found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
     "(or SIGTERM, SIGHUP) stops the search and prints what was found so far.",
     &runText,
+    FERRANT_FIND_VALUE_FLAGS "--before --after ",
 };
 
 } // namespace ferrant::cli

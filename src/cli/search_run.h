@@ -39,7 +39,8 @@ struct TOptionFlags {
 // The help lines of those flags, for the commands' usage texts.
 #define FERRANT_OPTION_FLAGS_HELP                                                                            \
     "  --hidden               find hidden files and folders (names beginning with \".\")\n"                  \
-    "  --no-hidden            leave hidden files and folders out\n"                                          \
+    "  --no-hidden            leave out hidden files and folders themselves (the files inside a\n"          \
+    "                         hidden folder are still found when their names are not hidden)\n"        \
     "  --zero-length          find empty files too\n"                                                        \
     "  --folders              match folder names as well (folders are listed as rows of kind 5)\n"           \
     "  --archives             look inside archives\n"                                                        \
@@ -123,8 +124,8 @@ public:
     TRowOutput& operator=(const TRowOutput&) = delete;
 
     // Writes every record of list, in list order, one line each (appendRow). False when an
-    // interrupt stopped the printing; the lines written so far stay written (stdout) or are
-    // dropped with the temporary file (--output).
+    // interrupt that arrived during the printing stopped it; the lines written so far stay
+    // written (stdout) or are dropped with the temporary file (--output).
     bool write(TVLM& list);
     // Ends the output: flushes stdout, or renames the file into place (an empty file when no row
     // was written).
@@ -155,7 +156,13 @@ std::string folderArgument(const std::string& command, const std::string& arg);
 // the program when one names no folder or its path is too long for the folder table.
 std::vector<std::string> startFolders(const std::string& command, const std::vector<std::string>& args);
 
-// The value after a flag at args[i] (moving i on); ends the program when it is missing.
+// Says on stderr which of the start folders (made by startFolders) cannot be listed, and why, and
+// ends the program (kExitFailure) when none can; then names each start folder that lies in an
+// excluded folder of the options in force (with the flag that lifts it). The search then runs as
+// the options say.
+void checkStartFolders(const std::string& command, const std::vector<std::string>& folders);
+
+// The value after a flag at args[i] (moving i on); ends the program when it is missing or empty.
 const std::string& flagValue(const std::string& command, std::span<const std::string> args, std::size_t& i);
 
 } // namespace ferrant::cli

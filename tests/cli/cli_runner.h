@@ -109,4 +109,26 @@ private:
     TEnvVar tmpVar_{"TMPDIR", tmp};
 };
 
+// A tmpfs of the given size mounted on folder for the object's life, where this user may mount
+// one (mounted() tells); unmounted before the folder's tree goes.
+class TTmpfsMount {
+public:
+    TTmpfsMount(const TCliSandbox& box, std::string folder, const std::string& size)
+        : box_(box), folder_(std::move(folder)) {
+        mounted_ = box_.runShell("mount -t tmpfs -o size=" + size + " tmpfs " + shellQuote(folder_) + " 2>/dev/null")
+                       .exitCode == 0;
+    }
+    ~TTmpfsMount() {
+        if (mounted_) box_.runShell("umount " + shellQuote(folder_));
+    }
+    TTmpfsMount(const TTmpfsMount&) = delete;
+    TTmpfsMount& operator=(const TTmpfsMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    const TCliSandbox& box_;
+    std::string folder_;
+    bool mounted_ = false;
+};
+
 } // namespace ferrant::test

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,16 @@ std::string makeUniqueTempFile(const std::string& folder, const std::string& pre
 bool isDirectory(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool canReadFolder(const std::string& path, std::string& reason) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    ::closedir(dir);
+    return true;
 }
 
 bool fileExists(const std::string& path) {

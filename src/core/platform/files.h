@@ -12,6 +12,8 @@ namespace ferrant::platform {
 std::string makeUniqueTempFile(const std::string& folder, const std::string& prefix);
 
 bool isDirectory(const std::string& path);
+// True when the folder at path can be listed; otherwise false with the system's reason.
+bool canReadFolder(const std::string& path, std::string& reason);
 bool fileExists(const std::string& path);
 // Creates path with every missing parent (mode 0777 less the umask, or the given mode).
 bool createFolders(const std::string& path, unsigned mode = 0777);

@@ -244,9 +244,11 @@ void TfrmMain::buildWindow() {
 void TfrmMain::FormCreate() {
     QApplication::setApplicationName("Ferrant");
     readIniSettings();
+    // Working files go into a locked folder of this run's own (removed at the end, or by the next
+    // start when this one is killed).
+    openRunFolder();
+    // A store that cannot be opened says so itself, with the reason.
     openSettingsStore();
-    if (!settingsStore() || !settingsStore()->IsOpen())
-        ShowError("Cannot open: " + frnSettings().dataFolder + kSettingsStoreName);
     loadOptions();
     loadListOptions();
     readDrives();

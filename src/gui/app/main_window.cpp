@@ -40,6 +40,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -68,6 +69,7 @@ QString modeName(int mode) {
 
 TfrmMain::TfrmMain() : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique<ExtPar>()) {
     setObjectName("frmMain");
+    helpFile = QString::fromStdString(platform::programFolder()) + "Ferrant.html";
     buildWindow();
     textDialog = [this](bool simpleActive, const EasyPar& easy, const ExtPar& ext, TextPar& result) {
         TfrmText dialog(simpleActive ? easy.textPar : ext.textPar, this);
@@ -225,6 +227,10 @@ void TfrmMain::buildWindow() {
     connect(pgEasy->btnTextChange, &QPushButton::clicked, this, &TfrmMain::openTextOptions);
     connect(pgEasy->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10041); });
     connect(pgList->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10043); });
+
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setContext(Qt::WindowShortcut);
+    connect(helpKey, &QShortcut::activated, this, [this] { openHelp(helpContext()); });
 
     // Key preview: the window sees Esc before its controls (a field would keep it otherwise).
     qApp->installEventFilter(this);
@@ -671,8 +677,23 @@ void TfrmMain::showAbout() {
                        "files, and act on what was found.</p>");
 }
 
+int TfrmMain::helpContext() const {
+    if (!pgMain->isVisible()) return 1;
+    QWidget* page = pgMain->currentWidget();
+    if (page == pgEasy || page == pgDupSet) return 10041;
+    if (page == pgExtended) return 10042;
+    if (page == pgList) return 10043;
+    if (page == pgDisks) return 10040;
+    if (page == pgOptions) {
+        // The inner pages "General", "Archives" and "Exclusions" carry 10045 to 10047.
+        auto* inner = pgOptions->findChild<QTabWidget*>("pgOptionsInner");
+        return 10045 + (inner ? std::max(0, inner->currentIndex()) : 0);
+    }
+    return 1;
+}
+
 void TfrmMain::openHelp(int context) {
-    const QString file = QString::fromStdString(platform::programFolder()) + "Ferrant.html";
+    const QString file = helpFile;
     if (!QFileInfo::exists(file)) {
         ShowInformation("The help file is not installed: " + file.toStdString());
         return;

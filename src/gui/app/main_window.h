@@ -99,6 +99,11 @@ public:
     void trayShow();
     void showAbout();
     void openHelp(int context);
+    // The help context of what is shown: the current page's (the inner page's on Options), or 1
+    // for the window as a whole while no page is shown. F1 opens it.
+    int helpContext() const;
+    // The user guide, "Ferrant.html" in the program's folder; replaceable in tests.
+    QString helpFile;
     void openDataFolder();
 
 protected:

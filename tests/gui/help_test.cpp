@@ -24,15 +24,6 @@ const int kContexts[] = {1, 10040, 10041, 10042, 10043, 10045, 10046, 10047};
 class HelpTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TfrmMain> makeWindow(TModalWatcher& watcher) {
-        watcher.onDialog("frmDupWarning", [](QWidget* w) {
-            w->findChild<QCheckBox*>("cbDontShow")->setChecked(true);
-            static_cast<QDialog*>(w)->accept();
-        });
-        auto main = std::make_unique<TfrmMain>();
-        main->show();
-        return main;
-    }
 
 private slots:
     void theBuiltGuideHasAnAnchorForEveryContext() {
@@ -52,7 +43,7 @@ private slots:
 
     void f1OpensTheGuideAtThePageShown() {
         TModalWatcher watcher;
-        auto main = makeWindow(watcher);
+        auto main = ferrant::test::makeMainWindow(watcher);
         main->helpFile = FERRANT_HELP_FILE;
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main.get())); // shortcuts act in the active window

@@ -62,6 +62,8 @@ void TFunc::freeWorkers() {
 
 void TFunc::zeroCounters() {
     foundCount = foundSize = visitedCount = folderCount = 0;
+    notEnteredCount = 0;
+    firstNotEntered.clear();
     deletedFiles = deletedBytes = 0;
 }
 
@@ -193,8 +195,19 @@ void TFunc::showFoundList() {
     uiHost().showFoundPage(labels);
 }
 
+void TFunc::reportNotEntered() {
+    if (notEnteredCount == 0) return;
+    const std::string text = "Not entered for want of file descriptors (a tree deeper than the open-file limit): " +
+                             getCountText(notEnteredCount) + (notEnteredCount == 1 ? " folder: " : " folders, the first: ") +
+                             firstNotEntered;
+    TUiHost& host = uiHost();
+    host.progressSetInfo(text);
+    host.progressSetStatus(text);
+}
+
 void TFunc::Finish() {
     if (multiThreaded && supervisor_) supervisor_->ShowCounters();
+    reportNotEntered();
     if (mode != kModeDupSetSub) {
         bool nothing = mode == kModeText ? foundTextLines == 0 : foundCount == 0;
         if (nothing)

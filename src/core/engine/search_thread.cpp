@@ -120,6 +120,8 @@ void TSearchThread::mergeCounters() {
         job->foundSize = scanner->foundSize;
         job->visitedCount = scanner->visitedCount;
         job->folderCount = scanner->folderCount;
+        job->notEnteredCount = scanner->notEnteredCount;
+        job->firstNotEntered = scanner->firstNotEntered();
         return;
     }
     std::lock_guard lock(scanLock());
@@ -128,6 +130,8 @@ void TSearchThread::mergeCounters() {
     job->foundSize += scanner->foundSize;
     job->visitedCount += scanner->visitedCount;
     job->folderCount += scanner->folderCount;
+    if (job->notEnteredCount == 0) job->firstNotEntered = scanner->firstNotEntered();
+    job->notEnteredCount += scanner->notEnteredCount;
     countersMerged = true;
 }
 

@@ -296,7 +296,8 @@ TEST_F(CliFind, ProgressLineOnlyWhileStderrIsATerminal) {
 TEST_F(CliFind, CtrlCStopsARunningSearch) {
     add("a/x.txt");
     add("b/y.txt");
-    // Another instance holds every turn, so the workers wait until Ctrl-C stops them. Other
+    // Another instance holds every turn, so the second worker waits until Ctrl-C stops it (the
+    // first needs no shared turn and finds a/x.txt). Other
     // running instances could hand a turn on meanwhile: wait until this test is the only one.
     platform::TSharedSemaphore turns("mySemaphore_frn", 1);
     for (int i = 0; i < 200 && turns.openers() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -309,8 +310,9 @@ TEST_F(CliFind, CtrlCStopsARunningSearch) {
                      shellQuote(root) + " & pid=$!; sleep 0.5; kill -INT $pid; wait $pid");
     for (int i = 0; i < held; ++i)
         turns.release();
-    EXPECT_EQ(r.exitCode, 1) << r.err; // stopped before any worker had a turn: nothing found
-    EXPECT_NE(r.err.find("No files found."), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("x.txt"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("y.txt"), std::string::npos) << r.out; // stopped before its turn came
 }
 
 } // namespace

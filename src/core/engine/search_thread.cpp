@@ -80,7 +80,7 @@ void TSearchThread::Execute() {
     bool turn = false;
     try {
         if (!isStopped() && scanner) {
-            if (supervisor) turn = supervisor->takeTurn(stopFlag);
+            if (supervisor) turn = supervisor->takeTurn(index, stopFlag);
             if (!isStopped()) scanGroup();
         }
     } catch (...) {
@@ -92,7 +92,7 @@ void TSearchThread::Execute() {
         done = true;
     }
     running = false;
-    if (turn) supervisor->giveTurn();
+    if (turn) supervisor->giveTurn(index);
     if (supervisor) supervisor->workerEnded();
 }
 

@@ -6,6 +6,7 @@
 #include "core/search/search_params.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ferrant {
 
@@ -33,6 +34,8 @@ void TFolderExclusions::add(std::string_view path, bool subfolders) {
 
 void TFolderExclusions::prepare(const TOptions& options) {
     entries_.clear();
+    lastRaw_.clear();
+    bounds_.clear();
     const TDirList& excl = exclDirList();
     for (int i = 0; i < kParSlots; ++i) {
         const std::string_view path = fixedText(excl.paths[i]);
@@ -48,11 +51,13 @@ void TFolderExclusions::prepare(const TOptions& options) {
 
 void TFolderExclusions::preparePseudoMounts() {
     mountKinds_.clear();
+    longestMount_ = 0;
     mounts_ = platform::readMounts();
     for (const platform::TMount& m : mounts_) {
         std::string dir = m.mountPoint;
         if (dir.empty() || dir.back() != '/') dir += '/';
         // Later lines of the mount table cover earlier ones at the same point.
+        longestMount_ = std::max(longestMount_, dir.size());
         mountKinds_[dir] = TMountKind{m.isPseudo, platform::shortReadMeansEnd(m.fsType)};
     }
 }
@@ -67,9 +72,36 @@ TFolderExclusions::TMountKind TFolderExclusions::kindOfStartFolder(const std::st
     return kind;
 }
 
+void TFolderExclusions::foldFolder(std::string_view folder) {
+    // The folded text of the folder tested last is kept with where each of its path components
+    // ends: the part this folder shares with it, up to a "/", is not folded again. A walk tests
+    // a folder after its parent, so a deep tree costs one fold of each name, not of each path.
+    std::size_t common = 0;
+    const std::size_t most = std::min(folder.size(), lastRaw_.size());
+    if (std::memcmp(folder.data(), lastRaw_.data(), most) == 0)
+        common = most;
+    else
+        common = static_cast<std::size_t>(
+            std::mismatch(folder.begin(), folder.begin() + static_cast<std::ptrdiff_t>(most), lastRaw_.begin()).first -
+            folder.begin());
+    while (!bounds_.empty() && bounds_.back().first > common)
+        bounds_.pop_back();
+    std::size_t raw = bounds_.empty() ? 0 : bounds_.back().first;
+    folded_.resize(bounds_.empty() ? 0 : bounds_.back().second);
+    while (raw < folder.size()) {
+        std::size_t end = folder.find('/', raw);
+        end = end == std::string_view::npos ? folder.size() : end + 1;
+        foldInto(piece_, folder.substr(raw, end - raw));
+        folded_ += piece_;
+        raw = end;
+        if (folder[end - 1] == '/') bounds_.emplace_back(raw, folded_.size());
+    }
+    lastRaw_.assign(folder);
+}
+
 bool TFolderExclusions::test(std::string_view folder, bool onlySubfolderEntries) {
     if (entries_.empty()) return false;
-    foldInto(folded_, folder);
+    foldFolder(folder);
     for (const TEntry& e : entries_) {
         if (onlySubfolderEntries && !e.subfolders) continue;
         if (e.folded == folded_) return true;

@@ -35,6 +35,7 @@ public:
     // The kind of the file system mounted at folder (trailing "/"), or nullptr when folder is no
     // mount point (it is then on its parent's file system).
     const TMountKind* mountAt(const std::string& folder) const {
+        if (folder.size() > longestMount_) return nullptr; // no need to hash a long path
         auto it = mountKinds_.find(folder);
         return it == mountKinds_.end() ? nullptr : &it->second;
     }
@@ -52,12 +53,18 @@ private:
         bool subfolders;
     };
     void add(std::string_view path, bool subfolders);
+    // Sets folded_ to the folded folder.
+    void foldFolder(std::string_view folder);
     bool test(std::string_view folder, bool onlySubfolderEntries);
 
     std::vector<TEntry> entries_;
     std::unordered_map<std::string, TMountKind> mountKinds_; // by mount point with a trailing "/"
     std::vector<platform::TMount> mounts_;
+    std::size_t longestMount_ = 0;
     std::string folded_; // reused for every tested folder
+    std::string lastRaw_; // the folder folded_ was made of
+    std::vector<std::pair<std::size_t, std::size_t>> bounds_; // (raw, folded) ends of its components
+    std::string piece_;
 };
 
 // Folds text into out like platform::foldCase, without allocating for ASCII text once out has

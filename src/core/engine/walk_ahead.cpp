@@ -104,8 +104,12 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
 void TWalkAhead::plannerLoop() {
     try {
         while (step()) {
+            // Handed over in pieces of some size: a hand-over per folder would cost more in
+            // waking threads than the listing itself. A consumer left waiting gets what there is
+            // once a piece holds a few entries.
             if (building_ && (building_->entries.size() >= kChunkEntries || building_->events.size() >= kChunkEvents ||
-                              consumerWaiting_.load(std::memory_order_relaxed)))
+                              (consumerWaiting_.load(std::memory_order_relaxed) &&
+                               building_->entries.size() >= kChunkEntries / 8)))
                 flush();
             std::lock_guard lock(mutex_);
             if (cancel_) break;
@@ -182,6 +186,8 @@ void TWalkAhead::listSome(TLevel& level) {
             e.nameOffset = static_cast<std::uint32_t>(c.text.size());
             e.nameLength = static_cast<std::uint32_t>(name.size());
             e.isFolder = folder;
+            e.plan = rules_.plan(name, folder);
+            if ((e.plan & kPlanKindMask) == kPlanStat) ++c.toStat;
             c.text.append(name).push_back('\0');
             c.entries.push_back(e);
             ++c.events.back().endEntry;
@@ -392,8 +398,10 @@ void TWalkAhead::flush() {
 }
 
 void TWalkAhead::push(std::unique_ptr<TWalkChunk> chunk) {
-    const bool toRead = !chunk->entries.empty();
+    // Only metadata to read makes work for the helpers; a chunk without needs no descriptor.
+    const bool toRead = chunk->toStat > 0;
     chunk->state = toRead ? 0 : 2;
+    if (!toRead) chunk->fds.clear();
     {
         std::unique_lock lock(mutex_);
         if (threaded_) {
@@ -426,7 +434,6 @@ void TWalkAhead::readChunk(TWalkChunk& chunk) const {
         const TWalkFd* fd = chunk.fds[ev.fdIndex].get();
         for (std::uint32_t i = ev.firstEntry; i < ev.endEntry; ++i) {
             TWalkEntry& e = chunk.entries[i];
-            e.plan = rules_.plan(chunk.nameOf(e), e.isFolder);
             if ((e.plan & kPlanKindMask) == kPlanStat && fd)
                 e.statOk = platform::statEntry(fd->fd, chunk.text.c_str() + e.nameOffset, e.stat);
         }

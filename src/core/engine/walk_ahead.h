@@ -1,8 +1,9 @@
 #pragma once
-// TWalkAhead: the directory walk of one scan, run ahead of its consumer. A planner lists the
-// folders depth-first (each folder's own entries, then its subfolders one by one) and a few
-// helper threads read the metadata (statx) of the entries the scan will look at, while the
-// scanning thread takes the results in exactly the walk's order through next().
+// TWalkAhead: the directory walk of one scan, run ahead of its consumer. A planner thread lists
+// the folders depth-first (each folder's own entries, then its subfolders one by one) and decides
+// what the scan needs of each entry, a few helper threads read the metadata (statx) of the
+// entries the scan will look at, and the scanning thread takes the results in exactly the walk's
+// order through next().
 //
 // The walk keeps per level only what that level still needs: its place in the path, the names
 // of its subfolders not entered yet, and while it has such subfolders an open descriptor (or,
@@ -48,7 +49,7 @@ public:
     // Planner thread. True when the subfolder folder (trailing "/") is not entered at all;
     // otherwise shortReadIsEnd (the parent's on entry) is set for its file system.
     virtual bool skipSubfolder(const std::string& folder, bool& shortReadIsEnd) = 0;
-    // Any thread, concurrently: the plan (kPlan... bits) of an entry.
+    // Planner thread: the plan (kPlan... bits) of an entry.
     virtual std::uint8_t plan(std::string_view name, bool isFolder) const = 0;
 };
 
@@ -96,6 +97,7 @@ private:
     friend class TWalkAhead;
     std::vector<std::shared_ptr<TWalkFd>> fds; // the folders, while the metadata is still to be read
     int state = 0;                             // 0 to read, 1 being read, 2 ready
+    std::size_t toStat = 0;                    // entries whose metadata is to be read
 };
 
 // The number of helper threads a walk uses: the core count, at most 8, when n < 0 (the default);

@@ -100,12 +100,18 @@ public:
 TEST(ScannerDeep, ATreeDeeperThanTheOpenFileLimitIsWalkedToTheBottomInTheSameOrder) {
     TFixtureTree tree;
     const int files = buildChain(tree.root(), 300, 25, true);
+    std::vector<std::string> withoutHelpers;
     for (const int helpers : {0, 4}) {
         SCOPED_TRACE("helpers " + std::to_string(helpers));
         TWalkHelpers use(helpers);
         TScanHarness plain(tree.root());
         plain.run();
         ASSERT_EQ(static_cast<int>(plain.found.size()), files);
+        // Helper threads change nothing but the time.
+        if (helpers == 0)
+            withoutHelpers = plain.found;
+        else
+            EXPECT_EQ(plain.found, withoutHelpers);
         EXPECT_EQ(std::set<std::string>(plain.found.begin(), plain.found.end()).size(), plain.found.size());
 
         // The same walk again with a handful of descriptors to spare: the folders given up on the

@@ -174,21 +174,21 @@ void* scanOnSmallStack(void* arg) {
 }
 
 TEST(ScannerDeep, DepthCostsNoStack) {
-    // 4000 levels on a 256 KiB stack: 64 bytes a level would already be too many for a walk
+    // 1000 levels on a 64 KiB stack: 64 bytes a level would already be too many for a walk
     // that recursed.
     TFixtureTree tree;
-    const int files = buildChain(tree.root(), 4000, 1000, false);
+    const int files = buildChain(tree.root(), 1000, 250, false);
     TScanHarness h(tree.root());
     TSmallStackRun run{&h, tree.root()};
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, &attr, scanOnSmallStack, &run), 0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
     EXPECT_EQ(static_cast<int>(h.found.size()), files);
-    EXPECT_EQ(h.folders.size(), 4001u);
+    EXPECT_EQ(h.folders.size(), 1001u);
 }
 
 } // namespace

@@ -108,6 +108,11 @@ public:
     bool dateTest(const FoundEntry& entry) const;
     bool sizeTest(const FoundEntry& entry) const;
 
+    // The whole name on disk of entry, when entry is the one the scanner is handing to its
+    // callbacks right now (its name field holds that name cut to 200 bytes); otherwise the
+    // entry's own name field. Patterns are matched against this, and a folder row is built from it.
+    std::string_view wholeName(const FoundEntry& entry) const;
+
     int mode() const { return mode_; }
     bool fromSimplePage() const { return fromSimplePage_; }
     bool singleThread() const { return singleThread_; }
@@ -140,6 +145,7 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex notEnteredMutex_; // a stopping worker reads the first path from another thread
     std::string firstNotEntered_;
+    std::string_view wholeName_; // of the entry being handed to the callbacks
 
     TVisitFn onVisit_;
     TFolderFn onFolder_;

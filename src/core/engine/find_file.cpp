@@ -2,21 +2,10 @@
 
 #include "core/platform/oledate.h"
 
-#include <cmath>
-
 namespace ferrant {
-namespace {
-
-// 1 January 1900, the date of an entry whose time cannot be converted.
-constexpr double kFallbackDate = 2.0;
-
-} // namespace
 
 double entryDate(std::int64_t seconds, std::int64_t nanoseconds) {
-    const double d = platform::oleDateFromFileTime(seconds, nanoseconds);
-    // The conversion answers exactly 0 (day zero, midnight) when the local time is not known.
-    if (!std::isfinite(d) || d == 0.0) return kFallbackDate;
-    return d;
+    return platform::oleDateFromFileTime(seconds, nanoseconds);
 }
 
 bool TmyFindFile::findFirst(const std::string& folder, bool shortReadIsEnd) {
@@ -73,7 +62,7 @@ std::uint32_t TmyFindFile::attributes() const {
 void fillFoundEntry(FoundEntry& entry, std::string_view name, bool isFolder, const platform::TDirEntryStat* stat) {
     setShortString(entry.name, sizeof entry.name, kMaxNameLength, name);
     entry.size = stat ? stat->size : 0;
-    entry.date = stat ? entryDate(stat->mtimeSeconds, stat->mtimeNanoseconds) : kFallbackDate;
+    entry.date = stat ? entryDate(stat->mtimeSeconds, stat->mtimeNanoseconds) : platform::noDate();
     entry.attributes = entryAttributes(name, isFolder, stat);
     entry.inArchive = 0;
 }

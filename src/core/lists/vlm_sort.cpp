@@ -147,7 +147,11 @@ bool TVLM::Sort(int kind) {
         ShowError(kSortErrorText);
         return false;
     }
-    if (!writeBackMemoryPart())
+    // The sort reads the file: every record must be in it. The read-ahead window would show the
+    // old order.
+    dropReadWindow();
+    lastGet_ = -2;
+    if (!Flush() || !writeBackMemoryPart())
         return false;
     // The memory part stays allocated while the engine runs (the list is closed: capacity 0, no
     // file), so that a failed run can give the list back exactly as it was.

@@ -111,6 +111,44 @@ void TRawFile::adviseSequential() const {
         (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+std::int64_t TRawFile::copyTo(const TRawFile& target, std::int64_t from, std::int64_t to, std::int64_t length) const {
+    if (fd_ < 0 || target.fd_ < 0 || from < 0 || to < 0 || length < 0)
+        return -1;
+    std::int64_t done = 0;
+    bool inKernel = true;
+    while (done < length && inKernel) {
+        loff_t in = from + done, out = to + done;
+        const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(length - done, std::int64_t{1} << 30));
+        const ssize_t n = ::copy_file_range(fd_, &in, target.fd_, &out, piece, 0);
+        if (n > 0) {
+            done += n;
+        } else if (n == 0) {
+            return done; // this file ended
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+            inKernel = false; // not between these files: copy through a buffer
+        } else {
+            return done > 0 ? done : -1;
+        }
+    }
+    if (done == length)
+        return done;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length - done, 1 << 20)));
+    while (done < length) {
+        const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(length - done, static_cast<std::int64_t>(buffer.size())));
+        const std::int64_t got = readAt(buffer.data(), piece, from + done);
+        if (got <= 0)
+            break;
+        const std::int64_t put = target.writeAt(buffer.data(), static_cast<std::size_t>(got), to + done);
+        if (put > 0)
+            done += put;
+        if (put != got)
+            break;
+    }
+    return done > 0 ? done : -1;
+}
+
 std::int64_t TRawFile::writeGatherAt(const TSlice* slices, std::size_t count, std::int64_t offset) const {
     if (fd_ < 0 || offset < 0)
         return -1;

@@ -43,6 +43,12 @@ public:
     // Tells the kernel the file will be read sequentially (a hint; errors are ignored).
     void adviseSequential() const;
 
+    // Copies length bytes from offset from of this file to offset to of target, inside the kernel
+    // (copy_file_range) where the file systems allow it, else through a buffer. Returns the bytes
+    // copied: fewer than length when this file ends early, the disk is full or an error stopped the
+    // copy (-1 when nothing was copied because of an error).
+    std::int64_t copyTo(const TRawFile& target, std::int64_t from, std::int64_t to, std::int64_t length) const;
+
     // One piece of a gathered write.
     struct TSlice {
         const void* data;

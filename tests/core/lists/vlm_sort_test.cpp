@@ -96,6 +96,7 @@ TEST(VlmSort, ListThatNeverOverflowedComesBackIntoMemory) {
         ASSERT_TRUE(list.Add(&r));
     }
     EXPECT_EQ(sizes(list), range(0, 26));
+    ASSERT_TRUE(list.Flush());
     EXPECT_EQ(std::filesystem::file_size(list.fileName()), 18u * 804);
 }
 
@@ -234,7 +235,8 @@ TEST(VlmSort, TextModeListsSortTheirLongRecords) {
 
 // Stray bytes at the end of the list file, beyond where the memory part is written back, make
 // its length no multiple of the record length, which the engine refuses.
-void spoilListFile(const TVLM& list) {
+void spoilListFile(TVLM& list) {
+    ASSERT_TRUE(list.Flush());
     std::ofstream(list.fileName(), std::ios::app | std::ios::binary)
         << std::string(static_cast<std::size_t>(list.capacity()) * list.recordLength() + 1, 'x');
 }

@@ -167,6 +167,32 @@ TEST(VlmSort, DataFolderTooLongForTheLogFieldStillSorts) {
     EXPECT_EQ(sizes(list), range(0, 25));
 }
 
+// The control block has 260 bytes for each file name; a longer temporary folder must not make
+// every sort fail, whether the list is sorted in memory or through run files beside it.
+TEST(VlmSort, TemporaryFolderLongerThanTheControlBlocksNamesStillSorts) {
+    TListTempDir dir;
+    test::TRecordingHost host;
+    const std::string folder = dir.path() + std::string(200, 'a') + "/" + std::string(120, 'b') + "/";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    for (const std::int64_t budget : {std::int64_t{0}, std::int64_t{64} << 10}) {
+        setSortMemoryBudget(budget);
+        TVLM list;
+        ASSERT_TRUE(list.Create(20, kFoundRecordLength, folder));
+        ASSERT_GE(list.fileName().size(), 260u);
+        addScrambled(list, 300);
+        const bool sorted = list.Sort(1);
+        setSortMemoryBudget(0);
+        ASSERT_TRUE(sorted) << "budget " << budget;
+        EXPECT_EQ(sizes(list), range(299, -1, -1));
+        EXPECT_EQ(list.fileName().rfind(folder, 0), 0u) << list.fileName();
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+            ++files;
+        EXPECT_EQ(files, 1u) << "only the list file stays";
+    }
+    EXPECT_TRUE(host.calls().empty());
+}
+
 TEST(VlmSort, KindsZeroAndOneGiveReversedOrders) {
     TListTempDir dir;
     TVLM list;

@@ -36,14 +36,16 @@ constexpr std::size_t kMaxFanIn = 500;
 // The records of one run read into memory, with their prepared keys.
 class TBatch {
 public:
-    TBatch(const TRecordOrder& order, std::int64_t budget, std::int64_t totalRecords)
+    // With mapped, the records are taken from the input's mapping and no buffer is needed.
+    TBatch(const TRecordOrder& order, std::int64_t budget, std::int64_t totalRecords, bool mapped)
         : len_(order.recordLength()), keyed_(order) {
         const std::size_t perRecord = len_ + TKeyedRecords::overheadPerRecord(order);
         // A quarter of the budget is left for the folded texts.
         capacity_ = std::min<std::int64_t>(totalRecords, std::max<std::int64_t>(1, budget / 4 * 3 / perRecord));
         capacity_ = std::min<std::int64_t>(capacity_, 0xFFFFFFFFll);
         arenaAllowance_ = static_cast<std::size_t>(std::max<std::int64_t>(0, budget - capacity_ * static_cast<std::int64_t>(perRecord)));
-        records_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity_) * len_);
+        if (!mapped)
+            records_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity_) * len_);
         writeBlock_ = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 16), len_, 16u << 20);
     }
 
@@ -61,6 +63,14 @@ public:
         }
         keyed_.prepare(records_.get(), used_, arenaAllowance_);
         return true;
+    }
+
+    // Prepares the keys of the next records of a mapped input, from *next on, as many as fit; *next
+    // moves past them.
+    void take(const std::uint8_t* data, std::int64_t& next, std::int64_t total) {
+        const std::int64_t n = std::min(capacity_, total - next);
+        used_ = keyed_.prepare(data + next * len_, n, arenaAllowance_);
+        next += used_;
     }
 
     void sort() { keyed_.sort(); }
@@ -128,7 +138,8 @@ std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, con
 
 // Sorts with sorted runs in the output's folder, merged at the end (one run goes straight to the
 // output).
-std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& output,
+std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
+                          const std::string& output,
                           std::int64_t total, std::int64_t budget, TSortLog& log, std::string& error) {
     const auto started = std::chrono::steady_clock::now();
     const std::uint32_t len = order.recordLength();
@@ -136,9 +147,16 @@ std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& i
     std::vector<TRunFile> runs;
     {
         std::int64_t next = 0;
-        TBatch batch(order, budget, total);
+        // Batches are taken straight from the input's mapping where it can be had, and its pages
+        // are given back once their run is written: no copy, no buffer to fault in.
+        platform::TMappedFile map;
+        const bool mapped = map.open(input) && map.size() == total * len;
+        TBatch batch(order, budget, total, mapped);
         for (;;) {
-            if (!batch.fill(in, next, total)) {
+            const std::int64_t first = next;
+            if (mapped) {
+                batch.take(map.data(), next, total);
+            } else if (!batch.fill(in, next, total)) {
                 error = "cannot read the input";
                 return kSortOpenInput;
             }
@@ -161,7 +179,10 @@ std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& i
                 return kSortOk;
             run.records = batch.prepared();
             runs.push_back(std::move(run));
-            batch.carryOver();
+            if (mapped)
+                map.release(first * len, (next - first) * len);
+            else
+                batch.carryOver();
             if (last)
                 break;
         }
@@ -206,7 +227,7 @@ std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std
         }
     }
     in.adviseSequential();
-    const std::int32_t rc = sortWithRuns(order, in, output, total, budget, log, error);
+    const std::int32_t rc = sortWithRuns(order, in, input, output, total, budget, log, error);
     if (rc == kSortOk)
         log.line("sorted in " + std::to_string(msSince(started)) + " ms");
     return rc;

@@ -18,6 +18,7 @@ using sortio::TRunReader;
 namespace {
 
 constexpr std::size_t kWriteBuffer = 8u << 20;
+constexpr std::size_t kMaxReadBuffer = 4u << 20;
 constexpr std::int64_t kSamplesPerRun = 64;
 constexpr unsigned kMaxMergeThreads = 4;
 constexpr std::size_t kMaxOpenRuns = 512;
@@ -37,8 +38,9 @@ std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, s
     const std::uint32_t len = order.recordLength();
     const std::size_t outBytes = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 4), len, kWriteBuffer);
     // Two output buffers, the rest of the budget shared by the sources.
-    const std::size_t perSource = std::max<std::size_t>(
-        len, (static_cast<std::size_t>(budget) - std::min<std::size_t>(2 * outBytes, budget)) / count);
+    // Larger reads than a few MiB only delay the first records: the kernel reads ahead anyway.
+    const std::size_t perSource = std::clamp<std::size_t>(
+        (static_cast<std::size_t>(budget) - std::min<std::size_t>(2 * outBytes, budget)) / count, len, kMaxReadBuffer);
     std::vector<std::unique_ptr<TRunReader>> sources;
     std::vector<std::size_t> heap;
     for (std::size_t i = 0; i < count; ++i) {

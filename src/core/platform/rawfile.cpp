@@ -215,6 +215,14 @@ bool TMappedFile::open(const std::string& path) {
     return true;
 }
 
+void TMappedFile::release(std::int64_t offset, std::int64_t length) const {
+    const auto page = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+    const std::int64_t first = (std::max<std::int64_t>(offset, 0) + page - 1) / page * page;
+    const std::int64_t end = std::min(offset + length, size_) / page * page;
+    if (data_ != nullptr && end > first)
+        (void)::madvise(const_cast<std::uint8_t*>(data_) + first, static_cast<std::size_t>(end - first), MADV_DONTNEED);
+}
+
 void TMappedFile::close() {
     if (data_ != nullptr)
         ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));

@@ -76,6 +76,9 @@ public:
     void close();
     const std::uint8_t* data() const { return data_; }
     std::int64_t size() const { return size_; }
+    // Gives back the memory of the whole pages inside bytes offset .. offset+length-1 that have
+    // been read (the file's pages stay in the page cache; reading them again maps them again).
+    void release(std::int64_t offset, std::int64_t length) const;
 
 private:
     const std::uint8_t* data_ = nullptr;

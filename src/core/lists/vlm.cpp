@@ -5,10 +5,12 @@
 #include "core/platform/files.h"
 #include "core/platform/folders.h"
 #include "core/platform/mounts.h"
+#include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -76,10 +78,14 @@ bool TVLM::Create(std::int64_t capacity, std::uint16_t recordLength, const std::
     if (recordLength == 0)
         return false;
     tempFolder_ = listTempFolder(tempFolder);
+    errno = 0;
     std::string name = platform::makeUniqueTempFile(tempFolder_, "FRN");
-    if (name.empty())
+    if (name.empty()) {
+        lastError_ = errno;
         return false;
+    }
     if (!file_.open(name, platform::TRawFile::Mode::ReadWrite)) {
+        lastError_ = errno;
         deleteListFile(name);
         return false;
     }
@@ -151,7 +157,9 @@ bool TVLM::Flush() {
         return true;
     const std::int64_t at = flushedRecords() * recordLength_;
     const std::int64_t bytes = pending_ * recordLength_;
+    errno = 0;
     if (file_.writeAt(pendingBlock_.get(), static_cast<std::size_t>(bytes), at) != bytes) {
+        lastError_ = errno;
         // A piece of a block at the end would make the file no multiple of the record length,
         // which the sort refuses; the records are still in the buffer.
         (void)file_.truncate(at);
@@ -194,7 +202,9 @@ bool TVLM::Add(const void* record) {
         if (pendingRoom_ > 0) {
             std::memcpy(pendingBlock_.get() + pending_ * recordLength_, record, recordLength_);
             ++pending_;
-        } else if (const std::int64_t at = filePosition(count_); file_.writeAt(record, recordLength_, at) != recordLength_) {
+        } else if (const std::int64_t at = filePosition(count_);
+                   (errno = 0, file_.writeAt(record, recordLength_, at)) != recordLength_) {
+            lastError_ = errno;
             (void)file_.truncate(at);
             return false;
         }
@@ -258,8 +268,10 @@ bool TVLM::Put(const void* record, std::int64_t index) {
     }
     if (slot >= windowFirst_ && slot < windowFirst_ + windowCount_)
         std::memcpy(window_.get() + (slot - windowFirst_) * recordLength_, record, recordLength_);
+    errno = 0;
     if (file_.writeAt(record, recordLength_, filePosition(index)) == recordLength_)
         return true;
+    lastError_ = errno;
     dropReadWindow(); // the file may hold a piece of the new record
     return false;
 }
@@ -306,11 +318,13 @@ bool TVLM::AppendList(TVLM& target, TVLM& source) {
                 if (!target.Flush())
                     return false;
                 const std::int64_t at = target.flushedRecords() * len;
+                errno = 0;
                 const std::int64_t copied = source.file_.copyTo(target.file_, first * len, at, k * len);
                 const std::int64_t whole = std::max<std::int64_t>(copied, 0) / len;
                 target.count_ += whole;
                 i += whole;
                 if (whole < k) {
+                    target.lastError_ = errno;
                     (void)target.file_.truncate(at + whole * len);
                     return false;
                 }
@@ -339,6 +353,15 @@ bool TVLM::MergeLists(TVLM& target, const TVLMArray& sources, bool showProgress)
     if (showProgress)
         uiHost().progressSetProgress(0);
     return ok;
+}
+
+std::string listFailureText(const TVLM& list, bool creating) {
+    const int error = list.lastError();
+    if (error == ENOSPC || error == EDQUOT)
+        return MessageText(33);
+    std::string text = creating ? "Cannot create a list file in " + list.tempFolder()
+                                : "Cannot write the list file " + list.fileName();
+    return text + ": " + (error != 0 ? std::strerror(error) : "the file did not grow");
 }
 
 } // namespace ferrant

@@ -65,7 +65,7 @@ public:
 
     // Appends a copy of one record (recordLength bytes). False when it could not be stored: the
     // write-behind buffer is full and writing it to the list file fell short (disk full). The count
-    // is then unchanged and the records added before stay in the list.
+    // is then unchanged, the records added before stay in the list, and lastError() tells why.
     bool Add(const void* record);
 
     // The record at index, or nullptr when index is outside 0..count-1. A record in memory is
@@ -115,6 +115,14 @@ public:
     bool created() const { return created_; }
     bool fileOpen() const { return file_.isOpen(); }
     const std::string& fileName() const { return fileName_; }
+    // The folder the list file is (or was to be) made in, with a trailing "/".
+    const std::string& tempFolder() const { return tempFolder_; }
+    // The system's error number of the last failure to make the list file or to store records
+    // (Create, Add, Put, Sort); 0 when there was none or the system gave no reason.
+    int lastError() const { return lastError_; }
+    // Why the last Sort failed, in words ("No space left on device", the sort engine's message);
+    // empty after a Sort that succeeded.
+    const std::string& sortFailure() const { return sortFailure_; }
 
     // The command text that Sort hands to the engine for a kind and record length; empty for an
     // unknown kind.
@@ -158,7 +166,13 @@ private:
     std::int64_t windowFirst_ = 0;
     std::int64_t windowCount_ = 0;
     std::int64_t lastGet_ = -2; // the index of the last Get of a file-held record
+    int lastError_ = 0;
+    std::string sortFailure_;
 };
+
+// The message for a list that could not be made or could not grow: "Disk is full!" when the file
+// system (or the user's quota) is full, else what failed, where, and the system's reason.
+std::string listFailureText(const TVLM& list, bool creating);
 
 // Deletes a list or spill file the way every temporary file is deleted: a drive root is never
 // deleted; otherwise the owner gets write permission and the delete is tried up to three times.

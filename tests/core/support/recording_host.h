@@ -47,6 +47,7 @@ public:
     void progressSetInfo(const std::string& text) override { record("info-line", text); }
     void progressSetFileProgress(int percent) override { record("fileProgress", std::to_string(percent)); }
     void progressSetCompareSize(const std::string& text) override { record("compare", text); }
+    void progressShowFileProgress(const std::string& label) override { record("fileLabel", label); }
     void progressSetSearchText(const std::string& text) override { record("searchText", text); }
     void progressFinished() override { record("finished", ""); }
     void progressSetStopHandler(std::function<void()> onStop) override;

@@ -1,6 +1,7 @@
 #include "core/platform/rawfile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -49,17 +50,42 @@ TRawFile& TRawFile::operator=(TRawFile&& other) noexcept {
     return *this;
 }
 
-bool TRawFile::open(const std::string& path, Mode mode) {
-    close();
+namespace {
+int openFlags(TRawFile::Mode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case Mode::ReadOnly: flags |= O_RDONLY; break;
-    case Mode::ReadWrite: flags |= O_RDWR; break;
-    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case TRawFile::Mode::ReadOnly: flags |= O_RDONLY; break;
+    case TRawFile::Mode::ReadWrite: flags |= O_RDWR; break;
+    case TRawFile::Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
+    return flags;
+}
+
+int openRetried(int dir, const char* path, int flags) {
+    int fd;
     do {
-        fd_ = ::open(path.c_str(), flags, 0600);
-    } while (fd_ < 0 && errno == EINTR);
+        fd = ::openat(dir, path, flags, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+} // namespace
+
+bool TRawFile::open(const std::string& path, Mode mode) {
+    close();
+    fd_ = openRetried(AT_FDCWD, path.c_str(), openFlags(mode));
+    return fd_ >= 0;
+}
+
+bool TRawFile::openFolder(const std::string& path) {
+    close();
+    fd_ = openRetried(AT_FDCWD, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd_ >= 0;
+}
+
+bool TRawFile::openIn(const TRawFile& folder, const char* name, Mode mode) {
+    close();
+    if (name == nullptr || *name == 0 || std::strchr(name, '/') != nullptr) return false;
+    fd_ = openRetried(folder.fd_, name, openFlags(mode));
     return fd_ >= 0;
 }
 
@@ -68,6 +94,14 @@ void TRawFile::close() {
         ::close(fd_);
         fd_ = -1;
     }
+}
+
+std::int64_t TRawFile::readOnce(void* buffer, std::size_t length, std::int64_t offset) const {
+    ssize_t n;
+    do {
+        n = ::pread(fd_, buffer, length, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return n;
 }
 
 std::int64_t TRawFile::readAt(void* buffer, std::size_t length, std::int64_t offset) const {

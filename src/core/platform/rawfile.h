@@ -26,12 +26,21 @@ public:
 
     // Opens path (closing any file open before). False when it cannot be opened.
     bool open(const std::string& path, Mode mode);
+    // Opens a folder, only as the place for openIn.
+    bool openFolder(const std::string& path);
+    // Opens name (a single component, no "/") in the folder that folder has open, without
+    // walking the folder's path again.
+    bool openIn(const TRawFile& folder, const char* name, Mode mode);
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
     // Reads up to length bytes at offset (retrying interrupted and partial reads); returns the
     // bytes read: fewer than length at the end of the file, -1 on an error.
     std::int64_t readAt(void* buffer, std::size_t length, std::int64_t offset) const;
+    // One read of up to length bytes at offset (retried only when interrupted): the bytes read,
+    // 0 at the end of the file, -1 on an error. From a regular file fewer than length bytes
+    // mean that the end of the file was reached.
+    std::int64_t readOnce(void* buffer, std::size_t length, std::int64_t offset) const;
     // Writes length bytes at offset (retrying partial writes); returns the bytes written, which is
     // fewer than length only when the disk is full or an error stopped the write (-1 when nothing
     // was written because of an error).

@@ -15,6 +15,10 @@ public:
         ReadOnly,  // open an existing file for reading
         ReadWrite, // open an existing file for reading and writing
         Create,    // create or truncate, read and write, mode 0600
+        OverwriteExisting, // open an existing regular file for writing, neither truncated nor
+                           // through a symbolic link (a link, or anything but a regular file, fails)
+        ReadRegular,       // open an existing regular file for reading; a FIFO, device or folder
+                           // fails at once instead of blocking or reading nonsense
     };
 
     TRawFile() = default;
@@ -51,6 +55,11 @@ public:
     bool truncate(std::int64_t length) const;
     // Tells the kernel the file will be read sequentially (a hint; errors are ignored).
     void adviseSequential() const;
+    // Writes the file's data through to the disk (fdatasync); false on an error.
+    bool syncData() const;
+    // Sets the modification time (seconds and nanoseconds since the epoch; the access time
+    // becomes now) and the permission bits (mode & 0777). False when either failed.
+    bool setModifiedAndPermissions(std::int64_t seconds, std::int64_t nanoseconds, std::uint32_t mode) const;
 
     // Copies length bytes from offset from of this file to offset to of target, inside the kernel
     // (copy_file_range) where the file systems allow it, else through a buffer. Returns the bytes

@@ -244,9 +244,11 @@ void TfrmMain::buildWindow() {
 void TfrmMain::FormCreate() {
     QApplication::setApplicationName("Ferrant");
     readIniSettings();
+    // Working files go into a locked folder of this run's own (removed at the end, or by the next
+    // start when this one is killed).
+    openRunFolder();
+    // A store that cannot be opened says so itself, with the reason.
     openSettingsStore();
-    if (!settingsStore() || !settingsStore()->IsOpen())
-        ShowError("Cannot open: " + frnSettings().dataFolder + kSettingsStoreName);
     loadOptions();
     loadListOptions();
     readDrives();
@@ -297,7 +299,10 @@ void TfrmMain::changeEvent(QEvent* event) {
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (listView_ && pgMain->currentWidget() == pgList) listView_->fitColumns();
+    if (listView_ && pgMain->currentWidget() == pgList) {
+        listView_->fitColumns();
+        listView_->mergeVisibleTextLines(); // more or fewer rows are visible now
+    }
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -568,8 +573,7 @@ void TfrmMain::btnSearchClick() {
     if (!slot) return;
     std::unique_ptr<TFunc> job = makeSearchJob(mode_, true, *easy_, *ext_);
     if (!job) {
-        ShowInformation(mode_ == 2 ? "The duplicate file search is not available in this version yet."
-                                   : "The text search is not available in this version yet.");
+        ShowInformation("The duplicate file search is not available in this version yet.");
         return;
     }
     freeJobs();

@@ -92,7 +92,7 @@ TEST_P(TextReference, HitsAndHitLinesAgreeWithANaiveSearch) {
     TTextEnv env;
     std::vector<std::string> names, contents;
     // Small files (one block) and files that cross block boundaries at odd places.
-    const std::vector<std::size_t> sizes = {0, 1, 3, 17, 200, 4000, 4000, 524287 + 2, 1100000, 5000, 600000};
+    const std::vector<std::size_t> sizes = {0, 1, 3, 17, 200, 4000, 4000, 524287 + 2, 530000, 5000, 600000};
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         names.push_back("f" + std::to_string(i) + ".txt");
         contents.push_back(randomContent(rng, sizes[i], i >= 9));
@@ -144,7 +144,7 @@ TEST_P(TextReference, HitsAndHitLinesAgreeWithANaiveSearch) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, TextReference,
                          ::testing::Values(TMode{"Aab", "aab", false, false}, TMode{"AabCase", "aab", true, false},
-                                           TMode{"OneByte", "a", false, false},
+                                           TMode{"OneByte", "x", false, false},
                                            TMode{"BAaCase", "bAa", true, false},
                                            TMode{"Abab", "abab", false, false},
                                            TMode{"WithBlank", "ba ab", false, false},

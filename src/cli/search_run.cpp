@@ -118,6 +118,7 @@ void TJobHost::progressSetStatus(const std::string& text) {
 }
 
 void TJobHost::progressSetInfo(const std::string& text) {
+    if (text.empty()) return; // clearing the info line shows nothing on a terminal
     std::lock_guard lock(mutex_);
     clearLine();
     terminal_.showInformation(text);

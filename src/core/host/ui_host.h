@@ -19,6 +19,11 @@ struct TFoundLabels {
     std::string deletedSize = "0";
     std::string selectedFiles = "0";
     std::string foundText; // text search: getCountText of the found text lines; else empty
+    // Duplicate searches: getCountText of the duplicate files and groups, getSizeText of the
+    // duplicate size; empty for every other search.
+    std::string dupFiles;
+    std::string dupGroups;
+    std::string dupSize;
 };
 
 class TUiHost {
@@ -55,6 +60,9 @@ public:
     virtual void progressSetFileProgress(int percent) { (void)percent; }
     // Sets the compare label to message 29, a blank, and the text.
     virtual void progressSetCompareSize(const std::string& text) { (void)text; }
+    // Shows or hides the compare label and the file progress bar of a duplicate search.
+    virtual void progressShowCompare(bool visible) { (void)visible; }
+    virtual void progressShowFileProgress(bool visible) { (void)visible; }
     virtual void progressSetSearchText(const std::string& text) { (void)text; }
     // The job has ended: Stop is hidden and "Main Window" shown.
     virtual void progressFinished() {}

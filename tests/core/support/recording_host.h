@@ -47,6 +47,8 @@ public:
     void progressSetInfo(const std::string& text) override { record("info-line", text); }
     void progressSetFileProgress(int percent) override { record("fileProgress", std::to_string(percent)); }
     void progressSetCompareSize(const std::string& text) override { record("compare", text); }
+    void progressShowCompare(bool v) override { record("showCompare", v ? "1" : "0"); }
+    void progressShowFileProgress(bool v) override { record("showFileProgress", v ? "1" : "0"); }
     void progressSetSearchText(const std::string& text) override { record("searchText", text); }
     void progressFinished() override { record("finished", ""); }
     void progressSetStopHandler(std::function<void()> onStop) override;

@@ -21,6 +21,8 @@ function(ferrant_core_test layer)
   # The shared test support uses the host layer, so every test links it.
   ferrant_link_layers(test_${layer} ${layer} host)
   target_link_libraries(test_${layer} PRIVATE ferrant_test_support GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(test_${layer} DISCOVERY_TIMEOUT 60
+  # Every value-parameterized suite names its cases; without NO_PRETTY_VALUES CTest would append
+  # gtest's print of the parameter, a byte dump for plain structs.
+  gtest_discover_tests(test_${layer} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "FERRANT_TEST_BIN=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -1,0 +1,16 @@
+# Fails when a test name in CTest's list carries a parameter print ("# GetParam() = ...") or a bare
+# case index ("Suite.Test/3"): value-parameterized suites must name their cases.
+execute_process(COMMAND ${CTEST} -N --test-dir ${BUILD} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ctest -N failed: ${rc}")
+endif()
+string(REGEX MATCHALL "Test +#[0-9]+: [^\n]*" names "${listing}")
+list(LENGTH names count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "ctest -N listed no tests")
+endif()
+foreach(line IN LISTS names)
+  if(line MATCHES "GetParam|TypeParam|byte object|/[0-9]+$")
+    message(SEND_ERROR "unreadable test name: ${line}")
+  endif()
+endforeach()

@@ -1,0 +1,141 @@
+#include "core/lists/selections.h"
+
+#include "lists_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ferrant {
+namespace {
+
+using test::fileRecord;
+using test::TListTempDir;
+
+// One row of a test list.
+struct TRow {
+    std::uint8_t kind;
+    std::int32_t group;
+    double date;
+    std::string folder = "/d/";
+};
+
+// A list of the rows with only two of them in memory, so that the walks also read the list file.
+class SelectionsTest : public ::testing::Test {
+protected:
+    void fill(const std::vector<TRow>& rows) {
+        ASSERT_TRUE(list.Create(2, kFoundRecordLength));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            TFoundRecord rec = fileRecord("f" + std::to_string(i), rows[i].folder, 10);
+            rec.kind = rows[i].kind;
+            rec.group = rows[i].group;
+            rec.date = rows[i].date;
+            ASSERT_TRUE(list.Add(&rec));
+        }
+    }
+    std::vector<std::int64_t> groups(TGroupKeep keep) {
+        std::vector<std::int64_t> picked;
+        TSelectResult r = selectGroups(list, keep, [&](std::int64_t i) { picked.push_back(i); });
+        EXPECT_EQ(r.selected, static_cast<std::int64_t>(picked.size()));
+        EXPECT_FALSE(r.stopped);
+        return picked;
+    }
+    std::vector<std::int64_t> folder(std::int64_t current, TFolderMatch match) {
+        std::vector<std::int64_t> picked;
+        selectFolder(list, current, match, [&](std::int64_t i) { picked.push_back(i); });
+        return picked;
+    }
+
+    TListTempDir dir;
+    TVLM list;
+};
+
+using Idx = std::vector<std::int64_t>;
+
+TEST_F(SelectionsTest, GroupOfThreeDatesKeepsNewestOrOldest) {
+    fill({{kKindFile, 1, 5}, {kKindFile, 1, 7}, {kKindFile, 1, 9}});
+    EXPECT_EQ(groups(TGroupKeep::newest), (Idx{0, 1}));
+    EXPECT_EQ(groups(TGroupKeep::oldest), (Idx{1, 2}));
+}
+
+TEST_F(SelectionsTest, EqualDatesLeaveTheFirstInListOrder) {
+    fill({{kKindFile, 1, 3}, {kKindFile, 1, 9}, {kKindFile, 1, 9}, {kKindFile, 1, 3}, // group 1
+          {kKindArchiveMember, 2, 4}, {kKindFile, 2, 4}});                          // group 2
+    EXPECT_EQ(groups(TGroupKeep::newest), (Idx{0, 2, 3, 5}));
+    EXPECT_EQ(groups(TGroupKeep::oldest), (Idx{1, 2, 3, 5}));
+}
+
+TEST_F(SelectionsTest, OtherKindsInsideAGroupAreSkippedAndLaterGroupsStillHandled) {
+    // Group 1's second row is a deleted entry with the newest date of all; group 2 begins with
+    // a deleted entry and a folder row; group 3 is one file and a deleted entry.
+    fill({{kKindFile, 1, 5},   {kKindDeleted, 1, 99}, {kKindFile, 1, 7},
+          {kKindDeleted, 2, 1}, {kKindFolder, 2, 50},  {kKindFile, 2, 8}, {kKindFile, 2, 6},
+          {kKindFile, 3, 1},    {kKindDeleted, 3, 0}});
+    EXPECT_EQ(groups(TGroupKeep::newest), (Idx{0, 6}));
+    EXPECT_EQ(groups(TGroupKeep::oldest), (Idx{2, 5}));
+}
+
+TEST_F(SelectionsTest, AGroupIsARunOfRowsAndRowsWithoutGroupStay) {
+    // The same group number again after another group is a run of its own: each run keeps a
+    // file. Rows without a group are never selected.
+    fill({{kKindFile, 1, 5}, {kKindFile, 1, 7}, {kKindFile, 2, 1}, {kKindFile, 2, 2}, {kKindFile, 1, 9},
+          {kKindFile, -1, 1}, {kKindFile, -1, 2}});
+    EXPECT_EQ(groups(TGroupKeep::newest), (Idx{0, 2}));
+    EXPECT_EQ(groups(TGroupKeep::oldest), (Idx{1, 3}));
+}
+
+TEST_F(SelectionsTest, FolderSelectionsCompareFoldersByteForByte) {
+    fill({{kKindFile, -1, 0, "/data/"},     {kKindFile, -1, 0, "/Data/"},  {kKindFile, -1, 0, "/data/sub/"},
+          {kKindDeleted, -1, 0, "/data/"},  {kKindFolder, -1, 0, "/data/"}, {kKindArchiveMember, -1, 0, "/data/"},
+          {kKindTextLine, -1, 0, "/other/"}, {kKindFile, -1, 0, "/other/"}});
+    EXPECT_EQ(folder(0, TFolderMatch::sameFolder), (Idx{0, 5}));
+    EXPECT_EQ(folder(0, TFolderMatch::otherFolders), (Idx{1, 2, 7}));
+    EXPECT_EQ(folder(1, TFolderMatch::sameFolder), (Idx{1}));
+    EXPECT_EQ(folder(8, TFolderMatch::sameFolder), Idx{});
+    EXPECT_EQ(folder(-1, TFolderMatch::otherFolders), Idx{});
+}
+
+TEST_F(SelectionsTest, FolderSelectionNeedsAFolderAndForOthersTwoRows) {
+    fill({{kKindFile, -1, 0, "/only/"}});
+    EXPECT_EQ(folder(0, TFolderMatch::otherFolders), Idx{});
+    EXPECT_EQ(folder(0, TFolderMatch::sameFolder), (Idx{0}));
+
+    TFoundRecord blank = fileRecord("x", "/d/", 1);
+    setShortString(blank.folder, "   ");
+    ASSERT_TRUE(list.Add(&blank));
+    EXPECT_EQ(folder(1, TFolderMatch::sameFolder), Idx{});
+    EXPECT_EQ(folder(1, TFolderMatch::otherFolders), Idx{});
+}
+
+TEST_F(SelectionsTest, ProgressEvery500RowsCanStopTheWalk) {
+    std::vector<TRow> rows;
+    for (int i = 0; i < 1300; ++i)
+        rows.push_back({kKindFile, 1 + i / 2, static_cast<double>(i % 2)});
+    fill(rows);
+    std::vector<std::int64_t> calls;
+    std::int64_t picked = 0;
+    auto progress = [&](std::int64_t walked, std::int64_t selected) {
+        calls.push_back(walked);
+        EXPECT_EQ(selected, picked);
+        return walked < 1000;
+    };
+    TSelectResult r = selectGroups(list, TGroupKeep::newest, [&](std::int64_t) { ++picked; }, progress);
+    EXPECT_EQ(calls, (Idx{500, 1000}));
+    EXPECT_TRUE(r.stopped);
+    // One of each pair in the first 998 rows: the pair in rows 999 and 1000 is not known to be
+    // complete when the walk stops, and an unfinished group selects nothing.
+    EXPECT_EQ(r.selected, 499);
+    EXPECT_EQ(picked, 499);
+
+    calls.clear();
+    picked = 0;
+    r = selectFolder(list, 0, TFolderMatch::sameFolder, [&](std::int64_t) { ++picked; },
+                     [&](std::int64_t walked, std::int64_t) { calls.push_back(walked); return true; });
+    EXPECT_EQ(calls, (Idx{500, 1000}));
+    EXPECT_FALSE(r.stopped);
+    EXPECT_EQ(r.selected, 1300);
+}
+
+} // namespace
+} // namespace ferrant

@@ -87,5 +87,23 @@ TEST_F(CliDups, NoDuplicatesExitsWithOneAndItsMessage) {
     EXPECT_EQ(run("dups", {}).exitCode, 2);
 }
 
+TEST_F(CliDups, DupsetListsDuplicatesOfSourceFilesInTheSearchFolders) {
+    add("s/a", "alpha");
+    add("s/a2", "alpha");
+    add("s/lone1", "lonely");
+    add("s/lone2", "lonely");
+    add("q/copy", "alpha");
+    TCliResult r = run("dupset", {"--source", root + "s", "--search", root + "q"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto got = groups(r);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::set<std::string>(got[1].begin(), got[1].end()), (std::set<std::string>{"s/a", "s/a2", "q/copy"}));
+    EXPECT_NE(r.err.find("Duplicate groups: 1\nDuplicate files: 2\n"), std::string::npos);
+
+    EXPECT_EQ(run("dupset", {"--source", root + "s", "--search", root + "s"}).exitCode, 1);
+    EXPECT_EQ(run("dupset", {"--source", root + "s"}).exitCode, 2);
+    EXPECT_EQ(run("dupset", {root + "s"}).exitCode, 2);
+}
+
 } // namespace
 } // namespace ferrant::test

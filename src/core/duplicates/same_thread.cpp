@@ -63,13 +63,73 @@ TSameFilesThread::TSameFilesThread(TDupFunc& job, TVLM& input)
 bool TSameFilesThread::stopped() const { return stopFlag || job_.stopFlag; }
 
 TFoundRecord TSameFilesThread::record(std::int64_t index) {
+    if (index >= runFirst_ && index < runFirst_ + static_cast<std::int64_t>(run_.size()))
+        return run_[static_cast<std::size_t>(index - runFirst_)];
     TFoundRecord rec{};
     const std::uint8_t* row = list_.Get(index);
     if (row) std::memcpy(&rec, row, sizeof rec);
     return rec;
 }
 
-void TSameFilesThread::put(const TFoundRecord& rec, std::int64_t index) { list_.Put(&rec, index); }
+void TSameFilesThread::put(const TFoundRecord& rec, std::int64_t index) {
+    if (index >= runFirst_ && index < runFirst_ + static_cast<std::int64_t>(run_.size())) {
+        run_[static_cast<std::size_t>(index - runFirst_)] = rec;
+        runDirty_[static_cast<std::size_t>(index - runFirst_)] = 1;
+        return;
+    }
+    list_.Put(&rec, index);
+}
+
+// The leaders of one size compare every later entry of that size: the records of the run are read
+// once and held here, and what changed goes back to the list when the walk leaves the run.
+void TSameFilesThread::enterRun() {
+    const std::int64_t size = entrySize(cur_);
+    if (i_ >= runFirst_ && i_ < runEnd_ && size == runSize_) return;
+    flushRun();
+    runFirst_ = i_;
+    runSize_ = size;
+    runBudget_ = (availablePhysicalMemory() / 100) * frnSettings().useMemoryPercent;
+    // One pass counts the run and, while it is small enough, keeps its records.
+    run_.push_back(cur_);
+    for (runEnd_ = i_ + 1; runEnd_ < count_; ++runEnd_) {
+        const std::uint8_t* row = list_.Get(runEnd_);
+        if (!row) break;
+        TFoundRecord rec;
+        std::memcpy(&rec, row, sizeof rec);
+        if (entrySize(rec) != size) break;
+        if (!run_.empty() && static_cast<std::int64_t>(run_.size()) < kMaxHeldRecords)
+            run_.push_back(rec);
+        else
+            run_.clear();
+    }
+    if (static_cast<std::int64_t>(run_.size()) != runEnd_ - runFirst_ || run_.size() < 2) run_.clear();
+    runDirty_.assign(run_.size(), 0);
+}
+
+void TSameFilesThread::loadRun() {
+    run_.clear();
+    runDirty_.clear();
+    const std::int64_t n = runEnd_ - runFirst_;
+    if (n < 2 || n > kMaxHeldRecords) return;
+    run_.resize(static_cast<std::size_t>(n));
+    runDirty_.assign(static_cast<std::size_t>(n), 0);
+    for (std::int64_t k = 0; k < n; ++k) {
+        const std::uint8_t* row = list_.Get(runFirst_ + k);
+        if (!row) {
+            run_.clear();
+            runDirty_.clear();
+            return;
+        }
+        std::memcpy(&run_[static_cast<std::size_t>(k)], row, sizeof(TFoundRecord));
+    }
+}
+
+void TSameFilesThread::flushRun() {
+    for (std::size_t k = 0; k < run_.size(); ++k)
+        if (runDirty_[k]) list_.Put(&run_[k], runFirst_ + static_cast<std::int64_t>(k));
+    run_.clear();
+    runDirty_.clear();
+}
 
 void TSameFilesThread::append(const TFoundRecord& rec) {
     if (job_.duplicatesList()) job_.duplicatesList()->Add(&rec);
@@ -100,6 +160,7 @@ void TSameFilesThread::Execute() {
         cur_ = record(0);
         const bool useStore = frnSettings().useOptCompare;
         while (i_ < count_ - 1 && !stopped() && cur_.size != 0) {
+            enterRun();
             std::int64_t first = 0, last = 0, items = 0;
             if (useStore && decideGroupInMemory(first, last, items))
                 compareGroupInMemory(first, last, items);
@@ -107,6 +168,8 @@ void TSameFilesThread::Execute() {
                 compareOneLeader();
         }
     }
+    flushRun();
+    leader_.file.close();
     platform::removeTree(tempFolder_ + "arch/");
     host.progressShowCompare(false);
     job_.dupGroups = groups_;
@@ -232,16 +295,32 @@ bool TSameFilesThread::comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecor
 bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, std::int64_t ia,
                                        const std::string& p2, TFoundRecord& b, std::int64_t ib) {
     using platform::TRawFile;
-    TRawFile f1, f2;
-    if (!f1.open(p1, TRawFile::Mode::ReadOnly) || !f2.open(p2, TRawFile::Mode::ReadOnly)) return false;
-    platform::TFileId id1, id2;
-    if (platform::fileIdentity(f1, id1) && platform::fileIdentity(f2, id2) && id1 == id2) {
+    // A leader is compared with many partners in a row: its file stays open from one pair to the
+    // next, and when it fits into one block, its content stays in the first read buffer.
+    TLeaderFile& leader = leader_;
+    const bool plainLeader = !a.inArchive;
+    if (!(plainLeader && leader.index == ia && leader.file.isOpen() && leader.path == p1)) {
+        leader.index = -1;
+        leader.blockHeld = false;
+        if (!leader.file.open(p1, TRawFile::Mode::ReadOnly)) return false;
+        if (!platform::fileIdentity(leader.file, leader.id, leader.size)) return false;
+        leader.path = p1;
+        if (plainLeader) leader.index = ia;
+    }
+    TRawFile& f1 = leader.file;
+    TRawFile f2;
+    if (!f2.open(p2, TRawFile::Mode::ReadOnly)) return false;
+    platform::TFileId id2;
+    const platform::TFileId id1 = leader.id;
+    const std::int64_t size = leader.size;
+    std::int64_t size2 = -1;
+    if (!platform::fileIdentity(f2, id2, size2)) return false;
+    if (id1 == id2) {
         sameFile_ = true;
         return false;
     }
-    const std::int64_t size = f1.size();
     // A file whose length changed since the scan equals nothing.
-    if (size != entrySize(a) || f2.size() != entrySize(b)) return false;
+    if (size != entrySize(a) || size2 != entrySize(b)) return false;
     TUiHost& host = uiHost();
     const bool fileBar = size > kFileBarSize;
     if (fileBar) {
@@ -255,9 +334,11 @@ bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, s
         fileBarShown_ = false;
         showCompareSize(size);
     }
-    f1.adviseSequential();
-    f2.adviseSequential();
     const std::int64_t blockSize = job_.buffer.blockSize();
+    if (size > blockSize) {
+        f1.adviseSequential();
+        f2.adviseSequential();
+    }
     std::uint8_t* r1 = job_.buffer.first();
     std::uint8_t* r2 = job_.buffer.second();
     std::int64_t remaining = size, offset = 0;
@@ -266,7 +347,9 @@ bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, s
         if (stopped()) return false;
         host.processEvents();
         const std::int64_t chunk = std::min(remaining, blockSize);
-        const std::int64_t n1 = f1.readAt(r1, static_cast<std::size_t>(chunk), offset);
+        const bool held = leader.blockHeld && offset == 0 && chunk == size;
+        const std::int64_t n1 = held ? chunk : f1.readAt(r1, static_cast<std::size_t>(chunk), offset);
+        leader.blockHeld = leader.index == ia && offset == 0 && chunk == size && n1 == chunk;
         const std::int64_t n = f2.readAt(r2, static_cast<std::size_t>(chunk), offset);
         // The block covers what both reads returned; a short read means the file shrank.
         if (n1 != chunk || n != chunk) return false;
@@ -292,15 +375,6 @@ bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, s
 bool TSameFilesThread::decideGroupInMemory(std::int64_t& first, std::int64_t& last, std::int64_t& itemsInMemory) {
     const TFrnSettings& s = frnSettings();
     const std::int64_t size = entrySize(cur_);
-    // One count per run of equal sizes serves every leader inside it.
-    if (!(i_ >= runFirst_ && i_ < runEnd_ && size == runSize_)) {
-        runFirst_ = i_;
-        runSize_ = size;
-        runEnd_ = i_ + 1;
-        while (runEnd_ < count_ && entrySize(record(runEnd_)) == size)
-            ++runEnd_;
-        runBudget_ = (availablePhysicalMemory() / 100) * s.useMemoryPercent;
-    }
     const std::int64_t c = runEnd_ - i_;
     if (size == 0 || size / 1024 > s.maxFileSizeOpt) return false;
     if (c < s.minItemsGrp) return false;
@@ -326,7 +400,11 @@ void TSameFilesThread::compareGroupInMemory(std::int64_t first, std::int64_t las
     const std::int64_t savedJ = j_, savedI = i_, savedGroups = groups_;
     TVLMOpt store(&archiveMemberSource(), frnSettings().useArchiveOpt, tempFolder_);
     store.Create(entrySize(cur_), std::min(itemsInMemory, last - first + 1));
-    if (!store.Ready() || !store.Load(list_, first, last)) {
+    // The store reads the records from the list and may write into them.
+    flushRun();
+    const bool loaded = store.Ready() && store.Load(list_, first, last);
+    loadRun();
+    if (!loaded) {
         store.Destroy();
         j_ = savedJ;
         i_ = savedI;

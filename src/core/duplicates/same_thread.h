@@ -16,10 +16,12 @@
 
 #include "core/lists/found_record.h"
 #include "core/lists/vlm_opt.h"
+#include "core/platform/file_identity.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ferrant {
 
@@ -60,6 +62,20 @@ private:
     void joinGroup(TFoundRecord& partner, std::int64_t j);
     void leaveOut(TFoundRecord& partner, std::int64_t j);
     void nameMode();
+    void enterRun();
+    void loadRun();
+    void flushRun();
+
+    // The leader file of the last pair compared.
+    struct TLeaderFile {
+        std::int64_t index = -1; // -1: none kept (an archive member's copy is never kept)
+        std::string path;
+        platform::TRawFile file;
+        platform::TFileId id;
+        std::int64_t size = -1;
+        bool blockHeld = false; // the first read buffer holds the whole file
+    };
+    TLeaderFile leader_;
 
     TDupFunc& job_;
     TVLM& list_;
@@ -77,8 +93,12 @@ private:
     bool sameFile_ = false; // the last pair compared was one file reached twice
     TFoundRecord cur_{};
     std::string tempFolder_;
-    // The run of equal sizes last counted for the in-memory decision: entries runFirst_ to
-    // runEnd_ - 1 have the size runSize_, with runBudget_ bytes of memory to fill.
+    // The run of equal sizes the walk is in: entries runFirst_ to runEnd_ - 1 have the size
+    // runSize_, with runBudget_ bytes of memory for the group store. Its records are held in run_
+    // (changed ones marked in runDirty_) unless it has more than kMaxHeldRecords.
+    static constexpr std::int64_t kMaxHeldRecords = 20'000;
+    std::vector<TFoundRecord> run_;
+    std::vector<std::uint8_t> runDirty_;
     std::int64_t runFirst_ = -1;
     std::int64_t runEnd_ = -1;
     std::int64_t runSize_ = -1;

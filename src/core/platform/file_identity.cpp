@@ -17,8 +17,8 @@ bool fileIdentity(const std::string& path, TFileId& id) {
     return true;
 }
 
-bool fileIdentity(const TRawFile& file, TFileId& id) {
-    return file.identity(id.device, id.inode);
+bool fileIdentity(const TRawFile& file, TFileId& id, std::int64_t& length) {
+    return file.identity(id.device, id.inode, length);
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {

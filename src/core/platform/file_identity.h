@@ -19,8 +19,8 @@ struct TFileId {
 
 // The identity of the file at path (symbolic links followed). False when it cannot be had.
 bool fileIdentity(const std::string& path, TFileId& id);
-// The identity of an open file. False when the file is not open or the query fails.
-bool fileIdentity(const TRawFile& file, TFileId& id);
+// The identity and the length of an open file. False when the file is not open or the query fails.
+bool fileIdentity(const TRawFile& file, TFileId& id, std::int64_t& length);
 
 // Renames from to to; never replaces an existing to (renameat2 with RENAME_NOREPLACE, or link and
 // unlink where the file system lacks it). False when nothing was renamed.

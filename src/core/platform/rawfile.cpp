@@ -184,11 +184,12 @@ void TMappedFile::close() {
     size_ = 0;
 }
 
-bool TRawFile::identity(std::uint64_t& device, std::uint64_t& inode) const {
+bool TRawFile::identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length) const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
     device = st.st_dev;
     inode = st.st_ino;
+    length = st.st_size;
     return true;
 }
 

@@ -14,6 +14,7 @@ namespace ferrant::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNothingFound = 1;
 inline constexpr int kExitFailure = 2; // bad input or a failure
+inline constexpr int kExitInterrupted = 130; // Ctrl-C, SIGTERM or SIGHUP: the output is partial
 
 // Thrown to end the program with a code; main catches it after the stack has unwound, so that
 // the settings store and temporary files are released on the way.
@@ -29,9 +30,10 @@ struct TCliExit {
 void writeLine(std::string_view line);
 // Flushes stdout with the same handling.
 void flushOutput();
-// A value for one line of output: backslash, tab, LF and CR written as \\, \t, \n and \r, so
-// that every value stays on its line and in its field. A NUL byte (the end marker a full name
-// field carries) ends the value.
+// A value for one line of output: backslash, tab, LF and CR written as \\, \t, \n and \r, every
+// other control byte (0x01-0x1f) and DEL as \xHH (two lower-case hexadecimal digits), so that
+// every value stays on its line and in its field and nothing reaches the terminal as a control
+// sequence. A NUL byte (the end marker a full name field carries) ends the value.
 std::string escapeField(std::string_view text);
 // The same, appended to out (no allocation of its own, for the rows of a long list).
 void appendEscaped(std::string& out, std::string_view text);

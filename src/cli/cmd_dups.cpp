@@ -5,9 +5,12 @@
 #include "cli/dup_output.h"
 #include "cli/find_args.h"
 #include "cli/search_run.h"
+#include "core/disks/drives.h"
 #include "core/duplicates/dup_job.h"
+#include "core/engine/archive_reader_hook.h"
 #include "core/engine/jobs.h"
 #include "core/search/search_params.h"
+#include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 
 #include <memory>
@@ -23,16 +26,22 @@ int runDups(TCliContext& ctx, std::span<const std::string> args) {
         return choices.take(args[i]);
     });
     if (!a.sort.empty()) fail(kCmd + ": --sort: the duplicates list keeps its groups in the order found");
-    std::unique_ptr<ExtPar> ext = buildFindExtPar(kCmd, a);
+    std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a);
     choices.applyTo(ext->sameContent, ext->sameName, ext->ignoreExt);
     auto easy = std::make_unique<EasyPar>();
-    prepareSearchRun(ctx, a, *easy, *ext);
+
+    ctx.openStore();
+    installArchiveReader();
+    readDrives();
+    a.flags.apply();
+    prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
 
     TJobHost host(ctx.host);
     if (!checkExtPar(kModeSame, *ext, true, options().textExclusions)) return kExitFailure;
+    TRowOutput output(kCmd, a.output);
     TSame job(false, *easy, *ext);
     runToEnd(job, host);
-    return finishDupRun(job, a.output);
+    return endDupSearch(kCmd, job, output);
 }
 
 } // namespace
@@ -45,11 +54,10 @@ extern const TCliCommand kCommand_dups{
     "in find's line format; the group field carries the group number (1, 2, ...). Without --name\n"
     "the groups come largest size first; with --name alone in name order. The counters (found\n"
     "files, duplicate groups, duplicate files, duplicate size) go to stderr.\n\n" FERRANT_DUP_CHOICES_HELP
-    FERRANT_FIND_FILTER_HELP
-    "  --output FILE          write the lines to FILE instead of stdout\n"
+    FERRANT_FIND_FLAGS_HELP "  (--sort is not taken: the list keeps its groups together)\n"
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    "Exit status: 0 duplicates found, 1 none (\"No duplicate files founds.\"), 2 bad input. Ctrl-C\n"
-    "stops the search and prints the groups found so far.",
+    "Exit status: 0 duplicates found, 1 none (\"No duplicate files founds.\"), 2 bad input or a\n"
+    "failure, 130 interrupted: Ctrl-C stops the search and prints the groups found so far.",
     &runDups,
 };
 

@@ -93,9 +93,10 @@ int runDupSet(TCliContext& ctx, std::span<const std::string> args) {
 
     TJobHost host(ctx.host);
     if (!checkDupSetPar(*par, true, true)) return kExitFailure;
+    TRowOutput output(kCmd, a.output);
     TDupSet job(*par, *easy);
     runToEnd(job, host);
-    return finishDupRun(job, a.output);
+    return endDupSearch(kCmd, job, output);
 }
 
 } // namespace

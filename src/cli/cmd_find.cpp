@@ -3,7 +3,8 @@
 #include "cli/cli.h"
 #include "cli/find_args.h"
 #include "cli/search_run.h"
-#include "cli/search_specs.h"
+#include "core/disks/drives.h"
+#include "core/engine/archive_reader_hook.h"
 #include "core/engine/jobs.h"
 #include "core/lists/vlm.h"
 #include "core/search/search_params.h"
@@ -11,7 +12,6 @@
 #include "core/settings/options.h"
 
 #include <memory>
-#include <vector>
 
 namespace ferrant::cli {
 namespace {
@@ -20,25 +20,22 @@ const std::string kCmd = "find";
 
 int runFind(TCliContext& ctx, std::span<const std::string> args) {
     TFindArgs a = parseFindArgs(kCmd, args);
-    int sortKind = -1;
-    if (!a.sort.empty()) {
-        sortKind = sortKindOf(a.sort);
-        if (sortKind < 0) fail(kCmd + ": --sort: unknown kind: " + a.sort + " (try find --help)");
-    }
-    std::unique_ptr<ExtPar> ext = buildFindExtPar(kCmd, a);
+    const int sortKind = sortKindArgument(kCmd, a);
+    std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a);
     auto easy = std::make_unique<EasyPar>();
 
-    prepareSearchRun(ctx, a, *easy, *ext);
+    ctx.openStore();
+    installArchiveReader();
+    readDrives();
+    a.flags.apply();
+    prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
 
     TJobHost host(ctx.host);
     if (!checkExtPar(kModeFind, *ext, true, options().textExclusions)) return kExitFailure;
+    TRowOutput output(kCmd, a.output);
     TFind job(false, *easy, *ext);
     runToEnd(job, host);
-    TVLM* list = job.resultList();
-    if (!list || list->Count() == 0) return kExitNothingFound;
-    if (sortKind >= 0) list->Sort(sortKind); // a failed sort has said so and keeps the list order
-    writeRows(*list, a.output);
-    return kExitOk;
+    return endSearch(kCmd, job, output, sortKind);
 }
 
 } // namespace
@@ -49,18 +46,21 @@ extern const TCliCommand kCommand_find{
     "find [FLAGS] FOLDER...\n\n"
     "Searches the folders (and their subfolders) as the extended search page does and prints the\n"
     "found files, one line each, fields separated by tabs: kind (1 file, 5 folder, 6 archive\n"
-    "member), group, size in bytes, modification date (YYYY-MM-DD HH:MM:SS, local time),\n"
-    "attributes (a archive, s system, r read-only, h hidden; \"-\" where not set), folder, name,\n"
-    "member path (archive members), line text (empty here). Backslash, tab and line breaks inside\n"
-    "a field are written as \\\\, \\t, \\n and \\r. Names longer than 200 bytes and folders longer\n"
-    "than 255 bytes are cut, as in every result list.\n\n"
-    FERRANT_FIND_FILTER_HELP "\n"
-    "  --sort KIND            sort the list: size, size-desc, name, name-desc, folder, folder-desc,\n"
-    "                         date, date-desc, attr, attr-desc (otherwise in the order found)\n"
-    "  --output FILE          write the lines to FILE instead of stdout\n"
+    "member), group, size in bytes, modification date (YYYY-MM-DD HH:MM:SS, local time, the\n"
+    "fraction of a second dropped; empty when the date is unknown or out of range), attributes\n"
+    "(a archive, s system, r read-only, h hidden; \"-\" where not set), folder, name, member path\n"
+    "(archive members), line text (empty here), cut. Backslash, tab and line breaks inside a\n"
+    "field are written as \\\\, \\t, \\n and \\r, other control bytes as \\xHH. Names of 200 bytes or\n"
+    "more and folders of 255 bytes or more are cut, as in every result list: cut is 1 when\n"
+    "the row's name or folder (or member path) was cut, so that the row does not name its file\n"
+    "exactly (never act on such a row), else 0.\n\n"
+    FERRANT_FIND_FLAGS_HELP
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    "Exit status: 0 files found, 1 nothing found, 2 bad input. Ctrl-C stops the search and prints\n"
-    "what was found so far.",
+    "The FILE of --output is replaced only by a run that ends: a run that finds nothing leaves it\n"
+    "empty, a failed run leaves it as it was.\n"
+    "Exit status: 0 files found, 1 nothing found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
+    "(or SIGTERM, SIGHUP) stops the search and prints what was found so far; during the printing\n"
+    "it stops the printing.",
     &runFind,
 };
 

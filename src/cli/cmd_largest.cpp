@@ -56,12 +56,10 @@ int runLargest(TCliContext& ctx, std::span<const std::string> args) {
     auto easy = std::make_unique<EasyPar>();
     auto ext = std::make_unique<ExtPar>();
     if (!prepareLargestSearch(folder, *easy, *ext)) return kExitFailure;
+    TRowOutput rows(kCmd, output);
     TFindLarge job(true, count, *ext, *easy);
     runToEnd(job, host);
-    TVLM* list = job.resultList();
-    if (!list || list->Count() == 0) return kExitNothingFound;
-    writeRows(*list, output);
-    return kExitOk;
+    return endSearch(kCmd, job, rows);
 }
 
 } // namespace
@@ -75,8 +73,8 @@ extern const TCliCommand kCommand_largest{
     "  -n N                   how many files to list\n"
     "  --output FILE          write the lines to FILE instead of stdout\n"
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    "Exit status: 0 files found, 1 nothing found, 2 bad input. Ctrl-C stops the search and prints\n"
-    "the largest files found so far.",
+    "Exit status: 0 files found, 1 nothing found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
+    "(or SIGTERM, SIGHUP) stops the search and prints the largest files found so far.",
     &runLargest,
 };
 

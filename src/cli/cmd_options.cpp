@@ -72,6 +72,13 @@ int runOptions(TCliContext& ctx, std::span<const std::string> args) {
     }
     ctx.openStore();
     if (reset) {
+        // A store that is no store cannot be repaired in place: keep it for a look, start afresh.
+        TIni* store = settingsStore();
+        std::string aside;
+        if (store && store->IsBroken()) {
+            if (!store->SetAsideBroken(aside)) fail("options: " + store->path() + ": " + store->failure());
+            ctx.host.showInformation("the broken settings store was set aside as " + aside);
+        }
         defaultOptions();
         // saveOptions shows its own message for each block it could not store.
         return saveOptions() ? kExitOk : kExitFailure;
@@ -89,7 +96,8 @@ extern const TCliCommand kCommand_options{
     "options [--reset]\n\n"
     "Prints KEY=VALUE for every field of the options record (from the settings store in the data\n"
     "folder, or the defaults when it holds none) and of the list options.\n"
-    "  --reset  set the options to their defaults and store them",
+    "  --reset  set the options to their defaults and store them (a broken store is first set\n"
+    "           aside as FRN_V450.CFG.bad)",
     &runOptions,
 };
 

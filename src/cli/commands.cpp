@@ -66,7 +66,16 @@ void appendEscaped(std::string& out, std::string_view text) {
             out += "\\r";
             break;
         default:
-            out += c;
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                // ESC, BEL and the like would act on the terminal that shows the output.
+                static constexpr char kHex[] = "0123456789abcdef";
+                const auto b = static_cast<unsigned char>(c);
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            } else {
+                out += c;
+            }
         }
     }
 }
@@ -92,6 +101,9 @@ void TCliContext::openStore() {
     if (done) return;
     done = true;
     readSettings();
+    // Every working file of the run goes into a locked folder of its own, which the end of the
+    // program removes, and the next start does if this one is killed.
+    openRunFolder();
     openSettingsStore();
     loadOptions();
     loadListOptions();

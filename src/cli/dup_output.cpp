@@ -3,7 +3,6 @@
 #include "cli/cli.h"
 #include "cli/search_run.h"
 #include "core/duplicates/dup_job.h"
-#include "core/lists/vlm.h"
 #include "core/search/conversions.h"
 
 #include <cinttypes>
@@ -24,15 +23,12 @@ void TDupChoices::applyTo(std::uint8_t& sameContent, std::uint8_t& sameName, std
     ignore = name && ignoreExt;
 }
 
-int finishDupRun(TDupFunc& job, const std::string& outputFile) {
+int endDupSearch(const std::string& command, TDupFunc& job, TRowOutput& output) {
     std::fprintf(stderr,
                  "Found files: %" PRId64 "\nDuplicate groups: %" PRId64 "\nDuplicate files: %" PRId64
                  "\nDuplicate size: %" PRId64 " bytes (%s)\n",
                  job.foundCount, job.dupGroups, job.dupFiles, job.dupSize, getSizeText(job.dupSize).c_str());
-    TVLM* list = job.duplicatesList();
-    if (!list || list->Count() == 0) return kExitNothingFound;
-    writeRows(*list, outputFile);
-    return kExitOk;
+    return endSearch(command, job, output);
 }
 
 } // namespace ferrant::cli

@@ -28,9 +28,11 @@ struct TDupChoices {
     "                         --content as well, when both are equal\n"                                    \
     "  --ignore-ext           with --name: compare the names without their extensions\n"
 
-// Writes the job's counters to stderr and its duplicates list to outputFile (stdout when empty).
-// Answers the exit code: kExitOk with duplicates, kExitNothingFound without (the job has said
+class TRowOutput;
+
+// Writes the job's counters to stderr, then ends the run as every search command does
+// (endSearch over the duplicates list): kExitNothingFound without duplicates (the job has said
 // "No duplicate files founds." then).
-int finishDupRun(TDupFunc& job, const std::string& outputFile);
+int endDupSearch(const std::string& command, TDupFunc& job, TRowOutput& output);
 
 } // namespace ferrant::cli

@@ -1,7 +1,6 @@
 #pragma once
-// The flags of the find command, shared by every command that searches like the extended page
-// (find, dups): name patterns, excluded names and folders, the subfolder switch, size, date and
-// attribute filters, the sort kind, the output file, the option flags and the folders.
+// The folder and filter flags of find, which the text command takes as well: parsing them and
+// building the extended page's record from them.
 
 #include "cli/search_run.h"
 
@@ -13,9 +12,8 @@
 #include <vector>
 
 namespace ferrant {
-struct EasyPar;
 struct ExtPar;
-} // namespace ferrant
+}
 
 namespace ferrant::cli {
 
@@ -23,43 +21,48 @@ struct TFindArgs {
     std::vector<std::string> patterns;
     std::vector<std::string> excluded;
     std::vector<std::pair<std::string, bool>> excludedDirs; // folder, with its subfolders
-    std::vector<std::string> folders;
+    std::vector<std::string> folders;                       // every argument that is no flag
     bool subdirs = true;
     std::string size, date, attr, sort, output;
     TOptionFlags flags;
 };
 
-// A command's own flags besides find's: true when it took args[i] (moving i on past a value).
-using TExtraFlag = std::function<bool(std::span<const std::string> args, std::size_t& i)>;
+// A command's own flags: takes args[i] (moving i on past a value it reads) and answers true, or
+// answers false when args[i] is none of them.
+using TExtraFlags = std::function<bool(std::span<const std::string> args, std::size_t& i)>;
 
-// Parses find's flags and the folders of command; ends the program with a message on a bad flag
-// or value, or when no folder is given.
+// Parses find's flags for command (the name its messages start with); extra is asked first for
+// every flag. Ends the program (exit 2) on an unknown flag or a bad value, and when no folder is
+// given or more than 100.
 TFindArgs parseFindArgs(const std::string& command, std::span<const std::string> args,
-                        const TExtraFlag& extra = {});
+                        const TExtraFlags& extra = {});
 
-// The extended page's record of the arguments (folders made absolute); ends the program on a bad
-// value.
-std::unique_ptr<ExtPar> buildFindExtPar(const std::string& command, const TFindArgs& a);
+// The extended page's record of the arguments: the folders (which must exist), patterns,
+// excluded patterns and folders, and the size, date and attribute filters. Ends the program on
+// a bad value.
+std::unique_ptr<ExtPar> buildExtPar(const std::string& command, const TFindArgs& a);
 
-// The steps before a search over ext runs: the settings store opened, the archive reader
-// installed, the drive table read, the option flags applied and the folder lists prepared.
-void prepareSearchRun(TCliContext& ctx, const TFindArgs& a, const EasyPar& easy, const ExtPar& ext);
-
-// The help lines of find's flags (without --sort and --output), for the commands' usage texts.
-#define FERRANT_FIND_FILTER_HELP                                                                             \
-    "  -n PATTERN             a name pattern (\"*\" any run of characters, \"?\" one character, case\n" \
-    "                         ignored); repeat for more; without -n every name matches\n" \
-    "  -x PATTERN             leave out names matching PATTERN; repeat for more\n" \
-    "  --exclude-dir DIR      leave out the files of DIR (its subfolders are still searched)\n" \
-    "  --exclude-dir DIR/**   leave out DIR and everything below it\n" \
-    "  --no-subdirs           search only the folders themselves\n" \
-    "  --size SPEC            +10M larger than, -1K smaller than, =5 or 5 exactly, 1K..2M from..to\n" \
-    "                         (both included); units none (bytes), K, M, G (1024-based, also KB..)\n" \
-    "  --date SPEC            modification date: >2024-01-01 after that day (from the next day on),\n" \
-    "                         <2024-01-01 before it, =2024-01-01 on it; with a time (\"2024-01-01\n" \
-    "                         12:00\") to the minute; 2024-01-01..2024-02-01 from..to (both days\n" \
-    "                         included; a time on the first date compares both ends to the minute,\n" \
-    "                         a missing second time is then 23:59)\n" \
-    "  --attr LETTERS         only files with at least one of the attributes a, r, h, s\n"
+// The sort kind of --sort, -1 without it; ends the program on an unknown kind.
+int sortKindArgument(const std::string& command, const TFindArgs& a);
 
 } // namespace ferrant::cli
+
+// The help lines of find's folder and filter flags.
+#define FERRANT_FIND_FLAGS_HELP                                                                              \
+    "  -n PATTERN             a name pattern (\"*\" any run of characters, \"?\" one character, case\n"       \
+    "                         ignored); repeat for more; without -n every name matches\n"                    \
+    "  -x PATTERN             leave out names matching PATTERN; repeat for more\n"                           \
+    "  --exclude-dir DIR      leave out the files of DIR (its subfolders are still searched)\n"              \
+    "  --exclude-dir DIR/**   leave out DIR and everything below it\n"                                       \
+    "  --no-subdirs           search only the folders themselves\n"                                          \
+    "  --size SPEC            +10M larger than, -1K smaller than, =5 or 5 exactly, 1K..2M from..to\n"        \
+    "                         (both included); units none (bytes), K, M, G (1024-based, also KB..)\n"        \
+    "  --date SPEC            modification date: >2024-01-01 after that day (from the next day on),\n"       \
+    "                         <2024-01-01 before it, =2024-01-01 on it; with a time (\"2024-01-01\n"         \
+    "                         12:00\") to the minute; 2024-01-01..2024-02-01 from..to (both days\n"          \
+    "                         included; a time on the first date compares both ends to the minute,\n"        \
+    "                         a missing second time is then 23:59)\n"                                        \
+    "  --attr LETTERS         only files with at least one of the attributes a, r, h, s\n"                   \
+    "  --sort KIND            sort the list: size, size-desc, name, name-desc, folder, folder-desc,\n"       \
+    "                         date, date-desc, attr, attr-desc (otherwise in the order found)\n"             \
+    "  --output FILE          write the lines to FILE instead of stdout\n"

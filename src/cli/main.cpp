@@ -7,6 +7,7 @@
 #include "core/platform/files.h"
 #include "core/platform/locale.h"
 #include "core/platform/process.h"
+#include "core/settings/frn_ini.h"
 #include "core/settings/settings_store.h"
 #include "core/version.h"
 
@@ -121,6 +122,7 @@ int run(int argc, char** argv, TTerminalHost& host) {
 
 int main(int argc, char** argv) {
     using namespace ferrant;
+    platform::ensureStandardDescriptors();
     platform::ignoreBrokenPipe();
     platform::raiseOpenFileLimit();
     platform::initLocale();
@@ -136,8 +138,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ferrant-cli: %s\n", e.what());
         code = cli::kExitFailure;
     }
-    // Release writes the store's table of contents.
     releaseSettingsStore();
+    releaseTempFolders();
     setUiHost(nullptr);
     return code;
 }

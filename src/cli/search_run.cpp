@@ -6,8 +6,11 @@
 #include "core/platform/files.h"
 #include "core/platform/oledate.h"
 #include "core/platform/process.h"
+#include "core/platform/replace_file.h"
+#include "core/search/search_params.h"
 #include "core/settings/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -18,6 +21,12 @@
 #include <thread>
 
 namespace ferrant::cli {
+namespace {
+
+// Rows are written in pieces of about this size.
+constexpr std::size_t kChunk = 1 << 20;
+
+} // namespace
 
 // --- Option flags ---------------------------------------------------------------------------
 
@@ -65,26 +74,36 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
-extern "C" void onInterrupt(int) {
+// Ctrl-C, and the signals a closing terminal or a stopping service sends: each stops the run
+// the same way.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onInterrupt(int signal) {
     gInterrupted = 1;
-    std::signal(SIGINT, SIG_DFL); // a second Ctrl-C ends the program
+    std::signal(signal, SIG_DFL); // a second one ends the program at once
 }
 
 using TSignalHandler = void (*)(int);
-TSignalHandler gPreviousHandler = SIG_DFL;
+TSignalHandler gPreviousHandlers[std::size(kStopSignals)] = {};
 
 } // namespace
+
+bool interrupted() {
+    return gInterrupted != 0;
+}
 
 TJobHost::TJobHost(TTerminalHost& terminal)
     : terminal_(terminal), previous_(&uiHost()), drawLine_(platform::isTerminal(2)) {
     gInterrupted = 0;
-    gPreviousHandler = std::signal(SIGINT, onInterrupt);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        gPreviousHandlers[i] = std::signal(kStopSignals[i], onInterrupt);
     setUiHost(this);
 }
 
 TJobHost::~TJobHost() {
     clearLine();
-    std::signal(SIGINT, gPreviousHandler == SIG_ERR ? SIG_DFL : gPreviousHandler);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        std::signal(kStopSignals[i], gPreviousHandlers[i] == SIG_ERR ? SIG_DFL : gPreviousHandlers[i]);
     setUiHost(previous_);
 }
 
@@ -182,59 +201,6 @@ void runToEnd(TFunc& job, TJobHost& host) {
 
 namespace {
 
-class TRowWriter {
-public:
-    explicit TRowWriter(const std::string& path) : path_(path) {
-        if (path.empty()) {
-            file_ = stdout;
-        } else {
-            file_ = std::fopen(path.c_str(), "wb");
-            if (!file_) fail("cannot write " + path + ": " + std::strerror(errno));
-        }
-        buffer_.reserve(kChunk + 4096);
-    }
-    ~TRowWriter() {
-        if (file_ && file_ != stdout) std::fclose(file_);
-    }
-    TRowWriter(const TRowWriter&) = delete;
-    TRowWriter& operator=(const TRowWriter&) = delete;
-
-    std::string& buffer() { return buffer_; }
-    void lineDone() {
-        buffer_ += '\n';
-        if (buffer_.size() >= kChunk) flush();
-    }
-    void finish() {
-        flush();
-        errno = 0;
-        if (std::fflush(file_) != 0) failed();
-        if (file_ != stdout) {
-            std::FILE* f = file_;
-            file_ = nullptr;
-            if (std::fclose(f) != 0) failed();
-        }
-    }
-
-private:
-    static constexpr std::size_t kChunk = 1 << 20;
-
-    void flush() {
-        errno = 0;
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
-            failed();
-        buffer_.clear();
-    }
-    [[noreturn]] void failed() {
-        if (errno == EPIPE) throw TCliExit{kExitOk};
-        fail("cannot write " + (path_.empty() ? std::string("the output") : path_) + ": " +
-             std::strerror(errno));
-    }
-
-    std::string path_;
-    std::FILE* file_ = nullptr;
-    std::string buffer_;
-};
-
 void appendNumber(std::string& out, std::int64_t n) {
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, n);
@@ -258,6 +224,8 @@ void appendDate(std::string& out, double date) {
                           second);
     if (n > 0) out.append(text, static_cast<std::size_t>(n));
 }
+
+} // namespace
 
 void appendRow(std::string& out, const std::uint8_t* row, std::uint16_t recordLength) {
     TFoundRecord rec;
@@ -283,20 +251,90 @@ void appendRow(std::string& out, const std::uint8_t* row, std::uint16_t recordLe
         std::memcpy(&text, row, sizeof text);
         appendEscaped(out, shortString(text.lineText));
     }
+    out += '\t';
+    out += rowWasCut(rec) ? '1' : '0';
 }
 
-} // namespace
+struct TRowOutput::TState {
+    std::string command;
+    std::string path; // empty: stdout
+    platform::TReplacingFile file;
+    std::FILE* stream = stdout;
+    std::string buffer;
 
-void writeRows(TVLM& list, const std::string& outputFile) {
-    TRowWriter writer(outputFile);
+    [[noreturn]] void failed(int error) {
+        if (error == EPIPE) throw TCliExit{kExitOk};
+        fail(command + "cannot write " + (path.empty() ? std::string("the output") : path) + ": " +
+             std::strerror(error != 0 ? error : EIO));
+    }
+    void flush() {
+        errno = 0;
+        if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), stream) != buffer.size())
+            failed(errno);
+        buffer.clear();
+    }
+};
+
+TRowOutput::TRowOutput(const std::string& command, const std::string& path) : state_(std::make_unique<TState>()) {
+    state_->command = command.empty() ? std::string() : command + ": ";
+    state_->path = path;
+    if (!path.empty()) {
+        std::string error;
+        if (!state_->file.open(path, error)) fail(state_->command + "--output: cannot write " + path + ": " + error);
+        state_->stream = state_->file.stream();
+    }
+    state_->buffer.reserve(kChunk + 4096);
+}
+
+TRowOutput::~TRowOutput() = default;
+
+bool TRowOutput::write(TVLM& list) {
     const std::uint16_t length = list.recordLength();
     for (std::int64_t i = 0; i < list.Count(); ++i) {
+        if (interrupted()) {
+            state_->flush();
+            return false;
+        }
         const std::uint8_t* row = list.Get(i);
-        if (!row) continue;
-        appendRow(writer.buffer(), row, length);
-        writer.lineDone();
+        if (!row) fail(state_->command + "cannot read row " + std::to_string(i + 1) + " of the list file " + list.fileName());
+        appendRow(state_->buffer, row, length);
+        state_->buffer += '\n';
+        if (state_->buffer.size() >= kChunk) state_->flush();
     }
-    writer.finish();
+    state_->flush();
+    return true;
+}
+
+void TRowOutput::commit() {
+    state_->flush();
+    if (state_->path.empty()) {
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) state_->failed(errno);
+        return;
+    }
+    std::string error;
+    if (!state_->file.commit(error)) fail(state_->command + "cannot write " + state_->path + ": " + error);
+}
+
+int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int sortKind) {
+    // The message is out already (the job's Finish showed it); the old output file stays.
+    if (!job.listError().empty()) return kExitFailure;
+    TVLM* list = job.displayedList();
+    const bool stopped = interrupted();
+    if (!list || list->Count() == 0) {
+        output.commit();
+        return stopped ? kExitInterrupted : kExitNothingFound;
+    }
+    if (sortKind >= 0 && !list->Sort(sortKind))
+        fail(command + ": --sort: the list could not be sorted: " + list->sortFailure());
+    if (!output.write(*list)) return kExitInterrupted;
+    output.commit();
+    return stopped ? kExitInterrupted : kExitOk;
+}
+
+void writeRows(TVLM& list, const std::string& outputFile) {
+    TRowOutput output({}, outputFile);
+    if (output.write(list)) output.commit();
 }
 
 std::string folderArgument(const std::string& command, const std::string& arg) {
@@ -305,6 +343,18 @@ std::string folderArgument(const std::string& command, const std::string& arg) {
     std::filesystem::path abs = std::filesystem::absolute(arg, ec).lexically_normal();
     std::string path = ec ? arg : abs.string();
     return platform::withTrailingSlash(path);
+}
+
+std::vector<std::string> startFolders(const std::string& command, const std::vector<std::string>& args) {
+    std::vector<std::string> folders;
+    folders.reserve(args.size());
+    for (const std::string& arg : args) {
+        folders.push_back(folderArgument(command, arg));
+        if (folders.back().size() > kPathBytes - 1) fail(command + ": path too long: " + arg);
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    return folders;
 }
 
 const std::string& flagValue(const std::string& command, std::span<const std::string> args, std::size_t& i) {

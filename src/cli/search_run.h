@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ferrant {
 class TFunc;
@@ -98,15 +100,61 @@ private:
 // Runs job with Go and waits until its run has ended, letting host's events (Ctrl-C) through.
 void runToEnd(TFunc& job, TJobHost& host);
 
-// Writes every record of list, in list order, as one tab-separated line: kind, group, size, date
-// ("YYYY-MM-DD HH:MM:SS", local), attribute letters ("a-r-"), folder, name, member path, line
-// text. To outputFile when not empty (replaced), else to stdout. Ends the program on a write error
-// (quietly with kExitOk on a closed pipe).
+// True once Ctrl-C, SIGTERM or SIGHUP arrived while a TJobHost lived.
+bool interrupted();
+
+// Appends the output line of one list record (without its line end): kind, group, size, date
+// ("YYYY-MM-DD HH:MM:SS", local, the fraction of a second dropped; empty when there is no date),
+// attribute letters ("a-r-"), folder, name, member path, line text (text search records) and cut
+// ("1" when the row was cut short, rowWasCut, else "0"), separated by tabs and escaped with
+// appendEscaped. recordLength is the list's.
+void appendRow(std::string& out, const std::uint8_t* row, std::uint16_t recordLength);
+
+// Where the rows of a search command go: stdout, or the file of --output. The file is checked and
+// a temporary file made beside it when the object is made, before the scan, so that a bad path
+// ends the program at once (kExitFailure) instead of after a long search; the rows take the
+// file's place only at commit, so a run that fails or is interrupted while printing leaves the
+// file as it was. A write error ends the program (quietly with kExitOk on a closed pipe).
+class TRowOutput {
+public:
+    TRowOutput(const std::string& command, const std::string& path);
+    ~TRowOutput();
+    TRowOutput(const TRowOutput&) = delete;
+    TRowOutput& operator=(const TRowOutput&) = delete;
+
+    // Writes every record of list, in list order, one line each (appendRow). False when an
+    // interrupt stopped the printing; the lines written so far stay written (stdout) or are
+    // dropped with the temporary file (--output).
+    bool write(TVLM& list);
+    // Ends the output: flushes stdout, or renames the file into place (an empty file when no row
+    // was written).
+    void commit();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};
+
+// How a search command ends once its job's run has ended, over the list the job shows
+// (displayedList): a list failure (already shown) gives kExitFailure and leaves the output
+// untouched; otherwise the list is sorted by sortKind (when not negative; a failed sort ends the
+// program naming its cause), written and committed. The
+// result: kExitInterrupted when an interrupt stopped the search or the printing, else kExitOk,
+// or kExitNothingFound for an empty list.
+int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int sortKind = -1);
+
+// Writes list to outputFile (stdout when empty) as endSearch does, for callers without a job.
 void writeRows(TVLM& list, const std::string& outputFile);
 
 // The folder argument as an absolute path with a trailing "/"; ends the program with kExitFailure
 // when it names no folder.
 std::string folderArgument(const std::string& command, const std::string& arg);
+
+// The folder arguments as the folder grid hands them to the engine: each made absolute by
+// folderArgument, sorted by path (byte order, so a folder comes before the folders below it) and
+// exact duplicates dropped, so that the folder list can leave out the covered subfolders. Ends
+// the program when one names no folder or its path is too long for the folder table.
+std::vector<std::string> startFolders(const std::string& command, const std::vector<std::string>& args);
 
 // The value after a flag at args[i] (moving i on); ends the program when it is missing.
 const std::string& flagValue(const std::string& command, std::span<const std::string> args, std::size_t& i);

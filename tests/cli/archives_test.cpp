@@ -91,7 +91,7 @@ TEST_F(CliArchives, MemberRowsCarryTheMembersOwnSizeAndTheArchiveFile) {
     int members = 0;
     for (const std::string& line : last.outLines()) {
         const std::vector<std::string> f = splitTabs(line);
-        ASSERT_GE(f.size(), 9u);
+        ASSERT_GE(f.size(), 10u);
         EXPECT_EQ(f[0], "6");
         EXPECT_EQ(f[2], "12") << line; // "bravo bravo\n"
         EXPECT_EQ(f[7], "sub/b.txt");

@@ -50,6 +50,19 @@ inline std::vector<std::string> splitTabs(const std::string& line) {
     }
 }
 
+// folder + name of every row of find's output, in output order, relative to root where the row
+// lies below it.
+inline std::vector<std::string> foundPaths(const TCliResult& r, const std::string& root) {
+    std::vector<std::string> out;
+    for (const auto& line : r.outLines()) {
+        auto f = splitTabs(line);
+        if (f.size() < 7) continue;
+        std::string path = f[5] + f[6];
+        out.push_back(path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path);
+    }
+    return out;
+}
+
 inline std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

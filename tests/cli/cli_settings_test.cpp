@@ -2,8 +2,10 @@
 
 #include "cli_runner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace ferrant::test {
@@ -146,6 +148,44 @@ TEST_F(Cli, OptionsAreReadFromTheStoresByteLayout) {
                              "excludedFolder.3=/srv/cache/", "excludedFolder.3.inForce=1",
                              "excludedFolder.3.subfolders=0", "textExclusion.12=*.ISO", "list.fontSize=12"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << "missing: " << line;
+}
+
+// A store that is no store: the commands say so once and leave it as it is; options --reset sets
+// it aside and writes a fresh one.
+TEST_F(Cli, ABrokenStoreIsReportedAndResetSetsItAside) {
+    const std::string store = box.data + "FRN_V450.CFG";
+    const std::string garbage(9000, '\x5A');
+    { std::ofstream(store, std::ios::binary) << garbage; }
+    TCliResult r = box.run(with({"options"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("ferrant-cli: Cannot open: " + store + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.out.find("\nshowProgress=1\n"), std::string::npos) << "the defaults apply";
+    EXPECT_EQ(slurp(store), garbage) << "read-only commands change nothing";
+
+    r = box.run(with({"options", "--reset"}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(store + ".bad"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(store + ".bad"), garbage);
+    EXPECT_EQ(fs::file_size(store), 7204u + 47419u + 219u);
+
+    r = box.run(with({"options"}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+// Commands that change nothing leave the store's bytes and time alone.
+TEST_F(Cli, ReadOnlyCommandsLeaveTheStoreAsItWas) {
+    ASSERT_EQ(box.run(with({"options", "--reset"})).exitCode, 0);
+    const std::string store = box.data + "FRN_V450.CFG";
+    std::string bytes = slurp(store);
+    bytes[5000] = 'x'; // an unused name byte: the table as written by someone else
+    { std::ofstream(store, std::ios::binary | std::ios::trunc) << bytes; }
+    const auto before = fs::last_write_time(store);
+    ASSERT_EQ(box.run(with({"options"})).exitCode, 0);
+    box.run(with({"find", "-n", "nothing-matches-this", box.work}));
+    EXPECT_EQ(slurp(store), bytes);
+    EXPECT_EQ(fs::last_write_time(store), before);
 }
 
 TEST_F(Cli, DrivesPrintsNineFieldsPerLine) {

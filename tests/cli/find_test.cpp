@@ -32,16 +32,7 @@ protected:
     }
 
     // The found paths relative to root (folder + name), in output order.
-    std::vector<std::string> paths(const TCliResult& r) const {
-        std::vector<std::string> out;
-        for (const auto& line : r.outLines()) {
-            auto f = splitTabs(line);
-            if (f.size() < 7) continue;
-            std::string path = f[5] + f[6];
-            out.push_back(path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : path);
-        }
-        return out;
-    }
+    std::vector<std::string> paths(const TCliResult& r) const { return foundPaths(r, root); }
     std::set<std::string> pathSet(const TCliResult& r) const {
         auto p = paths(r);
         return {p.begin(), p.end()};
@@ -61,12 +52,13 @@ TEST_F(CliFind, PrintsOneTabSeparatedLinePerFoundFile) {
     EXPECT_EQ(pathSet(r), (std::set<std::string>{"a.txt", "sub/b.TXT", "ro.txt"}));
     for (const auto& line : r.outLines()) {
         auto f = splitTabs(line);
-        ASSERT_EQ(f.size(), 9u) << line;
+        ASSERT_EQ(f.size(), 10u) << line;
         EXPECT_EQ(f[0], "1");
         EXPECT_EQ(f[1], "-1");
         EXPECT_EQ(f[5].back(), '/');
         EXPECT_EQ(f[7], "");
         EXPECT_EQ(f[8], "");
+        EXPECT_EQ(f[9], "0"); // nothing cut
         if (f[6] == "a.txt") {
             EXPECT_EQ(f[2], "12");
             EXPECT_EQ(f[3], "2021-03-14 15:09:26");
@@ -309,7 +301,7 @@ TEST_F(CliFind, CtrlCStopsARunningSearch) {
                      shellQuote(root) + " & pid=$!; sleep 0.5; kill -INT $pid; wait $pid");
     for (int i = 0; i < held; ++i)
         turns.release();
-    EXPECT_EQ(r.exitCode, 1) << r.err; // stopped before any worker had a turn: nothing found
+    EXPECT_EQ(r.exitCode, 130) << r.err; // stopped before any worker had a turn: nothing found, and partial
     EXPECT_NE(r.err.find("No files found."), std::string::npos) << r.err;
 }
 

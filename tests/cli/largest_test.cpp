@@ -23,7 +23,7 @@ protected:
         std::vector<std::string> out;
         for (const auto& line : r.outLines()) {
             const std::vector<std::string> f = splitTabs(line);
-            if (f.size() != 9) return {"bad line: " + line};
+            if (f.size() != 10) return {"bad line: " + line};
             std::string path = f[5] + f[6];
             if (path.compare(0, root.size(), root) == 0) path = path.substr(root.size());
             out.push_back(f[2] + " " + path);

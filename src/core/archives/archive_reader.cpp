@@ -1,7 +1,9 @@
 #include "core/archives/archive_reader.h"
 
+#include "core/archives/zip_names.h"
 #include "core/platform/utf8_locale.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -46,6 +48,7 @@ TArchiveReader::~TArchiveReader() {
 
 bool TArchiveReader::open(const std::string& path) {
     platform::TUtf8LocaleScope utf8;
+    path_ = path;
     fd_ = platform::openRegularFileForReading(path);
     if (!fd_.valid()) return false;
     a_ = archive_read_new();
@@ -59,13 +62,43 @@ TReadResult TArchiveReader::next() {
     if (a_ == nullptr) return TReadResult::Error;
     platform::TUtf8LocaleScope utf8;
     int r = archive_read_next_header(a_, &entry_);
-    if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return TReadResult::Entry;
+    hasStoredName_ = false;
+    if (r == ARCHIVE_OK || r == ARCHIVE_WARN) {
+        ++entryIndex_;
+        takeStoredZipName();
+        return TReadResult::Entry;
+    }
     entry_ = nullptr;
     return r == ARCHIVE_EOF ? TReadResult::End : TReadResult::Error;
 }
 
+void TArchiveReader::takeStoredZipName() {
+    if ((archive_format(a_) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP) return;
+    if (!zipNamesRead_) {
+        zipNames_ = zipCentralNames(path_);
+        zipNamesRead_ = true;
+    }
+    const char* given = archive_entry_pathname(entry_);
+    if (given == nullptr) given = archive_entry_pathname_utf8(entry_);
+    // Members are matched to stored names by their position; that holds only while the plain
+    // (ASCII) names libarchive gives are the stored ones at the same positions.
+    if (given != nullptr) {
+        if (static_cast<std::size_t>(entryIndex_) < zipNames_.size()) {
+            const std::string& stored = zipNames_[static_cast<std::size_t>(entryIndex_)];
+            const bool plain = std::all_of(stored.begin(), stored.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            if (plain && stored != given) zipNamesMatch_ = false;
+        }
+        return;
+    }
+    if (!zipNamesMatch_ || static_cast<std::size_t>(entryIndex_) >= zipNames_.size()) return;
+    storedName_ = zipNames_[static_cast<std::size_t>(entryIndex_)];
+    hasStoredName_ = true;
+}
+
 std::string TArchiveReader::entryPath() const {
     if (entry_ == nullptr) return {};
+    if (hasStoredName_) return storedName_;
     platform::TUtf8LocaleScope utf8;
     // Under the UTF-8 locale the multibyte form is UTF-8; names stored as raw bytes (tar) come
     // through unchanged.

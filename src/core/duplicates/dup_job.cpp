@@ -74,7 +74,7 @@ void TDupFunc::FinishCompare() {
     const std::string text = MessageText(17);
     host.progressSetInfo(text);
     host.progressFinished();
-    host.progressShowFileProgress(false);
+    host.progressShowFileBar(false);
     host.progressShowCompare(false);
     host.progressSetProgress(0);
     host.progressSetStatus(text);

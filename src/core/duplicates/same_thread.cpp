@@ -324,13 +324,13 @@ bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, s
     TUiHost& host = uiHost();
     const bool fileBar = size > kFileBarSize;
     if (fileBar) {
-        host.progressShowFileProgress(true);
+        host.progressShowFileBar(true);
         host.progressSetFileProgress(0);
         host.progressSetCompareSize(getSizeText(size));
         host.processEvents();
         fileBarShown_ = true;
     } else {
-        if (fileBarShown_) host.progressShowFileProgress(false);
+        if (fileBarShown_) host.progressShowFileBar(false);
         fileBarShown_ = false;
         showCompareSize(size);
     }

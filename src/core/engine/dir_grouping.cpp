@@ -3,7 +3,9 @@
 #include "core/disks/drives.h"
 #include "core/engine/find_file.h"
 #include "core/engine/jobs.h"
+#include "core/engine/scan_exclusions.h"
 #include "core/engine/search_thread.h"
+#include "core/platform/files.h"
 #include "core/search/search_params.h"
 
 #include <memory>
@@ -35,6 +37,14 @@ int driveNumber(const std::string& path, const std::vector<platform::TMount>& mo
     const TmyDrive* drive = drives.find(platform::drivePart(path, mounts));
     if (!drive || drive->typeCode == driveNetwork || drive->index < 0) return shared;
     return drive->index;
+}
+
+// A folder on a file system such as proc or sysfs, which the scanner never enters; its
+// subfolders must not become start folders of their own either.
+bool onPseudoFileSystem(const std::string& folder) {
+    TFolderExclusions mounts;
+    mounts.preparePseudoMounts();
+    return mounts.kindOfStartFolder(platform::withTrailingSlash(folder)).pseudo;
 }
 
 } // namespace
@@ -77,6 +87,7 @@ int groupFoldersByFolder(TDirLists& lists, const std::vector<TDirSlot>& folders)
         TDirLists::addEntry(group, folders[i].path, folders[i].subfolders);
     }
     if (lists.Count() > 1 || folders.empty() || !folders[0].subfolders) return lists.Count();
+    if (onPseudoFileSystem(folders[0].path)) return lists.Count();
 
     const std::string& top = folders[0].path;
     std::string base = top.empty() || top.back() == '/' ? top : top + "/";

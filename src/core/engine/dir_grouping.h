@@ -39,6 +39,8 @@ int groupFoldersByDrive(TDirLists& lists, const std::vector<TDirSlot>& folders,
 // be scanned with its subfolders, its direct subfolders (hidden ones too) are sorted by name
 // without regard to case and divided instead: group 0 scans the folder's own files and the first
 // n div 2 subfolders, group 1 (made only when there are more) the rest, each with its subfolders.
+// A folder on a pseudo file system (proc, sysfs, devtmpfs...) is never divided: the scanner does
+// not enter it, so none of its subfolders may be scanned as a start folder either.
 int groupFoldersByFolder(TDirLists& lists, const std::vector<TDirSlot>& folders);
 
 // The grouping of a multi-threaded run: by physical drive (byPhysical) or by drive text; when that

@@ -77,7 +77,7 @@ bool anyPatternMatches(const TPatternTable& table, std::string_view name) {
 } // namespace
 
 bool TmySearch::easyFilter(const FoundEntry& entry) const {
-    return easy_ != nullptr && matchesMask(fixedText(easy_->filePattern), entry.nameText());
+    return easy_ != nullptr && matchesMask(fixedText(easy_->filePattern), wholeName(entry));
 }
 
 bool TmySearch::namePatternsPass(std::string_view name) const {
@@ -85,7 +85,7 @@ bool TmySearch::namePatternsPass(std::string_view name) const {
 }
 
 bool TmySearch::extFilter(const FoundEntry& entry) const {
-    if (ext_ == nullptr || !namePatternsPass(entry.nameText())) return false;
+    if (ext_ == nullptr || !namePatternsPass(wholeName(entry))) return false;
     return attrTest(entry) && dateTest(entry) && sizeTest(entry);
 }
 

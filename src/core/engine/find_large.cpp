@@ -54,10 +54,11 @@ std::int64_t TFindLarge::Go() {
 
 void TFindLarge::installOn(TSearchThread& worker) {
     if (!worker.scanner) return;
+    const TmySearch* s = worker.scanner.get();
     worker.scanner->setCallbacks(
-        {}, {}, [this](const FoundEntry& entry) { return largeFilter(entry); },
-        [this](const std::string& folder, const FoundEntry& entry, TArchiveHdl*) {
-            largeFound(folder, entry);
+        {}, {}, [this, s](const FoundEntry& entry) { return largeFilter(entry, s->wholeName(entry)); },
+        [this, s](const std::string& folder, const FoundEntry& entry, TArchiveHdl*) {
+            largeFound(folder, entry, s->wholeName(entry));
         });
     // The filter's first test is the simple page's pattern, so names that cannot match need not
     // be examined.
@@ -70,17 +71,17 @@ void TFindLarge::PrepareThreads() {
     if (singleWorker) installOn(*singleWorker);
 }
 
-bool TFindLarge::largeFilter(const FoundEntry& entry) {
-    if (!matchesMask(pattern_, entry.nameText())) return false;
+bool TFindLarge::largeFilter(const FoundEntry& entry, std::string_view wholeName) {
+    if (!matchesMask(pattern_, wholeName.empty() ? entry.nameText() : wholeName)) return false;
     std::int64_t size = entrySize(entry);
     std::lock_guard lock(scanLock());
     if (kept_.Count() < n_) return true;
     return size > currentMin_;
 }
 
-void TFindLarge::largeFound(const std::string& folder, const FoundEntry& entry) {
+void TFindLarge::largeFound(const std::string& folder, const FoundEntry& entry, std::string_view wholeName) {
     TFoundRecord rec;
-    makeFoundRecord(rec, folder, entry);
+    makeFoundRecord(rec, folder, entry, wholeName);
     std::lock_guard lock(scanLock());
     keep(rec);
 }

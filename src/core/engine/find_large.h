@@ -40,11 +40,12 @@ public:
     void Finish() override;
 
     // The filter: the name matches the pattern, and the kept list has room or the size is larger
-    // than the current minimum. Runs under the scan lock.
-    bool largeFilter(const FoundEntry& entry);
+    // than the current minimum. Runs under the scan lock. wholeName: the entry's name on disk
+    // (TmySearch::wholeName); empty: the entry's name field.
+    bool largeFilter(const FoundEntry& entry, std::string_view wholeName = {});
     // The found callback: keeps a copy of the record while there is room, else replaces the
     // current minimum when the item is larger. Runs under the scan lock.
-    void largeFound(const std::string& folder, const FoundEntry& entry);
+    void largeFound(const std::string& folder, const FoundEntry& entry, std::string_view wholeName = {});
 
     // "Searching for largest file." for N below 2, else "Searching for N largest files.".
     std::string statusText() const;

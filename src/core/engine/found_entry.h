@@ -37,10 +37,13 @@ static_assert(offsetof(FoundEntry, attributes) == 217);
 static_assert(offsetof(FoundEntry, inArchive) == 221);
 static_assert(offsetof(FoundEntry, member) == 222);
 
-// The list row of a found entry of folder: the record every job adds for a match.
-inline void makeFoundRecord(TFoundRecord& rec, std::string_view folder, const FoundEntry& entry) {
+// The list row of a found entry of folder: the record every job adds for a match. wholeName is
+// the entry's name as on disk (TmySearch::wholeName), of which the name field may hold only the
+// first 200 bytes; empty: the name field's text.
+inline void makeFoundRecord(TFoundRecord& rec, std::string_view folder, const FoundEntry& entry,
+                            std::string_view wholeName = {}) {
     TFoundItem item;
-    item.name = entry.nameText();
+    item.name = wholeName.empty() ? entry.nameText() : wholeName;
     item.folder = folder;
     item.size = entry.size;
     item.date = entry.date;

@@ -193,14 +193,31 @@ void TFunc::showFoundList() {
     uiHost().showFoundPage(labels);
 }
 
+std::string TFunc::listError() const {
+    std::lock_guard lock(listErrorMutex_);
+    return listError_;
+}
+
+void TFunc::setListError(const std::string& text) {
+    std::lock_guard lock(listErrorMutex_);
+    if (listError_.empty()) listError_ = text;
+}
+
 void TFunc::Finish() {
     if (multiThreaded && supervisor_) supervisor_->ShowCounters();
+    const std::string failure = listError();
+    if (!failure.empty()) ShowError(failure);
     if (mode != kModeDupSetSub) {
         bool nothing = mode == kModeText ? foundTextLines == 0 : foundCount == 0;
-        if (nothing)
+        if (nothing && !failure.empty()) {
+            // Not "nothing found": nothing could be kept.
+            uiHost().progressSetStatus(failure);
+            uiHost().progressFinished();
+        } else if (nothing) {
             showNothingFound(MessageText(mode == kModeText ? 22 : 5));
-        else
+        } else {
             showFoundList();
+        }
     }
     uiHost().processEvents();
 }
@@ -219,8 +236,7 @@ void TFunc::RenameEntry(std::int64_t index, const std::string& folder, const std
     if (rec.kind != kKindFile) return;
     setShortString(rec.name, name);
     setShortString(rec.folder, folder);
-    rec.name[200] = 0;
-    rec.folder[255] = 0;
+    clearLastNameBytes(rec);
     std::memcpy(copy.data(), &rec, sizeof rec);
     resultList_->Put(copy.data(), index);
 }

@@ -62,7 +62,8 @@ public:
     // single-threaded run, or 0 for a multi-threaded run that is still scanning.
     virtual std::int64_t Go();
     // Shows the outcome: the list page with the result list and its labels, or the progress
-    // window's "No files found." when nothing was found.
+    // window's "No files found." when nothing was found; first the list failure's message, when
+    // the result is incomplete (listError).
     virtual void Finish();
     // Stops the scan: sets the stop flag; in a multi-threaded run the supervisor stops all workers.
     virtual void Stop();
@@ -91,6 +92,12 @@ public:
     // What the progress window's Stop button does: in a single-threaded run it stops the worker
     // and then the job at once; in a multi-threaded run it stops the job.
     void stopPressed();
+
+    // The first failure to keep a found record (a list file that could not be made or could not
+    // grow), as the message to show; empty while every record was kept. A run with such a
+    // failure has an incomplete result. Any thread may set and read it; the first text stays.
+    std::string listError() const;
+    void setListError(const std::string& text);
 
     // True when the run is over: Go has returned for a single-threaded run, and for a
     // multi-threaded one the supervisor has run Finish (or the run never started).
@@ -137,6 +144,9 @@ protected:
     void showFoundList();
     // Zeroes the six counters.
     void zeroCounters();
+    // For a Go of a subclass that does not call TFunc's: the run is over (runEnded() becomes true
+    // for a single-threaded run).
+    void markGoReturned() { goReturned_ = true; }
     // Stops a run still going and frees the supervisor and the workers (waiting for their
     // threads). Destructors call it before they free what the workers use.
     void endRun();
@@ -155,6 +165,8 @@ private:
     std::int64_t shownText_ = -1;
     std::uint64_t progressCalls_ = 0;
     std::atomic<bool> goReturned_{false};
+    mutable std::mutex listErrorMutex_;
+    std::string listError_;
     bool stopHandlerSet_ = false;
 };
 

@@ -2,31 +2,16 @@
 
 #include "core/platform/dirlist.h"
 #include "core/platform/mounts.h"
-#include "core/platform/text.h"
 #include "core/search/search_params.h"
 
-#include <algorithm>
 
 namespace ferrant {
 
-void foldInto(std::string& out, std::string_view text) {
-    const bool ascii =
-        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        out = platform::foldCase(text);
-        return;
-    }
-    out.assign(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-}
-
 void TFolderExclusions::add(std::string_view path, bool subfolders) {
     TEntry e;
-    e.folded = platform::foldCase(path);
-    e.foldedDir = e.folded;
-    if (e.foldedDir.empty() || e.foldedDir.back() != '/') e.foldedDir += '/';
-    e.givenLength = path.size();
+    e.path = path;
+    e.dir = e.path;
+    if (e.dir.empty() || e.dir.back() != '/') e.dir += '/';
     e.subfolders = subfolders;
     entries_.push_back(std::move(e));
 }
@@ -69,13 +54,11 @@ TFolderExclusions::TMountKind TFolderExclusions::kindOfStartFolder(const std::st
 
 bool TFolderExclusions::test(std::string_view folder, bool onlySubfolderEntries) {
     if (entries_.empty()) return false;
-    foldInto(folded_, folder);
     for (const TEntry& e : entries_) {
         if (onlySubfolderEntries && !e.subfolders) continue;
-        if (e.folded == folded_) return true;
-        // isSubFolder on the folded texts: the parent is shorter as given, and below it.
-        if (e.subfolders && e.givenLength < folder.size() && e.foldedDir != folded_ &&
-            folded_.starts_with(e.foldedDir))
+        if (e.path == folder) return true;
+        // isSubFolder: the parent is shorter as given, and below it.
+        if (e.subfolders && e.path.size() < folder.size() && e.dir != folder && folder.starts_with(e.dir))
             return true;
     }
     return false;

@@ -1,7 +1,7 @@
 #pragma once
 // The folders a scan leaves out: the extended page's excluded folders (exclDirList), the
 // options' excluded-folder table, and the mount points of pseudo file systems. Prepared once per
-// scan with every path folded, so that testing a folder costs one folding of its path.
+// scan. Folder paths compare byte for byte: /Data and /data are two folders.
 
 #include "core/platform/mounts.h"
 #include "core/settings/options.h"
@@ -21,8 +21,8 @@ public:
     // Reads the mount table (once per scan) and keeps the pseudo file systems' mount points.
     void preparePseudoMounts();
 
-    // folder carries a trailing "/". Excluded: some exclusion X equals it without regard to case,
-    // or X covers subfolders and folder lies below X (isSubFolder).
+    // folder carries a trailing "/". Excluded: some exclusion X equals it, or X covers subfolders
+    // and folder lies below X (isSubFolder).
     bool isExcluded(std::string_view folder);
     // Only the exclusions that cover subfolders: whatever lies at or below such an X is excluded
     // together with everything below it, so the walk need not enter it.
@@ -46,9 +46,8 @@ public:
 
 private:
     struct TEntry {
-        std::string folded;      // the path as given, folded
-        std::string foldedDir;   // the same with a trailing "/"
-        std::size_t givenLength; // bytes of the path as given
+        std::string path; // as given
+        std::string dir;  // the same with a trailing "/"
         bool subfolders;
     };
     void add(std::string_view path, bool subfolders);
@@ -57,11 +56,6 @@ private:
     std::vector<TEntry> entries_;
     std::unordered_map<std::string, TMountKind> mountKinds_; // by mount point with a trailing "/"
     std::vector<platform::TMount> mounts_;
-    std::string folded_; // reused for every tested folder
 };
-
-// Folds text into out like platform::foldCase, without allocating for ASCII text once out has
-// grown.
-void foldInto(std::string& out, std::string_view text);
 
 } // namespace ferrant

@@ -213,8 +213,8 @@ void TScanWalkState::visitEntry(TScanLevel& lv) {
         const bool exempt = archive && hook_->acceptsExtension(*s_.options_, s_.mode_, extensionOf(name));
         if (!exempt) return;
     }
-    // The filter sees the name as the entry carries it, cut to 200 bytes; so must the gate.
-    if (s_.nameGate_ && !archive && !gate_.passes(platform::utf8Cut(name, kMaxNameLength))) {
+    // The gate, like the filter, tests the whole name on disk.
+    if (s_.nameGate_ && !archive && !gate_.passes(name)) {
         // The filter rejects this name whatever the metadata says: do not read it.
         if (s_.onVisit_) s_.onVisit_(lv.folder, name);
         return;
@@ -225,7 +225,9 @@ void TScanWalkState::visitEntry(TScanLevel& lv) {
     f.fillEntry(entry_);
     if (archive) scanArchive(lv.folder, name);
     if (excludedByText) return;
+    s_.wholeName_ = name;
     if (s_.onFilter_ && s_.onFilter_(entry_) && s_.onFound_) s_.onFound_(lv.folder, entry_, nullptr);
+    s_.wholeName_ = {}; // the listing's buffer moves on
 }
 
 void TScanWalkState::scanArchive(const std::string& folder, std::string_view name) {
@@ -253,12 +255,17 @@ void TScanWalkState::onMember(TArchiveHdl* reader, const TMemberBlock& member, b
     memberEntry_.date = member.memberDate;
     memberEntry_.attributes = member.memberAttributes;
     memberEntry_.inArchive = 0;
-    if (!s_.onFilter_ || !s_.onFilter_(memberEntry_)) return;
+    s_.wholeName_ = name;
+    const bool match = s_.onFilter_ && s_.onFilter_(memberEntry_);
+    s_.wholeName_ = {};
+    if (!match) return;
     progress();
     std::memcpy(&combined_, &archiveEntry_, offsetof(FoundEntry, inArchive));
     combined_.inArchive = 1;
     combined_.member = member;
+    s_.wholeName_ = std::string_view(archivePath_).substr(archiveFolder_.size());
     if (s_.onFound_) s_.onFound_(archiveFolder_, combined_, reader);
+    s_.wholeName_ = {};
 }
 
 // --- TmySearch ----------------------------------------------------------------------------
@@ -297,6 +304,13 @@ void TmySearch::scanFolder(const std::string& folder, bool withSubfolders) {
     if (stopped()) return;
     walk_->prepare();
     walk_->scanTop(folder, withSubfolders);
+}
+
+std::string_view TmySearch::wholeName(const FoundEntry& entry) const {
+    const std::string_view field = entry.nameText();
+    // A name cut at a character boundary keeps at least 197 of its 200 bytes.
+    if (field.size() + 3 < kMaxNameLength || wholeName_.size() <= field.size()) return field;
+    return platform::utf8Cut(wholeName_, kMaxNameLength) == field ? wholeName_ : field;
 }
 
 bool TmySearch::isExcludedFolder(const std::string& folder) const {

@@ -106,6 +106,11 @@ public:
     bool dateTest(const FoundEntry& entry) const;
     bool sizeTest(const FoundEntry& entry) const;
 
+    // The whole name on disk of entry, when entry is the one the scanner is handing to its
+    // callbacks right now (its name field holds that name cut to 200 bytes); otherwise the
+    // entry's own name field. Patterns are matched against this, and a folder row is built from it.
+    std::string_view wholeName(const FoundEntry& entry) const;
+
     int mode() const { return mode_; }
     bool fromSimplePage() const { return fromSimplePage_; }
     bool singleThread() const { return singleThread_; }
@@ -129,6 +134,7 @@ private:
     bool singleThread_;
     bool nameGate_ = false;
     std::atomic<bool> stop_{false};
+    std::string_view wholeName_; // of the entry being handed to the callbacks
 
     TVisitFn onVisit_;
     TFolderFn onFolder_;

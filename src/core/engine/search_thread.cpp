@@ -16,7 +16,11 @@ TSearchThread::TSearchThread(int mode, int index, bool singleRun, bool fromSimpl
     : index(index), job(job), mode(mode), singleRun(singleRun), dirList(dirList),
       fromSimplePage(fromSimplePage), easy(easy), ext(ext) {
     std::uint16_t recordLength = (job && job->mode == kModeText) ? kTextRecordLength : kFoundRecordLength;
-    list = TVLM::make(frnSettings().ItemsInMem, recordLength);
+    auto made = std::make_unique<TVLM>();
+    if (made->Create(frnSettings().ItemsInMem, recordLength))
+        list = std::move(made);
+    else
+        createError_ = listFailureText(*made, true); // reported once the worker has its job
     scanner = std::make_unique<TmySearch>(mode, options(), &ext, &easy, fromSimplePage, singleRun);
     installCallbacks();
 }
@@ -49,16 +53,37 @@ void TSearchThread::installCallbacks() {
 void TSearchThread::addFound(const std::string& folder, const FoundEntry& entry) {
     scanner->foundCount.add();
     if (!entry.isFolder()) scanner->foundSize.add(entry.inArchive ? entry.member.memberSize : entry.size);
-    if (isStopped() || !list) return;
+    if (isStopped()) return;
     TFoundRecord rec;
-    makeFoundRecord(rec, folder, entry);
-    list->Add(&rec); // a record the list file cannot take is lost; the counters still count it
+    makeFoundRecord(rec, folder, entry, scanner->wholeName(entry));
+    addRecord(&rec);
+}
+
+bool TSearchThread::addRecord(const void* record) {
+    if (list && list->Add(record)) return true;
+    listFailed(list ? listFailureText(*list, false) : createError_);
+    return false;
+}
+
+void TSearchThread::listFailed(const std::string& text) {
+    if (listFailed_.exchange(true)) return;
+    if (job) {
+        job->setListError(text);
+        job->stopPressed(); // all workers: no result of this run can be whole any more
+    }
+    stop();
 }
 
 void TSearchThread::scanGroup() {
     running = true;
     done = false;
     scanner->resetCounters();
+    if (!list) {
+        listFailed(createError_);
+        done = true;
+        running = false;
+        return;
+    }
     if (dirList) {
         for (int i = 0; i < dirList->Count() && !isStopped(); ++i) {
             const TDirlistEntry* entry = dirList->Objects(i);

@@ -54,6 +54,10 @@ public:
 
     // The found callback of a plain search: counts the entry and adds its record to the list.
     void addFound(const std::string& folder, const FoundEntry& entry);
+    // Adds one record to the worker's list. When the list cannot take it (or could not be made),
+    // the run cannot give a whole result any more: the job gets the failure's message
+    // (TFunc::setListError) and is stopped, and the answer is false.
+    bool addRecord(const void* record);
 
     bool isStopped() const { return stopFlag.load(std::memory_order_relaxed); }
 
@@ -76,6 +80,9 @@ public:
 private:
     void installCallbacks();
     void scanGroup();
+    void listFailed(const std::string& text);
+    std::string createError_; // why the list could not be made
+    std::atomic<bool> listFailed_{false};
     std::thread thread_;
 };
 

@@ -132,6 +132,10 @@ void TMyThreadHandler::finishUp() {
     } else {
         onUi([] { uiHost().progressSetStatus("Combining found files..."); });
         combineResult_ = CombineLists();
+        if (!combineResult_) {
+            const TVLM* joined = job_.resultList();
+            job_.setListError(joined ? listFailureText(*joined, false) : "The found files could not be combined.");
+        }
     }
     freeWorkers();
     finished_ = true;

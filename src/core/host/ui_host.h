@@ -60,10 +60,13 @@ public:
     virtual void progressSetFileProgress(int percent) { (void)percent; }
     // Sets the compare label to message 29, a blank, and the text.
     virtual void progressSetCompareSize(const std::string& text) { (void)text; }
-    // Shows or hides the compare label and the file progress bar of a duplicate search.
+    // The duplicate search shows or hides the compare label, and the file progress bar alone.
     virtual void progressShowCompare(bool visible) { (void)visible; }
-    virtual void progressShowFileProgress(bool visible) { (void)visible; }
+    virtual void progressShowFileBar(bool visible) { (void)visible; }
     virtual void progressSetSearchText(const std::string& text) { (void)text; }
+    // The text search's display of one large file: a non-empty label shows the file progress bar
+    // and the compare label with exactly that text; an empty label hides both.
+    virtual void progressShowFileProgress(const std::string& label) { (void)label; }
     // The job has ended: Stop is hidden and "Main Window" shown.
     virtual void progressFinished() {}
     // The handler the Stop button (Esc, Ctrl-C in a terminal) calls, on the user-interface thread.

@@ -28,7 +28,20 @@ std::string withSlash(std::string_view folder) {
     return s;
 }
 
+template <std::size_t N>
+void clearLastByte(std::uint8_t (&field)[N]) {
+    if (field[0] < N - 1) return;
+    const std::string_view text(reinterpret_cast<const char*>(field + 1), N - 1);
+    const std::size_t keep = platform::utf8Cut(text, N - 2).size();
+    std::memset(field + 1 + keep, 0, N - 1 - keep);
+}
+
 } // namespace
+
+void clearLastNameBytes(TFoundRecord& rec) {
+    clearLastByte(rec.name);
+    clearLastByte(rec.folder);
+}
 
 void makeFoundRecord(TFoundRecord& rec, const TFoundItem& item) {
     // Every byte defined, so that list files are reproducible; the fields that matter are set below.
@@ -69,8 +82,7 @@ void makeFoundRecord(TFoundRecord& rec, const TFoundItem& item) {
         rec.date = rec.member.memberDate;
     }
 
-    rec.name[200] = 0;
-    rec.folder[255] = 0;
+    clearLastNameBytes(rec);
     rec.group = -1;
     rec.color = 0;
     rec.signatureSet = 0;

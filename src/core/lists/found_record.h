@@ -138,6 +138,18 @@ std::size_t setShortString(std::uint8_t (&field)[N], std::string_view text) {
     return setShortString(field, N, N - 1, text);
 }
 
+// Sets the last byte of the name field (offset 200) and of the folder field (offset 255) to 0, as
+// every record keeps them. Where a text reaches that byte, it is cut at the character boundary
+// before it, so that the kept text is whole characters; the length byte keeps its value and the
+// bytes after the kept text are zero.
+void clearLastNameBytes(TFoundRecord& rec);
+
+// True when the row's name or folder (or member path) was cut short: the row does not name its
+// file exactly, and nothing may act on the file it seems to name.
+inline bool rowWasCut(const TFoundRecord& rec) {
+    return rec.truncated != 0;
+}
+
 // --- Making a record from a found item -------------------------------------------------------
 
 // What the scanner hands over for one match.

@@ -5,10 +5,12 @@
 #include "core/platform/files.h"
 #include "core/platform/folders.h"
 #include "core/platform/mounts.h"
+#include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -71,10 +73,14 @@ bool TVLM::Create(std::int64_t capacity, std::uint16_t recordLength, const std::
     if (recordLength == 0)
         return false;
     tempFolder_ = listTempFolder(tempFolder);
+    errno = 0;
     std::string name = platform::makeUniqueTempFile(tempFolder_, "FRN");
-    if (name.empty())
+    if (name.empty()) {
+        lastError_ = errno;
         return false;
+    }
     if (!file_.open(name, platform::TRawFile::Mode::ReadWrite)) {
+        lastError_ = errno;
         deleteListFile(name);
         return false;
     }
@@ -139,7 +145,9 @@ bool TVLM::Add(const void* record) {
         return false;
     if (count_ < capacity_) {
         std::memcpy(block_.get() + count_ * recordLength_, record, recordLength_);
-    } else if (const std::int64_t at = filePosition(count_); file_.writeAt(record, recordLength_, at) != recordLength_) {
+    } else if (const std::int64_t at = filePosition(count_);
+               (errno = 0, file_.writeAt(record, recordLength_, at)) != recordLength_) {
+        lastError_ = errno;
         // A piece of a record at the end would make the file no multiple of the record length,
         // which the sort refuses.
         (void)file_.truncate(at);
@@ -166,7 +174,11 @@ bool TVLM::Put(const void* record, std::int64_t index) {
         std::memcpy(block_.get() + index * recordLength_, record, recordLength_);
         return true;
     }
-    return file_.writeAt(record, recordLength_, filePosition(index)) == recordLength_;
+    errno = 0;
+    if (file_.writeAt(record, recordLength_, filePosition(index)) == recordLength_)
+        return true;
+    lastError_ = errno;
+    return false;
 }
 
 void TVLM::Clear() {
@@ -181,9 +193,9 @@ bool TVLM::AppendList(TVLM& target, TVLM& source) {
         const std::int64_t n = source.Count();
         for (std::int64_t i = 0; i < n; ++i) {
             const std::uint8_t* rec = source.Get(i);
-            if (rec == nullptr)
+            // A record that cannot be read or stored makes the joined list short: a failure.
+            if (rec == nullptr || !target.Add(rec))
                 return false;
-            (void)target.Add(rec);
         }
         return true;
     } catch (const std::exception&) {
@@ -208,6 +220,15 @@ bool TVLM::MergeLists(TVLM& target, const TVLMArray& sources, bool showProgress)
     if (showProgress)
         uiHost().progressSetProgress(0);
     return ok;
+}
+
+std::string listFailureText(const TVLM& list, bool creating) {
+    const int error = list.lastError();
+    if (error == ENOSPC || error == EDQUOT)
+        return MessageText(33);
+    std::string text = creating ? "Cannot create a list file in " + list.tempFolder()
+                                : "Cannot write the list file " + list.fileName();
+    return text + ": " + (error != 0 ? std::strerror(error) : "the file did not grow");
 }
 
 } // namespace ferrant

@@ -50,7 +50,7 @@ public:
     void Destroy();
 
     // Appends a copy of one record (recordLength bytes). False when it could not be stored (a short
-    // write of the list file); the count is then unchanged.
+    // write of the list file); the count is then unchanged and lastError() tells why.
     bool Add(const void* record);
 
     // The record at index, or nullptr when index is outside 0..count-1. A record in memory is
@@ -93,6 +93,14 @@ public:
     bool created() const { return created_; }
     bool fileOpen() const { return file_.isOpen(); }
     const std::string& fileName() const { return fileName_; }
+    // The folder the list file is (or was to be) made in, with a trailing "/".
+    const std::string& tempFolder() const { return tempFolder_; }
+    // The system's error number of the last failure to make the list file or to store records
+    // (Create, Add, Put, Sort); 0 when there was none or the system gave no reason.
+    int lastError() const { return lastError_; }
+    // Why the last Sort failed, in words ("No space left on device", the sort engine's message);
+    // empty after a Sort that succeeded.
+    const std::string& sortFailure() const { return sortFailure_; }
 
     // The command text that Sort hands to the engine for a kind and record length; empty for an
     // unknown kind.
@@ -120,7 +128,13 @@ private:
     std::string tempFolder_;
     platform::TRawFile file_;
     std::vector<std::uint8_t> readBuffer_; // per list, so that lists of different threads never share it
+    int lastError_ = 0;
+    std::string sortFailure_;
 };
+
+// The message for a list that could not be made or could not grow: "Disk is full!" when the file
+// system (or the user's quota) is full, else what failed, where, and the system's reason.
+std::string listFailureText(const TVLM& list, bool creating);
 
 // Deletes a list or spill file the way every temporary file is deleted: a drive root is never
 // deleted; otherwise the owner gets write permission and the delete is tried up to three times.

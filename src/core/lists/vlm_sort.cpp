@@ -11,6 +11,8 @@
 #include "core/settings/frn_ini.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 
 namespace ferrant {
@@ -103,8 +105,10 @@ bool TVLM::runEngine(int kind, const std::string& output) {
     // field gives no log rather than a list that can never be sorted.
     std::string logFile = frnSettings().dataFolder + "sortsol.log";
     if (logFile.size() >= sizeof block.logFile) logFile.clear();
-    if (command.empty() || command.size() > 2048 || !makeSortControlBlock(block, fileName_, output, logFile))
+    if (command.empty() || command.size() > 2048 || !makeSortControlBlock(block, fileName_, output, logFile)) {
+        sortFailure_ = "the sort cannot take the list's file names: " + output;
         return false;
+    }
     SSIHandle handle = 0;
     std::int32_t failed = SSICreateFromCommandString(&handle, command.c_str(), &block);
     bool ok = failed == 0;
@@ -114,12 +118,19 @@ bool TVLM::runEngine(int kind, const std::string& output) {
         if (SSIFree(handle) != 0)
             ok = false;
     }
-    if (kind == 10 && failed != 0)
-        uiHost().showPlain(engineMessage(failed));
+    if (failed != 0) {
+        sortFailure_ = engineMessage(failed);
+        if (kind == 10)
+            uiHost().showPlain(sortFailure_);
+    } else if (!ok) {
+        sortFailure_ = "the sort engine could not end its run";
+    }
     if (ok) {
         // Adopt only a complete result: every record exactly once.
         platform::TRawFile check;
         ok = check.open(output, platform::TRawFile::Mode::ReadOnly) && check.size() == count_ * recordLength_;
+        if (!ok)
+            sortFailure_ = "the sorted file is incomplete: " + output;
     }
     return ok;
 }
@@ -141,14 +152,23 @@ bool TVLM::reopen(const std::string& path) {
 }
 
 bool TVLM::Sort(int kind) {
-    if (!created_ || !file_.isOpen())
+    sortFailure_.clear();
+    if (!created_ || !file_.isOpen()) {
+        sortFailure_ = "the list has no file";
         return false;
+    }
     if (sortCommandText(kind, recordLength_).empty()) {
+        sortFailure_ = "unknown sort kind " + std::to_string(kind);
         ShowError(kSortErrorText);
         return false;
     }
-    if (!writeBackMemoryPart())
+    errno = 0;
+    if (!writeBackMemoryPart()) {
+        lastError_ = errno;
+        sortFailure_ = "cannot write the list file " + fileName_ + ": " +
+                       (lastError_ != 0 ? std::strerror(lastError_) : "the file did not grow");
         return false;
+    }
     // The memory part stays allocated while the engine runs (the list is closed: capacity 0, no
     // file), so that a failed run can give the list back exactly as it was.
     const std::int64_t oldMirrored = mirroredCount_;
@@ -157,13 +177,20 @@ bool TVLM::Sort(int kind) {
     capacity_ = 0;
     file_.close();
 
+    errno = 0;
     const std::string output = platform::makeUniqueTempFile(tempFolder_, "FRN");
+    if (output.empty()) {
+        lastError_ = errno;
+        sortFailure_ = "cannot create a file in " + tempFolder_ + ": " + std::strerror(lastError_);
+    }
     bool ok = !output.empty() && runEngine(kind, output);
     if (ok && reopen(output)) {
         deleteListFile(fileName_);
         fileName_ = output;
         return true;
     }
+    if (ok)
+        sortFailure_ = "cannot open the sorted file " + output;
     // Give the list back from its old file in its old order: the records written back above are
     // cut off again, and the memory part is still in the block.
     if (!output.empty())

@@ -1,6 +1,9 @@
 #include "core/platform/files.h"
 
+#include "core/platform/safe_write.h"
+
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +56,47 @@ bool deleteFile(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     return ::unlink(path.c_str()) == 0;
+}
+
+TSmallFileResult readSmallFile(const std::string& path, std::size_t maxBytes, std::string& text,
+                               std::string& why) {
+    text.clear();
+    why.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+        return errno == ENOENT ? TSmallFileResult::Missing : TSmallFileResult::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return TSmallFileResult::NotRegular;
+    }
+    const TUniqueFd fd = openRegularFileForReading(path);
+    if (!fd.valid()) {
+        // Swapped for something else since the stat, or unreadable.
+        why = errno != 0 ? std::strerror(errno) : "not a regular file";
+        return TSmallFileResult::Failed;
+    }
+    // Read one byte past the limit, so that a file that grew since the stat is still caught.
+    std::string buf(maxBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < buf.size()) {
+        const ssize_t n = ::read(fd.fd(), buf.data() + got, buf.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            return TSmallFileResult::Failed;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > maxBytes) {
+        why = "larger than " + std::to_string(maxBytes) + " bytes";
+        return TSmallFileResult::TooLarge;
+    }
+    buf.resize(got);
+    text = std::move(buf);
+    return TSmallFileResult::Read;
 }
 
 std::string withTrailingSlash(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 // Files and folders.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,20 @@ bool fileExists(const std::string& path);
 bool createFolders(const std::string& path, unsigned mode = 0777);
 // Deletes one file (never a folder); false when it could not be deleted.
 bool deleteFile(const std::string& path);
+// What readSmallFile found.
+enum class TSmallFileResult {
+    Read,       // text holds the whole file
+    Missing,    // no entry of that name
+    NotRegular, // a FIFO, device, socket or folder (a link to one included): never read
+    TooLarge,   // more than maxBytes
+    Failed,     // it could not be opened or read
+};
+// Reads the whole file at path into text when it is a regular file of at most maxBytes (links are
+// followed). A FIFO is not opened for long and never waited on; a device is never read. On any
+// result but Read, text is empty and why says what was wrong.
+TSmallFileResult readSmallFile(const std::string& path, std::size_t maxBytes, std::string& text,
+                               std::string& why);
+
 // path with a trailing "/" (unchanged when it already has one; "/" for an empty text is not
 // added: an empty path stays empty).
 std::string withTrailingSlash(const std::string& path);

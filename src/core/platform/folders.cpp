@@ -20,13 +20,16 @@ std::string envText(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+// $HOME when it is an absolute path, else the home folder of the password database; a relative
+// value would name a folder below whatever the working folder happens to be.
 std::string homeFolder() {
     std::string home = envText("HOME");
-    if (!home.empty()) return home;
+    if (!home.empty() && home[0] == '/') return home;
     std::vector<char> buf(16384);
     struct passwd pw {};
     struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_dir)
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_dir &&
+        pw.pw_dir[0] == '/')
         return pw.pw_dir;
     return {};
 }
@@ -104,18 +107,24 @@ std::string internetCacheFolder() {
     return xdgFolder("XDG_CACHE_HOME", ".cache");
 }
 
-std::string privateTempFolder(const std::string& base, std::string& error) {
+std::string privateTempFolder(const std::string& base, std::string& error, bool* madeForThisRun) {
     error.clear();
+    if (madeForThisRun) *madeForThisRun = false;
     if (base.empty()) {
         error = "no temporary folder";
         return {};
     }
     const std::string folder = withTrailingSlash(base);
-    const std::string shared = folder + "FRNTmp";
-    // A failure here shows in the checks below; the private folder beside it may still work.
-    ::mkdir(shared.c_str(), 0700);
+    // FRNTmp, else this user's own FRNTmp-<uid>: on a shared machine FRNTmp belongs to whoever
+    // came first. A failure to make one shows in its check; the next may still work.
     std::string why;
-    if (isTrustedFolder(shared, why)) return shared + "/";
+    for (const std::string& name : {std::string("FRNTmp"), "FRNTmp-" + std::to_string(::geteuid())}) {
+        const std::string candidate = folder + name;
+        ::mkdir(candidate.c_str(), 0700);
+        std::string reason;
+        if (isTrustedFolder(candidate, reason)) return candidate + "/";
+        why += (why.empty() ? "" : "; ") + reason;
+    }
     std::string templ = folder + "FRNTmp-XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
@@ -123,6 +132,7 @@ std::string privateTempFolder(const std::string& base, std::string& error) {
         error = why + "; " + errnoText("cannot create a private folder in", folder);
         return {};
     }
+    if (madeForThisRun) *madeForThisRun = true;
     return std::string(buf.data()) + "/";
 }
 

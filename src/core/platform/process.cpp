@@ -1,10 +1,22 @@
 #include "core/platform/process.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace ferrant::platform {
+
+void ensureStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open answers the lowest free descriptor, which is fd: the ones below are open by now.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != fd && opened >= 0) ::close(opened);
+        if (opened != fd) ::_exit(2); // no safe place for the output: better not to run
+    }
+}
 
 void ignoreBrokenPipe() {
     std::signal(SIGPIPE, SIG_IGN);

@@ -3,6 +3,11 @@
 
 namespace ferrant::platform {
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that the first files the
+// program opens never take the place of stdin, stdout or stderr (output would be written into
+// them). Call before anything else opens a file.
+void ensureStandardDescriptors();
+
 // Ignores SIGPIPE, so that writing to a closed pipe fails with EPIPE instead of killing the
 // process; the program then ends quietly where it sees the error.
 void ignoreBrokenPipe();

@@ -177,6 +177,35 @@ bool TMappedFile::open(const std::string& path) {
     return true;
 }
 
+TMappedFile::TLimitedResult TMappedFile::openLimited(const std::string& path, std::int64_t minSize,
+                                                      std::int64_t maxSize) {
+    close();
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return TLimitedResult::NoFile;
+    int fd;
+    do {
+        // O_NONBLOCK: a FIFO put in the file's place must not hang the caller.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return TLimitedResult::OpenFailed;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return TLimitedResult::OpenFailed;
+    }
+    const auto size = static_cast<std::int64_t>(st.st_size);
+    if (size < minSize || size > maxSize || size <= 0) {
+        ::close(fd);
+        return TLimitedResult::SizeRefused;
+    }
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd); // the mapping stays valid
+    if (p == MAP_FAILED) return TLimitedResult::MapFailed;
+    (void)::madvise(p, static_cast<std::size_t>(size), MADV_SEQUENTIAL);
+    data_ = static_cast<const std::uint8_t*>(p);
+    size_ = size;
+    return TLimitedResult::Mapped;
+}
+
 void TMappedFile::close() {
     if (data_ != nullptr)
         ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));

@@ -70,6 +70,18 @@ public:
 
     // Maps path; false when it cannot be opened or mapped. An empty file maps to no bytes.
     bool open(const std::string& path);
+
+    enum class TLimitedResult {
+        NoFile,      // nothing of that name exists
+        OpenFailed,  // it exists but cannot be opened for reading, or is no regular file
+        SizeRefused, // its length is below minSize or above maxSize
+        MapFailed,   // opened, but the mapping was refused
+        Mapped,
+    };
+    // Maps the regular file path only when its length lies in minSize..maxSize (minSize at least 1),
+    // read sequentially. It is opened without any lock: other programs may go on reading and
+    // writing it.
+    TLimitedResult openLimited(const std::string& path, std::int64_t minSize, std::int64_t maxSize);
     void close();
     const std::uint8_t* data() const { return data_; }
     std::int64_t size() const { return size_; }

@@ -101,8 +101,8 @@ bool matchesMask(std::string_view pattern, std::string_view name) {
 
 bool isSubFolder(std::string_view parent, std::string_view child) {
     if (parent.size() >= child.size()) return false;
-    std::string p = platform::foldCase(parent);
-    std::string c = platform::foldCase(child);
+    std::string p(parent);
+    std::string c(child);
     if (p.empty() || p.back() != '/') p += '/';
     if (c.back() != '/') c += '/';
     return p != c && c.starts_with(p);

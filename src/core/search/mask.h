@@ -15,9 +15,9 @@ namespace ferrant {
 bool matchesMask(std::string_view pattern, std::string_view name);
 
 // True when child lies below parent: parent is shorter than child (as given), and with a
-// trailing "/" added to each where missing, the two differ and child begins with parent, both
-// compared without regard to case. "/tmp" is no parent of "/tmp/" (the same folder) nor of
-// "/tmp2/x".
+// trailing "/" added to each where missing, the two differ and child begins with parent, compared
+// byte for byte (Linux folders are case-sensitive: /Data is no parent of /data/x). "/tmp" is no
+// parent of "/tmp/" (the same folder) nor of "/tmp2/x".
 bool isSubFolder(std::string_view parent, std::string_view child);
 
 } // namespace ferrant

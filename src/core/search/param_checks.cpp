@@ -61,7 +61,7 @@ void checkFolders(TCheckMessage& message, const TDirList& search, const TDirList
         std::string_view s = fixedText(search.paths[i]);
         for (int j = 0; j < excludedCount; ++j) {
             std::string_view x = fixedText(excluded.paths[j]);
-            if (!platform::equalNoCase(s, x) && !(excluded.subdirs[j] == 1 && isSubFolder(x, s))) continue;
+            if (s != x && !(excluded.subdirs[j] == 1 && isSubFolder(x, s))) continue;
             if (!message.roomFor(kFolderLinesLimit)) break;
             message.add(formatMessage(66, s, x));
         }

@@ -42,7 +42,9 @@ struct TFolderOverrides {
 };
 
 // Reads frn.ini in the program's folder into frnSettings() and fixes the data folder and the
-// temporary folder. Runs once at start, before anything reads the settings.
+// temporary folder. Runs once at start, before anything reads the settings. frn.ini is read only
+// when it is a regular file of at most 1 MiB; anything else (a FIFO, a link to a device, a larger
+// file) is ignored with one error line naming it and why, and the defaults apply.
 void readIniSettings();
 // The same with programFolder (trailing "/") standing for the program's folder: frn.ini is read
 // from it and it is the last fallback of the data folder. Fills s.
@@ -50,15 +52,26 @@ void readIniSettings(TFrnSettings& s, const std::string& programFolder,
                      const TFolderOverrides& overrides = {});
 
 // The data folder: dataPath when it names an existing folder, else "frn_data/" in the
-// application-data folder (created with its parents), else the application-data folder itself,
-// else the program's folder. Always with a trailing "/".
+// application-data folder, else the application-data folder itself, else the
+// program's folder. Always with a trailing "/". Only frn_data and the application-data folder
+// itself are ever made, each only below a folder that exists (never a whole missing path).
 std::string fixDataFolder(const std::string& dataPath, const std::string& programFolder);
 // The temporary folder: tempPath when a unique temporary file can be made (and is then deleted)
 // in it, else MyGetTempDir(). Always with a trailing "/".
 std::string fixTempFolder(const std::string& tempPath);
 // The default temporary folder: the private "FRNTmp/" in the platform's temporary folder (made
-// with its missing parents); when it cannot be had, a plain box
-// "MyGetTempDir: <error>: <folder>FRNTmp/" and the platform's temporary folder itself.
+// with its missing parents), or this user's "FRNTmp-<uid>/" beside it, or a fresh private folder
+// that releaseTempFolders removes (see platform::privateTempFolder); when none can be had, a plain
+// box "MyGetTempDir: <error>: <folder>FRNTmp/" and the platform's temporary folder itself.
 std::string MyGetTempDir();
+
+// Gives this run a folder of its own inside s.tempFolder, locked while the program runs, and makes
+// it the temporary folder in force, so that every working file of the run lives in it (see
+// platform/run_folder.h; stale run folders of programs that ended without cleaning up are removed
+// first). False, with an error box, when it cannot be made: the temporary folder stays as it was.
+bool openRunFolder(TFrnSettings& s = frnSettings());
+// Removes the run folder with everything left in it and gives s its temporary folder back, and
+// removes a folder MyGetTempDir had to make for this run. Runs when the program ends.
+void releaseTempFolders(TFrnSettings& s = frnSettings());
 
 } // namespace ferrant

@@ -4,104 +4,148 @@
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace ferrant {
 
+namespace {
+
+bool sameName(const TIniToc& toc, int k, std::string_view cutName) {
+    const std::size_t len = toc.names[k][0];
+    return len == cutName.size() && std::memcmp(&toc.names[k][1], cutName.data(), len) == 0;
+}
+
+} // namespace
+
 TIni::TIni(const std::string& path) : path_(path) {
-    std::unique_ptr<std::FILE, TFileClose> f(std::fopen(path.c_str(), "r+b"));
-    long length = 0;
-    if (f && std::fseek(f.get(), 0, SEEK_END) == 0) length = std::ftell(f.get());
-    if (f && length > 0) {
-        std::rewind(f.get());
-        // A file shorter than the table of contents is no store of ours: leave it alone.
-        if (std::fread(&toc_, 1, sizeof toc_, f.get()) != sizeof toc_) return;
-        file_ = std::move(f);
-        repairToc();
-        return;
+    if (!openFile()) ShowError(MessageText(51) + path_ + ": " + failure_);
+}
+
+bool TIni::openFile() {
+    open_ = broken_ = false;
+    failure_.clear();
+    if (!file_.open(path_, failure_)) return false;
+    const platform::TFileLockScope lock(file_, false);
+    if (!lock.held()) {
+        failure_ = "cannot lock the file";
+        return false;
     }
-    f.reset(std::fopen(path.c_str(), "w+b"));
-    if (!f) {
-        ShowError(MessageText(51) + path);
-        return;
+    if (!loadToc()) {
+        broken_ = true;
+        file_.close();
+        return false;
     }
-    file_ = std::move(f);
+    open_ = true;
+    return true;
+}
+
+bool TIni::loadToc() {
+    fileSize_ = file_.size();
+    if (fileSize_ < 0) {
+        failure_ = "cannot examine the file";
+        return false;
+    }
     std::memset(&toc_, 0, sizeof toc_);
-    toc_.endOfData = kStoreTocSize;
-}
-
-TIni::~TIni() {
-    if (file_) writeToc();
-}
-
-void TIni::repairToc() {
+    if (fileSize_ == 0) {
+        toc_.endOfData = kStoreTocSize;
+        return true;
+    }
+    if (fileSize_ < kStoreTocSize || !file_.readAt(&toc_, sizeof toc_, 0)) {
+        failure_ = "shorter than its table of contents (" + std::to_string(fileSize_) + " bytes)";
+        return false;
+    }
     // A store created by a run that ended before its first table of contents reached the file
     // has an end of data of 0; new blocks must never land inside the table of contents.
     if (toc_.endOfData < kStoreTocSize) toc_.endOfData = kStoreTocSize;
-    for (int k = 0; k < kStoreSlots; ++k)
+    if (toc_.endOfData > fileSize_) {
+        failure_ = "its table of contents points past the end of the file";
+        return false;
+    }
+    for (int k = 0; k < kStoreSlots; ++k) {
+        if (toc_.used[k] > 1 || (toc_.used[k] && toc_.names[k][0] > kStoreNameBytes)) {
+            failure_ = "its table of contents is damaged";
+            return false;
+        }
         if (toc_.used[k] && toc_.offsets[k] < kStoreTocSize) toc_.used[k] = 0;
+        if (toc_.used[k] && toc_.offsets[k] > toc_.endOfData) {
+            failure_ = "its table of contents points past the end of the file";
+            return false;
+        }
+    }
+    return true;
 }
 
 int TIni::findSlot(std::string_view cutName) const {
-    for (int k = 0; k < kStoreSlots; ++k) {
-        if (!toc_.used[k]) continue;
-        const std::size_t len = toc_.names[k][0];
-        if (len == cutName.size() && std::memcmp(&toc_.names[k][1], cutName.data(), len) == 0) return k;
-    }
+    for (int k = 0; k < kStoreSlots; ++k)
+        if (toc_.used[k] && sameName(toc_, k, cutName)) return k;
     return -1;
 }
 
-bool TIni::writeAt(std::int64_t offset, const void* data, std::size_t size) {
-    if (offset < 0 || std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
-    if (size > 0 && std::fwrite(data, 1, size, file_.get()) != size) return false;
-    return std::fflush(file_.get()) == 0;
-}
-
-bool TIni::writeToc() {
-    return writeAt(0, &toc_, sizeof toc_);
+bool TIni::rewriteBlock(int k, const void* data, std::size_t size) {
+    const std::int64_t offset = toc_.offsets[k];
+    // Blocks never grow: a write past the end of data would grow the file or run into the next.
+    if (static_cast<std::int64_t>(size) > toc_.endOfData - offset) return false;
+    std::vector<unsigned char> old(size);
+    if (size == 0 || (file_.readAt(old.data(), size, offset) && std::memcmp(old.data(), data, size) == 0))
+        return true;
+    return file_.writeAt(data, size, offset);
 }
 
 bool TIni::WriteBlock(std::string_view name, const void* data, std::size_t size) {
-    if (!file_) return false;
+    if (!open_) return false;
+    const platform::TFileLockScope lock(file_, true);
+    if (!lock.held() || !loadToc()) return false;
     const std::string_view cut = platform::utf8Cut(name, kStoreNameBytes);
     // The walk ends at the matching slot or at the first free one.
     int k = 0;
-    while (k < kStoreSlots && toc_.used[k]) {
-        const std::size_t len = toc_.names[k][0];
-        if (len == cut.size() && std::memcmp(&toc_.names[k][1], cut.data(), len) == 0) break;
+    while (k < kStoreSlots && toc_.used[k] && !sameName(toc_, k, cut))
         ++k;
-    }
     if (k >= kStoreSlots) return false;
-    if (toc_.used[k]) return writeAt(toc_.offsets[k], data, size);
+    if (toc_.used[k]) return rewriteBlock(k, data, size);
 
     if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - toc_.endOfData))
         return false;
+    // Data first, then the table that points at it; a failed data write leaves the table alone.
+    if (size > 0 && !file_.writeAt(data, size, toc_.endOfData)) return false;
     toc_.used[k] = 1;
     std::memset(toc_.names[k], 0, sizeof toc_.names[k]);
     toc_.names[k][0] = static_cast<std::uint8_t>(cut.size());
     std::memcpy(&toc_.names[k][1], cut.data(), cut.size());
     toc_.offsets[k] = toc_.endOfData;
     toc_.endOfData += static_cast<std::int32_t>(size);
-    // Data first, then the table that points at it.
-    const bool dataOk = writeAt(toc_.offsets[k], data, size);
-    const bool tocOk = writeToc();
-    return dataOk && tocOk;
+    return file_.writeAt(&toc_, sizeof toc_, 0);
 }
 
 bool TIni::ReadBlock(std::string_view name, void* data, std::size_t size) {
-    if (!file_) return false;
+    if (!open_) return false;
+    const platform::TFileLockScope lock(file_, false);
+    if (!lock.held() || !loadToc()) return false;
     const int k = findSlot(platform::utf8Cut(name, kStoreNameBytes));
-    if (k < 0 || std::fseek(file_.get(), static_cast<long>(toc_.offsets[k]), SEEK_SET) != 0) return false;
+    if (k < 0 || static_cast<std::int64_t>(size) > fileSize_ - toc_.offsets[k]) return false;
     // Read into a buffer first, so that a block cut short (a damaged file) leaves data as it was.
     std::vector<unsigned char> buf(size);
-    if (size > 0 && std::fread(buf.data(), 1, size, file_.get()) != size) {
-        std::clearerr(file_.get());
-        return false;
-    }
+    if (size > 0 && !file_.readAt(buf.data(), size, toc_.offsets[k])) return false;
     if (size > 0) std::memcpy(data, buf.data(), size);
     return true;
+}
+
+bool TIni::SetAsideBroken(std::string& setAside) {
+    if (!broken_) return false;
+    std::string why;
+    for (int n = 0; n < 10; ++n) {
+        const std::string target = path_ + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n));
+        if (platform::renameNoReplace(path_, target, why)) {
+            setAside = target;
+            return openFile();
+        }
+        if (why != std::strerror(EEXIST)) break;
+    }
+    failure_ = "cannot rename it: " + why;
+    return false;
 }
 
 namespace {

@@ -9,13 +9,20 @@
 // Blocks are placed one after the other in the order of their first write and never move; the
 // store does not record sizes, so a caller always uses the same size for the same name.
 //
-// The table of contents is written to the file each time a new block is placed (and on release),
-// so a run that ends abnormally loses no block it placed.
+// Several running programs may share the store. Every read and every write takes an advisory lock
+// on the file (shared to read, exclusive to write) and reads the table of contents afresh under
+// it, so that no program writes back a stale table over blocks another one placed. A new block
+// reaches the file with its table at once; a rewrite writes the block only when its bytes
+// change, so commands that change nothing leave the file as it was. Release writes nothing.
+//
+// A file that is no store (shorter than its table, a table with impossible entries, or one that
+// points past the end of the file) is broken: it is not opened, never written, and can be set
+// aside for a fresh store.
+
+#include "core/platform/locked_file.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,42 +49,55 @@ static_assert(offsetof(TIniToc, endOfData) == 7200);
 
 class TIni {
 public:
-    // Opens the store at path, or creates it anew when the file is missing, cannot be opened or
-    // is empty. Never throws. When creating fails, shows "Cannot open: " + path as an error box
-    // and the store is not open. A file shorter than its table of contents is not opened (no
-    // message). A table of contents with an end of data inside itself is repaired in memory.
+    // Opens the store at path, or creates it empty when the file is missing (an empty file is an
+    // empty store). Never throws. When the file cannot be opened or created, or is broken, shows
+    // "Cannot open: " + path + ": " + the reason as an error box and the store is not open. A
+    // table of contents with an end of data inside itself (a run that ended before its first
+    // table reached the file) is repaired in memory: slots pointing into the table are dropped.
     explicit TIni(const std::string& path);
-    // Release: writes the table of contents back (when open) and closes the file.
-    ~TIni();
+    // Release: closes the file (every change has reached it already).
+    ~TIni() = default;
     TIni(const TIni&) = delete;
     TIni& operator=(const TIni&) = delete;
 
     // Whether the store could be opened or created; while false every read and write answers
     // false and touches nothing.
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return open_; }
+    // True when the file exists but is no store (see above); failure() says why.
+    bool IsBroken() const { return broken_; }
+    // Why the store is not open or the last operation failed; empty while all is well.
+    const std::string& failure() const { return failure_; }
 
     // Stores size bytes under name (cut to 30 bytes at a UTF-8 boundary). A new name takes the
     // first free slot and is placed at the end of data. False when the store is not open, all
-    // 200 slots hold other names, or the file could not be written.
+    // 200 slots hold other names, the block would reach past its room, or the file could not be
+    // written.
     bool WriteBlock(std::string_view name, const void* data, std::size_t size);
     // Fills data with size bytes of the block. False when the store is not open, has no block of
     // that name, or the file does not hold size bytes there; data is then untouched.
     bool ReadBlock(std::string_view name, void* data, std::size_t size);
 
+    // For a broken store: renames the file to path + ".bad" (".bad.1" to ".bad.9" when that name
+    // is taken; nothing is replaced) and opens a fresh, empty store at path. The new name in
+    // setAside. False when the store is not broken or a step failed (failure() says why).
+    bool SetAsideBroken(std::string& setAside);
+
     const std::string& path() const { return path_; }
 
 private:
-    struct TFileClose {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-
+    bool openFile();
+    // Reads and checks the table of contents; the caller holds the lock. False (with the reason
+    // in failure_) when the file is no store.
+    bool loadToc();
     int findSlot(std::string_view cutName) const; // 0-based, -1 when absent
-    bool writeAt(std::int64_t offset, const void* data, std::size_t size);
-    bool writeToc();
-    void repairToc();
+    bool rewriteBlock(int slot, const void* data, std::size_t size);
 
     std::string path_;
-    std::unique_ptr<std::FILE, TFileClose> file_;
+    platform::TLockedFile file_;
+    bool open_ = false;
+    bool broken_ = false;
+    std::string failure_;
+    std::int64_t fileSize_ = 0; // as loadToc found it
     TIniToc toc_{};
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// Cabinet (CAB) and LHA (LZH) archives built byte by byte, for the formats that neither
-// libarchive's writer nor the installed archivers can make. Members are stored uncompressed.
+// Cabinet (CAB), LHA (LZH) and zip archives built byte by byte, for the formats (and the odd
+// contents) that neither libarchive's writer nor the installed archivers can make. Members are
+// stored uncompressed.
 
 #include <cstdint>
 #include <string>
@@ -170,6 +171,54 @@ inline std::string makeRar5(const std::vector<THandMember>& members) {
     putVint(end, 0);
     putVint(end, 0);
     return out + rar5Block(end);
+}
+
+// A zip file of stored members, with its central directory. flags is the general-purpose bit
+// field of every member (0x0800: the names are UTF-8), whatever bytes the names hold.
+inline std::string makeZip(const std::vector<THandMember>& members, unsigned flags) {
+    using namespace hand;
+    std::string out, directory;
+    for (const THandMember& m : members) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = crc32(m.data);
+        const auto size = static_cast<std::uint32_t>(m.data.size());
+        auto common = [&](std::string& s) {
+            put16(s, flags);
+            put16(s, 0); // stored
+            put16(s, kDosTime);
+            put16(s, kDosDate);
+            put32(s, crc);
+            put32(s, size);
+            put32(s, size);
+            put16(s, static_cast<unsigned>(m.path.size()));
+            put16(s, 0); // no extra field
+        };
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        common(out);
+        out += m.path + m.data;
+        put32(directory, 0x02014b50);
+        put16(directory, 0x0314); // made by Unix, version 2.0
+        put16(directory, 20);
+        common(directory);
+        put16(directory, 0); // comment
+        put16(directory, 0); // disk
+        put16(directory, 0); // internal attributes
+        put32(directory, 0100644u << 16);
+        put32(directory, offset);
+        directory += m.path;
+    }
+    const auto directoryOffset = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<unsigned>(members.size()));
+    put16(out, static_cast<unsigned>(members.size()));
+    put32(out, static_cast<std::uint32_t>(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, 0);
+    return out;
 }
 
 } // namespace ferrant::test

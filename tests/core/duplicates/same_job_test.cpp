@@ -327,7 +327,7 @@ TEST(SameJob, FilesAbove50MiBShowTheirOwnProgressBar) {
         env.tree.addFile("big/b", c.size);
         auto job = env.run();
         EXPECT_EQ(job->dupFiles, 1);
-        auto shown = env.host.callsOf("showFileProgress");
+        auto shown = env.host.callsOf("showFileBar");
         EXPECT_EQ(std::find(shown.begin(), shown.end(), "1") != shown.end(), c.bar);
         auto steps = env.host.callsOf("fileProgress");
         if (c.bar) {

@@ -7,6 +7,7 @@
 #include "core/support/fixture_tree.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,24 @@ TEST(ParallelGrouping, OneFolderWithoutSubfoldersToDivideGivesOneGroup) {
     EXPECT_EQ(groupFoldersByFolder(lists, {{nested, true}}), 2);
     EXPECT_EQ(groups(lists), (TGroups{{nested}, {nested + "sub (sub)"}}));
     EXPECT_EQ(groupFoldersByFolder(lists, {}), 0);
+}
+
+// The scanner never enters proc, sysfs or devtmpfs; were such a start folder divided, its
+// subfolders (a tmpfs at /dev/shm, cgroups below /sys/fs) would be scanned as start folders.
+TEST(ParallelGrouping, AStartFolderOnAPseudoFileSystemIsNotDivided) {
+    const auto mounts = platform::readMounts();
+    int tried = 0;
+    for (const char* folder : {"/dev/", "/sys/fs/", "/proc/"}) {
+        const std::string drive = platform::drivePart(folder, mounts);
+        const auto m = std::find_if(mounts.begin(), mounts.end(),
+                                    [&](const platform::TMount& x) { return x.mountPoint == drive; });
+        if (m == mounts.end() || !m->isPseudo || sortedSubfolders(folder).empty()) continue;
+        ++tried;
+        TDirLists lists;
+        EXPECT_EQ(groupFoldersByFolder(lists, {{folder, true}}), 1) << folder;
+        EXPECT_EQ(groups(lists), (TGroups{{std::string(folder) + " (sub)"}})) << folder;
+    }
+    if (tried == 0) GTEST_SKIP() << "no pseudo file system with subfolders at /dev, /sys/fs or /proc";
 }
 
 } // namespace

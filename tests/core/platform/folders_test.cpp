@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,19 +70,19 @@ TEST(PrivateTempFolderTest, CreatesFRNTmpWithMode0700) {
     EXPECT_EQ(privateTempFolder(base.folder(), error), folder);
 }
 
-// A shared FRNTmp that is not safe to use is left alone, and a fresh private folder is made
-// beside it.
+// A shared FRNTmp that is not safe to use is left alone, and this user's own FRNTmp-<uid> beside
+// it is used: the same folder on every run, nothing made for the run alone.
 void expectPrivateFallback(const std::string& base) {
     std::string error;
-    const std::string folder = privateTempFolder(base, error);
+    bool made = true;
+    const std::string folder = privateTempFolder(base, error, &made);
     ASSERT_FALSE(folder.empty()) << error;
-    EXPECT_NE(folder, base + "FRNTmp/");
-    EXPECT_EQ(folder.substr(0, base.size() + 7), base + "FRNTmp-");
-    EXPECT_EQ(folder.size(), base.size() + 14);
-    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(folder, base + "FRNTmp-" + std::to_string(::geteuid()) + "/");
+    EXPECT_FALSE(made);
     const auto st = stateOf(folder);
     EXPECT_EQ(st.mode, 0700u);
     EXPECT_EQ(st.owner, ::geteuid());
+    EXPECT_EQ(privateTempFolder(base, error, &made), folder) << "stable across runs";
 }
 
 TEST(PrivateTempFolderTest, RefusesWorldWritableFRNTmp) {
@@ -131,6 +133,40 @@ TEST(PrivateTempFolderTest, FailsWithReasonWhenBaseIsMissing) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(privateTempFolder("", error), "");
     EXPECT_FALSE(error.empty());
+}
+
+// When this user's FRNTmp-<uid> is no good either, a fresh private folder is made, and the caller
+// is told to remove it at the end.
+TEST(PrivateTempFolderTest, UnusableUserFolderFallsBackToAFolderForThisRun) {
+    test::TTempDir base;
+    for (const std::string& name : {std::string("FRNTmp"), "FRNTmp-" + std::to_string(::geteuid())}) {
+        const std::string p = base.folder() + name;
+        ASSERT_EQ(::mkdir(p.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(p.c_str(), 0777), 0);
+    }
+    std::string error;
+    bool made = false;
+    const std::string folder = privateTempFolder(base.folder(), error, &made);
+    ASSERT_FALSE(folder.empty()) << error;
+    EXPECT_TRUE(made);
+    EXPECT_EQ(folder.substr(0, base.folder().size() + 7), base.folder() + "FRNTmp-");
+    EXPECT_EQ(folder.size(), base.folder().size() + 14);
+    EXPECT_EQ(stateOf(folder).mode, 0700u);
+}
+
+// A relative HOME or XDG_CONFIG_HOME would name a folder below the working folder: both are
+// ignored, and the home folder comes from the password database.
+TEST(SpecialFoldersTest, RelativeOrMissingHomeFallsBackToThePasswordDatabase) {
+    const struct passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string dbHome = std::string(pw->pw_dir) + (std::string(pw->pw_dir).ends_with("/") ? "" : "/");
+    TEnvVar config("XDG_CONFIG_HOME", "relative/config");
+    for (const char* home : {"relative/home", "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(home ? home : "(unset)");
+        TEnvVar h("HOME", home ? std::optional<std::string>(home) : std::nullopt);
+        EXPECT_EQ(applicationDataFolder(), dbHome + ".config/");
+        EXPECT_EQ(internetCacheFolder(), dbHome + ".cache/");
+    }
 }
 
 } // namespace

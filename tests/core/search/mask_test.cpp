@@ -95,13 +95,17 @@ TEST(IsSubFolder, Cases) {
         {"/tmp", "/tmp/", false},    // the same folder
         {"/tmp/", "/tmp/", false},
         {"/tmp", "/tmp2/x", false},  // a longer name is no subfolder
-        {"/temp/", "/TEMP/x/", true}, // case is ignored
-        {"/temp", "/TEMP/x", true},
+        {"/temp/", "/TEMP/x/", false}, // folders differ by case: /temp and /TEMP are two
+        {"/temp", "/TEMP/x", false},
+        {"/Data/", "/data/sub/", false},
+        {"/data/", "/data/sub/", true},
         {"/a/", "/a/b/c/", true},
         {"/a/b/", "/a/", false},     // the parent must be the shorter one
-        {"/Ä/", "/ä/b/", true},
+        {"/Ä/", "/ä/b/", false},
+        {"/ä/", "/ä/b/", true},
         {"/", "/home/", true},
-        {"/a\xff/", "/A\xff/b/", true},
+        {"/a\xff/", "/A\xff/b/", false},
+        {"/a\xff/", "/a\xff/b/", true},
         {"/a\xff/", "/a\xfe/b/", false},
     };
     for (const auto& c : cases)

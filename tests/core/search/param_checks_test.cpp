@@ -75,13 +75,30 @@ TEST_F(TCheckExtPar, CleanPagePasses) {
 }
 
 TEST_F(TCheckExtPar, ExcludedFolderCoveringASearchFolder) {
-    folders({"/data/", "/home/u/"}, {"/HOME/U/!", "/"});
+    folders({"/data/", "/home/u/"}, {"/home/u/!", "/"});
     setTable(ext->filePatterns, {"*"});
     EXPECT_FALSE(check(kFileSearch));
     EXPECT_EQ(errors(), std::vector<std::string>{
                             "Search folder /data/ and excluded folder / are contradicting.\r"
-                            "Search folder /home/u/ and excluded folder /HOME/U/ are contradicting.\r"
+                            "Search folder /home/u/ and excluded folder /home/u/ are contradicting.\r"
                             "Search folder /home/u/ and excluded folder / are contradicting."});
+}
+
+// Folders that differ only by case are two folders: neither equals nor covers the other.
+TEST_F(TCheckExtPar, FoldersDifferingByCaseNeverContradict) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        {{"/home/u/"}, {"/HOME/U/!"}},
+        {{"/C/data/"}, {"/C/Data/"}},
+        {{"/C/data/"}, {"/C/Data/!"}},
+        {{"/C/Data/sub/"}, {"/C/data/"}},
+        {{"/ä/b/"}, {"/Ä/"}},
+    };
+    setTable(ext->filePatterns, {"*"});
+    for (const auto& [search, excluded] : cases) {
+        folders(search, excluded);
+        EXPECT_TRUE(check(kFileSearch)) << search[0] << " / " << excluded[0];
+    }
+    EXPECT_TRUE(host.calls().empty());
 }
 
 TEST_F(TCheckExtPar, ExclusionWithoutSubfoldersCoversOnlyItself) {

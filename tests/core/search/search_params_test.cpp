@@ -149,7 +149,11 @@ TEST(PrepSearchDirs, BuildsTheSearchListFromTheSimplePage) {
          {"/a/", "/a/b/+"}},
         {"nothing is reordered", {{"/a/b/", true, true}, {"/a/", true, true}}, true, {"/a/b/+", "/a/+"}},
         {"identical paths both stay", {{"/a/", true, true}, {"/a/", true, true}}, true, {"/a/+", "/a/+"}},
-        {"case is ignored", {{"/Data/", true, true}, {"/DATA/old/", true, false}}, true, {"/Data/+"}},
+        {"a folder differing by case is another folder",
+         {{"/Data/", true, true}, {"/DATA/old/", true, false}, {"/data/x/", true, true}},
+         true,
+         {"/Data/+", "/DATA/old/", "/data/x/+"}},
+        {"the same case covers", {{"/Data/", true, true}, {"/Data/old/", true, false}}, true, {"/Data/+"}},
         {"an unchecked parent covers nothing", {{"/a/", false, true}, {"/a/b/", true, false}}, true, {"/a/b/"}},
     };
     for (const auto& c : cases) {

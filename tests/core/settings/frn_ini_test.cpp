@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace ferrant {
 namespace {
@@ -176,6 +178,76 @@ TEST_F(FrnIni, OverridesReplaceTheFolderRulesOnly) {
     EXPECT_EQ(s.maxThreads, 3);
     EXPECT_FALSE(std::filesystem::exists(config + "frn_data"));
     EXPECT_FALSE(std::filesystem::exists(tmp + "FRNTmp"));
+}
+
+// Only the data folder itself (and the application-data folder, as XDG asks) is ever made, and
+// only below a folder that exists: a HOME naming nowhere makes nothing there.
+TEST_F(FrnIni, DataFolderIsMadeOnlyBelowAnExistingParent) {
+    {
+        TEnvVar noXdg("XDG_CONFIG_HOME", std::nullopt);
+        TEnvVar nowhere("HOME", dir.file("nonexistent/home"));
+        EXPECT_EQ(read("").dataFolder, dir.file("nonexistent/home") + "/.config/");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("nonexistent")));
+    }
+    {
+        TEnvVar deep("XDG_CONFIG_HOME", dir.file("missing/deeper/cfg"));
+        read("");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+    }
+    {
+        // A new home without .config: .config (private) and frn_data are made in it.
+        const std::string fresh = dir.makeFolder("fresh");
+        TEnvVar noXdg("XDG_CONFIG_HOME", std::nullopt);
+        TEnvVar h("HOME", fresh);
+        EXPECT_EQ(read("").dataFolder, fresh + ".config/frn_data/");
+        EXPECT_EQ(std::filesystem::status(fresh + ".config").permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+    }
+}
+
+// frn.ini that is not a small regular file must neither hang the start (a FIFO) nor be read
+// without end (a link to /dev/zero): it is ignored with one line and the defaults apply.
+TEST_F(FrnIni, OnlyASmallRegularFileIsRead) {
+    const std::string ini = prog + "frn.ini";
+    const std::string setting = "[MAIN]\nmaxThreads=7\n";
+    struct TCase {
+        const char* what;
+        std::function<void()> make;
+        bool read;
+    };
+    const TCase cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); }, false},
+        {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", ini); }, false},
+        {"folder", [&] { std::filesystem::create_directory(ini); }, false},
+        {"1 MiB and a byte",
+         [&] { dir.writeFile("prog/frn.ini", setting + std::string((1 << 20) + 1 - setting.size(), ';')); },
+         false},
+        {"exactly 1 MiB",
+         [&] { dir.writeFile("prog/frn.ini", setting + std::string((1 << 20) - setting.size(), ';')); },
+         true},
+        {"link to a small file",
+         [&] {
+             dir.writeFile("real.ini", setting);
+             std::filesystem::create_symlink(dir.file("real.ini"), ini);
+         },
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(ini);
+        host.clear();
+        c.make();
+        TFrnSettings s;
+        readIniSettings(s, prog);
+        EXPECT_EQ(s.maxThreads, c.read ? 7 : 5);
+        const auto errors = host.callsOf("error");
+        if (c.read) {
+            EXPECT_TRUE(errors.empty());
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find(ini), std::string::npos) << errors[0];
+        }
+    }
 }
 
 } // namespace

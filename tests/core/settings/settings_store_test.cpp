@@ -6,6 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace ferrant {
 namespace {
@@ -166,7 +170,9 @@ TEST_F(SettingsStore, FileShorterThanTheTableIsNotOpenedAndLeftAlone) {
         EXPECT_EQ(out, 5);
     }
     EXPECT_EQ(dir.readFile("FRN_V450.CFG"), std::string(100, 'q'));
-    EXPECT_TRUE(host.calls().empty()) << "the store itself shows no message";
+    const auto errors = host.callsOf("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Cannot open: " + path + ": ", 0), 0u) << errors[0];
 }
 
 TEST_F(SettingsStore, EmptyFileIsCreatedAnew) {
@@ -182,7 +188,8 @@ TEST_F(SettingsStore, StoreThatCannotBeCreatedSaysSo) {
     const std::string bad = dir.file("missing-folder/FRN_V450.CFG");
     TIni store(bad);
     EXPECT_FALSE(store.IsOpen());
-    EXPECT_EQ(host.callsOf("error"), std::vector<std::string>{"Cannot open: " + bad});
+    EXPECT_EQ(host.callsOf("error"),
+              std::vector<std::string>{"Cannot open: " + bad + ": No such file or directory"});
 }
 
 TEST_F(SettingsStore, BlockCutShortLeavesTheRecordUntouched) {
@@ -196,6 +203,172 @@ TEST_F(SettingsStore, BlockCutShortLeavesTheRecordUntouched) {
     auto buf = pattern('?');
     EXPECT_FALSE(store.ReadBlock("frnOptions", buf.data(), buf.size()));
     EXPECT_EQ(buf, pattern('?'));
+}
+
+// A valid store of two blocks, as bytes.
+std::string twoBlockStore() {
+    std::string bytes(7204, '\0');
+    bytes[0] = bytes[1] = 1;
+    bytes[200] = 1, bytes[201] = 'a';
+    bytes[231] = 1, bytes[232] = 'b';
+    const std::int32_t offsets[2] = {7204, 7208};
+    std::memcpy(&bytes[6400], offsets, sizeof offsets);
+    const std::int32_t end = 7212;
+    std::memcpy(&bytes[7200], &end, 4);
+    return bytes + "AAAABBBB";
+}
+
+void putInt32(std::string& bytes, std::size_t offset, std::int32_t v) {
+    std::memcpy(&bytes[offset], &v, 4);
+}
+
+// A file that is no store is neither read nor written, says why once, and stays byte for byte
+// as it was; a table pointing far past the end must never grow the file.
+TEST_F(SettingsStore, BrokenStoresAreReportedOnceAndNeverWritten) {
+    struct TCase {
+        const char* what;
+        std::string bytes;
+    };
+    std::string pastEnd = twoBlockStore();
+    putInt32(pastEnd, 7200, 0x7FFFFF00);
+    std::string slotPastEnd = twoBlockStore();
+    putInt32(slotPastEnd, 6404, 9000);
+    std::string badFlag = twoBlockStore();
+    badFlag[5] = 7;
+    std::string longName = twoBlockStore();
+    longName[200] = 31;
+    std::string garbage(9000, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const TCase cases[] = {{"too short", std::string(7203, '\0')},     {"end of data past the file", pastEnd},
+                           {"slot past the end of data", slotPastEnd}, {"used flag neither 0 nor 1", badFlag},
+                           {"name longer than 30", longName},          {"garbage", garbage}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clear();
+        dir.writeFile("FRN_V450.CFG", c.bytes);
+        {
+            TIni store(path);
+            EXPECT_FALSE(store.IsOpen());
+            EXPECT_TRUE(store.IsBroken());
+            const auto a = pattern('a');
+            EXPECT_FALSE(store.WriteBlock("a", a.data(), 4));
+            EXPECT_FALSE(store.WriteBlock("new", a.data(), a.size()));
+            char out[4] = {'k', 'e', 'e', 'p'};
+            EXPECT_FALSE(store.ReadBlock("a", out, 4));
+            EXPECT_EQ(std::string(out, 4), "keep");
+        }
+        EXPECT_EQ(dir.readFile("FRN_V450.CFG"), c.bytes);
+        const auto errors = host.callsOf("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("Cannot open: " + path + ": ", 0), 0u) << errors[0];
+        EXPECT_GT(errors[0].size(), ("Cannot open: " + path + ": ").size()) << "with the reason";
+    }
+}
+
+TEST_F(SettingsStore, ABrokenStoreIsSetAsideForAFreshOne) {
+    dir.writeFile("FRN_V450.CFG", "not a store");
+    std::string aside;
+    {
+        TIni store(path);
+        ASSERT_TRUE(store.IsBroken());
+        ASSERT_TRUE(store.SetAsideBroken(aside));
+        EXPECT_EQ(aside, path + ".bad");
+        EXPECT_TRUE(store.IsOpen());
+        const auto a = pattern('a');
+        ASSERT_TRUE(store.WriteBlock("frnOptions", a.data(), a.size()));
+    }
+    EXPECT_EQ(dir.readFile("FRN_V450.CFG.bad"), "not a store");
+    TIni again(path);
+    auto buf = pattern('?');
+    ASSERT_TRUE(again.ReadBlock("frnOptions", buf.data(), buf.size()));
+    EXPECT_EQ(buf, pattern('a'));
+    EXPECT_FALSE(again.SetAsideBroken(aside)) << "a sound store is never set aside";
+
+    // An earlier .bad is kept: the next one takes another name.
+    dir.writeFile("FRN_V450.CFG", "broken again");
+    TIni second(path);
+    ASSERT_TRUE(second.SetAsideBroken(aside));
+    EXPECT_EQ(aside, path + ".bad.1");
+    EXPECT_EQ(dir.readFile("FRN_V450.CFG.bad"), "not a store");
+    EXPECT_EQ(dir.readFile("FRN_V450.CFG.bad.1"), "broken again");
+}
+
+// Opening, reading, rewriting a block with the bytes it holds and releasing change nothing on
+// disk, not even a table of contents the store repairs in memory.
+TEST_F(SettingsStore, OnlyWhatChangesIsWritten) {
+    std::string bytes = twoBlockStore();
+    bytes[2] = 1, bytes[262] = 1, bytes[263] = 'c'; // slot 3 points into the table: dropped
+    putInt32(bytes, 6408, 100);
+    dir.writeFile("FRN_V450.CFG", bytes);
+    const auto before = std::filesystem::last_write_time(path);
+    {
+        TIni store(path);
+        ASSERT_TRUE(store.IsOpen());
+        char out[4];
+        ASSERT_TRUE(store.ReadBlock("b", out, 4));
+        EXPECT_EQ(std::string(out, 4), "BBBB");
+        ASSERT_TRUE(store.WriteBlock("a", "AAAA", 4));
+    }
+    EXPECT_EQ(dir.readFile("FRN_V450.CFG"), bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
+    {
+        TIni store(path);
+        ASSERT_TRUE(store.WriteBlock("a", "AxAA", 4));
+        EXPECT_FALSE(store.WriteBlock("b", "BBBBBBBB", 8)) << "a block never grows into the next";
+    }
+    EXPECT_EQ(dir.readFile("FRN_V450.CFG").substr(7204), "AxAABBBB");
+}
+
+// Two programs on one store: each write reads the table afresh, so neither writes back a stale
+// table over the blocks the other placed.
+TEST_F(SettingsStore, TwoStoresOnOneFileKeepEachOthersBlocks) {
+    TIni first(path);  // opened on the missing file, like a search started first
+    TIni second(path); // like options --reset beside it
+    ASSERT_TRUE(first.IsOpen() && second.IsOpen());
+    ASSERT_TRUE(second.WriteBlock("frnOptions", "OOOO", 4));
+    ASSERT_TRUE(second.WriteBlock("ListOptions", "LLLL", 4));
+    ASSERT_TRUE(first.WriteBlock("EasyParFind", "EEEE", 4));
+    char out[4];
+    ASSERT_TRUE(first.ReadBlock("frnOptions", out, 4)) << "a block placed by the other is seen";
+    for (const auto& [name, want] :
+         {std::pair{"frnOptions", "OOOO"}, {"ListOptions", "LLLL"}, {"EasyParFind", "EEEE"}}) {
+        TIni reader(path);
+        ASSERT_TRUE(reader.ReadBlock(name, out, 4)) << name;
+        EXPECT_EQ(std::string(out, 4), want);
+    }
+}
+
+// Processes placing blocks at the same time: the lock keeps every block.
+TEST_F(SettingsStore, ConcurrentWritersLoseNoBlock) {
+    constexpr int kWriters = 6, kBlocks = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            TIni store(path);
+            bool ok = store.IsOpen();
+            for (int b = 0; b < kBlocks; ++b) {
+                const std::int32_t value = w * 1000 + b;
+                ok = store.WriteBlock("w" + std::to_string(w) + "b" + std::to_string(b), &value, 4) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TIni store(path);
+    for (int w = 0; w < kWriters; ++w)
+        for (int b = 0; b < kBlocks; ++b) {
+            std::int32_t value = -1;
+            ASSERT_TRUE(store.ReadBlock("w" + std::to_string(w) + "b" + std::to_string(b), &value, 4));
+            EXPECT_EQ(value, w * 1000 + b);
+        }
 }
 
 } // namespace

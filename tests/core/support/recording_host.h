@@ -48,7 +48,8 @@ public:
     void progressSetFileProgress(int percent) override { record("fileProgress", std::to_string(percent)); }
     void progressSetCompareSize(const std::string& text) override { record("compare", text); }
     void progressShowCompare(bool v) override { record("showCompare", v ? "1" : "0"); }
-    void progressShowFileProgress(bool v) override { record("showFileProgress", v ? "1" : "0"); }
+    void progressShowFileBar(bool v) override { record("showFileBar", v ? "1" : "0"); }
+    void progressShowFileProgress(const std::string& label) override { record("fileLabel", label); }
     void progressSetSearchText(const std::string& text) override { record("searchText", text); }
     void progressFinished() override { record("finished", ""); }
     void progressSetStopHandler(std::function<void()> onStop) override;

@@ -1,0 +1,16 @@
+#pragma once
+// The member names of a zip file exactly as its central directory stores them. libarchive gives
+// no name at all for a member whose name is marked as UTF-8 but is not valid UTF-8; file names
+// on Linux are bytes, so such a member keeps the bytes it has, taken from here.
+
+#include <string>
+#include <vector>
+
+namespace ferrant {
+
+// The names of the central directory of the zip file at path, in the order of their members'
+// local headers (the order in which libarchive lists the members of a zip file it can seek in).
+// Empty when the file has no central directory that can be read, or one of the zip64 form.
+std::vector<std::string> zipCentralNames(const std::string& path);
+
+} // namespace ferrant

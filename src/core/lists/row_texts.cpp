@@ -1,0 +1,114 @@
+#include "core/lists/row_texts.h"
+
+#include "core/platform/locale.h"
+#include "core/platform/oledate.h"
+#include "core/search/conversions.h"
+#include "core/search/search_params.h"
+
+#include <ctime>
+
+namespace ferrant {
+
+std::string columnHeaderText(int column) {
+    switch (column) {
+    case 2: return " File";
+    case 3: return " Folder";
+    case 4: return "Size";
+    case 5: return "Modified";
+    case 6: return "Attrib.";
+    default: return {};
+    }
+}
+
+std::string attributeText(std::uint32_t attributes) {
+    std::string text = "----";
+    if (attributes & kAttrArchive) text[0] = 'a';
+    if (attributes & kAttrSystem) text[1] = 's';
+    if (attributes & kAttrReadOnly) text[2] = 'r';
+    if (attributes & kAttrHidden) text[3] = 'h';
+    return text;
+}
+
+namespace {
+
+std::string formatTm(const std::string& pattern, const std::tm& tm) {
+    char buffer[128];
+    std::size_t n = std::strftime(buffer, sizeof buffer, pattern.c_str(), &tm);
+    return std::string(buffer, n);
+}
+
+std::string_view lastPathComponent(std::string_view path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+        path.remove_suffix(1);
+    std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+} // namespace
+
+std::string gridDateText(double date) {
+    int year, month, day, hour, minute, second;
+    if (!platform::oleDateToParts(date, year, month, day, hour, minute, second)) return {};
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    std::string text = formatTm(platform::shortDateFormat(), tm);
+    if (hour != 0 || minute != 0 || second != 0) text += " " + formatTm(platform::timeFormat(), tm);
+    return text;
+}
+
+std::string cellText(const TFoundRecord& rec, int column, bool shortSizes) {
+    switch (column) {
+    case 2:
+        if (rec.kind == kKindFolder) return "*Folder*";
+        if (rec.kind == kKindArchiveMember) {
+            std::string text(lastPathComponent(shortString(rec.member.memberPath)));
+            return text + "*(" + std::string(shortString(rec.name)) + ")";
+        }
+        return std::string(shortString(rec.name));
+    case 3: return std::string(shortString(rec.folder));
+    case 4: return shortSizes ? getSizeText(rec.size) : getCountText(rec.size);
+    case 5: return gridDateText(rec.date);
+    case 6: return attributeText(rec.attributes);
+    default: return {};
+    }
+}
+
+std::string lineText(const TTextRecord& rec) {
+    return std::string(shortString(rec.lineText));
+}
+
+std::optional<std::uint32_t> rowBackground(const TFoundRecord& rec, int mode, std::uint32_t groupColor1,
+                                           std::uint32_t groupColor2) {
+    if (rec.kind == kKindDeleted) return 0xC0C0C0u;
+    if (mode == 2 && rec.group >= 0) return rec.group % 2 == 0 ? groupColor1 : groupColor2;
+    return std::nullopt;
+}
+
+bool isSelectableKind(std::uint8_t kind) {
+    return kind == kKindFile || kind == kKindFolder || kind == kKindArchiveMember;
+}
+
+bool sortOffered(int mode, const TextPar& text) {
+    if (mode == 1 || mode == 6) return true;
+    if (mode == 3)
+        return !text.showLinesBefore && !text.showLinesAfter && !text.showFoundLine && !text.showLineNumber;
+    return false;
+}
+
+int sortKindForColumn(int column, bool ascending) {
+    static constexpr int kAscending[] = {2, 4, 0, 6, 8};
+    int flag = sortFlagIndex(column);
+    if (flag < 0) return -1;
+    return kAscending[flag] + (ascending ? 0 : 1);
+}
+
+int sortFlagIndex(int column) {
+    return column >= 2 && column <= 6 ? column - 2 : -1;
+}
+
+} // namespace ferrant

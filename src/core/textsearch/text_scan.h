@@ -1,0 +1,113 @@
+#pragma once
+// TTextFileScan: the search of one file for the text search job, in its three forms (plain,
+// whole words, fast), with the line handling: line numbers, the history of lines before a hit,
+// the lines after it, and the texts of the reported lines.
+
+#include "core/platform/rawfile.h"
+#include "core/textsearch/text_matcher.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ferrant {
+
+struct TextPar;
+
+// The search options derived from a text block once per search.
+struct TTextOptions {
+    std::string pattern;  // the bytes to find, upper-cased when fold is set
+    bool fold = false;    // ASCII letters without regard to case (neither case-sensitive nor hex)
+    bool hex = false;     // 0 bytes are pattern bytes, not passed over
+    bool wholeWords = false;
+    bool fast = false;
+    bool firstOnly = false;
+    bool showLineNumber = false;
+    bool linesWanted = false; // line records are written
+    int before = 0;           // lines before a hit (at most kMaxHistory)
+    int after = 0;            // lines after a hit
+};
+inline constexpr int kMaxHistory = 16;
+TTextOptions deriveTextOptions(const TextPar& text);
+
+// What a file search reports to its job.
+class TTextSink {
+public:
+    virtual ~TTextSink() = default;
+    // A reported line with its final text (line number prefix, trimmed, cut to 150 bytes), a hit
+    // line or a context line. When lines are not wanted it is called once, at the file's first
+    // hit, with an empty text.
+    virtual void outputLine(std::string_view text, bool hit) = 0;
+    // A block was read: bytes read so far.
+    virtual void blockRead(std::int64_t done) = 0;
+    virtual bool stopped() const = 0;
+};
+
+class TTextFileScan {
+public:
+    // Read blocks: the read buffer's room; each read takes at most kBlockSize - 1 bytes.
+    static constexpr std::size_t kBlockSize = 524288;
+
+    // options and sink must outlive the scan; buffer holds bufferSize bytes (at least 2).
+    TTextFileScan(const TTextOptions& options, TTextSink& sink, std::uint8_t* buffer, std::size_t bufferSize);
+
+    // Searches the file at path in the form the options choose; returns its hits (0 when it
+    // cannot be opened or mapped).
+    std::int64_t search(const std::string& path);
+
+private:
+    struct THistoryLine {
+        std::array<char, 81> text;
+        std::uint8_t length;
+        std::int64_t number;
+    };
+    enum class TStep { More, Done };
+
+    std::int64_t fastSearch(const std::string& path);
+    void resetFile();
+    bool readBlock(); // the next block into block_/blockEnd_; false at the end of the file
+    TStep plainBlock();
+    TStep wordBlock();
+    void endOfFile();
+    bool wordMatches() const;
+    void firstOccurrence(const std::uint8_t* hit);
+
+    void processLines(const std::uint8_t* p, const std::uint8_t* limit);
+    void plainLines(const std::uint8_t* p, const std::uint8_t* limit);
+    void lineEnd(const std::uint8_t* begin, const std::uint8_t* end);
+    void addHistory(const std::uint8_t* begin, const std::uint8_t* end, std::int64_t number);
+    void outputBefore();
+    void emit(const std::uint8_t* begin, const std::uint8_t* end, std::int64_t number, bool hit);
+    void emitText(std::string_view line, std::int64_t number, bool hit);
+    void linesAfterFirstForm(const std::uint8_t* from, bool hitLineEnded);
+    void hit();
+
+    const TTextOptions& o_;
+    TTextSink& sink_;
+    std::uint8_t* buffer_;
+    std::size_t readSize_;
+    TTextMatcher matcher_;
+    std::array<bool, 256> separator_{};
+
+    // Per file.
+    platform::TRawFile file_;
+    std::int64_t offset_ = 0;
+    const std::uint8_t* block_ = nullptr;
+    const std::uint8_t* blockEnd_ = nullptr;
+    const std::uint8_t* lineStart_ = nullptr;
+    std::int64_t hits_ = 0;
+    std::int64_t lineNo_ = 0;
+    bool hitOnLine_ = false;
+    bool firstHitPending_ = true;
+    std::int64_t lastLineOut_ = 0;
+    std::array<THistoryLine, kMaxHistory> history_{};
+    int historyCount_ = 0;
+    int afterPending_ = 0;
+    bool inWord_ = false;
+    std::size_t wordLength_ = 0;
+    std::array<std::uint8_t, 62> word_{};
+    std::string text_; // the text of the line being reported
+};
+
+} // namespace ferrant

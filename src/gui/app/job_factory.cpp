@@ -1,0 +1,12 @@
+#include "gui/app/job_factory.h"
+
+#include "core/engine/jobs.h"
+
+namespace ferrant::gui {
+
+std::unique_ptr<TFunc> makeSearchJob(int mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext) {
+    if (mode == kModeFind) return std::make_unique<TFind>(fromSimplePage, easy, ext);
+    return nullptr;
+}
+
+} // namespace ferrant::gui

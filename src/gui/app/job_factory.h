@@ -1,0 +1,17 @@
+#pragma once
+// The job of a search mode: mode 1 the file search; the duplicate search (2) and the text search
+// (3) once their jobs are part of the engine. nullptr for a mode without a job.
+
+#include <memory>
+
+namespace ferrant {
+class TFunc;
+struct EasyPar;
+struct ExtPar;
+} // namespace ferrant
+
+namespace ferrant::gui {
+
+std::unique_ptr<TFunc> makeSearchJob(int mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext);
+
+} // namespace ferrant::gui

@@ -1,0 +1,677 @@
+#include "gui/app/widget_names.h"
+#include "gui/app/main_window.h"
+
+#include "core/disks/drives.h"
+#include "core/engine/jobs.h"
+#include "core/lists/vlm.h"
+#include "core/platform/folders.h"
+#include "core/platform/oledate.h"
+#include "core/search/messages.h"
+#include "core/search/search_params.h"
+#include "core/settings/frn_ini.h"
+#include "core/settings/options.h"
+#include "core/settings/settings_store.h"
+#include "gui/app/app_style.h"
+#include "gui/app/job_factory.h"
+#include "gui/app/platform_services.h"
+#include "gui/app/progress_window.h"
+#include "gui/app/qt_host.h"
+#include "gui/listview/found_page.h"
+#include "gui/listview/hdl_file_list.h"
+#include "gui/pages/dup_notice.h"
+#include "gui/pages/easy_page.h"
+#include "gui/pages/sel_dir.h"
+#include "gui/pages/text_options.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <filesystem>
+
+namespace ferrant::gui {
+
+namespace {
+
+constexpr int kTabEasy = 0, kTabExt = 1, kTabList = 2, kTabOptions = 3, kTabDupSet = 4, kTabDisks = 5;
+
+TQtHost* qtHost() {
+    return dynamic_cast<TQtHost*>(&uiHost());
+}
+
+} // namespace
+
+QString modeName(int mode) {
+    switch (mode) {
+    case 1: return "Find";
+    case 2: return "Same";
+    case 3: return "Text";
+    case 4: return "DupSet";
+    case 5: return "Disk";
+    default: return {};
+    }
+}
+
+TfrmMain::TfrmMain() : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique<ExtPar>()) {
+    setObjectName("frmMain");
+    buildWindow();
+    textDialog = [this](bool simpleActive, const EasyPar& easy, const ExtPar& ext, TextPar& result) {
+        TfrmText dialog(simpleActive ? easy.textPar : ext.textPar, this);
+        openModal_ = &dialog;
+        bool ok = dialog.exec() == QDialog::Accepted && dialog.confirmed();
+        openModal_ = nullptr;
+        if (ok) result = dialog.result();
+        return ok;
+    };
+    pgEasy->pickFolders = [this] { return TfrmSelDir::pick(this); };
+    pgEasy->chooseFolder = [this](const QString& start) {
+        return QFileDialog::getExistingDirectory(this, "Directories", start);
+    };
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty()) w->setToolTipDuration(kHintDuration);
+    if (auto* host = qtHost()) host->setMainWindow(this);
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+    if (!closed_) FormClose();
+    freeJobs();
+    if (auto* host = qtHost()) host->setMainWindow(nullptr);
+}
+
+QWidget* TfrmMain::placeholderPage(const char* objectName, const QString& caption) {
+    auto* page = new QWidget(this);
+    page->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(page);
+    auto* title = new QLabel(caption, page);
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    title->setFont(f);
+    layout->addWidget(title);
+    layout->addWidget(new QLabel("This page is not built yet.", page));
+    layout->addStretch();
+    return page;
+}
+
+void TfrmMain::buildWindow() {
+    setWindowTitle("Ferrant 4.6");
+    resize(945, 597);
+    setMinimumSize(652, 492);
+
+    auto* left = new QWidget(this);
+    left->setObjectName("leftPanel");
+    auto* leftLayout = new QVBoxLayout(left);
+    modeButtons_ = new QButtonGroup(this);
+    modeButtons_->setExclusive(true);
+    auto button = [&](QPushButton*& b, const char* objectName, const QString& caption, const char* icon) {
+        b = new QPushButton(QIcon::fromTheme(icon), caption, left);
+        nameWidget(b, objectName, caption);
+        b->setCheckable(true);
+        b->setMinimumHeight(40);
+        b->setStyleSheet("text-align: left; padding-left: 8px;");
+        modeButtons_->addButton(b);
+        leftLayout->addWidget(b);
+    };
+    button(mainBtnSame, "mainBtnSame", "Find &Duplicate Files", "edit-copy");
+    button(mainBtnText, "mainBtnText", "Search &Text", "edit-find-replace");
+    button(mainBtnSearch, "mainBtnSearch", "&Search Files", "edit-find");
+    button(mainBtnDisk, "mainBtnDisk", "Disks &Overview", "drive-harddisk");
+    button(mainBtnOptions, "mainBtnOptions", "O&ptions", "preferences-system");
+    button(mainBtnHelp, "mainBtnHelp", "&Help", "help-browser");
+    leftLayout->addStretch();
+    logo = new QLabel("<b style='font-size:18pt'>Ferrant</b><br>4.6", left);
+    logo->setObjectName("logo");
+    logo->setAlignment(Qt::AlignCenter);
+    logo->installEventFilter(this);
+    leftLayout->addWidget(logo);
+    left->setFixedWidth(200);
+
+    dupMenu = new QMenu(this);
+    dupMenu->setObjectName("dupMenu");
+    QAction* within = dupMenu->addAction("Within drives && folders");
+    within->setObjectName("miDupWithin");
+    QAction* against = dupMenu->addAction("Against another set of folders");
+    against->setObjectName("miDupAgainst");
+    connect(within, &QAction::triggered, this, [this] { chooseMode(2); });
+    connect(against, &QAction::triggered, this, [this] { chooseMode(4); });
+    mainBtnSame->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mainBtnSame, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { dupMenu->exec(mainBtnSame->mapToGlobal(p)); });
+
+    helpMenu = new QMenu(this);
+    helpMenu->setObjectName("helpMenu");
+    QAction* content = helpMenu->addAction("Content");
+    content->setObjectName("miHelpContent");
+    QAction* about = helpMenu->addAction("About Ferrant...");
+    about->setObjectName("miHelpAbout");
+    QAction* dataPath = helpMenu->addAction("Open Data-Path in Explorer");
+    dataPath->setObjectName("miHelpDataPath");
+    connect(content, &QAction::triggered, this, [this] { openHelp(1); });
+    connect(about, &QAction::triggered, this, &TfrmMain::showAbout);
+    connect(dataPath, &QAction::triggered, this, &TfrmMain::openDataFolder);
+
+    connect(mainBtnSearch, &QPushButton::clicked, this, [this] { chooseMode(1); });
+    connect(mainBtnSame, &QPushButton::clicked, this, [this] { chooseMode(2); });
+    connect(mainBtnText, &QPushButton::clicked, this, [this] { chooseMode(3); });
+    connect(mainBtnDisk, &QPushButton::clicked, this, [this] { chooseMode(5); });
+    connect(mainBtnOptions, &QPushButton::clicked, this, &TfrmMain::enterOptions);
+    connect(mainBtnHelp, &QPushButton::clicked, this, [this] {
+        pressModeButton(mode_); // the help button opens its menu and keeps the mode's button pressed
+        helpMenu->popup(QCursor::pos());
+    });
+
+    pgMain = new QTabWidget(this);
+    pgMain->setObjectName("pgMain");
+    pgEasy = new TEasyPage(pgMain);
+    pgExtended = placeholderPage("pgExtended", "Ext.Parameters");
+    pgList = new TFoundPage(pgMain);
+    pgOptions = placeholderPage("pgOptions", "Options");
+    pgDupSet = placeholderPage("pgDupSet", "Dup.Files by Set");
+    pgDisks = placeholderPage("pgDisks", "Disks Overview");
+    pgMain->addTab(pgEasy, "Search Parameters");
+    pgMain->addTab(pgExtended, "Ext.Parameters");
+    pgMain->addTab(pgList, "Found Files");
+    pgMain->addTab(pgOptions, "Options");
+    pgMain->addTab(pgDupSet, "Dup.Files by Set");
+    pgMain->addTab(pgDisks, "Disks Overview");
+    auto* closeArea = new QToolButton(pgMain);
+    closeArea->setObjectName("btnClosePages");
+    closeArea->setAccessibleName("Close");
+    closeArea->setToolTip("Close");
+    closeArea->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    closeArea->setAutoRaise(true);
+    pgMain->setCornerWidget(closeArea, Qt::TopRightCorner);
+    connect(closeArea, &QToolButton::clicked, this, &TfrmMain::closePageArea);
+    connect(pgMain, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == kTabEasy && pgMain->isVisible()) pgEasyShow();
+        if (index == kTabList && listView_) listView_->showListPage();
+    });
+    pgMain->hide();
+
+    sysPanel = new QGroupBox("System Information", this);
+    sysPanel->setObjectName("sysPanel");
+    auto* sysLayout = new QVBoxLayout(sysPanel);
+    auto* sysLine = new QLabel("The drive and system details are shown here once the disk overview is built.",
+                               sysPanel);
+    sysLine->setObjectName("sysPanelNote");
+    sysLine->setWordWrap(true);
+    sysLayout->addWidget(sysLine);
+    sysLayout->addStretch();
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(pgMain, 1);
+    right->addWidget(sysPanel, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(left);
+    layout->addLayout(right, 1);
+
+    connect(pgEasy->btnSearch, &QPushButton::clicked, this, &TfrmMain::btnSearchClick);
+    connect(pgEasy->btnTextChange, &QPushButton::clicked, this, &TfrmMain::openTextOptions);
+    connect(pgEasy->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10041); });
+    connect(pgList->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10043); });
+
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &TfrmMain::escapePressed);
+    for (QKeySequence keys : {QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_M)), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))}) {
+        auto* menuKey = new QShortcut(keys, pgList->grid);
+        menuKey->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(menuKey, &QShortcut::activated, this, [this] {
+            if (!listView_) return;
+            QRect cell = pgList->grid->visualRect(pgList->grid->currentIndex());
+            listView_->popupAt(cell.isValid() ? cell.center() : QPoint(10, 10), false);
+        });
+    }
+}
+
+// --- Start-up and shut-down ---------------------------------------------------------------------
+
+void TfrmMain::FormCreate() {
+    QApplication::setApplicationName("Ferrant");
+    readIniSettings();
+    openSettingsStore();
+    if (!settingsStore() || !settingsStore()->IsOpen())
+        ShowError("Cannot open: " + frnSettings().dataFolder + kSettingsStoreName);
+    loadOptions();
+    loadListOptions();
+    readDrives();
+    updateTray();
+    if (options().showDupNotice) {
+        TfrmDupWarning notice(this);
+        notice.exec();
+        options().showDupNotice = notice.dontShowAgain() ? 0 : 1;
+    }
+}
+
+void TfrmMain::FormClose() {
+    closed_ = true;
+    saveOptions();
+    if (mode_ >= 1 && mode_ <= 3) {
+        saveEasyPar();
+        SaveExtPar(true);
+    }
+    if (auto* host = qtHost()) host->progressClose();
+    if (tray) tray->hide();
+    std::error_code ec;
+    std::filesystem::remove_all(frnSettings().tempFolder + "arch/", ec); // silently, as it is
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!commandLineRead_) {
+        commandLineRead_ = true;
+        QStringList args = QCoreApplication::arguments();
+        if (!args.isEmpty()) args.removeFirst();
+        readCommandLine(args);
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!closed_) FormClose();
+    event->accept();
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
+        options().minimizeToTray && tray && tray->isVisible()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+    }
+    QWidget::changeEvent(event);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (listView_ && pgMain->currentWidget() == pgList) listView_->fitColumns();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == logo && event->type() == QEvent::MouseButtonDblClick) {
+        showAbout();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::readCommandLine(const QStringList& args) {
+    if (args.isEmpty()) return;
+    const QString s = args[0].toLower();
+    int newMode = s == "/search" ? 1 : s == "/text" ? 3 : s == "/duplicate" ? 2 : 0;
+    if (newMode == 0) return;
+    const QString folder = args.size() > 1 ? args[1] : QString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        ShowErrorByNumber(62);
+        return;
+    }
+    leaveMode();
+    mode_ = newMode;
+    showParamPages();
+    pgMain->setCurrentIndex(kTabEasy);
+    pgEasyShow();
+    QString path = QFileInfo(folder).absoluteFilePath();
+    if (!path.endsWith('/')) path += '/';
+    pgEasy->addFolderRow(path, true);
+    for (int r = 0; r < pgEasy->easyGrid->rowCount(); ++r) {
+        bool hit = pgEasy->rowPath(r) == path;
+        pgEasy->setRowChecks(r, hit, hit ? true : pgEasy->rowSubdirs(r));
+    }
+    saveEasyPar();
+    pressModeButton(mode_);
+    if (mode_ == 3) openTextOptions();
+}
+
+// --- Modes --------------------------------------------------------------------------------------
+
+void TfrmMain::pressModeButton(int mode) {
+    QPushButton* b = mode == 1 ? mainBtnSearch : mode == 2 || mode == 4 ? mainBtnSame : mode == 3 ? mainBtnText
+                     : mode == 5                                     ? mainBtnDisk
+                                                                     : nullptr;
+    if (b) {
+        b->setChecked(true);
+    } else if (QAbstractButton* c = modeButtons_->checkedButton()) {
+        modeButtons_->setExclusive(false);
+        c->setChecked(false);
+        modeButtons_->setExclusive(true);
+    }
+}
+
+void TfrmMain::setTabShown(QWidget* page, bool shown) {
+    pgMain->setTabVisible(pgMain->indexOf(page), shown);
+}
+
+bool TfrmMain::foundTabKept() const {
+    return current_ && current_->foundCount != 0;
+}
+
+void TfrmMain::leaveMode() {
+    sysPanel->hide();
+    if (mode_ == -1) return;
+    if (mode_ >= 1 && mode_ <= 3) {
+        saveEasyPar();
+        SaveExtPar(true);
+    }
+    QWidget* active = pgMain->currentWidget();
+    saveSearchActivePage(active ? active->objectName() : QString());
+}
+
+void TfrmMain::chooseMode(int newMode) {
+    leaveMode();
+    mode_ = newMode;
+    pressModeButton(newMode);
+    if (newMode == 4) {
+        showDupSetPages();
+        return;
+    }
+    if (newMode == 5) {
+        pgMain->show();
+        for (QWidget* p : {static_cast<QWidget*>(pgEasy), pgExtended, pgOptions, pgDupSet})
+            setTabShown(p, false);
+        setTabShown(pgList, foundTabKept());
+        setTabShown(pgDisks, true);
+        pgMain->setCurrentWidget(pgDisks);
+        sysPanel->hide();
+        return;
+    }
+    showParamPages();
+    if (newMode == 3) openTextOptions();
+}
+
+void TfrmMain::enterOptions() {
+    leaveMode();
+    pressModeButton(mode_);
+    mainBtnOptions->setChecked(true);
+    pgMain->show();
+    for (QWidget* p : {static_cast<QWidget*>(pgEasy), pgExtended, pgDupSet, pgDisks})
+        setTabShown(p, false);
+    setTabShown(pgList, foundTabKept());
+    setTabShown(pgOptions, true);
+    pgMain->setCurrentWidget(pgOptions);
+    sysPanel->hide();
+}
+
+void TfrmMain::showParamPages() {
+    if (mode_ == -1) return;
+    pgEasy->setMode(mode_);
+    pgMain->show();
+    sysPanel->hide();
+    for (QWidget* p : {pgOptions, pgDisks, pgDupSet})
+        setTabShown(p, false);
+    setTabShown(pgList, foundTabKept());
+    setTabShown(pgEasy, true);
+    setTabShown(pgExtended, true);
+    if (loadSearchActivePage() == "pgEasy") {
+        if (pgMain->currentWidget() == pgEasy)
+            pgEasyShow();
+        else
+            pgMain->setCurrentWidget(pgEasy); // its show step runs on the change
+    } else {
+        pgMain->setCurrentWidget(pgExtended);
+        easyActive_ = false;
+        extShown_ = true;
+    }
+}
+
+void TfrmMain::showDupSetPages() {
+    pgMain->show();
+    sysPanel->hide();
+    for (QWidget* p : {static_cast<QWidget*>(pgEasy), pgExtended, pgOptions, pgDisks})
+        setTabShown(p, false);
+    setTabShown(pgList, foundTabKept());
+    setTabShown(pgDupSet, true);
+    pgMain->setCurrentWidget(pgDupSet);
+}
+
+void TfrmMain::saveSearchActivePage(const QString& pageName) {
+    if (pageName != "pgEasy" && pageName != "pgExtended") return;
+    if (modeName(mode_).isEmpty()) return;
+    char block[31] = {};
+    std::strncpy(block, pageName.toUtf8().constData(), sizeof block - 1);
+    TIni* store = settingsStore();
+    if (!store || !store->WriteBlock(("searchActivePage" + modeName(mode_)).toStdString(), block, sizeof block))
+        ShowError("Error in saveSearchActivePage");
+}
+
+QString TfrmMain::loadSearchActivePage() {
+    char block[31] = {};
+    TIni* store = settingsStore();
+    if (!store || !store->ReadBlock(("searchActivePage" + modeName(mode_)).toStdString(), block, sizeof block))
+        return "pgEasy";
+    block[30] = 0;
+    return QString::fromUtf8(block);
+}
+
+void TfrmMain::pgEasyShow() {
+    if (!pgMain->isVisible() || mode_ <= 0 || mode_ == 4 || mode_ > 3) return;
+    if (extShown_) SaveExtPar(true);
+    easyActive_ = true;
+    easyShown_ = true;
+    TIni* store = settingsStore();
+    if (store && store->ReadBlock(("EasyPar" + modeName(mode_)).toStdString(), easy_.get(), sizeof(EasyPar))) {
+        pgEasy->showRecord(*easy_);
+    } else {
+        pgEasy->applyDefaults(mode_, driveTable());
+    }
+    // The extended record of the mode, which the search hands to its job beside this page's.
+    if (!store || !store->ReadBlock(("ExtPar" + modeName(mode_)).toStdString(), ext_.get(), sizeof(ExtPar)))
+        applyExtDefaults();
+    pgEasy->setMode(mode_);
+    pgEasy->cbFileName->setFocus();
+    pgEasy->refreshTextLine(easy_->textPar);
+}
+
+void TfrmMain::applyExtDefaults() {
+    std::memset(ext_.get(), 0, sizeof(ExtPar));
+    setFixedText(ext_->filePatterns[0], "*.*");
+    int slot = 0;
+    for (int i = 0; i < driveTable().Count() && slot < kMaxFolders; ++i) {
+        const TmyDrive& d = driveTable().Objects(i);
+        if (!d.volumeInfoRead || d.root.empty()) continue;
+        setFixedText(ext_->dirs[slot], d.root);
+        ext_->dirSearch[slot] = ext_->dirSubdirs[slot] = 1;
+        ++slot;
+    }
+    const double now = platform::oleDateNow();
+    ext_->dateKind = 0;
+    ext_->date = ext_->dateFrom = ext_->dateTo = now;
+    ext_->sizeKind = 0;
+    ext_->sizeCompare = 1;
+    if (mode_ == 2) ext_->sameContent = 1;
+}
+
+void TfrmMain::saveEasyPar() {
+    pgEasy->collect(*easy_);
+    if (modeName(mode_).isEmpty()) return;
+    TIni* store = settingsStore();
+    if (!store || !store->WriteBlock(("EasyPar" + modeName(mode_)).toStdString(), easy_.get(), sizeof(EasyPar)))
+        ShowError("Error in ini.save, saveEasyPar()");
+}
+
+void TfrmMain::SaveExtPar(bool store) {
+    // The extended page is not built yet: its record stays as loaded for the mode.
+    if (!store || modeName(mode_).isEmpty()) return;
+    TIni* s = settingsStore();
+    if (!s || !s->WriteBlock(("ExtPar" + modeName(mode_)).toStdString(), ext_.get(), sizeof(ExtPar)))
+        ShowError("Error in ini.save, SaveExtPar()");
+}
+
+void TfrmMain::openTextOptions() {
+    if (!textDialog) return;
+    TextPar result{};
+    if (!textDialog(easyActive_ || !extShown_, *easy_, *ext_, result)) return;
+    easy_->textPar = result;
+    ext_->textPar = result;
+    pgEasy->refreshTextLine(easy_->textPar);
+    saveEasyPar();
+    SaveExtPar(true);
+}
+
+void TfrmMain::closePageArea() {
+    pgMain->hide();
+    if (mode_ >= 1 && mode_ <= 3) {
+        saveEasyPar();
+        SaveExtPar(true);
+    }
+    sysPanel->show();
+}
+
+void TfrmMain::escapePressed() {
+    if (QApplication::activeModalWidget()) return;
+    if (pgMain->isVisible())
+        closePageArea();
+    else
+        close();
+}
+
+// --- Searches -----------------------------------------------------------------------------------
+
+void TfrmMain::freeJobs() {
+    // Each job leaves the grid before it goes, since its controller reads its list.
+    listView_.reset();
+    for (auto* slot : {&jobFind_, &jobSame_, &jobText_, &jobLarge_, &jobDupSet_})
+        slot->reset();
+    current_ = nullptr;
+}
+
+bool TfrmMain::currentJobThreaded() const {
+    return current_ && current_->multiThreaded;
+}
+
+void TfrmMain::btnSearchClick() {
+    saveSearchActivePage("pgEasy");
+    saveEasyPar();
+    SaveExtPar(true);
+    prepSearchDirs(true, *easy_, *ext_, frnSettings().optimizeSearchList);
+    if (!checkEasyPar(mode_, *easy_, pgEasy->anySearchChecked())) return;
+    std::unique_ptr<TFunc>* slot = mode_ == 1 ? &jobFind_ : mode_ == 2 ? &jobSame_ : mode_ == 3 ? &jobText_ : nullptr;
+    if (!slot) return;
+    std::unique_ptr<TFunc> job = makeSearchJob(mode_, true, *easy_, *ext_);
+    if (!job) {
+        ShowInformation(mode_ == 2 ? "The duplicate file search is not available in this version yet."
+                                   : "The text search is not available in this version yet.");
+        return;
+    }
+    freeJobs();
+    *slot = std::move(job);
+    current_ = slot->get();
+    listView_ = std::make_unique<ThdlFileList>(current_->mode, *pgList,
+                                               mode_ == 3 ? &easy_->textPar : nullptr);
+    current_->Go();
+}
+
+void TfrmMain::hideForJob() {
+    setTabShown(pgList, false);
+    hide();
+}
+
+void TfrmMain::attachList(TFunc& job) {
+    if (&job != current_ || !listView_) return;
+    listView_->attachList(job.resultList());
+}
+
+void TfrmMain::showFoundPage(const TFoundLabels& labels) {
+    show();
+    raise();
+    activateWindow();
+    pgMain->show();
+    sysPanel->hide();
+    setTabShown(pgList, true);
+    pgList->lFoundFiles->setText(QString::fromStdString(labels.foundFiles));
+    pgList->lTotalSize->setText(QString::fromStdString(labels.totalSize));
+    pgList->lDelFiles->setText(QString::fromStdString(labels.deletedFiles));
+    pgList->lDelSize->setText(QString::fromStdString(labels.deletedSize));
+    pgList->lSelFiles->setText(QString::fromStdString(labels.selectedFiles));
+    pgList->lFoundText->setText(QString::fromStdString(labels.foundText));
+    if (pgMain->currentWidget() == pgList) {
+        if (listView_) listView_->showListPage();
+    } else {
+        pgMain->setCurrentWidget(pgList); // the list page's show step runs on the change
+    }
+    if (auto* host = qtHost()) host->progressClose();
+}
+
+void TfrmMain::returnFromProgress() {
+    show();
+    if (current_ == nullptr || current_->mode != 6) showParamPages();
+    if (auto* host = qtHost()) host->progressClose();
+}
+
+// --- Tray, help, about --------------------------------------------------------------------------
+
+void TfrmMain::updateTray() {
+    const bool wanted = options().minimizeToTray != 0 && QSystemTrayIcon::isSystemTrayAvailable();
+    if (wanted && !tray) {
+        tray = new QSystemTrayIcon(QIcon::fromTheme("system-search", windowIcon()), this);
+        tray->setObjectName("trayIcon");
+        tray->setToolTip("Ferrant");
+        auto* menu = new QMenu(this);
+        QAction* showItem = menu->addAction("Show");
+        showItem->setObjectName("miTrayShow");
+        connect(showItem, &QAction::triggered, this, &TfrmMain::trayShow);
+        tray->setContextMenu(menu);
+        connect(tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger) trayDoubleClick();
+        });
+    }
+    if (tray) tray->setVisible(wanted);
+}
+
+void TfrmMain::trayDoubleClick() {
+    auto* host = qtHost();
+    if (host && host->progressWindow()) {
+        QWidget* p = static_cast<QWidget*>(host->progressWindow());
+        p->setVisible(!p->isVisible());
+        return;
+    }
+    const bool show = !isVisible();
+    setVisible(show);
+    if (openModal_) openModal_->setVisible(show);
+}
+
+void TfrmMain::trayShow() {
+    auto* host = qtHost();
+    if (host && host->progressWindow()) {
+        static_cast<QWidget*>(host->progressWindow())->show();
+        return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
+    if (openModal_) openModal_->show();
+}
+
+void TfrmMain::showAbout() {
+    QMessageBox::about(this, "About Ferrant",
+                       "<b>Ferrant 4.6</b><p>A disk utility: find files, duplicates and text, list the largest "
+                       "files, and act on what was found.</p>");
+}
+
+void TfrmMain::openHelp(int context) {
+    const QString file = QString::fromStdString(platform::programFolder()) + "Ferrant.html";
+    if (!QFileInfo::exists(file)) {
+        ShowInformation("The help file is not installed: " + file.toStdString());
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(file);
+    url.setFragment(QString::number(context));
+    openUrl(url);
+}
+
+void TfrmMain::openDataFolder() {
+    exploreFolder(QString::fromStdString(frnSettings().dataFolder));
+}
+
+} // namespace ferrant::gui

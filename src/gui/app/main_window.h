@@ -1,0 +1,138 @@
+#pragma once
+// TfrmMain: the main window. It owns the start-up and shut-down order, reads the command line,
+// holds the current mode and the job slots, shows the pages of the mode, and turns "&Search"
+// into a running job. While a job runs the job hides this window behind its progress window and
+// brings it back on the "Found Files" page.
+
+#include "core/host/ui_host.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace ferrant {
+class TFunc;
+struct EasyPar;
+struct ExtPar;
+struct TextPar;
+} // namespace ferrant
+
+namespace ferrant::gui {
+
+class TEasyPage;
+class TFoundPage;
+class ThdlFileList;
+
+// The mode name of a mode, the suffix of its stored blocks: "Find", "Same", "Text", "DupSet",
+// "Disk"; empty for any other mode.
+QString modeName(int mode);
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window and runs FormCreate's start-up steps.
+    TfrmMain();
+    ~TfrmMain() override;
+
+    // --- Modes and pages ---
+    int mode() const { return mode_; }
+    void chooseMode(int mode); // the left buttons and the duplicates menu
+    void enterOptions();
+    void leaveMode();
+    void showParamPages();
+    void showDupSetPages();
+    void saveSearchActivePage(const QString& pageName);
+    QString loadSearchActivePage();
+    void pgEasyShow();
+    void closePageArea();
+    void saveEasyPar();
+    void SaveExtPar(bool store);
+    // Opens the text options dialog for the active page; on OK its block goes into both records,
+    // both text lines are refreshed and both pages stored.
+    void openTextOptions();
+
+    // --- Searches ---
+    void btnSearchClick();
+    void freeJobs();
+    TFunc* currentJob() const { return current_; }
+    bool currentJobThreaded() const;
+    ThdlFileList* listView() const { return listView_.get(); }
+
+    // --- What the jobs ask (through the host) ---
+    void hideForJob();
+    void attachList(TFunc& job);
+    void showFoundPage(const TFoundLabels& labels);
+    // "Main Window" of the progress window.
+    void returnFromProgress();
+
+    // Reads the command line (switch and folder; args without the program's name).
+    void readCommandLine(const QStringList& args);
+
+    // Widgets by the design's names.
+    QPushButton *mainBtnSame, *mainBtnText, *mainBtnSearch, *mainBtnDisk, *mainBtnOptions, *mainBtnHelp;
+    QTabWidget* pgMain;
+    TEasyPage* pgEasy;
+    QWidget *pgExtended, *pgOptions, *pgDupSet, *pgDisks;
+    TFoundPage* pgList;
+    QGroupBox* sysPanel;
+    QLabel* logo;
+    QMenu *dupMenu, *helpMenu;
+    QSystemTrayIcon* tray = nullptr;
+
+    // The text options dialog; replaceable in tests. Returns true with the new block on OK.
+    std::function<bool(bool simpleActive, const EasyPar&, const ExtPar&, TextPar& result)> textDialog;
+
+    EasyPar& easy() { return *easy_; }
+    ExtPar& ext() { return *ext_; }
+
+    // Shows or hides the tray icon after the option "Minimize to System Tray".
+    void updateTray();
+    void trayDoubleClick();
+    void trayShow();
+    void showAbout();
+    void openHelp(int context);
+    void openDataFolder();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void FormCreate();
+    void FormClose();
+    void escapePressed();
+    void setTabShown(QWidget* page, bool shown);
+    bool foundTabKept() const;
+    void pressModeButton(int mode);
+    void applyExtDefaults();
+    QWidget* placeholderPage(const char* name, const QString& caption);
+
+    int mode_ = -1;
+    std::unique_ptr<EasyPar> easy_;
+    std::unique_ptr<ExtPar> ext_;
+    // The job slots, freed in this order.
+    std::unique_ptr<TFunc> jobFind_, jobSame_, jobText_, jobLarge_, jobDupSet_;
+    TFunc* current_ = nullptr;
+    std::unique_ptr<ThdlFileList> listView_;
+    QButtonGroup* modeButtons_;
+    bool commandLineRead_ = false;
+    bool easyShown_ = false;
+    bool extShown_ = false;
+    bool easyActive_ = false;
+    bool closed_ = false;
+    QWidget* openModal_ = nullptr;
+};
+
+} // namespace ferrant::gui

@@ -1,0 +1,178 @@
+#include "gui/app/widget_names.h"
+#include "gui/listview/found_page.h"
+
+#include "core/settings/options.h"
+#include "gui/listview/file_list_model.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+namespace ferrant::gui {
+
+namespace {
+
+} // namespace
+
+QLabel* TFoundPage::counter(const char* objectName, const QString& caption, QGridLayout* layout, int row,
+                            int column) {
+    auto* title = new QLabel(caption + ":", this);
+    title->setObjectName(QString(objectName) + "Caption");
+    auto* value = new QLabel("0", this);
+    nameWidget(value, objectName, caption);
+    QFont bold = value->font();
+    bold.setBold(true);
+    value->setFont(bold);
+    value->setProperty("caption", QVariant::fromValue(static_cast<QObject*>(title)));
+    layout->addWidget(title, row, column * 2);
+    layout->addWidget(value, row, column * 2 + 1);
+    return value;
+}
+
+TFoundPage::TFoundPage(QWidget* parent) : QWidget(parent) {
+    setObjectName("pgList");
+    grid = new QTableView(this);
+    nameWidget(grid, "fileList", "Found files");
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid->setWordWrap(false);
+    grid->setAlternatingRowColors(false);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setMinimumSectionSize(0);
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    auto* counters = new QGridLayout;
+    lFoundFiles = counter("lFoundFiles", "Found Files", counters, 0, 0);
+    lTotalSize = counter("lTotalSize", "Total Size", counters, 1, 0);
+    lDupGroups = counter("lDupGroups", "Duplicate Groups", counters, 0, 1);
+    lDupFiles = counter("lDupFiles", "Duplicate Files", counters, 1, 1);
+    lDupSize = counter("lDupSize", "Duplicate Size", counters, 0, 2);
+    lDelFiles = counter("lDelFiles", "Deleted Files", counters, 0, 3);
+    lDelSize = counter("lDelSize", "Deleted Size", counters, 1, 3);
+    lFoundText = counter("lFoundText", "Found Text", counters, 1, 2);
+    lSelFiles = counter("lSelFiles", "Selected Files", counters, 0, 4);
+    counters->setColumnStretch(10, 1);
+
+    auto* hint = new QLabel("-> Right-click into the list to see all available functions.", this);
+    hint->setObjectName("lHint");
+    btnHelp = new QPushButton("Help", this);
+    nameWidget(btnHelp, "btnHelpList", "Help");
+    auto* fontCaption = new QLabel("Font", this);
+    btnFontPlus = new QPushButton("+", this);
+    nameWidget(btnFontPlus, "btnFontPlus", "Larger font");
+    btnFontMinus = new QPushButton("-", this);
+    nameWidget(btnFontMinus, "btnFontMinus", "Smaller font");
+    for (QPushButton* b : {btnFontPlus, btnFontMinus})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance("+") * 3 + 16);
+
+    statusBar = new QStatusBar(this);
+    nameWidget(statusBar, "listStatusBar", "Status");
+    statusBar->setSizeGripEnabled(false);
+    statusText = new QLabel(statusBar);
+    statusText->setObjectName("listStatusText");
+    statusProgress = new QProgressBar(statusBar);
+    statusProgress->setObjectName("listStatusProgress");
+    statusProgress->setRange(0, 100);
+    statusProgress->setFixedWidth(140);
+    statusProgress->setValue(0);
+    statusProgress->setTextVisible(false);
+    statusBar->addWidget(statusText, 1);
+    statusBar->addPermanentWidget(statusProgress);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(counters, 1);
+    auto* side = new QVBoxLayout;
+    auto* fontLine = new QHBoxLayout;
+    fontLine->addWidget(fontCaption);
+    fontLine->addWidget(btnFontMinus);
+    fontLine->addWidget(btnFontPlus);
+    side->addLayout(fontLine);
+    side->addWidget(btnHelp);
+    bottom->addLayout(side);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid, 1);
+    layout->addLayout(bottom);
+    layout->addWidget(hint);
+    layout->addWidget(statusBar);
+
+    popup = new QMenu(this);
+    popup->setObjectName("popupList");
+    auto item = [this](const char* objectName, const QString& caption) {
+        QAction* a = popup->addAction(caption);
+        a->setObjectName(objectName);
+        return a;
+    };
+    miKeepNewest = item("miKeepNewest", "Select in each group all except newest file");
+    miKeepOldest = item("miKeepOldest", "Select in each group all except oldest file");
+    miSelFolder = item("miSelFolder", "Select all Files in Folder");
+    miSelNotFolder = item("miSelNotFolder", "Select all Files NOT in Folder");
+    miMoreSel = item("miMoreSel", "More Selections...");
+    popup->addSeparator();
+    miOpen = item("miOpen", "Open/Run");
+    miCopy = item("miCopy", "Copy...");
+    miMove = item("miMove", "Move...");
+    miDelete = item("miDelete", "Delete...");
+    miRename = item("miRename", "Rename...");
+    miProperties = item("miProperties", "Properties...");
+    miExplore = item("miExplore", "Open Directory in Explorer");
+    popup->addSeparator();
+    miListOptions = item("miListOptions", "List Options...");
+    miSave = item("miSave", "Save List...");
+    miPrint = item("miPrint", "Print List...");
+    // Their dialogs are not part of the program yet.
+    for (QAction* a : {miMoreSel, miCopy, miMove, miDelete, miRename, miListOptions, miSave, miPrint})
+        a->setEnabled(false);
+
+    connect(btnFontPlus, &QPushButton::clicked, this, &TFoundPage::fontPlusClick);
+    connect(btnFontMinus, &QPushButton::clicked, this, &TFoundPage::fontMinusClick);
+}
+
+void TFoundPage::showCounter(QLabel* value, bool visible) {
+    value->setVisible(visible);
+    if (auto* caption = qobject_cast<QWidget*>(value->property("caption").value<QObject*>()))
+        caption->setVisible(visible);
+}
+
+int TFoundPage::fontSize() const {
+    auto* model = qobject_cast<TFileListModel*>(grid->model());
+    QFont f = model ? model->listFont() : grid->font();
+    return f.pointSize() > 0 ? f.pointSize() : 0;
+}
+
+void TFoundPage::applyFontSize(int size) {
+    QFont f = grid->font();
+    if (size > 0) f.setPointSize(size);
+    grid->setFont(f);
+    if (auto* model = qobject_cast<TFileListModel*>(grid->model())) model->setListFont(f);
+    const int rowHeight = QFontMetrics(f).height() + 4;
+    if (grid->verticalHeader()->defaultSectionSize() != rowHeight) grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    btnFontPlus->setEnabled(size < 15);
+    btnFontMinus->setEnabled(size > 6);
+}
+
+void TFoundPage::fontPlusClick() {
+    stepFont(+1);
+}
+
+void TFoundPage::fontMinusClick() {
+    stepFont(-1);
+}
+
+void TFoundPage::stepFont(int delta) {
+    const int size = fontSize();
+    if (delta > 0 ? size > 14 : size < 7) return;
+    (delta > 0 ? btnFontMinus : btnFontPlus)->setEnabled(true);
+    applyFontSize(size + delta);
+    // The list options keep the size; a size of 0 is kept as 8.
+    listOptions().fontSize = size + delta == 0 ? 8 : size + delta;
+}
+
+} // namespace ferrant::gui

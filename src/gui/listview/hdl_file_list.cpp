@@ -1,0 +1,305 @@
+#include "gui/listview/hdl_file_list.h"
+
+#include "core/lists/row_texts.h"
+#include "core/lists/selections.h"
+#include "core/lists/vlm.h"
+#include "core/search/messages.h"
+#include "core/search/search_params.h"
+#include "core/settings/frn_ini.h"
+#include "core/settings/options.h"
+#include "gui/app/platform_services.h"
+#include "gui/app/progress_window.h"
+#include "gui/listview/file_list_model.h"
+#include "gui/listview/found_page.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+
+namespace ferrant::gui {
+
+namespace {
+
+constexpr int kWidthShares[] = {20, 40, 14, 18, 8}; // columns 2 to 6 in percent
+
+} // namespace
+
+std::array<std::uint8_t, 6>& ThdlFileList::sortFlags() {
+    static std::array<std::uint8_t, 6> flags{1, 1, 1, 1, 1, 1};
+    return flags;
+}
+
+ThdlFileList::ThdlFileList(int mode, TFoundPage& page, const TextPar* textPar)
+    : mode_(mode), page_(page), textPar_(textPar), model_(std::make_unique<TFileListModel>()) {}
+
+ThdlFileList::~ThdlFileList() {
+    detach();
+}
+
+void ThdlFileList::attachList(TVLM* list) {
+    QTableView* grid = page_.grid;
+    if (grid->model() != model_.get()) {
+        grid->setModel(model_.get());
+        attached_ = true;
+        for (int c = 0; c < 2; ++c)
+            grid->setColumnHidden(c, true);
+        grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+        grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+        connections_ << connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                                &ThdlFileList::headerClick);
+        connections_ << connect(grid, &QTableView::doubleClicked, this,
+                                [this](const QModelIndex& index) { openRow(index.row()); });
+        connections_ << connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                                &ThdlFileList::mergeVisibleTextLines);
+        connections_ << connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                                &ThdlFileList::updateSelectedCount);
+        connections_ << connect(grid, &QWidget::customContextMenuRequested, this,
+                                [this](const QPoint& p) { popupAt(p, true); });
+        connections_ << connect(page_.miOpen, &QAction::triggered, this, [this] { onCurrentRow(&ThdlFileList::openRow); });
+        connections_ << connect(page_.miExplore, &QAction::triggered, this,
+                                [this] { onCurrentRow(&ThdlFileList::openFolder); });
+        connections_ << connect(page_.miSelFolder, &QAction::triggered, this, [this] { selectFolderRows(true); });
+        connections_ << connect(page_.miSelNotFolder, &QAction::triggered, this,
+                                [this] { selectFolderRows(false); });
+        connections_ << connect(page_.miKeepNewest, &QAction::triggered, this, [this] { selectGroupRows(true); });
+        connections_ << connect(page_.miKeepOldest, &QAction::triggered, this, [this] { selectGroupRows(false); });
+        connections_ << connect(page_.miProperties, &QAction::triggered, this,
+                                [this] { onCurrentRow(&ThdlFileList::properties); });
+    }
+    QFont f = grid->font();
+    if (listOptions().fontSize > 0) f.setPointSize(listOptions().fontSize);
+    // The row height follows the font before the rows come: resizing the rows of a long list
+    // afterwards would touch every row of the view's header.
+    model_->setListFont(f);
+    page_.applyFontSize(f.pointSize());
+    model_->setList(list, mode_);
+    // Spans of an earlier text search go; a text search sets its own for the visible rows.
+    grid->clearSpans();
+    mergeVisibleTextLines();
+}
+
+void ThdlFileList::detach() {
+    for (auto& c : connections_)
+        disconnect(c);
+    connections_.clear();
+    if (attached_ && page_.grid->model() == model_.get()) {
+        page_.grid->clearSpans();
+        page_.grid->setModel(nullptr);
+    }
+    attached_ = false;
+}
+
+void ThdlFileList::showListPage() {
+    const bool dupCounters = !(mode_ == 1 || mode_ == 3 || mode_ == 6);
+    for (QLabel* l : {page_.lDupGroups, page_.lDupFiles, page_.lDupSize})
+        page_.showCounter(l, dupCounters);
+    page_.showCounter(page_.lFoundText, mode_ == 3);
+    page_.miKeepNewest->setVisible(mode_ == 2);
+    page_.miKeepOldest->setVisible(mode_ == 2);
+    sortFlags().fill(1);
+    page_.lSelFiles->setText("0");
+    page_.setStatus("-> Right-click into the list to see all options.");
+    page_.grid->clearSelection();
+    fitColumns();
+    mergeVisibleTextLines();
+}
+
+void ThdlFileList::fitColumns() {
+    QTableView* grid = page_.grid;
+    int usable = grid->viewport()->width();
+    if (usable <= 0) usable = grid->width();
+    grid->setColumnWidth(0, 0);
+    grid->setColumnWidth(1, 0);
+    // The size, date and attribute columns get at least the width of a typical text, so that a
+    // narrow window cuts the folder column rather than the dates; the folder gives up the rest.
+    const QFontMetrics fm(model_->listFont());
+    const int pad = 12;
+    const int least[] = {0, 0, fm.horizontalAdvance("10239 bytes") + pad,
+                         fm.horizontalAdvance(QString::fromStdString(gridDateText(45000.5))) + pad,
+                         fm.horizontalAdvance("Attrib.") + pad};
+    int widths[5];
+    int used = 0;
+    for (int c = 2; c <= 5; ++c) {
+        widths[c - 2] = std::max(usable / 100 * kWidthShares[c - 2], least[c - 2]);
+        used += widths[c - 2];
+    }
+    widths[4] = usable - used - 5;
+    if (widths[4] < least[4]) {
+        widths[1] = std::max(40, widths[1] - (least[4] - widths[4]));
+        widths[4] = least[4];
+    }
+    int over = widths[0] + widths[1] + widths[2] + widths[3] + widths[4] + 5 - usable;
+    if (over > 0) widths[1] = std::max(40, widths[1] - over);
+    for (int c = 2; c <= 6; ++c)
+        grid->setColumnWidth(c, widths[c - 2]);
+}
+
+void ThdlFileList::mergeVisibleTextLines() {
+    if (mode_ != 3 || !attached_) return;
+    QTableView* grid = page_.grid;
+    grid->clearSpans();
+    int first = grid->rowAt(0);
+    if (first < 0) first = 0;
+    int last = grid->rowAt(grid->viewport()->height() - 1);
+    if (last < 0) last = std::min(model_->rowCount() - 1, first + 200);
+    for (int r = first; r <= last; ++r) {
+        if (model_->kindOf(r) == kKindTextLine) grid->setSpan(r, kFirstShownColumn, 1, kGridColumns - kFirstShownColumn);
+    }
+}
+
+void ThdlFileList::headerClick(int column) {
+    TVLM* list = model_->list();
+    if (!list || column < 2 || column > 6) return;
+    TextPar none{};
+    if (!sortOffered(mode_, textPar_ ? *textPar_ : none)) return;
+    if (list->Count() > frnSettings().sortWarningSize && !AskYesNo(MessageText(46))) return;
+    page_.setStatus("Sorting, please wait...");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    page_.grid->clearSelection();
+    QCoreApplication::processEvents();
+    int flag = sortFlagIndex(column);
+    list->Sort(sortKindForColumn(column, sortFlags()[flag] == 1));
+    sortFlags()[flag] = sortFlags()[flag] == 1 ? 0 : 1;
+    model_->refresh();
+    mergeVisibleTextLines();
+    page_.grid->viewport()->update();
+    page_.setStatus(QString());
+    QApplication::restoreOverrideCursor();
+}
+
+QString ThdlFileList::rowPath(int row, bool folderOnly) const {
+    const TTextRecord* rec = model_->record(row);
+    if (!rec) return {};
+    QString folder = QString::fromUtf8(shortString(rec->file.folder).data(), int(shortString(rec->file.folder).size()));
+    if (folderOnly) return folder;
+    auto name = shortString(rec->file.name);
+    return folder + QString::fromUtf8(name.data(), int(name.size()));
+}
+
+void ThdlFileList::openRow(int row) {
+    std::uint8_t kind = model_->kindOf(row);
+    if (kind == kKindFolder)
+        exploreFolder(rowPath(row, true).left(kMaxShellPath));
+    else if (kind == kKindFile || kind == kKindArchiveMember)
+        openPath(rowPath(row, false).left(kMaxShellPath));
+}
+
+void ThdlFileList::openFolder(int row) {
+    if (!model_->record(row)) return;
+    exploreFolder(rowPath(row, true));
+}
+
+void ThdlFileList::properties(int row) {
+    const TTextRecord* rec = model_->record(row);
+    if (!rec) return;
+    QString path = shortString(rec->file.name).empty() ? rowPath(row, true) : rowPath(row, false);
+    if (shortString(rec->file.name).empty() && path.size() > 1 && path.endsWith('/')) path.chop(1);
+    showProperties(path, page_.window());
+}
+
+void ThdlFileList::runSelection(
+    bool keepSelection, std::int64_t smallWindowAbove,
+    const std::function<void(const std::function<void(std::int64_t)>&,
+                             const std::function<bool(std::int64_t, std::int64_t)>&)>& walk) {
+    QTableView* grid = page_.grid;
+    QWidget* window = page_.window();
+    window->setEnabled(false);
+    page_.setStatus("Selecting entries...");
+    showSelectedCount = false;
+    stopFlag = false;
+    if (!keepSelection) grid->clearSelection();
+    const std::int64_t rows = model_->rowCount();
+    std::unique_ptr<TfrmSmallProgress> small;
+    if (rows > smallWindowAbove) {
+        small = std::make_unique<TfrmSmallProgress>(window);
+        small->setCancelCallback([](void* self) { static_cast<ThdlFileList*>(self)->stopFlag = true; }, this);
+        small->show();
+    }
+    // The selected rows as runs, selected in one step at the end.
+    QItemSelection selection;
+    std::int64_t runStart = -1, runEnd = -1;
+    auto flush = [&] {
+        if (runStart < 0) return;
+        selection.select(model_->index(int(runStart), 0), model_->index(int(runEnd), kGridColumns - 1));
+    };
+    walk(
+        [&](std::int64_t index) {
+            if (index == runEnd + 1 && runStart >= 0) {
+                runEnd = index;
+                return;
+            }
+            flush();
+            runStart = runEnd = index;
+        },
+        [&](std::int64_t walked, std::int64_t selected) {
+            if (small) small->setCounter(selected);
+            page_.statusProgress->setValue(rows > 0 ? int(walked * 100 / rows) : 0);
+            QCoreApplication::processEvents();
+            return !stopFlag;
+        });
+    flush();
+    grid->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    showSelectedCount = true;
+    updateSelectedCount();
+    small.reset();
+    page_.statusProgress->setValue(0);
+    page_.setStatus(QString());
+    window->setEnabled(true);
+    grid->setFocus();
+}
+
+void ThdlFileList::selectFolderRows(bool sameFolder) {
+    TVLM* list = model_->list();
+    const int row = currentRow();
+    if (!list || row < 0) return;
+    const bool keep = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    runSelection(keep, 10000, [&](const auto& onSelect, const auto& onProgress) {
+        selectFolder(*list, row, sameFolder ? TFolderMatch::sameFolder : TFolderMatch::otherFolders, onSelect,
+                     onProgress);
+    });
+}
+
+void ThdlFileList::selectGroupRows(bool keepNewest) {
+    TVLM* list = model_->list();
+    if (!list) return;
+    runSelection(false, 1000, [&](const auto& onSelect, const auto& onProgress) {
+        selectGroups(*list, keepNewest ? TGroupKeep::newest : TGroupKeep::oldest, onSelect, onProgress);
+    });
+}
+
+std::int64_t ThdlFileList::selectedCount() const {
+    QItemSelectionModel* sel = page_.grid->selectionModel();
+    if (!sel || page_.grid->model() != model_.get()) return 0;
+    std::int64_t n = 0;
+    for (const QItemSelectionRange& range : sel->selection()) {
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (isSelectableKind(model_->kindOf(r))) ++n;
+    }
+    return n;
+}
+
+void ThdlFileList::updateSelectedCount() {
+    if (!showSelectedCount) return;
+    page_.lSelFiles->setText(QString::number(selectedCount()));
+}
+
+int ThdlFileList::currentRow() const {
+    QModelIndex i = page_.grid->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void ThdlFileList::popupAt(const QPoint& viewportPos, bool fromMouse) {
+    if (fromMouse) {
+        QModelIndex at = page_.grid->indexAt(viewportPos);
+        if (at.isValid())
+            page_.grid->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    }
+    page_.popup->exec(page_.grid->viewport()->mapToGlobal(viewportPos));
+}
+
+void ThdlFileList::onCurrentRow(void (ThdlFileList::*action)(int)) {
+    const int row = currentRow();
+    if (row >= 0) (this->*action)(row); // nothing without a current row
+}
+
+} // namespace ferrant::gui

@@ -1,0 +1,86 @@
+#pragma once
+// ThdlFileList: the controller of the found-files grid for one job. It owns the grid's model over
+// the job's result list, answers header clicks with a sort on disk, opens rows, shows their
+// folder and properties, keeps the selected-files counter, and draws the text lines of a text
+// search as one span over the visible rows.
+
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ferrant {
+class TFunc;
+class TVLM;
+struct TextPar;
+} // namespace ferrant
+
+namespace ferrant::gui {
+
+class TFileListModel;
+class TFoundPage;
+
+class ThdlFileList : public QObject {
+    Q_OBJECT
+public:
+    // mode: the job mode; textPar: the job's text block (for the sort rule of mode 3), or nullptr.
+    ThdlFileList(int mode, TFoundPage& page, const TextPar* textPar);
+    ~ThdlFileList() override;
+
+    // Attaches the job's result list and makes this the grid's current controller.
+    void attachList(TVLM* list);
+    // Leaves the grid (another controller takes it, or the job goes).
+    void detach();
+    TFileListModel& model() { return *model_; }
+    int mode() const { return mode_; }
+
+    // Each time the "Found Files" page is shown.
+    void showListPage();
+    // A click on the header of column 2 to 6.
+    void headerClick(int column);
+    // Opens row (a folder in the file manager, a file or an archive with its application).
+    void openRow(int row);
+    void openFolder(int row);
+    void properties(int row);
+    // "Select all Files in Folder" / "... NOT in Folder" on the current row (Ctrl held keeps the
+    // selection there is), and the group selections of a duplicates list (keep newest or oldest).
+    // Long runs show the small progress window, whose Cancel stops them.
+    void selectFolderRows(bool sameFolder);
+    void selectGroupRows(bool keepNewest);
+    // The number of selected rows, shown in lSelFiles.
+    std::int64_t selectedCount() const;
+    void updateSelectedCount();
+    // Spans the visible text lines of a text search from column 2 to the row's end.
+    void mergeVisibleTextLines();
+    // Sets the column widths from their shares of the grid's width.
+    void fitColumns();
+    // The context menu at a point of the grid's viewport (Ctrl+M: the current row).
+    void popupAt(const QPoint& viewportPos, bool fromMouse);
+
+    // The six sort direction flags, shared by all list views: 1 when the next click sorts ascending.
+    static std::array<std::uint8_t, 6>& sortFlags();
+
+    // A stop flag that the small progress window's Cancel sets during a selection run.
+    bool stopFlag = false;
+    bool showSelectedCount = true;
+
+private:
+    QString rowPath(int row, bool folderOnly) const;
+    // The frame of a selection run: window disabled, the walk with its progress, the rows selected.
+    void runSelection(bool keepSelection, std::int64_t smallWindowAbove,
+                      const std::function<void(const std::function<void(std::int64_t)>&,
+                                               const std::function<bool(std::int64_t, std::int64_t)>&)>& walk);
+    int currentRow() const;
+    void onCurrentRow(void (ThdlFileList::*action)(int));
+
+    const int mode_;
+    TFoundPage& page_;
+    const TextPar* textPar_;
+    std::unique_ptr<TFileListModel> model_;
+    bool attached_ = false;
+    QList<QMetaObject::Connection> connections_;
+};
+
+} // namespace ferrant::gui

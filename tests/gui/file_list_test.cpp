@@ -1,0 +1,310 @@
+// The found-files grid: its model read without a window, and the controller on a page: header
+// sorting with its rules and its warning size, the quick selections, the font buttons, text lines.
+#include "gui_test_support.h"
+
+#include "core/lists/found_record.h"
+#include "core/lists/vlm.h"
+#include "core/search/messages.h"
+#include "core/search/search_params.h"
+#include "core/settings/frn_ini.h"
+#include "core/settings/options.h"
+#include "gui/app/platform_services.h"
+#include "gui/app/qt_host.h"
+#include "gui/listview/file_list_model.h"
+#include "gui/listview/found_page.h"
+#include "gui/listview/hdl_file_list.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+#include <cstring>
+
+using namespace ferrant;
+using namespace ferrant::gui;
+using ferrant::test::TModalWatcher;
+
+namespace {
+
+struct TRow {
+    const char* name;
+    const char* folder;
+    std::int64_t size;
+    double date;
+    std::uint8_t kind = kKindFile;
+    std::int32_t group = -1;
+};
+
+std::unique_ptr<TVLM> makeList(std::initializer_list<TRow> rows, std::uint16_t length = kFoundRecordLength) {
+    auto list = TVLM::make(4, length); // most rows in the list file
+    if (!list) qFatal("no list");
+    std::vector<std::uint8_t> buffer(length);
+    for (const TRow& r : rows) {
+        std::memset(buffer.data(), 0, length);
+        TFoundRecord rec{};
+        rec.kind = r.kind;
+        rec.group = r.group;
+        rec.size = r.size;
+        rec.date = r.date;
+        rec.attributes = kAttrArchive;
+        setShortString(rec.name, r.name);
+        setShortString(rec.folder, r.folder);
+        std::memcpy(buffer.data(), &rec, sizeof rec);
+        if (length == kTextRecordLength && r.kind == kKindTextLine) {
+            TTextRecord* t = reinterpret_cast<TTextRecord*>(buffer.data());
+            setShortString(t->lineText, std::string("line of ") + r.name);
+            t->file.color = 0x0000FF; // red
+        }
+        list->Add(buffer.data());
+    }
+    return list;
+}
+
+QList<int> selectedRows(QTableView* grid) {
+    QList<int> rows;
+    for (const QModelIndex& i : grid->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QStringList names(TFileListModel& model) {
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r)
+        out << model.data(model.index(r, 2), Qt::DisplayRole).toString();
+    return out;
+}
+
+} // namespace
+
+class FileListTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TFoundPage> page_;
+
+    void clickHeader(int column) {
+        QHeaderView* header = page_->grid->horizontalHeader();
+        QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+
+private slots:
+    void initTestCase() {
+        readIniSettings();
+        listOptions().groupColor1 = 0x00FF00;
+        listOptions().groupColor2 = 0x0000FF;
+    }
+
+    void init() {
+        page_ = std::make_unique<TFoundPage>();
+        page_->resize(900, 500);
+        page_->show();
+    }
+    void cleanup() { page_.reset(); }
+
+    void modelReadsRowsByIndexWithoutAWindow() {
+        auto list = makeList({{"a.txt", "/d/", 10, 45000.5},
+                              {"", "/d/sub/", 0, 45000, kKindFolder},
+                              {"gone.txt", "/d/", 5, 45000, kKindDeleted, 2},
+                              {"b.txt", "/e/", 20, 45000, kKindFile, 3},
+                              {"c.txt", "/e/", 30, 45000, kKindFile, 4}});
+        TFileListModel model;
+        model.setList(list.get(), 2);
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.columnCount(), 7);
+        QCOMPARE(model.data(model.index(1, 2), Qt::DisplayRole).toString(), QString("*Folder*"));
+        QCOMPARE(model.data(model.index(1, 3), Qt::DisplayRole).toString(), QString("/d/sub/"));
+        QCOMPARE(model.data(model.index(0, 6), Qt::DisplayRole).toString(), QString("a---"));
+        // Colours: deleted rows silver, groups alternate in mode 2, no group keeps the grid's.
+        QCOMPARE(model.data(model.index(2, 2), Qt::BackgroundRole).value<QBrush>().color(), QColor(192, 192, 192));
+        QCOMPARE(model.data(model.index(3, 2), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+        QCOMPARE(model.data(model.index(4, 2), Qt::BackgroundRole).value<QBrush>().color(), QColor(0, 255, 0));
+        QVERIFY(!model.data(model.index(0, 2), Qt::BackgroundRole).isValid());
+        // Only files, folders and members can be selected.
+        QVERIFY(model.flags(model.index(0, 2)) & Qt::ItemIsSelectable);
+        QVERIFY(model.flags(model.index(1, 2)) & Qt::ItemIsSelectable);
+        QVERIFY(!(model.flags(model.index(2, 2)) & Qt::ItemIsSelectable));
+        QCOMPARE(model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Size"));
+        // Asking a row again comes from the cache, not from the list.
+        const auto reads = model.listReads();
+        for (int c = 0; c < 7; ++c)
+            model.data(model.index(4, c), Qt::DisplayRole);
+        QCOMPARE(model.listReads(), reads);
+        QVERIFY(!model.data(model.index(9, 2), Qt::DisplayRole).isValid());
+    }
+
+    void headerSortsTwiceAndNeverInDuplicateLists() {
+        auto list = makeList({{"m", "/d/", 50, 45000}, {"s", "/d/", 5, 45000}, {"l", "/d/", 500, 45000}});
+        ThdlFileList view(1, *page_, nullptr);
+        view.attachList(list.get());
+        view.showListPage();
+        clickHeader(4);
+        QCOMPARE(names(view.model()), (QStringList{"s", "m", "l"}));
+        clickHeader(4);
+        QCOMPARE(names(view.model()), (QStringList{"l", "m", "s"}));
+        clickHeader(2); // another column starts ascending: flags are per column
+        QCOMPARE(names(view.model()), (QStringList{"l", "m", "s"}));
+        view.detach();
+
+        auto dups = makeList({{"m", "/d/", 50, 45000, kKindFile, 1}, {"s", "/d/", 5, 45000, kKindFile, 1}});
+        ThdlFileList dupView(2, *page_, nullptr);
+        dupView.attachList(dups.get());
+        clickHeader(4);
+        QCOMPARE(names(dupView.model()), (QStringList{"m", "s"}));
+        dupView.detach();
+
+        TextPar text{};
+        text.showFoundLine = 1;
+        auto lines = makeList({{"m", "/d/", 50, 45000}, {"s", "/d/", 5, 45000}}, kTextRecordLength);
+        ThdlFileList textView(3, *page_, &text);
+        textView.attachList(lines.get());
+        clickHeader(4);
+        QCOMPARE(names(textView.model()), (QStringList{"m", "s"}));
+        text.showFoundLine = 0;
+        clickHeader(4);
+        QCOMPARE(names(textView.model()), (QStringList{"s", "m"}));
+    }
+
+    void sortWarningAboveTheSetting() {
+        frnSettings().sortWarningSize = 3;
+        TModalWatcher watcher;
+        auto list = makeList({{"c", "/d/", 3, 45000}, {"a", "/d/", 1, 45000}, {"b", "/d/", 2, 45000}});
+        ThdlFileList view(1, *page_, nullptr);
+        view.attachList(list.get());
+        view.showListPage(); // the direction flags start ascending
+        clickHeader(4); // exactly the setting: no question
+        QCOMPARE(names(view.model()), (QStringList{"a", "b", "c"}));
+        QVERIFY(watcher.texts().isEmpty());
+        view.detach();
+
+        auto longer = makeList({{"c", "/d/", 3, 45000}, {"a", "/d/", 1, 45000}, {"b", "/d/", 2, 45000},
+                                {"d", "/d/", 4, 45000}});
+        ThdlFileList view2(1, *page_, nullptr);
+        view2.attachList(longer.get());
+        view2.showListPage();
+        watcher.script({QMessageBox::No, QMessageBox::Yes});
+        clickHeader(4);
+        QTRY_COMPARE(watcher.texts().size(), 1);
+        QCOMPARE(watcher.texts()[0], QString::fromStdString(MessageText(46)));
+        QCOMPARE(names(view2.model()), (QStringList{"c", "a", "b", "d"})); // No: unsorted
+        clickHeader(4);
+        QCOMPARE(watcher.texts().size(), 2);
+        QCOMPARE(names(view2.model()), (QStringList{"a", "b", "c", "d"}));
+        frnSettings().sortWarningSize = 300000;
+    }
+
+    void groupSelectionsKeepNewestOrOldestPastADeletedRow() {
+        // Group 1: dates 5, 7, 9 with a deleted row second; group 2: two files of one date.
+        auto list = makeList({{"g1a", "/d/", 1, 45005, kKindFile, 1},
+                              {"g1x", "/d/", 1, 45020, kKindDeleted, 1},
+                              {"g1b", "/d/", 1, 45007, kKindFile, 1},
+                              {"g1c", "/d/", 1, 45009, kKindFile, 1},
+                              {"g2a", "/e/", 2, 45001, kKindFile, 2},
+                              {"g2b", "/e/", 2, 45001, kKindFile, 2}});
+        ThdlFileList view(2, *page_, nullptr);
+        view.attachList(list.get());
+        view.showListPage();
+        QVERIFY(page_->miKeepNewest->isVisible());
+        page_->miKeepNewest->trigger();
+        QCOMPARE(selectedRows(page_->grid), (QList<int>{0, 2, 5}));
+        QCOMPARE(page_->lSelFiles->text(), QString("3"));
+        page_->miKeepOldest->trigger();
+        QCOMPARE(selectedRows(page_->grid), (QList<int>{2, 3, 5}));
+        QVERIFY(page_->isEnabled());
+    }
+
+    void folderSelections() {
+        auto one = makeList({{"a", "/d/", 1, 45000}});
+        ThdlFileList view(1, *page_, nullptr);
+        view.attachList(one.get());
+        view.showListPage();
+        QVERIFY(!page_->miKeepNewest->isVisible());
+        page_->grid->setCurrentIndex(view.model().index(0, 2));
+        page_->miSelNotFolder->trigger();
+        QVERIFY(selectedRows(page_->grid).isEmpty());
+        page_->miSelFolder->trigger();
+        QCOMPARE(selectedRows(page_->grid), (QList<int>{0}));
+        view.detach();
+
+        auto list = makeList({{"a", "/d/", 1, 45000}, {"b", "/e/", 1, 45000}, {"c", "/d/", 1, 45000},
+                              {"", "/d/", 0, 45000, kKindFolder}});
+        ThdlFileList view2(1, *page_, nullptr);
+        view2.attachList(list.get());
+        page_->grid->setCurrentIndex(view2.model().index(2, 2));
+        page_->miSelFolder->trigger();
+        QCOMPARE(selectedRows(page_->grid), (QList<int>{0, 2})); // folder rows take no part
+        page_->miSelNotFolder->trigger();
+        QCOMPARE(selectedRows(page_->grid), (QList<int>{1}));
+        QCOMPARE(page_->lSelFiles->text(), QString("1"));
+    }
+
+    void openExploreAndPropertiesOfTheCurrentRow() {
+        QString asked;
+        setShellRecorder(&asked);
+        auto list = makeList({{"a b.txt", "/d/x/", 1, 45000},
+                              {"", "/d/sub/", 0, 45000, kKindFolder},
+                              {"x.zip", "/d/", 1, 45000, kKindArchiveMember},
+                              {"gone", "/d/", 1, 45000, kKindDeleted}});
+        ThdlFileList view(1, *page_, nullptr);
+        view.attachList(list.get());
+        page_->miOpen->trigger(); // no current row: nothing
+        QCOMPARE(asked, QString());
+        auto at = [&](int row) { page_->grid->setCurrentIndex(view.model().index(row, 3)); };
+        at(0);
+        page_->miOpen->trigger();
+        page_->miExplore->trigger();
+        page_->miProperties->trigger();
+        at(1);
+        page_->miOpen->trigger();
+        page_->miProperties->trigger();
+        at(2);
+        page_->miOpen->trigger(); // a member opens its archive
+        at(3);
+        page_->miOpen->trigger(); // a deleted row opens nothing
+        view.openRow(3);
+        QCOMPARE(asked, QString("open /d/x/a b.txt\nexplore /d/x/\nproperties /d/x/a b.txt\n"
+                                "explore /d/sub/\nproperties /d/sub\nopen /d/x.zip\n"));
+        setShellRecorder(nullptr);
+        QVERIFY(!page_->miCopy->isEnabled() && !page_->miDelete->isEnabled() && !page_->miSave->isEnabled());
+    }
+
+    void fontButtonsStopAtSixAndFifteen() {
+        auto list = makeList({{"a", "/d/", 1, 45000}});
+        listOptions().fontSize = 14;
+        ThdlFileList view(1, *page_, nullptr);
+        view.attachList(list.get());
+        QVERIFY(page_->btnFontPlus->isEnabled());
+        QTest::mouseClick(page_->btnFontPlus, Qt::LeftButton);
+        QCOMPARE(page_->fontSize(), 15);
+        QCOMPARE(listOptions().fontSize, 15);
+        QVERIFY(!page_->btnFontPlus->isEnabled());
+        page_->fontPlusClick(); // at the end of the range nothing changes
+        QCOMPARE(page_->fontSize(), 15);
+        QCOMPARE(view.model().data(view.model().index(0, 2), Qt::FontRole).value<QFont>().pointSize(), 15);
+        for (int i = 0; i < 12; ++i)
+            page_->fontMinusClick();
+        QCOMPARE(page_->fontSize(), 6);
+        QCOMPARE(listOptions().fontSize, 6);
+        QVERIFY(!page_->btnFontMinus->isEnabled());
+        QVERIFY(page_->btnFontPlus->isEnabled());
+        listOptions().fontSize = 0;
+    }
+
+    void textLinesSpanFromTheNameColumnInTheirColour() {
+        auto list = makeList({{"hit.txt", "/d/", 1, 45000}, {"one", "/d/", 0, 0, kKindTextLine}}, kTextRecordLength);
+        TextPar text{};
+        ThdlFileList view(3, *page_, &text);
+        view.attachList(list.get());
+        view.showListPage();
+        QCOMPARE(page_->grid->columnSpan(1, 2), 5);
+        QCOMPARE(page_->grid->columnSpan(0, 2), 1);
+        QCOMPARE(view.model().data(view.model().index(1, 2), Qt::DisplayRole).toString(), QString("line of one"));
+        QCOMPARE(view.model().data(view.model().index(1, 2), Qt::ForegroundRole).value<QBrush>().color(),
+                 QColor(255, 0, 0));
+        QVERIFY(!(view.model().flags(view.model().index(1, 2)) & Qt::ItemIsSelectable));
+        QVERIFY(page_->lFoundText->isVisibleTo(page_.get()));
+        QVERIFY(!page_->lDupGroups->isVisibleTo(page_.get()));
+    }
+};
+
+FERRANT_GUI_TEST_MAIN(FileListTest)
+#include "file_list_test.moc"

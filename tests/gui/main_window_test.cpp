@@ -1,0 +1,252 @@
+// The main window driven as a person drives it: modes, the simple page, a search, the found-files
+// grid, sorting, Esc.
+#include "gui_test_support.h"
+
+#include "core/engine/jobs.h"
+#include "core/lists/vlm.h"
+#include "core/search/messages.h"
+#include "core/settings/frn_ini.h"
+#include "core/settings/options.h"
+#include "gui/app/main_window.h"
+#include "gui/app/platform_services.h"
+#include "gui/app/qt_host.h"
+#include "gui/listview/file_list_model.h"
+#include "gui/listview/found_page.h"
+#include "gui/pages/dup_notice.h"
+#include "gui/pages/easy_page.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+
+using namespace ferrant;
+using namespace ferrant::gui;
+using ferrant::test::TModalWatcher;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    QString fixture_;
+
+    // A new main window with the duplicates note answered by "Don't show again".
+    std::unique_ptr<TfrmMain> makeWindow(TModalWatcher& watcher) {
+        watcher.onDialog("frmDupWarning", [](QWidget* w) {
+            w->findChild<QCheckBox*>("cbDontShow")->setChecked(true);
+            static_cast<QDialog*>(w)->accept();
+        });
+        auto main = std::make_unique<TfrmMain>();
+        main->show();
+        return main;
+    }
+
+    // Leaves exactly the fixture folder in easyGrid, as "Remove" and "Add" would.
+    void searchOnlyFixture(TfrmMain& main) {
+        TEasyPage* page = main.pgEasy;
+        page->easyGrid->selectAll();
+        QTest::mouseClick(page->btnRemove, Qt::LeftButton);
+        QCOMPARE(page->folderCount(), 0);
+        page->pickFolders = [this] { return QStringList{fixture_}; };
+        QTest::mouseClick(page->btnAdd, Qt::LeftButton);
+        QCOMPARE(page->folderCount(), 1);
+    }
+
+    void clickHeader(QTableView* grid, int column) {
+        QHeaderView* header = grid->horizontalHeader();
+        QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    QStringList column(TFileListModel& model, int c) {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r)
+            out << model.data(model.index(r, c), Qt::DisplayRole).toString();
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        fixture_ = ferrant::test::testHome() + "tree/";
+        ferrant::test::writeFile(fixture_ + "small.txt", 10);
+        ferrant::test::writeFile(fixture_ + "sub/large.txt", 30000);
+        ferrant::test::writeFile(fixture_ + "sub/other.log", 5);
+    }
+
+    void startsWithNoteAndSystemPanel() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        QCOMPARE(main->windowTitle(), QString("Ferrant 4.6"));
+        QVERIFY(!main->pgMain->isVisible());
+        QVERIFY(main->sysPanel->isVisible());
+        QCOMPARE(main->mode(), -1);
+        QCOMPARE(options().showDupNotice, 0); // "Don't show again" cleared the option
+        for (const char* name : {"mainBtnSame", "mainBtnText", "mainBtnSearch", "mainBtnDisk", "mainBtnOptions",
+                                 "mainBtnHelp"})
+            QVERIFY2(main->findChild<QPushButton*>(name), name);
+        QCOMPARE(main->mainBtnSame->text(), QString("Find &Duplicate Files"));
+        QCOMPARE(main->mainBtnSearch->accessibleName(), QString("Search Files"));
+    }
+
+    void searchFromTheSimplePageShowsTheGridAndSortsBySize() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
+        QCOMPARE(main->mode(), 1);
+        QVERIFY(main->pgMain->isVisible());
+        QVERIFY(main->pgMain->isTabVisible(0) && main->pgMain->isTabVisible(1));
+        QVERIFY(!main->pgMain->isTabVisible(2)); // no results yet
+        QVERIFY(!main->pgMain->isTabVisible(3) && !main->pgMain->isTabVisible(4) && !main->pgMain->isTabVisible(5));
+        QCOMPARE(main->pgMain->currentWidget(), main->pgEasy);
+
+        searchOnlyFixture(*main);
+        main->pgEasy->cbFileName->lineEdit()->clear();
+        QTest::keyClicks(main->pgEasy->cbFileName->lineEdit(), "*.txt");
+        QTest::mouseClick(main->pgEasy->btnSearch, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(main->pgMain->currentWidget(), static_cast<QWidget*>(main->pgList), 10000);
+        QVERIFY(main->isVisible());
+        QVERIFY(main->pgMain->isTabVisible(2));
+        QCOMPARE(main->pgList->lFoundFiles->text(), QString("2"));
+        QVERIFY(watcher.texts().isEmpty());
+
+        auto* model = qobject_cast<TFileListModel*>(main->pgList->grid->model());
+        QVERIFY(model);
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString(" File"));
+        QVERIFY(main->pgList->grid->isColumnHidden(0) && main->pgList->grid->isColumnHidden(1));
+        QStringList names = column(*model, 2);
+        names.sort();
+        QCOMPARE(names, (QStringList{"large.txt", "small.txt"}));
+        QCOMPARE(column(*model, 6), (QStringList{"a---", "a---"}));
+
+        clickHeader(main->pgList->grid, 4); // "Size": ascending, then descending
+        QCOMPARE(column(*model, 2), (QStringList{"small.txt", "large.txt"}));
+        clickHeader(main->pgList->grid, 4);
+        QCOMPARE(column(*model, 2), (QStringList{"large.txt", "small.txt"}));
+        QCOMPARE(column(*model, 3), (QStringList{fixture_ + "sub/", fixture_}));
+
+        // The pattern went into the history of mode 1.
+        QCOMPARE(main->pgEasy->cbFileName->findText("*.txt"), 0);
+
+        // Esc closes the page area, the second Esc the program.
+        QTest::keyClick(main.get(), Qt::Key_Escape);
+        QVERIFY(!main->pgMain->isVisible());
+        QVERIFY(main->sysPanel->isVisible());
+        QTest::keyClick(main.get(), Qt::Key_Escape);
+        QVERIFY(!main->isVisible());
+    }
+
+    void searchWithNoFolderTickedKeepsTheEarlierResults() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
+        searchOnlyFixture(*main);
+        main->pgEasy->cbFileName->setEditText("large");
+        QTest::mouseClick(main->pgEasy->btnSearch, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(main->pgMain->currentWidget(), static_cast<QWidget*>(main->pgList), 10000);
+        TFunc* first = main->currentJob();
+        QCOMPARE(first->foundCount, 1);
+
+        main->pgMain->setCurrentWidget(main->pgEasy);
+        main->pgEasy->clickCheck(0, 1); // clear "Search" of the only row
+        QVERIFY(!main->pgEasy->rowSearch(0));
+        QTest::mouseClick(main->pgEasy->btnSearch, Qt::LeftButton);
+        QTRY_COMPARE(watcher.texts().size(), 1);
+        QCOMPARE(watcher.texts()[0], QString::fromStdString(MessageText(7)));
+        QCOMPARE(main->currentJob(), first);
+        QVERIFY(main->pgMain->isTabVisible(2));
+        QCOMPARE(main->pgList->grid->model()->rowCount(), 1);
+    }
+
+    void eachModeKeepsItsOwnPattern() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
+        QCOMPARE(main->mode(), 2);
+        QVERIFY(main->pgEasy->grpDuplicates->isVisibleTo(main->pgEasy));
+        QVERIFY(main->pgEasy->cbSameContent->isChecked());
+        QVERIFY(!main->pgEasy->cbIgnoreExt->isEnabled());
+        main->pgEasy->cbFileName->setEditText("*.mode2");
+        QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
+        QVERIFY(!main->pgEasy->grpDuplicates->isVisibleTo(main->pgEasy));
+        main->pgEasy->cbFileName->setEditText("*.mode1");
+        QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
+        QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.mode2"));
+        QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
+        QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.mode1"));
+    }
+
+    void commandLineForms() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        int textDialogs = 0;
+        main->textDialog = [&](bool, const EasyPar&, const ExtPar&, TextPar&) {
+            ++textDialogs;
+            return false;
+        };
+        main->readCommandLine({"/unknown", fixture_});
+        main->readCommandLine({});
+        QCOMPARE(main->mode(), -1);
+        QVERIFY(watcher.texts().isEmpty());
+        main->readCommandLine({"/search"});
+        main->readCommandLine({"/search", fixture_ + "missing/"});
+        QTRY_COMPARE(watcher.texts(), (QStringList{QString::fromStdString(MessageText(62)),
+                                                   QString::fromStdString(MessageText(62))}));
+        QCOMPARE(main->mode(), -1);
+        QVERIFY(!main->pgMain->isVisible());
+
+        main->readCommandLine({"/Search", fixture_ + "sub"});
+        QCOMPARE(main->mode(), 1);
+        QVERIFY(main->mainBtnSearch->isChecked());
+        QCOMPARE(main->pgMain->currentWidget(), main->pgEasy);
+        TEasyPage* page = main->pgEasy;
+        int ticked = 0;
+        for (int r = 0; r < page->easyGrid->rowCount(); ++r) {
+            if (page->rowSearch(r)) {
+                ++ticked;
+                QCOMPARE(page->rowPath(r), fixture_ + "sub/");
+                QVERIFY(page->rowSubdirs(r));
+            }
+        }
+        QCOMPARE(ticked, 1);
+        QVERIFY(main->currentJob() == nullptr); // nothing is searched until "&Search"
+        QCOMPARE(textDialogs, 0);
+
+        main->readCommandLine({"/TEXT", fixture_});
+        QCOMPARE(main->mode(), 3);
+        QCOMPARE(textDialogs, 1);
+        QVERIFY(main->mainBtnText->isChecked());
+        QVERIFY(main->pgEasy->grpText->isVisibleTo(main->pgEasy));
+    }
+
+    void helpMenuWithoutAnInstalledHelpFile() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        QString asked;
+        setShellRecorder(&asked);
+        main->findChild<QAction*>("miHelpDataPath")->trigger();
+        QCOMPARE(asked, "explore " + QString::fromStdString(frnSettings().dataFolder) + "\n");
+        main->findChild<QAction*>("miHelpContent")->trigger();
+        QTRY_COMPARE(watcher.texts().size(), 1);
+        QVERIFY(watcher.texts()[0].startsWith("The help file is not installed: "));
+        QVERIFY(watcher.texts()[0].endsWith("Ferrant.html"));
+        setShellRecorder(nullptr);
+    }
+
+    void closingStoresOptionsAndRemovesTheArchiveFolder() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        const QString arch = QString::fromStdString(frnSettings().tempFolder) + "arch/";
+        ferrant::test::writeFile(arch + "x.zip/member.txt", 3);
+        listOptions().fontSize = 11;
+        main->close();
+        QVERIFY(!QFileInfo::exists(arch));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(frnSettings().dataFolder) + "FRN_V450.CFG"));
+        listOptions().fontSize = 0;
+        QVERIFY(loadListOptions());
+        QCOMPARE(listOptions().fontSize, 11);
+    }
+};
+
+FERRANT_GUI_TEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,99 @@
+// The progress windows on their own: the lines of each mode, Stop (at once, or after 100 ms for a
+// threaded run, and only once), Esc as Stop and then as "Main Window", no close while running.
+#include "gui_test_support.h"
+
+#include "gui/app/progress_window.h"
+#include "gui/app/qt_host.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace ferrant::gui;
+
+class ProgressTest : public QObject {
+    Q_OBJECT
+
+    static bool shown(TfrmProgress& w, const char* name) { return w.findChild<QWidget*>(name)->isVisibleTo(&w); }
+
+private slots:
+    void linesOfEachMode() {
+        struct {
+            int mode;
+            bool text, found;
+        } cases[] = {{1, false, true}, {2, false, true}, {3, true, true}, {6, false, false}};
+        for (const auto& c : cases) {
+            TfrmProgress w(c.mode, true);
+            w.show();
+            QCOMPARE(shown(w, "ltText"), c.text);
+            QCOMPARE(shown(w, "lFoundText"), c.text);
+            QCOMPARE(shown(w, "lFoundFiles"), c.found);
+            QVERIFY(shown(w, "lSearchedDir"));
+            QVERIFY(!shown(w, "lShowProgress"));
+            QVERIFY(!shown(w, "btnCont"));
+            QCOMPARE(w.windowTitle(), QString("Ferrant"));
+            QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+        }
+        TfrmProgress quiet(1, false);
+        QCOMPARE(quiet.findChild<QLabel*>("lShowProgress")->text(), QString("Option to show progress is disabled."));
+    }
+
+    void countersAndProgress() {
+        TfrmProgress w(1, true);
+        w.setFoundFiles(12);
+        QCOMPARE(w.findChild<QLabel*>("lFoundFiles")->text(), QString("12"));
+        QVERIFY(w.foundAnything());
+        auto* bar = w.findChild<QProgressBar*>("statusProgress");
+        w.setProgress(40);
+        QVERIFY(bar->isTextVisible());
+        QCOMPARE(bar->value(), 40);
+        w.setProgress(0);
+        QVERIFY(!bar->isTextVisible());
+        QCOMPARE(bar->value(), 0);
+        w.setCompareSize("1.0 MB");
+        QVERIFY(w.findChild<QLabel*>("ltCompare")->text().endsWith(" 1.0 MB"));
+    }
+
+    void stopOnceThenMainWindow() {
+        int stops = 0, mains = 0;
+        TfrmProgress w(1, true);
+        w.onStop = [&] { ++stops; };
+        w.onMainWindow = [&] { ++mains; };
+        w.show();
+        w.close(); // running: the window stays
+        QVERIFY(w.isVisible());
+        QTest::keyClick(&w, Qt::Key_Escape); // Esc is Stop
+        QCOMPARE(stops, 1);
+        QCOMPARE(w.findChild<QLabel*>("lInfo")->text(), QString("Please wait..."));
+        QTest::mouseClick(w.findChild<QPushButton*>("btnStop"), Qt::LeftButton);
+        QCOMPARE(stops, 1); // a second press does nothing
+        w.setFinished();
+        QVERIFY(shown(w, "btnCont") && !shown(w, "btnStop"));
+        QTest::keyClick(&w, Qt::Key_Escape); // now Esc is "Main Window"
+        QCOMPARE(mains, 1);
+        QVERIFY(!w.isVisible());
+    }
+
+    void threadedStopWaitsForItsTimer() {
+        int stops = 0;
+        TfrmProgress w(1, true);
+        w.onStop = [&] { ++stops; };
+        w.threadedRun = [] { return true; };
+        w.btnStopClick();
+        QCOMPARE(stops, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(stops, 1, 2000);
+    }
+
+    void smallWindowCancelCallsBack() {
+        TfrmSmallProgress small(nullptr);
+        int cancelled = 0;
+        small.setCancelCallback([](void* c) { ++*static_cast<int*>(c); }, &cancelled);
+        small.setCounter(1500);
+        QCOMPARE(small.findChild<QLabel*>("lCounter")->text(), QString("1500"));
+        QTest::mouseClick(small.findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+        QCOMPARE(cancelled, 1);
+    }
+};
+
+FERRANT_GUI_TEST_MAIN(ProgressTest)
+#include "progress_test.moc"

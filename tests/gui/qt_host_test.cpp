@@ -1,0 +1,90 @@
+// The Qt host: work handed over from other threads runs on the user-interface thread, directly
+// when asked there; freeing a threaded job at once, while its supervisor waits for this thread,
+// ends without a deadlock; message boxes carry their texts and answers.
+#include "gui_test_support.h"
+
+#include "core/engine/jobs.h"
+#include "core/search/search_params.h"
+#include "core/settings/frn_ini.h"
+#include "core/settings/options.h"
+#include "gui/app/qt_host.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+using namespace ferrant;
+using namespace ferrant::gui;
+using ferrant::test::TModalWatcher;
+
+class QtHostTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { readIniSettings(); }
+
+    void runsHandedOverWorkOnTheUserInterfaceThread() {
+        QThread* ui = QThread::currentThread();
+        QThread* ranOn = nullptr;
+        uiHost().runOnUiThreadAndWait([&] { ranOn = QThread::currentThread(); });
+        QCOMPARE(ranOn, ui);
+
+        std::atomic<bool> done{false};
+        QThread* fromWorker = nullptr;
+        std::thread worker([&] {
+            uiHost().runOnUiThreadAndWait([&] { fromWorker = QThread::currentThread(); });
+            done = true; // only after the call has run
+        });
+        QTRY_VERIFY(done.load());
+        worker.join();
+        QCOMPARE(fromWorker, ui);
+    }
+
+    void freeingAThreadedJobAtOnceEndsWithoutDeadlock() {
+        const QString root = ferrant::test::testHome() + "many/";
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 5; ++j)
+                ferrant::test::writeFile(root + QString("d%1/e%2/f.txt").arg(i).arg(j), 1);
+        defaultOptions();
+        options().multiThreaded = 1;
+        auto easy = std::make_unique<EasyPar>();
+        auto ext = std::make_unique<ExtPar>();
+        setFixedText(easy->filePattern, "*");
+        for (int i = 0; i < 40; ++i) {
+            setFixedText(easy->dirs[i], (root + QString("d%1/").arg(i)).toStdString());
+            easy->dirSearch[i] = easy->dirSubdirs[i] = 1;
+        }
+        prepSearchDirs(true, *easy, *ext, true);
+        for (int round = 0; round < 5; ++round) {
+            auto job = std::make_unique<TFind>(true, *easy, *ext);
+            job->Go();
+            QThread::msleep(round); // from at once to a little later in the run
+            QElapsedTimer clock;
+            clock.start();
+            job.reset();
+            QVERIFY2(clock.elapsed() < 5000, "freeing the job waited too long");
+        }
+        // A job left to run ends through its Finish on this thread.
+        auto job = std::make_unique<TFind>(true, *easy, *ext);
+        job->Go();
+        QTRY_VERIFY_WITH_TIMEOUT(job->runEnded(), 10000);
+        QCOMPARE(job->foundCount, 200);
+    }
+
+    void messageBoxesShowTheirTextAndAnswer() {
+        TModalWatcher watcher;
+        watcher.script({QMessageBox::Yes, QMessageBox::No, QMessageBox::YesToAll});
+        QVERIFY(uiHost().askYesNo("first?"));
+        QVERIFY(!uiHost().askYesNo("second?"));
+        auto* host = dynamic_cast<TQtHost*>(&uiHost());
+        QVERIFY(host);
+        QCOMPARE(host->askYesNoAll("third?"), TYesNoAll::All);
+        uiHost().showError("broken");
+        QCOMPARE(watcher.texts(), (QStringList{"first?", "second?", "third?", "broken"}));
+    }
+};
+
+FERRANT_GUI_TEST_MAIN(QtHostTest)
+#include "qt_host_test.moc"

@@ -1,0 +1,121 @@
+// ferrant-screenshots DIR TREE: starts the main window (under the platform Qt is given, Xvfb in
+// scripts/screenshots), opens each mode, searches TREE from the simple page, and writes a PNG of
+// each state into DIR, so that the look can be reviewed. Runs in the HOME it is given.
+#include "core/engine/archive_reader_hook.h"
+#include "core/platform/locale.h"
+#include "core/settings/options.h"
+#include "core/settings/settings_store.h"
+#include "gui/app/main_window.h"
+#include "gui/app/qt_host.h"
+#include "gui/listview/found_page.h"
+#include "gui/pages/easy_page.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+using namespace ferrant;
+using namespace ferrant::gui;
+
+namespace {
+
+QString gDir;
+int gShot = 0;
+
+void settle() {
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Lets events through until pred holds or 20 seconds have passed.
+void waitUntil(const std::function<bool()>& pred) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred() && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+void shoot(QWidget* w, const QString& name) {
+    settle();
+    const QString file = QString("%1/%2-%3.png").arg(gDir).arg(++gShot, 2, 10, QChar('0')).arg(name);
+    if (!w->grab().save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+}
+
+// Photographs the next modal dialog when it appears, then closes it with accept or reject.
+void shootNextModal(const QString& name, bool accept) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, name, accept] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        shoot(dialog, name);
+        accept ? dialog->accept() : dialog->reject();
+    });
+    timer->start(50);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ferrant-screenshots DIR TREE\n");
+        return 2;
+    }
+    platform::initLocale();
+    installArchiveReader();
+    QApplication app(argc, argv);
+    gDir = QString::fromLocal8Bit(argv[1]);
+    const QString tree = QString::fromLocal8Bit(argv[2]);
+    TQtHost host;
+    shootNextModal("note-on-duplicates", true);
+    auto main = std::make_unique<TfrmMain>();
+    main->show();
+    shoot(main.get(), "start");
+
+    main->mainBtnSearch->click();
+    shoot(main.get(), "search-files");
+    main->mainBtnSame->click();
+    shoot(main.get(), "find-duplicates");
+    shootNextModal("text-options", false);
+    main->mainBtnText->click();
+    shoot(main.get(), "search-text");
+    main->chooseMode(4);
+    shoot(main.get(), "duplicates-by-set");
+    main->mainBtnDisk->click();
+    shoot(main.get(), "disks-overview");
+    main->mainBtnOptions->click();
+    shoot(main.get(), "options");
+
+    main->mainBtnSearch->click();
+    TEasyPage* page = main->pgEasy;
+    page->clearGrid();
+    page->addFolderRow(tree, true);
+    page->cbFileName->setEditText("*");
+    page->btnSearch->click();
+    waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
+    shoot(main.get(), "found-files");
+
+    // A search that finds nothing leaves the progress window with its final text.
+    main->pgMain->setCurrentWidget(page);
+    page->cbFileName->setEditText("no-such-name-*.none");
+    page->btnSearch->click();
+    waitUntil([&] {
+        return host.progressWindow() && host.progressWindow()->findChild<QWidget*>("btnCont")->isVisible();
+    });
+    if (host.progressWindow()) shoot(host.progressWindow(), "progress-nothing-found");
+
+    main->close();
+    main->freeJobs();
+    main.reset();
+    releaseSettingsStore();
+    return 0;
+}

@@ -62,12 +62,12 @@ TFoundRecord recordAt(TVLM& list, std::int64_t index) {
 }
 
 // Runs of equal whole names in the list sorted by name.
-void wholeNameSets(TVLM& list, TNameGroups& groups, const std::function<void(std::int64_t)>& progress) {
+void wholeNameSets(TVLM& list, TNameGroups& groups, const std::function<bool(std::int64_t)>& progress) {
     std::vector<std::int64_t> set;
     TFoundRecord leader = recordAt(list, 0);
     set.push_back(0);
     for (std::int64_t i = 1; i < list.Count(); ++i) {
-        progress(i);
+        if (!progress(i)) return; // stopped: the sets so far stand
         TFoundRecord entry = recordAt(list, i);
         if (leader.kind != kKindFolder && namesEqual(leader, entry, false)) {
             set.push_back(i);
@@ -82,7 +82,7 @@ void wholeNameSets(TVLM& list, TNameGroups& groups, const std::function<void(std
 
 // Sets of names equal without their extensions: a list of the stems (each row's index into the
 // scan list kept in its archive index field), sorted by name, holds each set as one run.
-bool stemSets(TVLM& list, TNameGroups& groups, const std::function<void(std::int64_t)>& progress) {
+bool stemSets(TVLM& list, TNameGroups& groups, const std::function<bool(std::int64_t)>& progress) {
     std::unique_ptr<TVLM> stems = TVLM::makeFoundList(kFoundRecordLength);
     if (!stems) return false;
     for (std::int64_t i = 0; i < list.Count(); ++i) {
@@ -100,7 +100,7 @@ bool stemSets(TVLM& list, TNameGroups& groups, const std::function<void(std::int
     TFoundRecord leader = recordAt(*stems, 0);
     set.push_back(leader.archiveIndex);
     for (std::int64_t k = 1; k < stems->Count(); ++k) {
-        progress(k);
+        if (!progress(k)) break;
         TFoundRecord entry = recordAt(*stems, k);
         if (platform::equalNoCase(shortString(leader.name), shortString(entry.name))) {
             set.push_back(entry.archiveIndex);
@@ -144,7 +144,7 @@ void TSameFilesThread::nameMode() {
             interval_ = job_.foundCount <= 10'000 ? 50 : 100;
             const std::int64_t count = list_.Count();
             auto progress = [&](std::int64_t i) {
-                if (i % interval_ != 0) return;
+                if (i % interval_ != 0) return !stopped();
                 int percent = static_cast<int>(i * 100 / std::max<std::int64_t>(count, 1));
                 if (percent != lastPercent_) {
                     lastPercent_ = percent;
@@ -152,6 +152,7 @@ void TSameFilesThread::nameMode() {
                     if (job_.dupFiles % 10 == 0) host.progressSetFoundFiles(job_.dupFiles);
                 }
                 host.processEvents();
+                return !stopped();
             };
             TNameGroups sets;
             bool ok = job_.ignoreExt ? stemSets(list_, sets, progress) : (wholeNameSets(list_, sets, progress), true);

@@ -157,7 +157,7 @@ void TSameFilesThread::nameMode() {
             TNameGroups sets;
             bool ok = job_.ignoreExt ? stemSets(list_, sets, progress) : (wholeNameSets(list_, sets, progress), true);
             if (!ok) ShowErrorByNumber(49);
-            for (std::size_t g = 0; ok && g < sets.size() && !stopped(); ++g) {
+            for (std::size_t g = 0; ok && g < sets.size(); ++g) {
                 ++groups;
                 for (std::size_t k = sets.starts[g]; k < sets.end(g); ++k) {
                     TFoundRecord rec = recordAt(list_, sets.members[k]);

@@ -73,5 +73,27 @@ TEST(NameMode, RowsOfOneFileAreNotDuplicatesByName) {
     EXPECT_EQ(asSet(groups[1]), (std::set<std::string>{"b/y", "c/y"}));
 }
 
+TEST(NameMode, StopEndsTheWalkAndShowsTheGroupsFoundSoFar) {
+    TDupEnv env;
+    for (int k = 0; k < 60; ++k) {
+        env.tree.addFileWithContent("a/f" + std::to_string(100 + k), "1");
+        env.tree.addFileWithContent("b/f" + std::to_string(100 + k), "22");
+    }
+    bool pressed = false;
+    env.host.onProcessEvents = [&] {
+        auto status = env.host.callsOf("status");
+        if (!pressed && !status.empty() && status.back() == "Comparing files...") {
+            pressed = true;
+            if (auto stop = env.host.stopHandler()) stop();
+        }
+    };
+    auto job = env.run(false, true, false);
+    EXPECT_TRUE(pressed);
+    EXPECT_GT(job->dupGroups, 0);
+    EXPECT_LT(job->dupGroups, 60);
+    EXPECT_EQ(static_cast<std::int64_t>(env.groups(*job).size()), job->dupGroups);
+    EXPECT_EQ(env.host.mainWindowCalls().back().rfind("page 120 / ", 0), 0u);
+}
+
 } // namespace
 } // namespace ferrant::test

@@ -98,16 +98,16 @@ bool stemSets(TVLM& list, TNameGroups& groups, const std::function<bool(std::int
     if (!stems->Sort(10)) return false;
     std::vector<std::int64_t> set;
     TFoundRecord leader = recordAt(*stems, 0);
-    set.push_back(leader.archiveIndex);
+    set.push_back(std::int64_t{leader.archiveIndex}); // a copy: the field is packed
     for (std::int64_t k = 1; k < stems->Count(); ++k) {
         if (!progress(k)) break;
         TFoundRecord entry = recordAt(*stems, k);
         if (platform::equalNoCase(shortString(leader.name), shortString(entry.name))) {
-            set.push_back(entry.archiveIndex);
+            set.push_back(std::int64_t{entry.archiveIndex});
             continue;
         }
         addSet(list, set, groups);
-        set.assign(1, entry.archiveIndex);
+        set.assign(1, std::int64_t{entry.archiveIndex});
         leader = entry;
     }
     addSet(list, set, groups);

@@ -54,7 +54,8 @@ struct TDupEnv : TJobEnv {
             std::memcpy(&rec, list->Get(i), sizeof rec);
             std::string row = rowText(list->Get(i));
             if (rec.inArchive) row += ":" + std::string(shortString(rec.member.memberPath));
-            out[rec.group].push_back(row);
+            const int group = rec.group;
+            out[group].push_back(row);
         }
         return out;
     }

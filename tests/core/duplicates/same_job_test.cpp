@@ -112,7 +112,7 @@ TEST(SameJob, GroupsAreNumberedLargestFirstAndEachGroupIsContiguous) {
     for (std::int64_t i = 0; i < job->duplicatesList()->Count(); ++i) {
         TFoundRecord rec;
         std::memcpy(&rec, job->duplicatesList()->Get(i), sizeof rec);
-        numbers.push_back(rec.group);
+        numbers.push_back(int{rec.group});
     }
     EXPECT_EQ(numbers, (std::vector<int>{1, 1, 1, 2, 2}));
     EXPECT_EQ(env.host.listedJob(), job.get());

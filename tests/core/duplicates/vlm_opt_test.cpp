@@ -130,7 +130,7 @@ TEST(GroupStore, ArchivesOfOneNameGetNumberedFoldersWithTheArchiveOption) {
     for (std::int64_t i = 0; i < 3; ++i) {
         TFoundRecord rec;
         std::memcpy(&rec, env.list->Get(i), sizeof rec);
-        indexes.emplace_back(rec.archiveIndex, rec.memberIndex);
+        indexes.emplace_back(std::int64_t{rec.archiveIndex}, std::int64_t{rec.memberIndex});
     }
     EXPECT_EQ(indexes, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}, {1, 0}, {0, 1}}));
     // The extracted files were deleted as they were read.

@@ -88,7 +88,7 @@ void TSameFilesThread::enterRun() {
     flushRun();
     runFirst_ = i_;
     runSize_ = size;
-    runBudget_ = (availablePhysicalMemory() / 100) * frnSettings().useMemoryPercent;
+    runBudget_ = -1; // measured when a leader of the run gets that far in the decision
     // One pass counts the run and, while it is small enough, keeps its records.
     run_.push_back(cur_);
     for (runEnd_ = i_ + 1; runEnd_ < count_; ++runEnd_) {
@@ -378,6 +378,9 @@ bool TSameFilesThread::decideGroupInMemory(std::int64_t& first, std::int64_t& la
     const std::int64_t c = runEnd_ - i_;
     if (size == 0 || size / 1024 > s.maxFileSizeOpt) return false;
     if (c < s.minItemsGrp) return false;
+    // Reading the available memory costs a file read: once per run, and only for runs that pass
+    // the two tests above.
+    if (runBudget_ < 0) runBudget_ = (availablePhysicalMemory() / 100) * s.useMemoryPercent;
     const std::int64_t budget = runBudget_;
     const std::int64_t spill = budget >= c * size ? 0 : (c - budget / size) * size;
     platform::TVolumeInfo volume = platform::readVolume(tempFolder_);

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <string>
 
 using namespace ferrant;
@@ -80,33 +82,50 @@ int main(int argc, char** argv) {
     page.resize(945, 597);
     page.show();
     QCoreApplication::processEvents();
-    gui::ThdlFileList view(1, page, nullptr);
     QTableView* grid = page.grid;
-    QElapsedTimer attachClock;
-    attachClock.start();
-    view.attachList(list.get());
-    view.showListPage();
-    const double attachOnly = attachClock.nsecsElapsed() / 1e6;
-    const double firstPaint = paintMs(grid, [] {});
-    const double attach = attachOnly + firstPaint;
-    std::printf("attach_ms %.2f\nfirst_paint_ms %.2f\n", attachOnly, firstPaint);
-    const double last = paintMs(grid, [&] { grid->scrollToBottom(); });
+    // Five rounds of attach, first screen and last row (a fresh controller each time, as after a
+    // new search); the median of each is printed, the noise of a shared machine falls out.
+    constexpr int kRounds = 5;
+    std::vector<double> attachMs, firstMs, lastMs;
+    std::unique_ptr<gui::ThdlFileList> view;
+    for (int round = 0; round < kRounds; ++round) {
+        view.reset();
+        view = std::make_unique<gui::ThdlFileList>(1, page, nullptr);
+        QElapsedTimer attachClock;
+        attachClock.start();
+        view->attachList(list.get());
+        view->showListPage();
+        attachMs.push_back(attachClock.nsecsElapsed() / 1e6);
+        firstMs.push_back(paintMs(grid, [] {}));
+        lastMs.push_back(paintMs(grid, [&] { grid->scrollToBottom(); }));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double attachOnly = median(attachMs), firstPaint = median(firstMs), last = median(lastMs);
+    std::printf("first_round_attach_paint_ms %.2f\n", attachMs[0] + firstMs[0]);
+    std::printf("attach_ms %.2f\nfirst_paint_ms %.2f\nattach_paint_ms %.2f\nlast_row_paint_ms %.2f\n", attachOnly,
+                firstPaint, attachOnly + firstPaint, last);
+
     grid->scrollToTop();
     grid->setCurrentIndex(grid->model()->index(0, 2));
     grid->setFocus();
-    double worst = 0, sum = 0;
+    std::vector<double> pages;
     for (int i = 0; i < 100; ++i) {
-        const double ms = paintMs(grid, [&] {
+        pages.push_back(paintMs(grid, [&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
             QCoreApplication::sendEvent(grid, &press);
-        });
-        worst = std::max(worst, ms);
-        sum += ms;
+        }));
     }
-    std::printf("attach_paint_ms %.2f\nlast_row_paint_ms %.2f\npage_down_worst_ms %.2f\npage_down_mean_ms %.2f\n",
-                attach, last, worst, sum / 100);
+    std::sort(pages.begin(), pages.end());
+    double sum = 0;
+    for (double ms : pages)
+        sum += ms;
+    std::printf("page_down_mean_ms %.2f\npage_down_p95_ms %.2f\npage_down_worst_ms %.2f\n", sum / 100, pages[94],
+                pages[99]);
     std::printf("first_visible_after_paging %d\n", grid->rowAt(0));
     std::printf("peak_kib %ld\n", peakKiB());
-    view.detach();
+    view.reset();
     return 0;
 }

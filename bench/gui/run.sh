@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The found-files grid over a list of 2,000,000 records (made directly in a list file) in an
 # offscreen window: the time to attach it and paint the first screen, to jump to the last row and
-# paint, and the worst and mean of 100 page-downs; and the peak memory against the same program
+# paint (medians of five rounds), and the mean, 95th percentile and worst of 100 page-downs; and the peak memory against the same program
 # with an empty list, in the same run. Targets: every paint under 16 ms (one frame), at most
 # 64 MiB more memory than the empty list.
 #
@@ -25,7 +25,7 @@ while read -r k v; do full[$k]=$v; done < <(run "$records")
 while read -r k v; do empty[$k]=$v; done < <(run 0)
 
 echo "list: ${full[records]} records (made in ${full[make_ms]} ms)"
-for k in attach_ms first_paint_ms attach_paint_ms last_row_paint_ms page_down_worst_ms page_down_mean_ms; do
+for k in first_round_attach_paint_ms attach_ms first_paint_ms attach_paint_ms last_row_paint_ms page_down_mean_ms page_down_p95_ms page_down_worst_ms; do
     r=$(ratio "${full[$k]}" 16)
     printf '%-20s %8s ms   %s of a 16 ms frame   %s\n' "$k" "${full[$k]}" "$r" "$(verdict "$r" 1)"
 done

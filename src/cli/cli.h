@@ -56,14 +56,18 @@ struct TCliCommand {
     std::string_view usage;   // the command's own --help text, after "usage: ferrant-cli "
     // Runs with the arguments after the command's name; answers the exit code.
     int (*run)(TCliContext& ctx, std::span<const std::string> args);
+    // The command's flags that take a value, each followed by a blank ("-n --size "), so that a
+    // value such as "--help" is not taken for a flag.
+    std::string_view valueFlags = {};
 };
 
 // The command table, in the order --help lists it; nullptr when there is no such command.
 std::span<const TCliCommand* const> commands();
 const TCliCommand* findCommand(std::string_view name);
 
-// True when args holds "--help" or "-h" (before a "--").
-bool wantsHelp(std::span<const std::string> args);
+// True when args holds "--help" or "-h" as a flag: before a "--" and not as the value of one of
+// the command's value flags.
+bool wantsHelp(const TCliCommand& command, std::span<const std::string> args);
 // Prints the usage of a command to stdout.
 void printUsage(const TCliCommand& command);
 

@@ -117,6 +117,7 @@ extern const TCliCommand kCommand_dupset{
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
     "Exit status: 0 duplicates found, 1 none (\"No duplicate files founds.\"), 2 bad input.",
     &runDupSet,
+    "-n -x --output ",
 };
 
 } // namespace ferrant::cli

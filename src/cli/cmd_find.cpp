@@ -21,13 +21,15 @@ const std::string kCmd = "find";
 int runFind(TCliContext& ctx, std::span<const std::string> args) {
     TFindArgs a = parseFindArgs(kCmd, args);
     const int sortKind = sortKindArgument(kCmd, a);
-    std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a);
+    std::vector<std::string> folders;
+    std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a, &folders);
     auto easy = std::make_unique<EasyPar>();
 
     ctx.openStore();
     installArchiveReader();
     readDrives();
     a.flags.apply();
+    checkStartFolders(kCmd, folders);
     prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
 
     TJobHost host(ctx.host);
@@ -35,7 +37,8 @@ int runFind(TCliContext& ctx, std::span<const std::string> args) {
     TRowOutput output(kCmd, a.output);
     TFind job(false, *easy, *ext);
     runToEnd(job, host);
-    return endSearch(kCmd, job, output, sortKind);
+    a.actions.terminal = &ctx.host;
+    return endSearch(kCmd, job, output, sortKind, &a.actions);
 }
 
 } // namespace
@@ -56,12 +59,16 @@ extern const TCliCommand kCommand_find{
     "exactly (never act on such a row), else 0.\n\n"
     FERRANT_FIND_FLAGS_HELP
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    "The FILE of --output is replaced only by a run that ends: a run that finds nothing leaves it\n"
-    "empty, a failed run leaves it as it was.\n"
-    "Exit status: 0 files found, 1 nothing found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
-    "(or SIGTERM, SIGHUP) stops the search and prints what was found so far; during the printing\n"
-    "it stops the printing.",
+    FERRANT_ACTION_FLAGS_HELP "\n"
+    "The FILE of --output is replaced only once all rows are written: a run that finds nothing\n"
+    "leaves it empty, a search stopped by Ctrl-C leaves what it found, while a failed run or\n"
+    "one stopped during the printing leaves the file as it was.\n"
+    "Exit status: 0 files found, 1 nothing found, 2 bad input or a failure (also a file that could\n"
+    "not be deleted, copied or moved), 130 interrupted: Ctrl-C (or SIGTERM, SIGHUP) stops the search\n"
+    "and prints what was found so far, without acting on it; during an action it stops the action\n"
+    "before its next file; during the printing it stops the printing.",
     &runFind,
+    FERRANT_FIND_VALUE_FLAGS,
 };
 
 } // namespace ferrant::cli

@@ -53,6 +53,7 @@ int runLargest(TCliContext& ctx, std::span<const std::string> args) {
     TJobHost host(ctx.host);
     // A relative folder is taken from the working folder; a missing one gets the page's message.
     std::string folder = platform::isDirectory(folders[0]) ? folderArgument(kCmd, folders[0]) : folders[0];
+    if (platform::isDirectory(folder)) checkStartFolders(kCmd, {folder});
     auto easy = std::make_unique<EasyPar>();
     auto ext = std::make_unique<ExtPar>();
     if (!prepareLargestSearch(folder, *easy, *ext)) return kExitFailure;
@@ -76,6 +77,7 @@ extern const TCliCommand kCommand_largest{
     "Exit status: 0 files found, 1 nothing found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
     "(or SIGTERM, SIGHUP) stops the search and prints the largest files found so far.",
     &runLargest,
+    "-n --output ",
 };
 
 } // namespace ferrant::cli

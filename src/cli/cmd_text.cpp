@@ -98,13 +98,15 @@ int runText(TCliContext& ctx, std::span<const std::string> args) {
     TTextArgs t;
     TFindArgs a = parseFindArgs(kCmd, args, textFlags(t));
     // The first argument that is no flag is the text; folders follow it.
+    if (a.folders.empty()) fail(kCmd + ": no text given (try text --help)");
     t.entry.text = a.folders.front();
     a.folders.erase(a.folders.begin());
     if (a.folders.empty()) fail(kCmd + ": no folder given (try text --help)");
     const int sortKind = sortKindArgument(kCmd, a);
     if (sortKind >= 0 && linesWanted(t.entry))
         fail(kCmd + ": --sort cannot be combined with --line, --line-number, --before or --after");
-    std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a);
+    std::vector<std::string> folders;
+    std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a, &folders);
     buildText(t.entry, ext->textPar);
     auto easy = std::make_unique<EasyPar>();
 
@@ -112,6 +114,7 @@ int runText(TCliContext& ctx, std::span<const std::string> args) {
     installArchiveReader();
     readDrives();
     a.flags.apply();
+    checkStartFolders(kCmd, folders);
     if (t.noTextExclusions) std::memset(options().textExclusions, 0, sizeof options().textExclusions);
     prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
 
@@ -122,7 +125,8 @@ int runText(TCliContext& ctx, std::span<const std::string> args) {
     runToEnd(job, host);
     std::fprintf(stderr, "ferrant-cli: %lld hits in %lld file%s\n", static_cast<long long>(job.hitCount()),
                  static_cast<long long>(job.foundCount), job.foundCount == 1 ? "" : "s");
-    return endSearch(kCmd, job, output, sortKind);
+    a.actions.terminal = &ctx.host;
+    return endSearch(kCmd, job, output, sortKind, &a.actions);
 }
 
 } // namespace
@@ -134,8 +138,9 @@ extern const TCliCommand kCommand_text{
     "Searches the files of the folders (and their subfolders) for TEXT as the text search of the\n"
     "extended page does, and prints the files that hold it, one line each, in the fields of find;\n"
     "with --line, --line-number, --before or --after each file is followed by its reported lines\n"
-    "(kind 3, the line text in the last field). The number of hits goes to stderr. TEXT is at\n"
-    "most 60 bytes; 0 bytes in the files are passed over, so UTF-16 text is found as well.\n\n"
+    "(kind 3, the line text in the ninth field). The number of hits goes to stderr. TEXT is at\n"
+    "most 60 bytes (put \"--\" before a TEXT that begins with \"-\"); 0 bytes in the files are\n"
+    "passed over, so UTF-16 text is found as well.\n\n"
     "  --case                 match case (otherwise ASCII letters match in either case)\n"
     "  --word                 whole words only\n"
     "  --fast                 fastest search: counts hits, shows no lines (not with --hex, --word,\n"
@@ -149,9 +154,12 @@ extern const TCliCommand kCommand_text{
     "                         (by default *.DLL, *.EXE, *.ZIP and others)\n" FERRANT_FIND_FLAGS_HELP
     "  (--sort only without the line flags)\n"
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    "Exit status: 0 text found, 1 no text found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
-    "(or SIGTERM, SIGHUP) stops the search and prints what was found so far.",
+    FERRANT_ACTION_FLAGS_HELP "\n"
+    "Exit status: 0 text found, 1 no text found, 2 bad input or a failure (also a file that could\n"
+    "not be deleted, copied or moved), 130 interrupted: Ctrl-C (or SIGTERM, SIGHUP) stops the search\n"
+    "and prints what was found so far, without acting on it.",
     &runText,
+    FERRANT_FIND_VALUE_FLAGS "--before --after ",
 };
 
 } // namespace ferrant::cli

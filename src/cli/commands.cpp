@@ -119,10 +119,13 @@ const TCliCommand* findCommand(std::string_view name) {
     return nullptr;
 }
 
-bool wantsHelp(std::span<const std::string> args) {
-    for (const std::string& a : args) {
+bool wantsHelp(const TCliCommand& command, std::span<const std::string> args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (a == "--") return false;
         if (a == "--help" || a == "-h") return true;
+        if (!a.empty() && a[0] == '-' && (" " + std::string(command.valueFlags)).find(" " + a + " ") != std::string::npos)
+            ++i; // its value
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "cli/dup_output.h"
 
 #include "cli/cli.h"
+#include "cli/list_actions.h"
 #include "cli/search_run.h"
 #include "core/duplicates/dup_job.h"
 #include "core/search/conversions.h"
@@ -23,12 +24,12 @@ void TDupChoices::applyTo(std::uint8_t& sameContent, std::uint8_t& sameName, std
     ignore = name && ignoreExt;
 }
 
-int endDupSearch(const std::string& command, TDupFunc& job, TRowOutput& output) {
+int endDupSearch(const std::string& command, TDupFunc& job, TRowOutput& output, const TListActions* actions) {
     std::fprintf(stderr,
                  "Found files: %" PRId64 "\nDuplicate groups: %" PRId64 "\nDuplicate files: %" PRId64
                  "\nDuplicate size: %" PRId64 " bytes (%s)\n",
                  job.foundCount, job.dupGroups, job.dupFiles, job.dupSize, getSizeText(job.dupSize).c_str());
-    return endSearch(command, job, output);
+    return endSearch(command, job, output, -1, actions);
 }
 
 } // namespace ferrant::cli

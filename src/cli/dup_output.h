@@ -29,10 +29,12 @@ struct TDupChoices {
     "  --ignore-ext           with --name: compare the names without their extensions\n"
 
 class TRowOutput;
+struct TListActions;
 
 // Writes the job's counters to stderr, then ends the run as every search command does
-// (endSearch over the duplicates list): kExitNothingFound without duplicates (the job has said
-// "No duplicate files founds." then).
-int endDupSearch(const std::string& command, TDupFunc& job, TRowOutput& output);
+// (endSearch over the duplicates list, with its actions when given): kExitNothingFound without
+// duplicates (the job has said "No duplicate files founds." then).
+int endDupSearch(const std::string& command, TDupFunc& job, TRowOutput& output,
+                 const TListActions* actions = nullptr);
 
 } // namespace ferrant::cli

@@ -39,7 +39,8 @@ std::pair<std::string, bool> excludedDir(const std::string& command, const std::
 
 } // namespace
 
-TFindArgs parseFindArgs(const std::string& command, std::span<const std::string> args, const TExtraFlags& extra) {
+TFindArgs parseFindArgs(const std::string& command, std::span<const std::string> args, const TExtraFlags& extra,
+                        bool duplicatesList) {
     TFindArgs a;
     bool flagsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -70,17 +71,25 @@ TFindArgs parseFindArgs(const std::string& command, std::span<const std::string>
             a.sort = flagValue(command, args, i);
         } else if (arg == "--output") {
             a.output = flagValue(command, args, i);
-        } else if (!a.flags.take(arg)) {
+        } else if (!a.flags.take(arg) && !a.actions.take(command, args, i, duplicatesList)) {
             fail(command + ": unknown flag: " + arg + " (try " + command + " --help)");
         }
     }
-    if (a.folders.empty()) fail(command + ": no folder given (try " + command + " --help)");
     if (a.folders.size() > static_cast<std::size_t>(kMaxFolders)) fail(command + ": at most 100 folders");
+    a.actions.check(command, duplicatesList);
     return a;
 }
 
-std::unique_ptr<ExtPar> buildExtPar(const std::string& command, const TFindArgs& a) {
+std::unique_ptr<ExtPar> buildExtPar(const std::string& command, const TFindArgs& a,
+                                    std::vector<std::string>* startFoldersOut) {
     auto ext = std::make_unique<ExtPar>();
+    // The values first, so that a value mistaken for a folder ("--size DIR") is named as the
+    // value it is.
+    std::string error;
+    if (!a.size.empty() && !parseSizeSpec(a.size, *ext, error)) fail(command + ": --size: " + error);
+    if (!a.date.empty() && !parseDateSpec(a.date, *ext, error)) fail(command + ": --date: " + error);
+    if (!a.attr.empty() && !parseAttrLetters(a.attr, *ext, error)) fail(command + ": --attr: " + error);
+    if (a.folders.empty()) fail(command + ": no folder given (try " + command + " --help)");
     if (a.patterns.empty()) setFixedText(ext->filePatterns[0], "*");
     for (std::size_t i = 0; i < a.patterns.size(); ++i)
         setFixedText(ext->filePatterns[i], a.patterns[i]);
@@ -97,10 +106,7 @@ std::unique_ptr<ExtPar> buildExtPar(const std::string& command, const TFindArgs&
         ext->exclDirSearch[i] = 1;
         ext->exclDirSubdirs[i] = a.excludedDirs[i].second ? 1 : 0;
     }
-    std::string error;
-    if (!a.size.empty() && !parseSizeSpec(a.size, *ext, error)) fail(command + ": --size: " + error);
-    if (!a.date.empty() && !parseDateSpec(a.date, *ext, error)) fail(command + ": --date: " + error);
-    if (!a.attr.empty() && !parseAttrLetters(a.attr, *ext, error)) fail(command + ": --attr: " + error);
+    if (startFoldersOut) *startFoldersOut = folders;
     return ext;
 }
 

@@ -21,7 +21,10 @@ namespace ferrant::cli {
 namespace {
 
 void printHelp() {
-    writeLine("usage: ferrant-cli [--data-dir DIR] [--temp-dir DIR] [--yes] COMMAND [ARGS...]");
+    writeLine("usage: ferrant-cli [--data-dir DIR] [--temp-dir DIR] [--yes] [--] COMMAND [ARGS...]");
+    writeLine("");
+    writeLine("Global options come before the command; \"--\" ends them. After the command every");
+    writeLine("argument belongs to the command, and the value of a flag is always taken as a value.");
     writeLine("");
     writeLine("Commands:");
     for (const TCliCommand* c : commands()) {
@@ -57,22 +60,17 @@ void checkWritable(const std::string& option, const std::string& folder) {
     platform::deleteFile(probe);
 }
 
-// Takes the global options out of args (anywhere before "--"); what is left is the command and
-// its arguments. Ends the program for --help and --version before a command, and on errors.
+// Takes the global options from the front of args, up to the command or a "--" before it; what
+// is left is the command and its arguments, which are never read as global options. Ends the
+// program for --help and --version, and on errors.
 std::vector<std::string> takeGlobalOptions(std::vector<std::string> args, TCliContext& ctx) {
-    std::vector<std::string> rest;
-    bool afterDashes = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool beforeCommand = rest.empty();
-        if (afterDashes || a.empty() || a[0] != '-') {
-            rest.push_back(a);
-            continue;
-        }
+        if (a.empty() || a[0] != '-') break; // the command
         if (a == "--") {
-            afterDashes = true;
-            rest.push_back(a);
-            continue;
+            ++i;
+            break;
         }
         std::string name = a, value;
         const auto eq = a.find('=');
@@ -86,30 +84,27 @@ std::vector<std::string> takeGlobalOptions(std::vector<std::string> args, TCliCo
             (name == "--data-dir" ? ctx.dataDir : ctx.tempDir) = folderOption(name, value);
         } else if (a == "--yes" || a == "-y") {
             ctx.host.setAnswerYes(true);
-        } else if (beforeCommand && (a == "--help" || a == "-h")) {
+        } else if (a == "--help" || a == "-h") {
             printHelp();
             throw TCliExit{kExitOk};
-        } else if (beforeCommand && a == "--version") {
+        } else if (a == "--version") {
             writeLine(std::string("ferrant-cli ") + versionText());
             throw TCliExit{kExitOk};
-        } else if (beforeCommand) {
-            fail("unknown option: " + a);
         } else {
-            rest.push_back(a); // the command's own option
+            fail("unknown option: " + a + " (global options come before the command; try --help)");
         }
     }
-    return rest;
+    return std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
 }
 
 int run(int argc, char** argv, TTerminalHost& host) {
     TCliContext ctx{host, {}, {}};
     std::vector<std::string> args = takeGlobalOptions(std::vector<std::string>(argv + 1, argv + argc), ctx);
-    if (!args.empty() && args[0] == "--") args.erase(args.begin());
     if (args.empty()) fail("no command given (try --help)");
     const TCliCommand* command = findCommand(args[0]);
     if (!command) fail("unknown command: " + args[0] + " (try --help)");
     const std::span<const std::string> commandArgs(args.data() + 1, args.size() - 1);
-    if (wantsHelp(commandArgs)) {
+    if (wantsHelp(*command, commandArgs)) {
         printUsage(*command);
         return kExitOk;
     }
@@ -124,6 +119,7 @@ int main(int argc, char** argv) {
     using namespace ferrant;
     platform::ensureStandardDescriptors();
     platform::ignoreBrokenPipe();
+    platform::ignoreFileSizeSignal();
     platform::raiseOpenFileLimit();
     platform::initLocale();
     cli::TTerminalHost host;

@@ -1,5 +1,7 @@
 #include "cli/search_run.h"
 
+#include "cli/list_actions.h"
+
 #include "core/engine/jobs.h"
 #include "core/lists/found_record.h"
 #include "core/lists/vlm.h"
@@ -7,6 +9,7 @@
 #include "core/platform/oledate.h"
 #include "core/platform/process.h"
 #include "core/platform/replace_file.h"
+#include "core/search/mask.h"
 #include "core/search/search_params.h"
 #include "core/settings/options.h"
 
@@ -72,14 +75,14 @@ void TOptionFlags::apply() const {
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+volatile std::sig_atomic_t gInterrupted = 0; // how many stop signals arrived
 
 // Ctrl-C, and the signals a closing terminal or a stopping service sends: each stops the run
 // the same way.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void onInterrupt(int signal) {
-    gInterrupted = 1;
+    gInterrupted = gInterrupted + 1;
     std::signal(signal, SIG_DFL); // a second one ends the program at once
 }
 
@@ -105,6 +108,28 @@ TJobHost::~TJobHost() {
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
         std::signal(kStopSignals[i], gPreviousHandlers[i] == SIG_ERR ? SIG_DFL : gPreviousHandlers[i]);
     setUiHost(previous_);
+}
+
+// A question takes the progress line away first, so that it stands on a line of its own.
+void TJobHost::takeLineAway() {
+    std::lock_guard lock(mutex_);
+    clearLine();
+}
+
+bool TJobHost::askYesNo(const std::string& text) {
+    takeLineAway();
+    return terminal_.askYesNo(text);
+}
+
+int TJobHost::askYesNoAll(const std::string& question, const std::string& path) {
+    takeLineAway();
+    return terminal_.askYesNoAll(question, path);
+}
+
+int TJobHost::askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                           const std::string& targetDetails) {
+    takeLineAway();
+    return terminal_.askOverwrite(fileName, sourceDetails, targetDetails);
 }
 
 void TJobHost::progressOpen(int, bool) {
@@ -215,10 +240,11 @@ void appendAttributes(std::string& out, std::uint32_t a) {
     out += (a & kAttrHidden) ? 'h' : '-';
 }
 
-// "YYYY-MM-DD HH:MM:SS"; nothing for a value that is no date.
+// "YYYY-MM-DD HH:MM:SS" with the fraction of a second dropped, as the date filter takes the date;
+// nothing for a value that is no date.
 void appendDate(std::string& out, double date) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!platform::oleDateToParts(date, year, month, day, hour, minute, second)) return;
+    if (!platform::oleDateToPartsCut(date, year, month, day, hour, minute, second)) return;
     char text[32];
     int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
                           second);
@@ -290,8 +316,10 @@ TRowOutput::~TRowOutput() = default;
 
 bool TRowOutput::write(TVLM& list) {
     const std::uint16_t length = list.recordLength();
+    // An interrupt of the search came before: what it found is printed whole.
+    const std::sig_atomic_t before = gInterrupted;
     for (std::int64_t i = 0; i < list.Count(); ++i) {
-        if (interrupted()) {
+        if (gInterrupted != before) {
             state_->flush();
             return false;
         }
@@ -316,7 +344,8 @@ void TRowOutput::commit() {
     if (!state_->file.commit(error)) fail(state_->command + "cannot write " + state_->path + ": " + error);
 }
 
-int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int sortKind) {
+int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int sortKind,
+              const TListActions* actions) {
     // The message is out already (the job's Finish showed it); the old output file stays.
     if (!job.listError().empty()) return kExitFailure;
     TVLM* list = job.displayedList();
@@ -327,9 +356,11 @@ int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int so
     }
     if (sortKind >= 0 && !list->Sort(sortKind))
         fail(command + ": --sort: the list could not be sorted: " + list->sortFailure());
+    const bool acted = stopped || actions == nullptr || actOnList(*actions->terminal, *list, *actions);
     if (!output.write(*list)) return kExitInterrupted;
     output.commit();
-    return stopped ? kExitInterrupted : kExitOk;
+    if (stopped || interrupted()) return kExitInterrupted;
+    return acted ? kExitOk : kExitFailure;
 }
 
 void writeRows(TVLM& list, const std::string& outputFile) {
@@ -338,7 +369,8 @@ void writeRows(TVLM& list, const std::string& outputFile) {
 }
 
 std::string folderArgument(const std::string& command, const std::string& arg) {
-    if (arg.empty() || !platform::isDirectory(arg)) fail(command + ": no such folder: " + arg);
+    if (arg.empty() || !platform::isDirectory(arg))
+        fail(command + (platform::fileExists(arg) ? ": not a folder: " : ": no such folder: ") + arg);
     std::error_code ec;
     std::filesystem::path abs = std::filesystem::absolute(arg, ec).lexically_normal();
     std::string path = ec ? arg : abs.string();
@@ -359,7 +391,34 @@ std::vector<std::string> startFolders(const std::string& command, const std::vec
 
 const std::string& flagValue(const std::string& command, std::span<const std::string> args, std::size_t& i) {
     if (i + 1 >= args.size()) fail(command + ": " + args[i] + ": missing value");
+    if (args[i + 1].empty()) fail(command + ": " + args[i] + ": empty value");
     return args[++i];
+}
+
+void checkStartFolders(const std::string& command, const std::vector<std::string>& folders) {
+    std::size_t readable = 0;
+    for (const std::string& folder : folders) {
+        std::string reason;
+        if (platform::canReadFolder(folder, reason))
+            ++readable;
+        else
+            std::fprintf(stderr, "ferrant-cli: %s: cannot read the folder %s: %s\n", command.c_str(), folder.c_str(),
+                         reason.c_str());
+    }
+    if (readable == 0) fail(command + ": no start folder could be read");
+    const TOptions& o = options();
+    for (const std::string& folder : folders) {
+        for (int i = 0; i < kExcludedFolderSlots && o.excludedFolders[i][0] != '\0'; ++i) {
+            if (o.excludedFolderInForce[i] == 0) continue;
+            const std::string excluded = platform::withTrailingSlash(std::string(fixedText(o.excludedFolders[i])));
+            if (excluded != folder && !(o.excludedFolderSubfolders[i] != 0 && isSubFolder(excluded, folder))) continue;
+            std::fprintf(stderr,
+                         "ferrant-cli: %s: %s lies in %s, an excluded folder of the options "
+                         "(--no-excluded-folders searches it)\n",
+                         command.c_str(), folder.c_str(), excluded.c_str());
+            break;
+        }
+    }
 }
 
 } // namespace ferrant::cli

@@ -21,6 +21,8 @@ class TVLM;
 
 namespace ferrant::cli {
 
+struct TListActions;
+
 // The option flags of a search run; unset ones leave the stored options as they are.
 struct TOptionFlags {
     int hidden = -1;         // --hidden 1 (find hidden entries), --no-hidden 0 (exclude them)
@@ -39,7 +41,8 @@ struct TOptionFlags {
 // The help lines of those flags, for the commands' usage texts.
 #define FERRANT_OPTION_FLAGS_HELP                                                                            \
     "  --hidden               find hidden files and folders (names beginning with \".\")\n"                  \
-    "  --no-hidden            leave hidden files and folders out\n"                                          \
+    "  --no-hidden            leave out hidden files and folders themselves (the files inside a\n"          \
+    "                         hidden folder are still found when their names are not hidden)\n"        \
     "  --zero-length          find empty files too\n"                                                        \
     "  --folders              match folder names as well (folders are listed as rows of kind 5)\n"           \
     "  --archives             look inside archives\n"                                                        \
@@ -63,7 +66,10 @@ public:
     void showError(const std::string& text) override { terminal_.showError(text); }
     void showPlain(const std::string& text) override { terminal_.showPlain(text); }
     void showInformation(const std::string& text) override { terminal_.showInformation(text); }
-    bool askYesNo(const std::string& text) override { return terminal_.askYesNo(text); }
+    bool askYesNo(const std::string& text) override;
+    int askYesNoAll(const std::string& question, const std::string& path) override;
+    int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                     const std::string& targetDetails) override;
 
     void progressOpen(int mode, bool showProgress) override;
     void progressClose() override;
@@ -82,6 +88,7 @@ public:
 private:
     void redraw(bool force);
     void clearLine();
+    void takeLineAway();
 
     TTerminalHost& terminal_;
     TUiHost* previous_;
@@ -123,8 +130,8 @@ public:
     TRowOutput& operator=(const TRowOutput&) = delete;
 
     // Writes every record of list, in list order, one line each (appendRow). False when an
-    // interrupt stopped the printing; the lines written so far stay written (stdout) or are
-    // dropped with the temporary file (--output).
+    // interrupt that arrived during the printing stopped it; the lines written so far stay
+    // written (stdout) or are dropped with the temporary file (--output).
     bool write(TVLM& list);
     // Ends the output: flushes stdout, or renames the file into place (an empty file when no row
     // was written).
@@ -141,7 +148,11 @@ private:
 // program naming its cause), written and committed. The
 // result: kExitInterrupted when an interrupt stopped the search or the printing, else kExitOk,
 // or kExitNothingFound for an empty list.
-int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int sortKind = -1);
+// With actions, the action runs on the sorted list before it is printed, unless the search was
+// interrupted (a partial list is no ground for deleting or moving files); a failed entry then
+// gives kExitFailure, an interrupt during the action kExitInterrupted.
+int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int sortKind = -1,
+              const TListActions* actions = nullptr);
 
 // Writes list to outputFile (stdout when empty) as endSearch does, for callers without a job.
 void writeRows(TVLM& list, const std::string& outputFile);
@@ -156,7 +167,13 @@ std::string folderArgument(const std::string& command, const std::string& arg);
 // the program when one names no folder or its path is too long for the folder table.
 std::vector<std::string> startFolders(const std::string& command, const std::vector<std::string>& args);
 
-// The value after a flag at args[i] (moving i on); ends the program when it is missing.
+// Says on stderr which of the start folders (made by startFolders) cannot be listed, and why, and
+// ends the program (kExitFailure) when none can; then names each start folder that lies in an
+// excluded folder of the options in force (with the flag that lifts it). The search then runs as
+// the options say.
+void checkStartFolders(const std::string& command, const std::vector<std::string>& folders);
+
+// The value after a flag at args[i] (moving i on); ends the program when it is missing or empty.
 const std::string& flagValue(const std::string& command, std::span<const std::string> args, std::size_t& i);
 
 } // namespace ferrant::cli

@@ -52,8 +52,22 @@ bool parseSize(std::string_view text, TSize& out) {
         out.measure = 3;
     else
         return false;
-    // The filter multiplies by the unit: refuse what would not fit.
-    return out.value <= (INT64_MAX >> (10 * out.measure));
+    return true;
+}
+
+// The filter multiplies by the unit: what would not fit is too large.
+bool sizeFits(const TSize& size) {
+    return size.value <= (INT64_MAX >> (10 * size.measure));
+}
+
+// Digits too many for a 64-bit count, with a unit or none.
+bool tooManyDigits(std::string_view text) {
+    text = trim(text);
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    std::int64_t value = 0;
+    return digits > 0 && std::from_chars(text.data(), text.data() + digits, value).ec == std::errc::result_out_of_range;
 }
 
 struct TDateTime {
@@ -117,7 +131,12 @@ bool parseSizeSpec(std::string_view spec, ExtPar& ext, std::string& error) {
     auto dots = spec.find("..");
     if (dots != std::string_view::npos) {
         TSize from, to;
-        if (!parseSize(spec.substr(0, dots), from) || !parseSize(spec.substr(dots + 2), to)) return false;
+        const std::string_view a = spec.substr(0, dots), b = spec.substr(dots + 2);
+        if (tooManyDigits(a) || tooManyDigits(b) || (parseSize(a, from) && parseSize(b, to) && (!sizeFits(from) || !sizeFits(to)))) {
+            error = "size too large: " + std::string(spec);
+            return false;
+        }
+        if (!parseSize(a, from) || !parseSize(b, to)) return false;
         if (sizeInBytes(from.measure, from.value) > sizeInBytes(to.measure, to.value)) {
             error = "the lower bound is above the upper: " + std::string(spec);
             return false;
@@ -131,6 +150,10 @@ bool parseSizeSpec(std::string_view spec, ExtPar& ext, std::string& error) {
     }
     const std::uint8_t compare = takeCompare(spec, '+', '-');
     TSize size;
+    if (tooManyDigits(spec) || (parseSize(spec, size) && !sizeFits(size))) {
+        error = "size too large: " + std::string(spec);
+        return false;
+    }
     if (!parseSize(spec, size)) return false;
     ext.sizeKind = 1;
     ext.sizeCompare = compare;

@@ -1,12 +1,14 @@
 #pragma once
 // TTerminalHost: the TUiHost of ferrant-cli. Message boxes become lines on stderr, each starting
-// with "ferrant-cli: "; a Yes/No question is answered from a flag (No unless --yes was given) and
-// the answer is printed with it. Work handed to the user-interface thread runs at once under a
+// with "ferrant-cli: ". A question (Yes/No, Yes/No/All, overwrite) is answered Yes with --yes;
+// otherwise it is asked on the terminal when stdin and stderr are one, and answered No when they
+// are not. The answer is printed with the question. Work handed to the user-interface thread runs at once under a
 // lock, since the program has no event loop of its own.
 
 #include "core/host/ui_host.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 
@@ -14,7 +16,7 @@ namespace ferrant::cli {
 
 class TTerminalHost : public TUiHost {
 public:
-    explicit TTerminalHost(std::FILE* err = stderr) : err_(err) {}
+    explicit TTerminalHost(std::FILE* err = stderr, std::FILE* in = stdin);
 
     // The answer every askYesNo gives (false, No, unless set).
     void setAnswerYes(bool yes) { answerYes_ = yes; }
@@ -23,6 +25,9 @@ public:
     void showPlain(const std::string& text) override { message("", text); }
     void showInformation(const std::string& text) override { message("", text); }
     bool askYesNo(const std::string& text) override;
+    int askYesNoAll(const std::string& question, const std::string& path) override;
+    int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                     const std::string& targetDetails) override;
 
     void progressSetStopHandler(std::function<void()> onStop) override;
     void runOnUiThreadAndWait(const std::function<void()>& fn) override;
@@ -34,7 +39,20 @@ private:
     // Writes text (lines joined by CR, LF or CR LF) as lines "ferrant-cli: <line><suffix>".
     void message(const std::string& suffix, const std::string& text);
 
+    // Asks text on the terminal until one of the answers' keys is typed; the answer of the key, or
+    // fallback at the end of the input.
+    struct TKey {
+        char key;
+        int answer;
+    };
+    int ask(const std::string& text, const std::string& choices, std::initializer_list<TKey> keys, int fallback);
+    // The answer without asking: Yes with --yes, No otherwise (printed after the text); or -1 when
+    // the question is to be asked on the terminal.
+    int fixedAnswer(const std::string& text, int yes, int no);
+
     std::FILE* err_;
+    std::FILE* in_;
+    const bool interactive_;
     bool answerYes_ = false;
     std::recursive_mutex uiMutex_;
     std::mutex outputMutex_;

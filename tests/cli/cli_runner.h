@@ -1,7 +1,7 @@
 #pragma once
 // Runs the real ferrant-cli for end-to-end tests: a shell command line with every argument quoted,
 // stdout and stderr caught in files, and the exit status. TCliSandbox points HOME,
-// XDG_CONFIG_HOME and TMPDIR of this process (and so of every child) at folders of a fresh
+// XDG_CONFIG_HOME and TMPDIR (and unsets XDG_DATA_HOME) of this process (and so of every child) at folders of a fresh
 // fixture tree, so that no run touches the user's folders.
 
 #include "core/support/env_var.h"
@@ -107,6 +107,30 @@ private:
     TEnvVar homeVar_{"HOME", home};
     TEnvVar configVar_{"XDG_CONFIG_HOME", config};
     TEnvVar tmpVar_{"TMPDIR", tmp};
+    // The trash of a delete goes below HOME, never into the user's own.
+    TEnvVar dataHomeVar_{"XDG_DATA_HOME", nullptr};
+};
+
+// A tmpfs of the given size mounted on folder for the object's life, where this user may mount
+// one (mounted() tells); unmounted before the folder's tree goes.
+class TTmpfsMount {
+public:
+    TTmpfsMount(const TCliSandbox& box, std::string folder, const std::string& size)
+        : box_(box), folder_(std::move(folder)) {
+        mounted_ = box_.runShell("mount -t tmpfs -o size=" + size + " tmpfs " + shellQuote(folder_) + " 2>/dev/null")
+                       .exitCode == 0;
+    }
+    ~TTmpfsMount() {
+        if (mounted_) box_.runShell("umount " + shellQuote(folder_));
+    }
+    TTmpfsMount(const TTmpfsMount&) = delete;
+    TTmpfsMount& operator=(const TTmpfsMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    const TCliSandbox& box_;
+    std::string folder_;
+    bool mounted_ = false;
 };
 
 } // namespace ferrant::test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -85,6 +86,21 @@ TEST_F(CliDups, NoDuplicatesExitsWithOneAndItsMessage) {
     EXPECT_EQ(run("dups", {"--sort", "size", root}).exitCode, 2);
     EXPECT_EQ(run("dups", {"--bogus", root}).exitCode, 2);
     EXPECT_EQ(run("dups", {}).exitCode, 2);
+}
+
+TEST_F(CliDups, ActionsApplyToTheDuplicatesList) {
+    add("a/old", "same");
+    add("b/new", "same");
+    add("c/lone", "else");
+    box.tree.setModified("t/a/old", TFixtureTree::localTime(2020, 1, 1));
+    TCliResult r = run("dups", {"--delete", "plain", "--select", "keep-newest", root});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(root + "a/old"));
+    EXPECT_TRUE(std::filesystem::exists(root + "b/new"));
+    EXPECT_TRUE(std::filesystem::exists(root + "c/lone"));
+    // An action on a duplicates list needs its rule.
+    EXPECT_EQ(run("dups", {"--delete", "plain", root}).exitCode, 2);
+    EXPECT_TRUE(std::filesystem::exists(root + "b/new"));
 }
 
 TEST_F(CliDups, DupsetListsDuplicatesOfSourceFilesInTheSearchFolders) {

@@ -5,10 +5,9 @@
 #include "cli_runner.h"
 #include "core/archives/handmade_archives.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 
@@ -32,12 +31,15 @@ protected:
     }
     // Each case runs with one worker and with the default multi-threaded scan.
     static std::vector<std::vector<std::string>> threadModes() { return {{"--single-thread"}, {}}; }
-    static std::vector<std::string> with(std::vector<std::string> mode, const std::vector<std::string>& args) {
+    static std::vector<std::string> with(std::vector<std::string> mode,
+                                         const std::vector<std::string>& args) {
         mode.insert(mode.end(), args.begin(), args.end());
         return mode;
     }
 
-    std::string add(const std::string& rel, std::int64_t size = 1) { return box.tree.addFile("t/" + rel, size); }
+    std::string add(const std::string& rel, std::int64_t size = 1) {
+        return box.tree.addFile("t/" + rel, size);
+    }
     void addMany(const std::string& folder, int count, const std::string& stem = "f") {
         for (int i = 0; i < count; ++i)
             add(folder + "/" + stem + std::to_string(i));
@@ -75,18 +77,30 @@ TEST_F(CliFindIntegrity, AListThatCannotGrowIsAFailureNotAShortResult) {
         TCliResult r = box.runShell("trap '' XFSZ; ulimit -f 200; " + program() + " find " + threads + " " +
                                     shellQuote(root));
         EXPECT_EQ(r.exitCode, 2) << threads << ": " << r.err;
-        EXPECT_EQ(r.out, "") << threads;
+        EXPECT_TRUE(r.out.empty()) << threads << ": " << r.out.size() << " bytes of rows";
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << threads << ": " << r.err;
         EXPECT_NE(r.err.find(box.tmp), std::string::npos) << threads << ": " << r.err;
     }
 }
 
+TEST_F(CliFindIntegrity, AFullTemporaryFolderSaysDiskIsFull) {
+    addMany("many", 5200);
+    const std::string small = box.tree.addFolder("small");
+    TTmpfsMount mount(box, small, "256k");
+    if (!mount.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    TCliResult r = box.runShell(shellQuote(FERRANT_CLI_PATH) + " --data-dir " + shellQuote(box.data) +
+                                " --temp-dir " + shellQuote(small) + " find " + shellQuote(root));
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out.size() << " bytes of rows";
+    EXPECT_NE(r.err.find("Disk is full!"), std::string::npos) << r.err;
+}
+
 TEST_F(CliFindIntegrity, AFailedSortIsAFailureThatNamesItsCause) {
     addMany("few", 4000); // all in memory: the scan needs no list file, the sort does
-    TCliResult r = box.runShell("trap '' XFSZ; ulimit -f 200; " + program() + " find --sort name " +
-                                shellQuote(root));
+    TCliResult r =
+        box.runShell("trap '' XFSZ; ulimit -f 200; " + program() + " find --sort name " + shellQuote(root));
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.out.empty()) << r.out.size() << " bytes of rows";
     EXPECT_NE(r.err.find("--sort"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
 }
@@ -95,9 +109,9 @@ TEST_F(CliFindIntegrity, ATemporaryFolderWithoutRoomForListsIsAFailure) {
     add("a.txt");
     const std::string notAFolder = box.tree.addFile("plain-file", 1);
     for (const std::string threads : {"--single-thread", ""}) {
-        TCliResult r = box.runShell("TMPDIR=" + shellQuote(notAFolder) + " " + shellQuote(FERRANT_CLI_PATH) +
-                                    " --data-dir " + shellQuote(box.data) + " find " + threads + " " +
-                                    shellQuote(root));
+        TCliResult r =
+            box.runShell("TMPDIR=" + shellQuote(notAFolder) + " " + shellQuote(FERRANT_CLI_PATH) +
+                         " --data-dir " + shellQuote(box.data) + " find " + threads + " " + shellQuote(root));
         EXPECT_EQ(r.exitCode, 2) << threads << ": " << r.err;
         EXPECT_NE(r.err.find("Cannot create a list file in " + notAFolder), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("No files found."), std::string::npos) << r.err;
@@ -105,6 +119,19 @@ TEST_F(CliFindIntegrity, ATemporaryFolderWithoutRoomForListsIsAFailure) {
 }
 
 // A row names its file only when nothing of it was cut; the cut field says which rows do not.
+// Control bytes in names would act on the terminal that shows the output.
+TEST_F(CliFindIntegrity, ControlBytesArePrintedAsHexEscapes) {
+    add("a\x1b[31mred\x07\x7f.txt");
+    add("tab\there.txt");
+    TCliResult r = find({root});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::multiset<std::string> names;
+    for (const auto& line : r.outLines())
+        names.insert(splitTabs(line)[6]);
+    EXPECT_EQ(names, (std::multiset<std::string>{"a\\x1b[31mred\\x07\\x7f.txt", "tab\\there.txt"}));
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
 TEST_F(CliFindIntegrity, CutRowsAreFlaggedInTheTenthField) {
     for (int n : {199, 200, 201})
         add(std::string(static_cast<std::size_t>(n), 'b'));
@@ -124,8 +151,8 @@ TEST_F(CliFindIntegrity, PatternsSeeTheWholeNameAndFolderRowsTheWholePath) {
     std::string cjk;
     for (int i = 0; i < 70; ++i)
         cjk += "\xe6\x96\x87"; // 文
-    add(cjk + ".pdf");        // 74 characters, 214 bytes
-    add("ab" + cjk + ".pdf"); // the 200th byte ends a character, which the closing zero would split
+    add(cjk + ".pdf");         // 74 characters, 214 bytes
+    add("ab" + cjk + ".pdf");  // the 200th byte ends a character, which the closing zero would split
     add("short.txt");
     const std::string d210a = std::string(209, 'd') + "1", d210b = std::string(209, 'd') + "2";
     const std::string d251 = std::string(250, 'e') + "1";
@@ -142,7 +169,8 @@ TEST_F(CliFindIntegrity, PatternsSeeTheWholeNameAndFolderRowsTheWholePath) {
             names.insert(f[6] + " " + f[9]);
         }
         // Whole characters only: 66 of them, or "ab" and 65.
-        EXPECT_EQ(names, (std::multiset<std::string>{cjk.substr(0, 198) + " 1", "ab" + cjk.substr(0, 195) + " 1"}));
+        EXPECT_EQ(names,
+                  (std::multiset<std::string>{cjk.substr(0, 198) + " 1", "ab" + cjk.substr(0, 195) + " 1"}));
 
         r = find(with(threads, {"-x", "*.pdf", root}));
         EXPECT_EQ(paths(r), (std::multiset<std::string>{"short.txt"}));
@@ -169,7 +197,8 @@ TEST_F(CliFindIntegrity, FolderArgumentsCompareByteForByte) {
     const std::string lower = root + "C/data", upper = root + "C/Data";
     EXPECT_EQ(paths(find({lower, upper + "/sub"})),
               (std::multiset<std::string>{"C/data/x.txt", "C/Data/sub/y.txt"}));
-    EXPECT_EQ(paths(find({"--exclude-dir", upper + "/**", root})), (std::multiset<std::string>{"C/data/x.txt"}));
+    EXPECT_EQ(paths(find({"--exclude-dir", upper + "/**", root})),
+              (std::multiset<std::string>{"C/data/x.txt"}));
     TCliResult r = find({"--exclude-dir", upper + "/**", lower});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(paths(r), (std::multiset<std::string>{"C/data/x.txt"}));
@@ -181,7 +210,8 @@ TEST_F(CliFindIntegrity, OverlappingStartFoldersListEachFileOnce) {
     add("D/sub/b.txt");
     const std::string d = root + "D", sub = root + "D/sub";
     const std::multiset<std::string> once{"D/a.txt", "D/sub/b.txt"};
-    for (const auto& folders : std::vector<std::vector<std::string>>{{d, d}, {sub, d}, {d, sub}, {d + "/", d}}) {
+    for (const auto& folders :
+         std::vector<std::vector<std::string>>{{d, d}, {sub, d}, {d, sub}, {d + "/", d}}) {
         for (const auto& threads : threadModes())
             EXPECT_EQ(paths(find(with(threads, folders))), once) << folders[0] << " " << folders[1];
     }
@@ -190,8 +220,12 @@ TEST_F(CliFindIntegrity, OverlappingStartFoldersListEachFileOnce) {
 // The names are marked as UTF-8; three of them are not.
 TEST_F(CliFindIntegrity, ZipMembersWithInvalidUtf8NamesAreAllListed) {
     const std::vector<THandMember> members = {{"ok1.txt", "1"},
-                                              {"bad\xff" "1.txt", "22"},
-                                              {"u\xc3\xbc" "2.txt", "333"},
+                                              {"bad\xff"
+                                               "1.txt",
+                                               "22"},
+                                              {"u\xc3\xbc"
+                                               "2.txt",
+                                               "333"},
                                               {"bad\xc3(3.txt", "4444"},
                                               {"bad\xe2\x82x4.txt", "55555"}};
     box.tree.addFileWithContent("t/names.zip", makeZip(members, 0x0800));
@@ -217,8 +251,9 @@ TEST_F(CliFindIntegrity, OutputFileIsCheckedFirstAndReplacedOnlyByARunThatEnds) 
     EXPECT_EQ(find({"--output", box.tree.path("out"), root}).exitCode, 2) << "a folder is no output file";
     // A failed run leaves the file as it was.
     const std::string notAFolder = box.tree.addFile("plain-file", 1);
-    r = box.runShell("TMPDIR=" + shellQuote(notAFolder) + " " + shellQuote(FERRANT_CLI_PATH) + " --data-dir " +
-                     shellQuote(box.data) + " find --output " + shellQuote(out) + " " + shellQuote(root));
+    r = box.runShell("TMPDIR=" + shellQuote(notAFolder) + " " + shellQuote(FERRANT_CLI_PATH) +
+                     " --data-dir " + shellQuote(box.data) + " find --output " + shellQuote(out) + " " +
+                     shellQuote(root));
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(slurp(out), "old\n");
     // Nothing found: an empty file.
@@ -240,11 +275,11 @@ TEST_F(CliFindIntegrity, AnInterruptDuringThePrintingStopsItWithStatus130) {
     addMany("p", 12000, stem);
     const std::string fifo = box.tree.path("rows.fifo");
     for (const char* signal : {"INT", "TERM", "HUP"}) {
-        TCliResult r = box.runShell("rm -f " + shellQuote(fifo) + "; mkfifo " + shellQuote(fifo) + "; " +
-                                    program() + " find --single-thread " + shellQuote(root) + " >" +
-                                    shellQuote(fifo) + " & pid=$!; exec 3<" + shellQuote(fifo) +
-                                    "; dd bs=1 count=1 <&3 2>/dev/null; kill -" + signal +
-                                    " $pid; cat <&3; wait $pid");
+        TCliResult r =
+            box.runShell("rm -f " + shellQuote(fifo) + "; mkfifo " + shellQuote(fifo) + "; " + program() +
+                         " find --single-thread " + shellQuote(root) + " >" + shellQuote(fifo) +
+                         " & pid=$!; exec 3<" + shellQuote(fifo) +
+                         "; dd bs=1 count=1 <&3 2>/dev/null; kill -" + signal + " $pid; cat <&3; wait $pid");
         EXPECT_EQ(r.exitCode, 130) << signal << ": " << r.err;
         const auto lines = std::count(r.out.begin(), r.out.end(), '\n');
         EXPECT_GT(lines, 0) << signal;

@@ -98,3 +98,17 @@ TEST_F(CliText, TextExclusionsOfTheOptionsCanBeIgnored) {
 
 } // namespace
 } // namespace ferrant::test
+
+namespace ferrant::test {
+namespace {
+
+TEST_F(CliText, DocumentsAreSearchedThroughTheFiltersBesideTheProgram) {
+    // The letters of the word stand in the file only as an RTF escape.
+    add("letter.rtf", R"({\rtf1 {\fonttbl{\f0 Arial;}}the ne\'65dle\par})");
+    TCliResult r = text({"--line", "needle", root});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(rows(r), (std::vector<std::string>{"1 letter.rtf ", "3 letter.rtf the needle"}));
+}
+
+} // namespace
+} // namespace ferrant::test

@@ -1,5 +1,6 @@
 #include "gui_test_support.h"
 
+#include "core/engine/thread_handler.h"
 #include "core/platform/locale.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 
@@ -48,6 +50,9 @@ void setUpTestEnvironment() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); // no desktop services of the machine
     ferrant::platform::initLocale();
+    // A semaphore of this run's own, so that scans of a running Ferrant and of other tests do not
+    // take turns with these.
+    setScanSemaphoreName("frnGuiTest_" + std::to_string(::getpid()));
 }
 
 TModalWatcher::TModalWatcher() {

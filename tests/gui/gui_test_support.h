@@ -19,7 +19,8 @@ QString testHome();
 
 // Sets HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME, XDG_RUNTIME_DIR and TMPDIR to fresh
 // folders below a new temporary folder, and QT_QPA_PLATFORM to offscreen unless it is set. Call
-// before the QApplication is made; the folder is removed at exit.
+// before the QApplication is made; the folder is removed at exit. Scans take turns on a
+// semaphore of this run's own.
 void setUpTestEnvironment();
 
 // Answers every modal widget that opens while it lives: a QMessageBox is recorded (its text in

@@ -7,6 +7,7 @@
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
+#include "core/textsearch/text_options.h"
 #include "gui/app/main_window.h"
 #include "gui/app/platform_services.h"
 #include "gui/app/qt_host.h"
@@ -71,6 +72,9 @@ private slots:
         ferrant::test::writeFile(fixture_ + "small.txt", 10);
         ferrant::test::writeFile(fixture_ + "sub/large.txt", 30000);
         ferrant::test::writeFile(fixture_ + "sub/other.log", 5);
+        QFile notes(fixture_ + "notes.md");
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("first line\na needle here\nlast line\n");
     }
 
     void startsWithNoteAndSystemPanel() {
@@ -128,8 +132,8 @@ private slots:
         // The pattern went into the history of mode 1.
         QCOMPARE(main->pgEasy->cbFileName->findText("*.txt"), 0);
 
-        // Esc closes the page area, the second Esc the program.
-        QTest::keyClick(main.get(), Qt::Key_Escape);
+        // Esc (here in the grid) closes the page area, the second Esc the program.
+        QTest::keyClick(main->pgList->grid, Qt::Key_Escape);
         QVERIFY(!main->pgMain->isVisible());
         QVERIFY(main->sysPanel->isVisible());
         QTest::keyClick(main.get(), Qt::Key_Escape);
@@ -176,6 +180,33 @@ private slots:
         QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.mode1"));
     }
 
+    void textSearchFromTheSimplePage() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        main->textDialog = [](bool, const EasyPar&, const ExtPar&, TextPar& result) {
+            TTextEntry entry;
+            entry.text = "needle";
+            entry.showLine = true;
+            buildTextPar(entry, result);
+            return true;
+        };
+        QTest::mouseClick(main->mainBtnText, Qt::LeftButton); // opens the text options at once
+        QCOMPARE(main->mode(), 3);
+        QCOMPARE(main->pgEasy->edTextLine->text(), QString("needle"));
+        searchOnlyFixture(*main);
+        main->pgEasy->cbFileName->setEditText("*.md");
+        QTest::mouseClick(main->pgEasy->btnSearch, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(main->pgMain->currentWidget(), static_cast<QWidget*>(main->pgList), 10000);
+        QVERIFY(watcher.texts().isEmpty());
+        auto* model = qobject_cast<TFileListModel*>(main->pgList->grid->model());
+        QCOMPARE(model->rowCount(), 2); // the file and its found line
+        QCOMPARE(model->data(model->index(0, 2), Qt::DisplayRole).toString(), QString("notes.md"));
+        QVERIFY(model->data(model->index(1, 2), Qt::DisplayRole).toString().contains("a needle here"));
+        QCOMPARE(main->pgList->grid->columnSpan(1, 2), 5);
+        QVERIFY(main->pgList->lFoundText->isVisibleTo(main->pgList));
+        QCOMPARE(main->pgList->lFoundText->text(), QString("1"));
+    }
+
     void commandLineForms() {
         TModalWatcher watcher;
         auto main = makeWindow(watcher);
@@ -212,6 +243,8 @@ private slots:
         QVERIFY(main->currentJob() == nullptr); // nothing is searched until "&Search"
         QCOMPARE(textDialogs, 0);
 
+        QTest::keyClick(main->pgEasy->cbFileName->lineEdit(), Qt::Key_Escape); // Esc in a field
+        QVERIFY(!main->pgMain->isVisible());
         main->readCommandLine({"/TEXT", fixture_});
         QCOMPARE(main->mode(), 3);
         QCOMPARE(textDialogs, 1);

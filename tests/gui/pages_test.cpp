@@ -8,7 +8,6 @@
 #include "gui/pages/easy_rules.h"
 #include "gui/pages/sel_dir.h"
 #include "gui/pages/text_options.h"
-#include "gui/pages/text_rules.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -144,43 +143,6 @@ private slots:
         QTest::mouseClick(page.cbSameName, Qt::LeftButton);
         QVERIFY(page.cbSameContent->isChecked());
         QVERIFY(!page.cbIgnoreExt->isEnabled());
-    }
-
-    void textEntryChecksAndBlock() {
-        auto hex = [](const char* text) {
-            TTextEntry e;
-            e.text = text;
-            e.hex = true;
-            return e;
-        };
-        TTextCheck ok = checkTextEntry(hex(" 0d0a "));
-        QVERIFY(ok.ok());
-        TextPar t = buildTextBlock(hex(" 0d0a "));
-        QCOMPARE(QString(fixedText(t.hexText).data()), QString("0D0A"));
-        QCOMPARE(int(t.textLength), 2);
-        QCOMPARE(int(t.searchText[0]), 13);
-        QCOMPARE(int(t.searchText[1]), 10);
-        TTextCheck blank = checkTextEntry(hex("0d 0a"));
-        QCOMPARE(blank.message, 27);
-        QCOMPARE(blank.selectFrom, 2);
-        QCOMPARE(checkTextEntry(hex("0d0")).message, 28);
-        TextPar zero = buildTextBlock(hex("00"));
-        QCOMPARE(int(zero.textLength), 1);
-        QCOMPARE(int(zero.searchText[0]), 0);
-        QVERIFY(checkTextEntry(hex("   ")).ok()); // blanks alone: an empty pattern
-        QCOMPARE(checkTextEntry(TTextEntry{}).message, 26);
-        TTextEntry before;
-        before.text = "x";
-        before.before = true;
-        before.linesBefore = 0;
-        QCOMPARE(checkTextEntry(before).message, 30);
-        QVERIFY(checkTextEntry(TTextEntry{std::string(60, 'a')}).ok());
-        QVERIFY(!checkTextEntry(TTextEntry{std::string(61, 'a')}).ok());
-        QVERIFY(!checkTextEntry(hex(std::string(62, 'A').c_str())).ok());
-        TextPar plain = buildTextBlock(TTextEntry{"needle"});
-        QCOMPARE(int(plain.textLength), 6);
-        QCOMPARE(int(plain.hexMode), 0);
-        QCOMPARE(int(plain.linesBefore), 1); // numbers are stored even with their box clear
     }
 
     void textDialogRules() {

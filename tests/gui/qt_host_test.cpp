@@ -44,15 +44,15 @@ private slots:
 
     void freeingAThreadedJobAtOnceEndsWithoutDeadlock() {
         const QString root = ferrant::test::testHome() + "many/";
-        for (int i = 0; i < 40; ++i)
-            for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 20; ++j)
                 ferrant::test::writeFile(root + QString("d%1/e%2/f.txt").arg(i).arg(j), 1);
         defaultOptions();
         options().multiThreaded = 1;
         auto easy = std::make_unique<EasyPar>();
         auto ext = std::make_unique<ExtPar>();
         setFixedText(easy->filePattern, "*");
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 6; ++i) {
             setFixedText(easy->dirs[i], (root + QString("d%1/").arg(i)).toStdString());
             easy->dirSearch[i] = easy->dirSubdirs[i] = 1;
         }
@@ -70,7 +70,7 @@ private slots:
         auto job = std::make_unique<TFind>(true, *easy, *ext);
         job->Go();
         QTRY_VERIFY_WITH_TIMEOUT(job->runEnded(), 10000);
-        QCOMPARE(job->foundCount, 200);
+        QCOMPARE(job->foundCount, 120);
     }
 
     void messageBoxesShowTheirTextAndAnswer() {

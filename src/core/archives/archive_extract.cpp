@@ -115,8 +115,10 @@ bool splitMemberPath(std::string_view path, std::vector<std::string>& components
     return !components.empty();
 }
 
-bool extractFlat(const std::string& archivePath, std::string_view memberPath, const std::string& folder) {
+bool extractFlat(const std::string& archivePath, std::string_view memberPath, const std::string& folder,
+                 const std::atomic<bool>* stop) {
     TArchiveReader reader;
+    reader.setStopFlag(stop);
     if (!reader.open(archivePath)) return false;
     platform::TUniqueFd target = platform::openTargetFolder(folder, true);
     if (!target.valid()) return false;
@@ -136,13 +138,17 @@ bool extractFlat(const std::string& archivePath, std::string_view memberPath, co
         ++written;
         present = true;
     }
-    if (written > 1) platform::removeFileAt(target.fd(), name);
+    if (written > 1 || (stop != nullptr && stop->load())) {
+        if (written > 0) platform::removeFileAt(target.fd(), name);
+        return false;
+    }
     return written == 1 && present;
 }
 
 bool extractWithFolders(const std::string& archivePath, const std::vector<std::string>& memberPaths,
-                        const std::string& folder) {
+                        const std::string& folder, const std::atomic<bool>* stop) {
     TArchiveReader reader;
+    reader.setStopFlag(stop);
     if (!reader.open(archivePath)) return false;
     platform::TUniqueFd target = platform::openTargetFolder(folder, true);
     if (!target.valid()) return false;
@@ -166,7 +172,8 @@ bool extractWithFolders(const std::string& archivePath, const std::vector<std::s
     std::unordered_set<std::string> held;
     for (const auto& [file, path] : holds)
         held.insert(path);
-    return written == memberPaths.size() && held.size() == wanted.size();
+    return written == memberPaths.size() && held.size() == wanted.size() &&
+           !(stop != nullptr && stop->load());
 }
 
 } // namespace ferrant

@@ -5,6 +5,7 @@
 // folders are written, protected members are declined, and files get at most the member's own
 // permission bits without set-id bits.
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,14 @@ bool splitMemberPath(std::string_view path, std::vector<std::string>& components
 // into folder under the last component of memberPath (the folder is created when missing). True
 // when exactly one file was written; when several members of that path were written, the file is
 // removed and the result is false.
-bool extractFlat(const std::string& archivePath, std::string_view memberPath, const std::string& folder);
+// stop (may be nullptr) ends the extraction soon once set; the result is then false.
+bool extractFlat(const std::string& archivePath, std::string_view memberPath, const std::string& folder,
+                 const std::atomic<bool>* stop = nullptr);
 
 // Writes every member whose path is in memberPaths below folder with its stored folders. True
 // when the number of files written equals memberPaths.size() and the file of every listed path
 // holds that member's data at the end (not a later member's that landed on the same place).
 bool extractWithFolders(const std::string& archivePath, const std::vector<std::string>& memberPaths,
-                        const std::string& folder);
+                        const std::string& folder, const std::atomic<bool>* stop = nullptr);
 
 } // namespace ferrant

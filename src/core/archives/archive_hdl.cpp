@@ -16,8 +16,9 @@ void fillMemberBlock(const TArchiveReader& reader, TMemberBlock& block) {
     if (e == nullptr) return;
     setShortString(block.memberPath, reader.entryPath());
     block.memberSize = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
-    if (archive_entry_mtime_is_set(e))
-        block.memberDate = platform::oleDateFromFileTime(archive_entry_mtime(e), archive_entry_mtime_nsec(e));
+    block.memberDate = archive_entry_mtime_is_set(e)
+                           ? platform::oleDateFromFileTime(archive_entry_mtime(e), archive_entry_mtime_nsec(e))
+                           : platform::noDate();
     std::uint32_t attributes = 0;
     auto type = archive_entry_filetype(e);
     if (type == AE_IFDIR)
@@ -29,8 +30,8 @@ void fillMemberBlock(const TArchiveReader& reader, TMemberBlock& block) {
     if (type == AE_IFDIR) block.memberSize = 0;
 }
 
-TArchiveHdl::TArchiveHdl(std::string archivePath, TMemberCallback onMember)
-    : path_(std::move(archivePath)), onMember_(std::move(onMember)) {
+TArchiveHdl::TArchiveHdl(std::string archivePath, TMemberCallback onMember, const std::atomic<bool>* stop)
+    : path_(std::move(archivePath)), onMember_(std::move(onMember)), stop_(stop) {
     // Recognition is libarchive's bidding on the first header: a file is an archive when a format
     // took it and its directory can be read from the start.
     if (!reopen()) return;
@@ -45,13 +46,17 @@ TArchiveHdl::~TArchiveHdl() = default;
 
 bool TArchiveHdl::reopen() {
     reader_ = std::make_unique<TArchiveReader>();
-    if (reader_->open(path_)) return true;
+    reader_->setStopFlag(stop_);
+    if (reader_->open(path_)) {
+        reader_->setUnpackLimit(unpackLimitFor(reader_->fileSize()));
+        return true;
+    }
     reader_.reset();
     return false;
 }
 
 bool TArchiveHdl::ListMembers() {
-    stopped_ = false;
+    stopped_ = listedInPart_ = false;
     if (!isArchive_) return false;
     TReadResult r;
     if (fresh_) {
@@ -71,24 +76,26 @@ bool TArchiveHdl::ListMembers() {
         }
     }
     reader_.reset();
-    return stopped_ || r == TReadResult::End;
+    if (r == TReadResult::Stopped) stopped_ = true;
+    listedInPart_ = r == TReadResult::Cut;
+    return stopped_ || listedInPart_ || r == TReadResult::End;
 }
 
 bool TArchiveHdl::ExtractMember(std::string_view memberPath, const std::string& folder) {
     if (!isArchive_) return false;
-    return extractFlat(path_, memberPath, folder);
+    return extractFlat(path_, memberPath, folder, stop_);
 }
 
 bool TArchiveHdl::ExtractMembers(const std::vector<std::string>& memberPaths, const std::string& folder) {
     if (!isArchive_) return false;
-    return extractWithFolders(path_, memberPaths, folder);
+    return extractWithFolders(path_, memberPaths, folder, stop_);
 }
 
 bool TArchiveHdl::ExtractMembers(TVLM& memberNames, const std::string& folder) {
     if (!isArchive_ || memberNames.recordLength() != kMemberNameRecordLength) return false;
     std::vector<std::string> paths = memberPathsOf(memberNames);
     if (static_cast<std::int64_t>(paths.size()) != memberNames.Count()) return false;
-    return extractWithFolders(path_, paths, folder);
+    return extractWithFolders(path_, paths, folder, stop_);
 }
 
 } // namespace ferrant

@@ -6,6 +6,7 @@
 
 #include "core/lists/found_record.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,8 +25,10 @@ using TMemberCallback = std::function<void(const TMemberBlock& member, bool& goO
 class TArchiveHdl {
 public:
     // Opens the archive at archivePath and recognises its format by content; IsArchive tells the
-    // outcome. onMember (may be empty) is kept for ListMembers.
-    TArchiveHdl(std::string archivePath, TMemberCallback onMember);
+    // outcome. onMember (may be empty) is kept for ListMembers. stop (may be nullptr; it must
+    // outlive the reader) is polled while the archive is read, also inside one member's data:
+    // once it is set, a listing or an extraction ends within a fraction of a second.
+    TArchiveHdl(std::string archivePath, TMemberCallback onMember, const std::atomic<bool>* stop = nullptr);
     ~TArchiveHdl();
     TArchiveHdl(const TArchiveHdl&) = delete;
     TArchiveHdl& operator=(const TArchiveHdl&) = delete;
@@ -38,8 +41,12 @@ public:
     // readable or reading failed part way (the members reported until then stand).
     bool ListMembers();
 
-    // True when the callback stopped the last listing.
+    // True when the callback or the stop flag stopped the last listing.
     bool Stopped() const { return stopped_; }
+    // True when the last listing ended early because the archive unpacked to more than
+    // unpackLimitFor its size (a bomb): the members reported until then stand, the rest is
+    // unseen. ListMembers still answers true.
+    bool ListedInPart() const { return listedInPart_; }
 
     // Extracts the member whose path (as ListMembers reports it) is memberPath into folder,
     // without its stored folders: the file lands directly in folder under the last component of
@@ -71,6 +78,8 @@ private:
     bool firstIsEnd_ = false; // the archive has no member at all
     bool isArchive_ = false;
     bool stopped_ = false;
+    bool listedInPart_ = false;
+    const std::atomic<bool>* stop_ = nullptr;
     TMemberBlock member_{}; // the current member, handed to the callback
 };
 

@@ -38,7 +38,8 @@ std::vector<std::string> zipCentralNames(const std::string& path) {
     if (!file.open(path, platform::TRawFile::Mode::ReadOnly)) return {};
     const std::int64_t size = file.size();
     if (size < static_cast<std::int64_t>(kEndLength)) return {};
-    const std::size_t tailLength = static_cast<std::size_t>(std::min<std::int64_t>(size, kEndLength + kLongestComment));
+    const std::size_t tailLength =
+        static_cast<std::size_t>(std::min<std::int64_t>(size, kEndLength + kLongestComment));
     std::string tail;
     if (!readAt(file, tail, tailLength, size - static_cast<std::int64_t>(tailLength))) return {};
     std::size_t end = tailLength - kEndLength + 1;

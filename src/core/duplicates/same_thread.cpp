@@ -7,6 +7,7 @@
 #include "core/host/ui_host.h"
 #include "core/lists/vlm.h"
 #include "core/platform/file_identity.h"
+#include "core/platform/file_ops.h"
 #include "core/platform/files.h"
 #include "core/platform/mounts.h"
 #include "core/platform/rawfile.h"
@@ -259,7 +260,7 @@ bool TSameFilesThread::readablePath(const TFoundRecord& rec, std::string& path, 
     if (!archiveMemberSource().ExtractMember(path, member, folder)) return false;
     const std::string extracted = folder + lastComponent(member);
     std::string fresh = platform::makeUniqueTempFile(tempFolder_, "FRN");
-    bool ok = !fresh.empty() && platform::deleteFile(fresh) && platform::renameNoReplace(extracted, fresh);
+    bool ok = !fresh.empty() && platform::deleteFile(fresh) && platform::moveNoReplace(extracted, fresh) == platform::TMoveResult::Ok;
     if (!ok) {
         platform::deleteFile(extracted);
         return false;

@@ -11,6 +11,7 @@
 
 #include "core/engine/found_entry.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,10 +32,22 @@ public:
     // True when the reader accepts the extension ext (with its dot, as it stands in the name, any
     // case) for the job mode, by the archive choice of options.
     virtual bool acceptsExtension(const TOptions& options, int mode, std::string_view ext) const = 0;
+    // What a scanner hands to a listing besides the callback, and learns from it.
+    struct TListControl {
+        // Polled while the archive is read, inside a member's data too (may be nullptr): once set,
+        // the listing ends within a fraction of a second.
+        const std::atomic<bool>* stop = nullptr;
+        // Set when the listing ended early because the archive unpacked to far more than its
+        // size allows (a bomb); the members reported until then stand.
+        bool listedInPart = false;
+    };
+
     // Makes a reader for the file at path. When the reader recognises path as an archive it can
     // read, lists the members through onMember and answers true; otherwise answers false and
-    // reports nothing. The reader is freed before the call returns, in every case.
-    virtual bool listMembers(const std::string& path, const TMemberFn& onMember) const = 0;
+    // reports nothing. The reader is freed before the call returns, in every case. control may
+    // be nullptr.
+    virtual bool listMembers(const std::string& path, const TMemberFn& onMember,
+                             TListControl* control = nullptr) const = 0;
 };
 
 // The installed hook, or nullptr when none is.

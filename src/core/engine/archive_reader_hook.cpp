@@ -14,14 +14,17 @@ public:
         return AcceptsExtension(mode, ext, options);
     }
 
-    bool listMembers(const std::string& path, const TMemberFn& onMember) const override {
+    bool listMembers(const std::string& path, const TMemberFn& onMember,
+                     TListControl* control) const override {
         TArchiveHdl* self = nullptr;
-        TArchiveHdl reader(path,
-                           [&](const TMemberBlock& member, bool& goOn) { onMember(self, member, goOn); });
+        TArchiveHdl reader(
+            path, [&](const TMemberBlock& member, bool& goOn) { onMember(self, member, goOn); },
+            control ? control->stop : nullptr);
         self = &reader;
         if (!reader.IsArchive()) return false;
         // Read errors part way are not shown: the members reported until then stand.
         reader.ListMembers();
+        if (control) control->listedInPart = reader.ListedInPart();
         return true;
     }
 };

@@ -2,21 +2,11 @@
 
 #include "core/platform/oledate.h"
 
-#include <cmath>
 
 namespace ferrant {
-namespace {
-
-// 1 January 1900, the date of an entry whose time cannot be converted.
-constexpr double kFallbackDate = 2.0;
-
-} // namespace
 
 double entryDate(std::int64_t seconds, std::int64_t nanoseconds) {
-    const double d = platform::oleDateFromFileTime(seconds, nanoseconds);
-    // The conversion answers exactly 0 (day zero, midnight) when the local time is not known.
-    if (!std::isfinite(d) || d == 0.0) return kFallbackDate;
-    return d;
+    return platform::oleDateFromFileTime(seconds, nanoseconds);
 }
 
 bool TmyFindFile::findFirst(const std::string& folder, bool shortReadIsEnd) {
@@ -67,7 +57,7 @@ void TmyFindFile::fillEntry(FoundEntry& entry) {
     const bool ok = readStat();
     setShortString(entry.name, sizeof entry.name, kMaxNameLength, name());
     entry.size = ok ? stat_.size : 0;
-    entry.date = ok ? entryDate(stat_.mtimeSeconds, stat_.mtimeNanoseconds) : kFallbackDate;
+    entry.date = ok ? entryDate(stat_.mtimeSeconds, stat_.mtimeNanoseconds) : platform::noDate();
     entry.attributes = attributes();
     entry.inArchive = 0;
 }

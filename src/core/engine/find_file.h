@@ -62,7 +62,8 @@ private:
     bool statOk_ = false;
 };
 
-// The date value of a file time in local time, or 1 January 1900 when it cannot be converted.
+// The date value of a file time in local time, or platform::noDate() when it cannot be converted
+// or lies outside the range of date values.
 double entryDate(std::int64_t seconds, std::int64_t nanoseconds);
 
 } // namespace ferrant

@@ -235,7 +235,10 @@ void TScanWalkState::scanArchive(const std::string& folder, std::string_view nam
     archivePath_.assign(folder).append(name);
     archiveEntry_ = entry_;
     archiveFolder_ = folder;
-    hook_->listMembers(archivePath_, memberFn_);
+    TArchiveHook::TListControl control;
+    control.stop = &s_.stop_;
+    hook_->listMembers(archivePath_, memberFn_, &control);
+    if (control.listedInPart) s_.note("Archive listed only in part (it unpacks to far more than its size): " + archivePath_);
 }
 
 void TScanWalkState::onMember(TArchiveHdl* reader, const TMemberBlock& member, bool& goOn) {
@@ -291,6 +294,18 @@ void TmySearch::setCallbacks(TVisitFn onVisit, TFolderFn onFolder, TFilterFn onF
 
 void TmySearch::useNameGate(bool on) {
     nameGate_ = on;
+}
+
+void TmySearch::note(const std::string& text) const {
+    const auto show = [&text] {
+        TUiHost& host = uiHost();
+        host.progressSetStatus(text);
+        host.progressSetInfo(text);
+    };
+    if (singleThread_)
+        show();
+    else
+        uiHost().runOnUiThreadAndWait(show);
 }
 
 void TmySearch::resetCounters() {

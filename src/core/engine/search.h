@@ -90,6 +90,11 @@ public:
     void stop() noexcept { stop_.store(true, std::memory_order_relaxed); }
     bool stopped() const noexcept { return stop_.load(std::memory_order_relaxed); }
 
+    // Shows text in the progress window's status line and as an information line (ferrant-cli
+    // writes it on stderr), on the user-interface thread: something the user must know about a
+    // result that is not complete.
+    void note(const std::string& text) const;
+
     // True when folder (with or without trailing "/") is excluded by exclDirList or by the
     // options' excluded-folder table.
     bool isExcludedFolder(const std::string& folder) const;

@@ -11,6 +11,13 @@ namespace ferrant {
 
 class TFunc; // a search job (engine); the host only passes it on to the list view
 
+// The results of the Yes/No/All questions (the buttons' fixed results).
+inline constexpr int kAnswerYes = 6;
+inline constexpr int kAnswerNo = 7;
+inline constexpr int kAnswerYesToAll = 10;
+inline constexpr int kAnswerNoToAll = 9;
+inline constexpr int kAnswerCancel = 2;
+
 // The labels of the "Found Files" page that a finished job sets.
 struct TFoundLabels {
     std::string foundFiles; // getCountText of the found count
@@ -40,6 +47,21 @@ public:
     virtual void showInformation(const std::string& text) = 0;
     // A confirmation box with Yes and No. True only when the user chose Yes; closing the box is No.
     virtual bool askYesNo(const std::string& text) = 0;
+    // The Yes/No/All question of the delete run: the question and the file's path, answered with
+    // kAnswerYes, kAnswerNo, kAnswerYesToAll, kAnswerNoToAll or kAnswerCancel (also for closing
+    // the box). A host without such a box answers No.
+    virtual int askYesNoAll(const std::string& question, const std::string& path) {
+        (void)question, (void)path;
+        return kAnswerNo;
+    }
+    // The overwrite question of the copy and move run: a file named fileName exists in the target
+    // folder; the details (size and date) of the source and of the existing target. Answered as
+    // askYesNoAll; a host without such a box answers No.
+    virtual int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                             const std::string& targetDetails) {
+        (void)fileName, (void)sourceDetails, (void)targetDetails;
+        return kAnswerNo;
+    }
 
     // --- Progress window (one at a time). Each operation sets one control. ---
 

@@ -47,7 +47,7 @@ inline constexpr std::uint32_t kAttrArchive = 0x20;
 struct TMemberBlock {
     std::uint8_t memberPath[256]; // short string, at most 255 bytes
     std::int64_t memberSize;      // uncompressed
-    double memberDate;            // day count, 0 when unknown
+    double memberDate;            // day count; platform::noDate() (NaN) when unknown
     std::uint16_t memberAttributes;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/host/ui_host.h"
 #include "core/lists/found_record.h"
+#include "core/platform/file_ops.h"
 #include "core/platform/files.h"
 #include "core/platform/folders.h"
 #include "core/platform/mounts.h"
@@ -45,15 +46,7 @@ std::string listTempFolder(const std::string& given) {
 
 void setBlockRequestLimit(std::int64_t bytes) { gBlockRequestLimit.store(bytes, std::memory_order_relaxed); }
 
-void deleteListFile(const std::string& path) {
-    if (path.empty() || platform::isDriveRoot(path))
-        return;
-    (void)platform::makeOwnerWritable(path);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (platform::deleteFile(path))
-            return;
-    }
-}
+void deleteListFile(const std::string& path) { (void)platform::plainDelete(path); }
 
 TVLM::~TVLM() { Destroy(); }
 

@@ -163,6 +163,13 @@ bool TDirReader::stat(TDirEntryStat& out) const {
     return true;
 }
 
+bool TDirReader::removeEntry(std::string_view name, bool folder) const {
+    if (fd_ < 0 || name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+        return false;
+    const std::string n(name);
+    return ::unlinkat(fd_, n.c_str(), folder ? AT_REMOVEDIR : 0) == 0;
+}
+
 bool shortReadMeansEnd(const std::string& fsType) {
     return fsType == "ext4" || fsType == "ext3" || fsType == "ext2" || fsType == "tmpfs" ||
            fsType == "btrfs" || fsType == "xfs";

@@ -65,6 +65,11 @@ public:
     // left 0.
     bool stat(TDirEntryStat& out) const;
 
+    // Removes the entry name of the open folder, relative to its descriptor (so never through a
+    // symbolic link in the path): a file (unlinked as it is, also a link) or, with folder set, an
+    // empty subfolder. False when it could not be removed.
+    bool removeEntry(std::string_view name, bool folder) const;
+
 private:
     bool fill();
     bool typeUnknownEntry(const char* name);

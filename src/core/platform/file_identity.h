@@ -1,7 +1,5 @@
 #pragma once
-// Which file a path names (device and inode), and the two file-system steps of the duplicate
-// search's temporary copies: a rename that never replaces its target, and the removal of a
-// folder tree that never follows a symbolic link.
+// Which file a path names (device and inode).
 
 #include "core/platform/rawfile.h"
 
@@ -21,14 +19,5 @@ struct TFileId {
 bool fileIdentity(const std::string& path, TFileId& id);
 // The identity and the length of an open file. False when the file is not open or the query fails.
 bool fileIdentity(const TRawFile& file, TFileId& id, std::int64_t& length);
-
-// Renames from to to; never replaces an existing to (renameat2 with RENAME_NOREPLACE, or link and
-// unlink where the file system lacks it). False when nothing was renamed.
-bool renameNoReplace(const std::string& from, const std::string& to);
-
-// Deletes the folder path with everything below it, silently. Symbolic links inside are deleted
-// as links, never followed. False when something could not be deleted (what could, is gone); true
-// when path did not exist.
-bool removeTree(const std::string& path);
 
 } // namespace ferrant::platform

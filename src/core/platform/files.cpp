@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,16 @@ std::string makeUniqueTempFile(const std::string& folder, const std::string& pre
 bool isDirectory(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool canReadFolder(const std::string& path, std::string& reason) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    ::closedir(dir);
+    return true;
 }
 
 bool fileExists(const std::string& path) {
@@ -102,6 +113,21 @@ TSmallFileResult readSmallFile(const std::string& path, std::size_t maxBytes, st
 std::string withTrailingSlash(const std::string& path) {
     if (path.empty() || path.back() == '/') return path;
     return path + '/';
+}
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string folderOfPath(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string fileNameOfPath(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace ferrant::platform

@@ -12,6 +12,8 @@ namespace ferrant::platform {
 std::string makeUniqueTempFile(const std::string& folder, const std::string& prefix);
 
 bool isDirectory(const std::string& path);
+// True when the folder at path can be listed; otherwise false with the system's reason.
+bool canReadFolder(const std::string& path, std::string& reason);
 bool fileExists(const std::string& path);
 // Creates path with every missing parent (mode 0777 less the umask, or the given mode).
 bool createFolders(const std::string& path, unsigned mode = 0777);
@@ -34,5 +36,11 @@ TSmallFileResult readSmallFile(const std::string& path, std::size_t maxBytes, st
 // path with a trailing "/" (unchanged when it already has one; "/" for an empty text is not
 // added: an empty path stays empty).
 std::string withTrailingSlash(const std::string& path);
+// path without its trailing "/" ("/" itself stays "/").
+std::string withoutTrailingSlash(std::string path);
+// The folder part of a path, with its trailing "/" ("/a/b.txt" gives "/a/"; empty without "/").
+std::string folderOfPath(const std::string& path);
+// The last component of a path ("/a/b.txt" gives "b.txt").
+std::string fileNameOfPath(const std::string& path);
 
 } // namespace ferrant::platform

@@ -1,7 +1,9 @@
 #include "core/platform/oledate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <time.h>
 
 namespace ferrant::platform {
@@ -45,12 +47,18 @@ double fromDayAndSeconds(std::int64_t day, double seconds) {
     return day >= 0 ? static_cast<double>(day) + fraction : static_cast<double>(day) - fraction;
 }
 
-// Splits a date value into its day number and second of the day (rounded to whole seconds).
-bool toDayAndSeconds(double date, std::int64_t& day, std::int64_t& seconds) {
-    if (!std::isfinite(date) || date < minDate || date >= maxDate) return false;
+// Splits a date value into its day number and second of the day (rounded to whole seconds, or
+// cut as the date filter cuts them).
+bool toDayAndSeconds(double date, std::int64_t& day, std::int64_t& seconds, bool cut = false) {
+    if (!isDateValue(date)) return false;
     const double whole = std::trunc(date);
     day = static_cast<std::int64_t>(whole);
-    seconds = std::llround(std::fabs(date - whole) * secondsPerDay);
+    const double exact = std::fabs(date - whole) * secondsPerDay;
+    if (cut) {
+        seconds = std::min<std::int64_t>(static_cast<std::int64_t>(std::floor(exact + 1e-4)), 86399);
+        return true;
+    }
+    seconds = std::llround(exact);
     if (seconds >= 86400) {
         // The time of day counts forward from midnight on either side of day 0, so a second
         // rounded up to midnight is the start of the next calendar day: day -1 (29 December)
@@ -77,10 +85,20 @@ double oleDateFromParts(int year, int month, int day, int hour, int minute, int 
     return fromDayAndSeconds(days + carry, static_cast<double>(secs - carry * 86400));
 }
 
-bool oleDateToParts(double date, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+double noDate() {
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+bool isDateValue(double date) {
+    return std::isfinite(date) && date >= minDate && date < maxDate;
+}
+
+namespace {
+
+bool toParts(double date, bool cut, int& year, int& month, int& day, int& hour, int& minute, int& second) {
     std::int64_t days = 0;
     std::int64_t secs = 0;
-    if (!toDayAndSeconds(date, days, secs)) return false;
+    if (!toDayAndSeconds(date, days, secs, cut)) return false;
     civilFromDays(days + dayZero, year, month, day);
     hour = static_cast<int>(secs / 3600);
     minute = static_cast<int>(secs / 60 % 60);
@@ -88,17 +106,28 @@ bool oleDateToParts(double date, int& year, int& month, int& day, int& hour, int
     return true;
 }
 
+} // namespace
+
+bool oleDateToParts(double date, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+    return toParts(date, false, year, month, day, hour, minute, second);
+}
+
+bool oleDateToPartsCut(double date, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+    return toParts(date, true, year, month, day, hour, minute, second);
+}
+
 double oleDateFromFileTime(std::int64_t seconds, std::int64_t nanoseconds) {
     const time_t t = static_cast<time_t>(seconds);
     struct tm local {};
-    if (::localtime_r(&t, &local) == nullptr) return 0.0;
+    if (::localtime_r(&t, &local) == nullptr) return noDate();
     const std::int64_t days =
         daysFromCivil(std::int64_t{local.tm_year} + 1900, static_cast<unsigned>(local.tm_mon + 1),
                       static_cast<unsigned>(local.tm_mday)) -
         dayZero;
     const double secs =
         local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(nanoseconds) / 1e9;
-    return fromDayAndSeconds(days, secs);
+    const double date = fromDayAndSeconds(days, secs);
+    return isDateValue(date) ? date : noDate();
 }
 
 std::int64_t fileTimeFromOleDate(double date) {

@@ -12,6 +12,10 @@ void ensureStandardDescriptors();
 // process; the program then ends quietly where it sees the error.
 void ignoreBrokenPipe();
 
+// Ignores SIGXFSZ, so that a write beyond the file-size limit fails (and a copy reports a full
+// disk) instead of killing the process.
+void ignoreFileSizeSignal();
+
 // Raises the soft limit of open files to the hard limit. A folder walk keeps one descriptor open
 // per level, so a deep tree would otherwise lose its deepest folders at the default 1024.
 void raiseOpenFileLimit();

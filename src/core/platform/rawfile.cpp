@@ -1,6 +1,7 @@
 #include "core/platform/rawfile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -49,17 +50,57 @@ TRawFile& TRawFile::operator=(TRawFile&& other) noexcept {
     return *this;
 }
 
-bool TRawFile::open(const std::string& path, Mode mode) {
-    close();
+namespace {
+int openFlags(TRawFile::Mode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case Mode::ReadOnly: flags |= O_RDONLY; break;
-    case Mode::ReadWrite: flags |= O_RDWR; break;
-    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case TRawFile::Mode::ReadOnly: flags |= O_RDONLY; break;
+    case TRawFile::Mode::ReadWrite: flags |= O_RDWR; break;
+    case TRawFile::Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case TRawFile::Mode::OverwriteExisting: flags |= O_WRONLY | O_NOFOLLOW | O_NONBLOCK; break;
+    case TRawFile::Mode::ReadRegular: flags |= O_RDONLY | O_NONBLOCK; break;
     }
+    return flags;
+}
+
+int openRetried(int dir, const char* path, int flags) {
+    int fd;
     do {
-        fd_ = ::open(path.c_str(), flags, 0600);
-    } while (fd_ < 0 && errno == EINTR);
+        fd = ::openat(dir, path, flags, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The modes that take regular files only. Their O_NONBLOCK keeps a FIFO put in a file's place
+// from blocking the open; anything but a regular file is closed again at once.
+int keepRegularOnly(int fd, TRawFile::Mode mode) {
+    if (fd < 0 || (mode != TRawFile::Mode::OverwriteExisting && mode != TRawFile::Mode::ReadRegular)) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+} // namespace
+
+bool TRawFile::open(const std::string& path, Mode mode) {
+    close();
+    fd_ = keepRegularOnly(openRetried(AT_FDCWD, path.c_str(), openFlags(mode)), mode);
+    return fd_ >= 0;
+}
+
+bool TRawFile::openFolder(const std::string& path) {
+    close();
+    fd_ = openRetried(AT_FDCWD, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd_ >= 0;
+}
+
+bool TRawFile::openIn(const TRawFile& folder, const char* name, Mode mode) {
+    close();
+    if (name == nullptr || *name == 0 || std::strchr(name, '/') != nullptr) return false;
+    fd_ = keepRegularOnly(openRetried(folder.fd_, name, openFlags(mode)), mode);
     return fd_ >= 0;
 }
 
@@ -68,6 +109,14 @@ void TRawFile::close() {
         ::close(fd_);
         fd_ = -1;
     }
+}
+
+std::int64_t TRawFile::readOnce(void* buffer, std::size_t length, std::int64_t offset) const {
+    ssize_t n;
+    do {
+        n = ::pread(fd_, buffer, length, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return n;
 }
 
 std::int64_t TRawFile::readAt(void* buffer, std::size_t length, std::int64_t offset) const {
@@ -109,6 +158,16 @@ bool TRawFile::truncate(std::int64_t length) const {
 void TRawFile::adviseSequential() const {
     if (fd_ >= 0)
         (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+bool TRawFile::syncData() const { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
+
+bool TRawFile::setModifiedAndPermissions(std::int64_t seconds, std::int64_t nanoseconds, std::uint32_t mode) const {
+    if (fd_ < 0)
+        return false;
+    const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+    const bool timeSet = ::futimens(fd_, times) == 0;
+    return ::fchmod(fd_, static_cast<mode_t>(mode & 0777u)) == 0 && timeSet;
 }
 
 std::int64_t TRawFile::writeGatherAt(const TSlice* slices, std::size_t count, std::int64_t offset) const {

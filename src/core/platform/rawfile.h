@@ -15,6 +15,10 @@ public:
         ReadOnly,  // open an existing file for reading
         ReadWrite, // open an existing file for reading and writing
         Create,    // create or truncate, read and write, mode 0600
+        OverwriteExisting, // open an existing regular file for writing, neither truncated nor
+                           // through a symbolic link (a link, or anything but a regular file, fails)
+        ReadRegular,       // open an existing regular file for reading; a FIFO, device or folder
+                           // fails at once instead of blocking or reading nonsense
     };
 
     TRawFile() = default;
@@ -26,12 +30,21 @@ public:
 
     // Opens path (closing any file open before). False when it cannot be opened.
     bool open(const std::string& path, Mode mode);
+    // Opens a folder, only as the place for openIn.
+    bool openFolder(const std::string& path);
+    // Opens name (a single component, no "/") in the folder that folder has open, without
+    // walking the folder's path again.
+    bool openIn(const TRawFile& folder, const char* name, Mode mode);
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
     // Reads up to length bytes at offset (retrying interrupted and partial reads); returns the
     // bytes read: fewer than length at the end of the file, -1 on an error.
     std::int64_t readAt(void* buffer, std::size_t length, std::int64_t offset) const;
+    // One read of up to length bytes at offset (retried only when interrupted): the bytes read,
+    // 0 at the end of the file, -1 on an error. From a regular file fewer than length bytes
+    // mean that the end of the file was reached.
+    std::int64_t readOnce(void* buffer, std::size_t length, std::int64_t offset) const;
     // Writes length bytes at offset (retrying partial writes); returns the bytes written, which is
     // fewer than length only when the disk is full or an error stopped the write (-1 when nothing
     // was written because of an error).
@@ -45,6 +58,11 @@ public:
     // The device and inode numbers and the length of the open file (one fstat); false when it is
     // not open or fstat fails.
     bool identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length) const;
+    // Writes the file's data through to the disk (fdatasync); false on an error.
+    bool syncData() const;
+    // Sets the modification time (seconds and nanoseconds since the epoch; the access time
+    // becomes now) and the permission bits (mode & 0777). False when either failed.
+    bool setModifiedAndPermissions(std::int64_t seconds, std::int64_t nanoseconds, std::uint32_t mode) const;
 
     // One piece of a gathered write.
     struct TSlice {

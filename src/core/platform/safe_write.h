@@ -5,6 +5,7 @@
 // the open of a file that outside hands may have swapped for a FIFO or device.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace ferrant::platform {
@@ -51,6 +52,15 @@ TUniqueFd replaceFile(int dir, const std::string& name, unsigned mode);
 // followed). A FIFO, device or socket in its place is refused without blocking and without
 // side effects of opening it for long. Invalid on failure.
 TUniqueFd openRegularFileForReading(const std::string& path);
+
+// Reads up to size bytes from fd at its position (retrying interruptions): the count, 0 at the
+// end of the file, -1 on an error.
+std::ptrdiff_t readSome(int fd, void* buffer, std::size_t size);
+// Moves fd's position (lseek; whence is SEEK_SET, SEEK_CUR or SEEK_END): the new position, -1 on
+// an error.
+std::int64_t seekTo(int fd, std::int64_t offset, int whence);
+// The size of the open file fd, -1 on an error.
+std::int64_t fileSizeOf(int fd);
 
 // Writes all size bytes to fd; false on any error.
 bool writeAll(int fd, const void* data, std::size_t size);

@@ -115,9 +115,16 @@ std::vector<std::string> extensionList(const std::uint16_t* list) {
 } // namespace
 
 int docFilterType(std::string_view name) {
-    const std::string ext = upperExtension(name);
-    for (int i = 0; i < kDocFilterCount; ++i)
-        if (ext == kDocFilterExtensions[static_cast<std::size_t>(i)]) return i;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.size() - dot != 4) return -1; // all five are ".XYZ"
+    const std::string_view ext = name.substr(dot);
+    for (int i = 0; i < kDocFilterCount; ++i) {
+        const std::string_view known = kDocFilterExtensions[static_cast<std::size_t>(i)];
+        bool same = true;
+        for (std::size_t k = 0; k < 4 && same; ++k)
+            same = platform::foldAscii(static_cast<unsigned char>(ext[k])) == static_cast<unsigned char>(known[k]);
+        if (same) return i;
+    }
     return -1;
 }
 

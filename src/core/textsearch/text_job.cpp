@@ -122,19 +122,20 @@ std::int64_t TText::Go() {
 
 bool TText::prepareFile(const std::string& folder, const FoundEntry& entry, TArchiveHdl* reader,
                         TFileToSearch& f) {
-    std::string name;
+    std::string_view name;
     if (entry.inArchive) {
         if (reader == nullptr) return false;
         const std::string_view memberPath = shortString(entry.member.memberPath);
         name = lastComponent(memberPath);
         const std::string folderOut = tempFolder() + "arch/";
         if (!reader->ExtractMember(memberPath, folderOut)) return false;
-        f.extracted = f.path = folderOut + name;
+        f.extracted = f.path = folderOut + std::string(name);
         f.size = entry.member.memberSize;
     } else {
-        name = platform::utf8Cut(rawName_, kMaxNameLength) == entry.nameText() ? rawName_
-                                                                             : std::string(entry.nameText());
-        f.path = folder + name;
+        const bool raw = platform::utf8Cut(rawName_, kMaxNameLength) == entry.nameText();
+        f.path.reserve(folder.size() + (raw ? rawName_.size() : entry.nameText().size()));
+        f.path.assign(folder).append(raw ? std::string_view(rawName_) : entry.nameText());
+        name = std::string_view(f.path).substr(folder.size());
         f.size = entry.size;
     }
     const int type = docFilterType(name);

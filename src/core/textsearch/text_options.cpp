@@ -41,10 +41,13 @@ TTextEntryCheck checkTextEntry(const TTextEntry& entry) {
         r.focus = F::After;
     } else if (entry.hex) {
         const std::string h = hexDigitsOf(entry.text);
+        std::size_t lead = 0; // where h begins in the entry
+        while (lead < entry.text.size() && static_cast<unsigned char>(entry.text[lead]) <= 32)
+            ++lead;
         for (std::size_t i = 0; i < h.size() && r.message == 0; ++i)
             if (hexValue(h[i]) < 0) {
                 r.message = 27;
-                r.badChar = i;
+                r.badChar = lead + i;
             }
         if (r.message == 0 && h.size() % 2 != 0) r.message = 28;
         r.tooLong = r.message == 0 && h.size() > kMaxText;

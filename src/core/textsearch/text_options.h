@@ -29,7 +29,7 @@ struct TTextEntry {
 // The outcome of the checks on "O&K": message is 0 when the entry passed, else the first failing
 // check's message (26 no text, 30 a ticked line count below 1, 27 a character that is no
 // hexadecimal digit, 28 an odd number of digits). focus says where the dialog puts the input
-// focus; badChar is the position of the character message 27 selects (in the trimmed digits).
+// focus; badChar is the position in the entry of the character message 27 selects.
 // tooLong: the entry passed those checks but holds more than 60 bytes (60 digits in hexadecimal
 // mode), which the block cannot keep.
 struct TTextEntryCheck {

@@ -83,6 +83,7 @@ TTextFileScan::TTextFileScan(const TTextOptions& options, TTextSink& sink, std::
 
 void TTextFileScan::resetFile() {
     offset_ = 0;
+    lastBlockRead_ = false;
     block_ = blockEnd_ = lineStart_ = nullptr;
     hits_ = 0;
     lineNo_ = 0;
@@ -99,14 +100,27 @@ std::int64_t TTextFileScan::search(const std::string& path) {
     resetFile();
     if (o_.pattern.empty()) return 0;
     if (o_.fast) return fastSearch(path);
-    if (!file_.open(path, platform::TRawFile::Mode::ReadOnly)) return 0;
-    file_.adviseSequential();
+    if (!openFile(path)) return 0;
     bool done = false;
     while (!done && !sink_.stopped() && readBlock())
         done = (o_.wholeWords ? wordBlock() : plainBlock()) == TStep::Done;
     if (!done && !sink_.stopped()) endOfFile();
     file_.close();
     return hits_;
+}
+
+bool TTextFileScan::openFile(const std::string& path) {
+    // The files of one folder come one after the other: opening them inside the open folder
+    // spares the walk along the whole path for every file.
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return file_.open(path, platform::TRawFile::Mode::ReadOnly);
+    const std::string_view dir(path.data(), slash + 1);
+    if (dir != folderPath_) {
+        folderPath_.assign(dir);
+        if (!folder_.openFolder(folderPath_)) folder_.close();
+    }
+    if (!folder_.isOpen()) return file_.open(path, platform::TRawFile::Mode::ReadOnly);
+    return file_.openIn(folder_, path.c_str() + slash + 1, platform::TRawFile::Mode::ReadOnly);
 }
 
 std::int64_t TTextFileScan::fastSearch(const std::string& path) {
@@ -122,8 +136,11 @@ std::int64_t TTextFileScan::fastSearch(const std::string& path) {
 }
 
 bool TTextFileScan::readBlock() {
-    const std::int64_t n = file_.readAt(buffer_, readSize_, offset_);
+    if (lastBlockRead_) return false;
+    const std::int64_t n = file_.readOnce(buffer_, readSize_, offset_);
     if (n <= 0) return false;
+    // A short read is the end of the file: one system call less for every small file.
+    lastBlockRead_ = static_cast<std::size_t>(n) < readSize_;
     offset_ += n;
     block_ = lineStart_ = buffer_;
     blockEnd_ = buffer_ + n;

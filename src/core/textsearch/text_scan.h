@@ -65,6 +65,7 @@ private:
     enum class TStep { More, Done };
 
     std::int64_t fastSearch(const std::string& path);
+    bool openFile(const std::string& path);
     void resetFile();
     bool readBlock(); // the next block into block_/blockEnd_; false at the end of the file
     TStep plainBlock();
@@ -90,9 +91,13 @@ private:
     TTextMatcher matcher_;
     std::array<bool, 256> separator_{};
 
+    platform::TRawFile folder_; // the folder of the last file opened
+    std::string folderPath_;
+
     // Per file.
     platform::TRawFile file_;
     std::int64_t offset_ = 0;
+    bool lastBlockRead_ = false;
     const std::uint8_t* block_ = nullptr;
     const std::uint8_t* blockEnd_ = nullptr;
     const std::uint8_t* lineStart_ = nullptr;

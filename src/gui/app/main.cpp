@@ -2,6 +2,7 @@
 #include "core/engine/archive_reader_hook.h"
 #include "core/platform/locale.h"
 #include "core/platform/process.h"
+#include "core/settings/frn_ini.h"
 #include "core/settings/settings_store.h"
 #include "gui/app/app_style.h"
 #include "gui/app/main_window.h"
@@ -62,5 +63,6 @@ int main(int argc, char** argv) {
         main.freeJobs();
     }
     ferrant::releaseSettingsStore();
+    ferrant::releaseTempFolders();
     return result;
 }

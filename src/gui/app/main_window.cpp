@@ -31,6 +31,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -87,6 +88,7 @@ TfrmMain::TfrmMain() : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique
 }
 
 TfrmMain::~TfrmMain() {
+    qApp->removeEventFilter(this);
     if (!closed_) FormClose();
     freeJobs();
     if (auto* host = qtHost()) host->setMainWindow(nullptr);
@@ -224,9 +226,8 @@ void TfrmMain::buildWindow() {
     connect(pgEasy->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10041); });
     connect(pgList->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10043); });
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &TfrmMain::escapePressed);
+    // Key preview: the window sees Esc before its controls (a field would keep it otherwise).
+    qApp->installEventFilter(this);
     for (QKeySequence keys : {QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_M)), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))}) {
         auto* menuKey = new QShortcut(keys, pgList->grid);
         menuKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -243,9 +244,11 @@ void TfrmMain::buildWindow() {
 void TfrmMain::FormCreate() {
     QApplication::setApplicationName("Ferrant");
     readIniSettings();
+    // Working files go into a locked folder of this run's own (removed at the end, or by the next
+    // start when this one is killed).
+    openRunFolder();
+    // A store that cannot be opened says so itself, with the reason.
     openSettingsStore();
-    if (!settingsStore() || !settingsStore()->IsOpen())
-        ShowError("Cannot open: " + frnSettings().dataFolder + kSettingsStoreName);
     loadOptions();
     loadListOptions();
     readDrives();
@@ -296,10 +299,20 @@ void TfrmMain::changeEvent(QEvent* event) {
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (listView_ && pgMain->currentWidget() == pgList) listView_->fitColumns();
+    if (listView_ && pgMain->currentWidget() == pgList) {
+        listView_->fitColumns();
+        listView_->mergeVisibleTextLines(); // more or fewer rows are visible now
+    }
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && !QApplication::activeModalWidget() &&
+        !QApplication::activePopupWidget()) {
+        escapePressed();
+        return true;
+    }
     if (watched == logo && event->type() == QEvent::MouseButtonDblClick) {
         showAbout();
         return true;
@@ -560,8 +573,7 @@ void TfrmMain::btnSearchClick() {
     if (!slot) return;
     std::unique_ptr<TFunc> job = makeSearchJob(mode_, true, *easy_, *ext_);
     if (!job) {
-        ShowInformation(mode_ == 2 ? "The duplicate file search is not available in this version yet."
-                                   : "The text search is not available in this version yet.");
+        ShowInformation("The duplicate file search is not available in this version yet.");
         return;
     }
     freeJobs();

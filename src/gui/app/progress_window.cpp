@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace ferrant::gui {
@@ -223,7 +224,7 @@ void TfrmProgress::closeEvent(QCloseEvent* event) {
 
 void TfrmProgress::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
-        options().minimizeToTray) {
+        options().minimizeToTray && QSystemTrayIcon::isSystemTrayAvailable()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         hide();
     }

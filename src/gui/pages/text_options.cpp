@@ -153,38 +153,46 @@ void TfrmText::cbFastClick() {
     }
 }
 
-TTextEntry TfrmText::entry() const {
-    TTextEntry e;
+ferrant::TTextEntry TfrmText::entry() const {
+    ferrant::TTextEntry e;
     e.text = edText->text().toStdString();
     e.hex = cbHex->isChecked();
-    e.word = cbWord->isChecked();
+    e.wholeWords = cbWord->isChecked();
     e.before = cbBefore->isChecked();
     e.after = cbAfter->isChecked();
     e.linesBefore = digitOf(edBefore);
     e.linesAfter = digitOf(edAfter);
     e.firstOnly = cbOne->isChecked();
-    e.foundLine = cbLine->isChecked();
-    e.lineNumber = cbLineNr->isChecked();
+    e.showLine = cbLine->isChecked();
+    e.showLineNumber = cbLineNr->isChecked();
     e.caseSensitive = cbCase->isChecked();
     e.fast = cbFast->isChecked();
     return e;
 }
 
 void TfrmText::btnContClick() {
-    const TTextEntry e = entry();
-    const TTextCheck check = checkTextEntry(e);
+    const ferrant::TTextEntry e = entry();
+    const TTextEntryCheck check = checkTextEntry(e);
     if (!check.ok()) {
-        if (check.message >= 0)
+        if (check.message != 0)
             ShowErrorByNumber(check.message);
         else
-            ShowError(check.text);
-        QLineEdit* focus = check.field == TTextField::Before ? edBefore : check.field == TTextField::After ? edAfter : edText;
+            ShowError(e.hex ? "Hex text may hold at most 60 digits (30 bytes)."
+                            : "Text to be searched may hold at most 60 bytes.");
+        using F = TTextEntryCheck::TFocus;
+        QLineEdit* focus = check.focus == F::Before ? edBefore : check.focus == F::After ? edAfter : edText;
         focus->setFocus();
-        if (check.selectFrom >= 0)
-            edText->setSelection(QString::fromStdString(e.text.substr(0, check.selectFrom)).size(), 1);
+        if (check.message == 27) {
+            // The position counts in the trimmed digits; the entry keeps its leading blanks.
+            const QString text = edText->text();
+            int lead = 0;
+            while (lead < text.size() && text[lead].unicode() <= ' ')
+                ++lead;
+            edText->setSelection(lead + int(check.badChar), 1);
+        }
         return;
     }
-    result_ = buildTextBlock(e);
+    buildTextPar(e, result_);
     confirmed_ = true;
     accept();
 }

@@ -4,7 +4,7 @@
 // opener copies into both parameter records.
 
 #include "core/search/search_params.h"
-#include "gui/pages/text_rules.h"
+#include "core/textsearch/text_options.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -21,7 +21,7 @@ public:
     bool confirmed() const { return confirmed_; }
     const TextPar& result() const { return result_; }
     // The controls as the checks and the block see them.
-    TTextEntry entry() const;
+    ferrant::TTextEntry entry() const;
 
     QLineEdit* edText;
     QCheckBox *cbHex, *cbCase, *cbFast, *cbWord, *cbOne, *cbLine, *cbLineNr, *cbBefore, *cbAfter;

@@ -141,8 +141,8 @@ inline std::string makeLzh(const std::vector<THandMember>& members) {
 }
 
 // A RAR5 archive of stored members ("/" between folders), written by a Unix host with mode 0644
-// and the modification time 2023-11-14 22:13:20 UTC.
-inline std::string makeRar5(const std::vector<THandMember>& members) {
+// and the modification time 2023-11-14 22:13:20 UTC, or without any time (withTimes false).
+inline std::string makeRar5Timed(const std::vector<THandMember>& members, bool withTimes) {
     using namespace hand;
     std::string out = std::string("Rar!\x1a\x07\x01\x00", 8);
     std::string main;
@@ -155,10 +155,10 @@ inline std::string makeRar5(const std::vector<THandMember>& members) {
         putVint(f, 2);      // file header
         putVint(f, 0x0002); // a data area follows
         putVint(f, m.data.size());
-        putVint(f, 0x0002 | 0x0004); // modification time and data CRC present
-        putVint(f, m.data.size());   // unpacked size
-        putVint(f, 0100644);         // attributes: the Unix mode
-        put32(f, 1700000000);
+        putVint(f, withTimes ? 0x0002 | 0x0004 : 0x0004); // modification time and data CRC present
+        putVint(f, m.data.size());                       // unpacked size
+        putVint(f, 0100644);                             // attributes: the Unix mode
+        if (withTimes) put32(f, 1700000000);
         put32(f, crc32(m.data));
         putVint(f, 0); // compression: version 0, method 0 (stored)
         putVint(f, 1); // host: Unix
@@ -171,6 +171,10 @@ inline std::string makeRar5(const std::vector<THandMember>& members) {
     putVint(end, 0);
     putVint(end, 0);
     return out + rar5Block(end);
+}
+
+inline std::string makeRar5(const std::vector<THandMember>& members) {
+    return makeRar5Timed(members, true);
 }
 
 // A zip file of stored members, with its central directory. flags is the general-purpose bit

@@ -1,4 +1,4 @@
-// CAB, LZH and RAR archives: listed and extracted like the others.
+// CAB, LZH, RAR and odd zip archives: listed and extracted like the others.
 
 #include "archive_maker.h"
 #include "core/archives/archive_hdl.h"
@@ -56,6 +56,35 @@ INSTANTIATE_TEST_SUITE_P(Formats, HandmadeFormats,
                          [](const ::testing::TestParamInfo<THandCase>& info) {
                              return std::string(info.param.name).substr(5);
                          });
+
+// Names marked as UTF-8 that are not: libarchive gives no name for them, the stored bytes stand.
+TEST(HandmadeZip, NamesThatAreNotUtf8KeepTheirBytesForListingAndExtraction) {
+    test::TTempFolder tmp;
+    const std::string path = tmp / "names.zip";
+    const std::vector<test::THandMember> members = {
+        {"ok.txt", "1"}, {"bad\xff.txt", "22"}, {"dir/bad\xc3(.txt", "333"}, {"u\xc3\xbc.txt", "4444"}};
+    test::writeFile(path, test::makeZip(members, 0x0800));
+    std::vector<std::string> paths;
+    TArchiveHdl hdl(path,
+                    [&](const TMemberBlock& m, bool&) { paths.emplace_back(shortString(m.memberPath)); });
+    ASSERT_TRUE(hdl.IsArchive());
+    EXPECT_TRUE(hdl.ListMembers());
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"ok.txt", "bad\xff.txt", "dir/bad\xc3(.txt", "u\xc3\xbc.txt"}));
+    EXPECT_TRUE(hdl.ExtractMember("dir/bad\xc3(.txt", tmp / "flat/"));
+    EXPECT_EQ(test::readFile(tmp / "flat/bad\xc3(.txt"), "333");
+}
+
+TEST(HandmadeRar, AMemberWithoutATimeHasNoDate) {
+    test::TTempFolder tmp;
+    const std::string path = tmp / "undated.rar";
+    test::writeFile(path, test::makeRar5Timed({{"a.txt", "alpha\n"}}, false));
+    std::vector<double> dates;
+    TArchiveHdl hdl(path, [&](const TMemberBlock& m, bool&) { dates.push_back(+m.memberDate); });
+    ASSERT_TRUE(hdl.ListMembers());
+    ASSERT_EQ(dates.size(), 1u);
+    EXPECT_FALSE(platform::isDateValue(dates[0])) << dates[0]; // not day zero, 1899-12-30
+}
 
 TEST(HandmadeLzh, DamagedDataFailsTheExtractionAndLeavesNoFile) {
     test::TTempFolder tmp;

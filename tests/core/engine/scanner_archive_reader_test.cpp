@@ -1,17 +1,21 @@
 // The scanner with the real archive reader: members of archives on disk become member entries.
 
+#include "core/archives/archive_reader.h"
 #include "core/engine/archive_hook.h"
 #include "core/engine/archive_reader_hook.h"
 #include "core/platform/utf8_locale.h"
+#include "core/support/archive_bomb.h"
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
 
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 
 namespace ferrant::test {
 namespace {
@@ -157,6 +161,49 @@ TEST_F(ScannerArchiveReader, StoppingDuringAListingReportsNoFurtherMembers) {
     h.run();
     ASSERT_EQ(h.found.size(), 10u);
     EXPECT_EQ(h.found.back(), "big.zip#m9.txt");
+}
+
+// A member that unpacks to 64 GiB: Stop must act inside its data, not after it.
+TEST_F(ScannerArchiveReader, StopActsWithinHalfASecondInsideAnArchiveBomb) {
+    TFixtureTree tree;
+    tree.addFileWithContent("huge.tar",
+                            zstdTarBomb({{"huge.bin", std::int64_t{64} << 30}, {"after.txt", 1}}));
+    setUnpackLimitFloor(std::int64_t{1} << 50); // only Stop may end the listing
+    TScanHarness h(tree.root());
+    h.opts.searchArchives = 1;
+    TmySearch& s = h.make();
+    std::chrono::steady_clock::time_point stopAt;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stopAt = std::chrono::steady_clock::now();
+        s.stop();
+    });
+    s.scanFolder(tree.root(), true);
+    const auto done = std::chrono::steady_clock::now();
+    stopper.join();
+    setUnpackLimitFloor(0);
+    EXPECT_LT(done - stopAt, std::chrono::milliseconds(500));
+    EXPECT_EQ(std::count(h.found.begin(), h.found.end(), "huge.tar#after.txt"), 0);
+}
+
+// A listing cut at the unpack limit keeps what it found, reports the archive itself, and says so.
+TEST_F(ScannerArchiveReader, AnArchiveListedInPartIsReportedAndNoted) {
+    TFixtureTree tree;
+    const std::string bomb = tree.addFileWithContent(
+        "bomb.tar", zstdTarBomb({{"first.txt", 10}, {"big.bin", std::int64_t{2} << 30}, {"after.txt", 10}}));
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single ? "single-threaded" : "worker thread");
+        TScanHarness h(tree.root());
+        h.opts.searchArchives = 1;
+        h.single = single;
+        EXPECT_EQ(sorted(h.run()),
+                  (std::vector<std::string>{"bomb.tar", "bomb.tar#big.bin", "bomb.tar#first.txt"}));
+        const auto notes = h.host.callsOf("info-line");
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("listed only in part"), std::string::npos) << notes[0];
+        EXPECT_NE(notes[0].find(bomb), std::string::npos) << notes[0];
+        EXPECT_EQ(h.host.callsOf("status"), notes);
+    }
 }
 
 } // namespace

@@ -118,7 +118,7 @@ public:
     bool acceptsExtension(const TOptions&, int, std::string_view ext) const override {
         return ext.size() == 4 && (ext == ".zip" || ext == ".ZIP");
     }
-    bool listMembers(const std::string& path, const TMemberFn& onMember) const override {
+    bool listMembers(const std::string& path, const TMemberFn& onMember, TListControl*) const override {
         opened.push_back(path);
         const std::string name = path.substr(path.rfind('/') + 1);
         auto it = members.find(name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 
@@ -113,6 +115,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TruncCase{"folder255", "a", "/" + std::string(253, 'd') + "/", 1, 255, 1},
                       TruncCase{"folderLong", "a", "/" + std::string(400, 'd'), 1, 255, 1}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The last byte of the name and folder fields is always 0. Where the text reaches it, the text
+// ends at the character boundary before it, not in the middle of a character.
+TEST(FoundRecord, TheClosingZeroNeverSplitsACharacter) {
+    std::string cjk;
+    for (int i = 0; i < 70; ++i)
+        cjk += "\xe6\x96\x87";
+    const std::string name = "ab" + cjk.substr(0, 198);                     // 200 bytes
+    const std::string folder = "/" + std::string(251, 'd') + "\xe6\x96\x87"; // 255 bytes with its "/"
+    TFoundRecord rec;
+    makeFoundRecord(rec, {name, folder, 1, 1.0, kAttrArchive, false, nullptr});
+    EXPECT_EQ(rec.name[0], 200);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.name + 1)), "ab" + cjk.substr(0, 195));
+    EXPECT_EQ(std::count(rec.name + 198, rec.name + 201, 0), 3);
+    EXPECT_EQ(rec.folder[0], 255);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.folder + 1)), "/" + std::string(251, 'd'));
+    EXPECT_EQ(rec.truncated, 1);
+    // Plain ASCII loses only its 200th byte, as always.
+    makeFoundRecord(rec, {std::string(200, 'n'), "/x/", 1, 1.0, kAttrArchive, false, nullptr});
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rec.name + 1)), std::string(199, 'n'));
+}
 
 TEST(FoundRecord, MemberPathOf255IsTruncated) {
     TMemberBlock member{};

@@ -4,43 +4,24 @@
 #include "core/lists/sort_command.h"
 #include "core/lists/sort_engine.h"
 #include "core/lists/vlm.h"
+#include "core/support/file_size_limit.h"
 #include "core/support/recording_host.h"
 #include "lists_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 
 namespace ferrant {
 namespace {
 
 using test::numbered;
+using test::TFileSizeLimit;
 using test::sizeAt;
 using test::TListTempDir;
-
-// Limits the size of every file this process writes while it lives.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        old_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*old_)(int) = nullptr;
-};
 
 TEST(VlmShortWrite, AddAndPutReportItAndChangeNothing) {
     TListTempDir dir;
@@ -55,6 +36,7 @@ TEST(VlmShortWrite, AddAndPutReportItAndChangeNothing) {
         TFoundRecord r = numbered(99);
         EXPECT_FALSE(list.Add(&r));
         EXPECT_EQ(list.Count(), 22);
+        EXPECT_EQ(list.lastError(), EFBIG) << "the reason is kept for the message";
         EXPECT_TRUE(list.Put(&r, 21)); // inside the file: no growth
         EXPECT_TRUE(list.Put(&r, 3));  // memory
     }
@@ -103,12 +85,29 @@ TEST(VlmShortWrite, SortThatCannotWriteBackItsMemoryPartChangesNothing) {
         EXPECT_FALSE(list.Sort(0));
     }
     EXPECT_TRUE(host.calls().empty()); // no message for this failure
+    EXPECT_NE(list.sortFailure().find("File too large"), std::string::npos) << list.sortFailure();
     EXPECT_EQ(std::filesystem::file_size(list.fileName()), 5u * 804);
     for (int i = 0; i < 25; ++i)
         EXPECT_EQ(sizeAt(list, i), 24 - i);
     ASSERT_TRUE(list.Sort(0));
     for (int i = 0; i < 25; ++i)
         EXPECT_EQ(sizeAt(list, i), i);
+}
+
+// A joined list that silently lacks records would be taken for the whole result.
+TEST(VlmShortWrite, AppendingRecordsTheTargetCannotTakeIsAFailure) {
+    TListTempDir dir;
+    TVLM source, target;
+    ASSERT_TRUE(source.Create(20, kFoundRecordLength));
+    ASSERT_TRUE(target.Create(20, kFoundRecordLength));
+    for (int i = 0; i < 30; ++i) {
+        TFoundRecord r = numbered(i);
+        ASSERT_TRUE(source.Add(&r));
+    }
+    TFileSizeLimit limit(5 * 804); // the source's file is written already; the target's sixth file record fails
+    EXPECT_FALSE(TVLM::AppendList(target, source));
+    EXPECT_FALSE(TVLM::MergeLists(target, TVLMArray{&source}, false));
+    EXPECT_LT(target.Count(), 60);
 }
 
 TEST(VlmShortWrite, EngineReportsAnOutputItCouldNotWrite) {

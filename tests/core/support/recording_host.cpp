@@ -42,6 +42,31 @@ bool TRecordingHost::askYesNo(const std::string& text) {
     return answer;
 }
 
+void TRecordingHost::scriptChoices(std::initializer_list<int> choices) {
+    std::lock_guard lock(mutex_);
+    choices_.insert(choices_.end(), choices.begin(), choices.end());
+}
+
+int TRecordingHost::nextChoice() {
+    if (choices_.empty()) return kAnswerNo;
+    int choice = choices_.front();
+    choices_.pop_front();
+    return choice;
+}
+
+int TRecordingHost::askYesNoAll(const std::string& question, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    record("ask3", question + " | " + path);
+    return nextChoice();
+}
+
+int TRecordingHost::askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                                 const std::string& targetDetails) {
+    std::lock_guard lock(mutex_);
+    record("overwrite", fileName + " | " + sourceDetails + " | " + targetDetails);
+    return nextChoice();
+}
+
 void TRecordingHost::progressOpen(int mode, bool showProgress) {
     record("open", std::to_string(mode) + (showProgress ? " progress" : " no-progress"));
 }

@@ -19,6 +19,9 @@ public:
 
     // Answers for the next askYesNo calls, in order; when the script is empty the answer is No.
     void scriptAnswers(std::initializer_list<bool> answers);
+    // Answers (kAnswerYes ...) for the next askYesNoAll and askOverwrite calls, in order; when the
+    // script is empty the answer is No.
+    void scriptChoices(std::initializer_list<int> choices);
 
     // Every call so far, as "kind: argument" lines, such as "error: Cannot open: /x".
     std::vector<std::string> calls() const;
@@ -36,6 +39,10 @@ public:
     void showPlain(const std::string& text) override { record("plain", text); }
     void showInformation(const std::string& text) override { record("info", text); }
     bool askYesNo(const std::string& text) override;
+    // Recorded as "ask3: <question> | <path>" and "overwrite: <name> | <source> | <target>".
+    int askYesNoAll(const std::string& question, const std::string& path) override;
+    int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                     const std::string& targetDetails) override;
 
     void progressOpen(int mode, bool showProgress) override;
     void progressClose() override { record("close", ""); }
@@ -69,10 +76,12 @@ public:
 
 private:
     void record(const std::string& kind, const std::string& text);
+    int nextChoice();
 
     mutable std::recursive_mutex mutex_;
     std::vector<std::pair<std::string, std::string>> calls_;
     std::deque<bool> answers_;
+    std::deque<int> choices_;
     std::function<void()> stopHandler_;
     std::vector<std::string> mainWindowCalls_;
     TFunc* listedJob_ = nullptr;

@@ -5,7 +5,6 @@
 #include "core/textsearch/doc_filters.h"
 #include "text_harness.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -14,8 +13,7 @@ namespace {
 
 // The folder the filters are built into.
 std::string filterFolder() {
-    const char* bin = std::getenv("FERRANT_TEST_BIN");
-    return std::string(bin ? bin : ".") + "/bin/";
+    return FERRANT_FILTER_DIR;
 }
 
 // A one-page PDF whose page shows text; the text is written as a hexadecimal string, so its

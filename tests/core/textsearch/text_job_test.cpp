@@ -256,3 +256,25 @@ TEST(TextJob, ArchiveMembersAreExtractedSearchedAndDeleted) {
 
 } // namespace
 } // namespace ferrant::test
+
+namespace ferrant::test {
+namespace {
+
+TEST(TextJob, StopKeepsWhatWasFoundUntilThen) {
+    TTextEnv env;
+    std::string big(6 * 1024 * 1024, 'x');
+    big.replace(10, 6, "needle");
+    big.replace(big.size() - 10, 6, "needle");
+    env.tree.addFileWithContent("a.txt", big);
+    env.tree.addFileWithContent("z/b.txt", "needle");
+    env.text("needle");
+    env.host.onProcessEvents = [&env] {
+        // Stop once the large file's search is under way.
+        if (env.host.callsOf("fileProgress").size() > 1 && env.host.stopHandler()) env.host.stopHandler()();
+    };
+    EXPECT_EQ(env.run(), TRows{"F:a.txt"}) << "the folder below is not searched any more";
+    EXPECT_EQ(env.hits, 1) << "the end of the large file is not searched";
+}
+
+} // namespace
+} // namespace ferrant::test

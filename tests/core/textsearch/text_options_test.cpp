@@ -27,6 +27,7 @@ TEST(TextOptions, ChecksStopAtTheFirstFailure) {
         {{.text = " 0d0a ", .hex = true}, 0, F::Text, 0},
         {{.text = "0d 0a", .hex = true}, 27, F::Text, 2},
         {{.text = "0dx", .hex = true}, 27, F::Text, 2},
+        {{.text = "  0dx", .hex = true}, 27, F::Text, 4},
         {{.text = "0d0", .hex = true}, 28, F::Text, 0},
         {{.text = "   ", .hex = true}, 0, F::Text, 0},
         {{.text = "plain text, anything goes"}, 0, F::Text, 0},

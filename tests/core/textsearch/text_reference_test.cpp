@@ -65,12 +65,15 @@ std::string lineRow(const std::string& content, std::int64_t l) {
     return "B:" + text.substr(0, 150);
 }
 
-std::string randomContent(std::mt19937& rng, std::size_t size) {
+// Text with 0 bytes here and there, or (rare) long stretches without them.
+std::string randomContent(std::mt19937& rng, std::size_t size, bool rareZeros) {
     static const std::string alphabet = "aaaaAAbbbb\n\n  x\0"s;
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    static const std::string rare = "aaaaAAbbbb\n\n  xaaaaAAbbbb\n\n  xaaaaAAbbbb\n\n  xaaaaAAbbbb\n\n  x\0"s;
+    const std::string& letters = rareZeros ? rare : alphabet;
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
     std::string s(size, ' ');
     for (char& c : s)
-        c = alphabet[pick(rng)];
+        c = letters[pick(rng)];
     return s;
 }
 
@@ -89,10 +92,10 @@ TEST_P(TextReference, HitsAndHitLinesAgreeWithANaiveSearch) {
     TTextEnv env;
     std::vector<std::string> names, contents;
     // Small files (one block) and files that cross block boundaries at odd places.
-    const std::vector<std::size_t> sizes = {0, 1, 3, 17, 200, 4000, 4000, 524287 + 2, 1100000};
+    const std::vector<std::size_t> sizes = {0, 1, 3, 17, 200, 4000, 4000, 524287 + 2, 530000, 5000, 600000};
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         names.push_back("f" + std::to_string(i) + ".txt");
-        contents.push_back(randomContent(rng, sizes[i]));
+        contents.push_back(randomContent(rng, sizes[i], i >= 9));
         env.tree.addFileWithContent(names.back(), contents.back());
     }
     if (m.hex)
@@ -141,13 +144,15 @@ TEST_P(TextReference, HitsAndHitLinesAgreeWithANaiveSearch) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, TextReference,
                          ::testing::Values(TMode{"Aab", "aab", false, false}, TMode{"AabCase", "aab", true, false},
-                                           TMode{"OneByte", "a", false, false},
+                                           TMode{"OneByte", "x", false, false},
                                            TMode{"BAaCase", "bAa", true, false},
                                            TMode{"Abab", "abab", false, false},
                                            TMode{"WithBlank", "ba ab", false, false},
                                            TMode{"HexZeroA", "\0a"s, false, true},
                                            TMode{"HexLineFeed", "a\nb", false, true},
-                                           TMode{"EightA", "aaaaaaaa", false, false}),
+                                           TMode{"EightA", "aaaaaaaa", false, false},
+                                           TMode{"HexFour", "ab\0a"s, false, true},
+                                           TMode{"HexSix", "aab aa", false, true}),
                          [](const ::testing::TestParamInfo<TMode>& info) { return info.param.name; });
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "gui/app/qt_host.h"
 #include "gui/listview/found_page.h"
 #include "gui/pages/easy_page.h"
+#include "core/search/search_params.h"
+#include "core/textsearch/text_options.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -104,8 +106,26 @@ int main(int argc, char** argv) {
     waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
     shoot(main.get(), "found-files");
 
+    // A text search with its found lines, drawn across the row.
+    main->textDialog = [](bool, const EasyPar&, const ExtPar&, TextPar& result) {
+        TTextEntry entry;
+        entry.text = "figures";
+        entry.showLine = true;
+        buildTextPar(entry, result);
+        return true;
+    };
+    main->mainBtnText->click();
+    page->clearGrid();
+    page->addFolderRow(tree, true);
+    page->cbFileName->setEditText("*.txt");
+    page->btnSearch->click();
+    waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
+    shoot(main.get(), "found-text");
+
     // A search that finds nothing leaves the progress window with its final text.
-    main->pgMain->setCurrentWidget(page);
+    main->mainBtnSearch->click();
+    page->clearGrid();
+    page->addFolderRow(tree, true);
     page->cbFileName->setEditText("no-such-name-*.none");
     page->btnSearch->click();
     waitUntil([&] {

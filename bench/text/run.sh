@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Times `ferrant-cli text --case PATTERN TREES` against `grep -r -a -c PATTERN TREES` and
+# `rg -a -c -uu -j1 PATTERN TREES` (both single-threaded) on the same trees in the same run,
+# checks that all three name the same files with hits, and prints the ratios with the target:
+# at most 1.0 x grep's wall time.
+#
+#   bench/text/run.sh [build folder] [pattern] [tree...]   (default Copyright, /usr/share
+#                                                           /usr/include; REPS=7 timed rounds)
+#
+# The cache is warm (every command runs once before the timed rounds), and each round runs every
+# command once in turn. ferrant-cli runs with a fresh settings store and with the flags that make
+# it look at what the peers look at: --no-excluded-folders (the default table keeps /usr/ out),
+# --no-text-exclusions (*.DLL, *.ZIP, ... are left out by default), --hidden, --no-archives. It
+# runs from a copy in a folder without the document filters, so that PDF and RTF files are
+# searched as they are, as the peers do. grep counts lines and ferrant occurrences, so only the
+# sets of files with hits are compared; a pattern of plain ASCII letters keeps ferrant's passing
+# over 0 bytes (UTF-16 text) from finding files the peers cannot, which the comparison shows.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$here/build}
+pattern=${2:-Copyright}
+shift $(($# > 2 ? 2 : $#))
+trees=("$@")
+[ ${#trees[@]} -gt 0 ] || trees=(/usr/share /usr/include)
+tree="${trees[*]}"
+reps=${REPS:-7}
+# shellcheck source=bench/lib.sh
+source "$here/bench/lib.sh"
+ninja -C "$build" ferrant-cli >/dev/null
+command -v rg >/dev/null || { echo "rg (ripgrep) is not installed: scripts/install-deps" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ferrant-textbench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME" "$work/bin" "$work/tmp"
+cp "$build/bin/ferrant-cli" "$work/bin/"
+cli=$work/bin/ferrant-cli
+flags=(--case --no-excluded-folders --no-text-exclusions --hidden --no-archives)
+
+names=(ferrant grep rg)
+run_cmd() {
+    case $1 in
+    ferrant) "$cli" --temp-dir "$work/tmp" text "${flags[@]}" "$pattern" "${trees[@]}" ;;
+    grep) grep -r -a -c -- "$pattern" "${trees[@]}" ;;
+    rg) rg -a -c -uu -j1 -- "$pattern" "${trees[@]}" ;;
+    esac
+}
+time_rounds "$reps"
+
+# The files with hits: ferrant's file rows (folder + name), grep's counts above 0, rg's lines.
+run_cmd ferrant 2>/dev/null | awk -F'\t' '$1 == 1 {print $6 $7}' | sort >"$work/ferrant.set"
+run_cmd grep | sed -n 's/:[1-9][0-9]*$//p' | sort >"$work/grep.set"
+run_cmd rg | sed 's/:[0-9]*$//' | sort >"$work/rg.set"
+same=1
+for peer in grep rg; do
+    if ! cmp -s "$work/ferrant.set" "$work/$peer.set"; then
+        same=0
+        echo "files with hits differ: ferrant vs $peer" >&2
+        diff "$work/ferrant.set" "$work/$peer.set" | head -10 >&2
+    fi
+done
+echo "files with hits: $(wc -l <"$work/ferrant.set") each, $([ $same = 1 ] && echo same || echo DIFFERENT)"
+
+rg_=$(ratio "${wall[ferrant]}" "${wall[grep]}")
+rr=$(ratio "${wall[ferrant]}" "${wall[rg]}")
+echo "text / grep -r -a -c:       $rg_ (target <= 1.0: $(verdict "$rg_" 1.0))"
+echo "text / rg -a -c -uu -j1:    $rr"
+[ $same = 1 ]

@@ -1,0 +1,139 @@
+#include "cli/list_actions.h"
+
+#include "cli/search_run.h"
+#include "core/fileops/cpyfiles.h"
+#include "core/fileops/deletefiles.h"
+#include "core/lists/selections.h"
+#include "core/lists/vlm.h"
+#include "core/platform/files.h"
+
+#include <filesystem>
+
+namespace ferrant::cli {
+namespace {
+
+std::string absoluteFolder(const std::string& command, const std::string& flag, const std::string& arg) {
+    if (arg.empty()) fail(command + ": " + flag + ": empty value");
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(arg, ec).lexically_normal();
+    return platform::withTrailingSlash(ec ? arg : abs.string());
+}
+
+TSelection selectionOf(TVLM& list, const TListActions& actions) {
+    TSelection sel;
+    if (actions.select == TListActions::TSelect::All) {
+        sel.reserve(static_cast<std::size_t>(list.Count()));
+        for (std::int64_t i = 0; i < list.Count(); ++i) sel.push_back(i);
+        return sel;
+    }
+    const TGroupKeep keep =
+        actions.select == TListActions::TSelect::KeepNewest ? TGroupKeep::newest : TGroupKeep::oldest;
+    if (selectGroups(list, keep, [&](std::int64_t i) { sel.push_back(i); }).readFailed)
+        fail("cannot read the list to select from");
+    return sel;
+}
+
+// Counts the failed entries of a run and names each on stderr.
+class TFailures {
+public:
+    TFailures(TTerminalHost& terminal, std::string verb) : terminal_(terminal), verb_(std::move(verb)) {}
+    void operator()(std::int64_t, TEntryOutcome outcome, const std::string& path) {
+        if (outcome == TEntryOutcome::Truncated) {
+            ++count_;
+            terminal_.showError("not " + verb_ + ", its name or folder was cut short in the list: " + path);
+        } else if (outcome == TEntryOutcome::Failed) {
+            ++count_;
+            terminal_.showError("not " + verb_ + ": " + path);
+        }
+    }
+    std::int64_t count() const { return count_; }
+
+private:
+    TTerminalHost& terminal_;
+    std::string verb_;
+    std::int64_t count_ = 0;
+};
+
+bool runDelete(TTerminalHost& terminal, TVLM& list, const TListActions& a, TSelection sel) {
+    TDeleteFiles run(list, std::move(sel));
+    run.recycle = a.deleteMode == TListActions::TDelete::Trash;
+    run.overwrite = a.deleteMode == TListActions::TDelete::Overwrite;
+    run.removeEmptyFolders = a.removeEmptyFolders;
+    TFailures failures(terminal, "deleted");
+    run.view.entryDone = std::ref(failures);
+    TJobHost host(terminal);
+    host.progressSetStopHandler([&run] { run.requestCancel(); });
+    run.Delete();
+    host.progressSetStopHandler({});
+    return failures.count() == 0 && !host.stopped();
+}
+
+bool runCopy(TTerminalHost& terminal, TVLM& list, const TListActions& a, TSelection sel) {
+    TCopyFiles run(list, std::move(sel));
+    run.copyMode = a.moveTo.empty();
+    run.targetText = run.copyMode ? a.copyTo : a.moveTo;
+    run.keepFolders = a.keepStructure;
+    TFailures failures(terminal, run.copyMode ? "copied" : "moved");
+    run.view.entryDone = std::ref(failures);
+    TJobHost host(terminal);
+    host.progressSetStopHandler([&run] { run.requestCancel(); });
+    run.Run();
+    host.progressSetStopHandler({});
+    if (run.start() != TCopyFiles::TStart::Started) return false;
+    terminal.showInformation(run.notDoneWord() + " " + std::to_string(run.notCopiedCount()));
+    return failures.count() == 0 && run.end() != TCopyFiles::TEnd::DiskFull &&
+           run.end() != TCopyFiles::TEnd::FolderNotCreated && !host.stopped();
+}
+
+} // namespace
+
+bool TListActions::take(const std::string& command, std::span<const std::string> args, std::size_t& i,
+                        bool withSelect) {
+    const std::string& arg = args[i];
+    if (arg == "--delete") {
+        const std::string& mode = flagValue(command, args, i);
+        if (mode == "trash") deleteMode = TDelete::Trash;
+        else if (mode == "plain") deleteMode = TDelete::Plain;
+        else if (mode == "overwrite") deleteMode = TDelete::Overwrite;
+        else fail(command + ": --delete: trash, plain or overwrite, not: " + mode);
+    } else if (arg == "--copy-to") {
+        copyTo = absoluteFolder(command, arg, flagValue(command, args, i));
+    } else if (arg == "--move-to") {
+        moveTo = absoluteFolder(command, arg, flagValue(command, args, i));
+    } else if (arg == "--keep-structure") {
+        keepStructure = true;
+    } else if (arg == "--remove-empty-folders") {
+        removeEmptyFolders = true;
+    } else if (withSelect && arg == "--select") {
+        const std::string& rule = flagValue(command, args, i);
+        if (rule == "keep-newest") select = TSelect::KeepNewest;
+        else if (rule == "keep-oldest") select = TSelect::KeepOldest;
+        else fail(command + ": --select: keep-newest or keep-oldest, not: " + rule);
+        selectGiven = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TListActions::check(const std::string& command, bool duplicates) const {
+    const int actions = (deleteMode != TDelete::None) + !copyTo.empty() + !moveTo.empty();
+    if (actions > 1) fail(command + ": give one of --delete, --copy-to and --move-to");
+    if (keepStructure && copyTo.empty() && moveTo.empty())
+        fail(command + ": --keep-structure goes with --copy-to or --move-to");
+    if (removeEmptyFolders && deleteMode == TDelete::None)
+        fail(command + ": --remove-empty-folders goes with --delete");
+    if (selectGiven && actions == 0) fail(command + ": --select needs --delete, --copy-to or --move-to");
+    if (duplicates && actions > 0 && !selectGiven)
+        fail(command + ": an action on a duplicates list needs --select keep-newest or --select keep-oldest, "
+                       "so that every group keeps one of its files");
+}
+
+bool actOnList(TTerminalHost& terminal, TVLM& list, const TListActions& actions) {
+    if (!actions.any()) return true;
+    TSelection sel = selectionOf(list, actions);
+    if (actions.deleteMode != TListActions::TDelete::None) return runDelete(terminal, list, actions, std::move(sel));
+    return runCopy(terminal, list, actions, std::move(sel));
+}
+
+} // namespace ferrant::cli

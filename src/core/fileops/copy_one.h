@@ -1,0 +1,37 @@
+#pragma once
+// Copying and moving one file, with the result codes the copy and move run reports.
+
+#include <cstddef>
+#include <string>
+
+namespace ferrant {
+
+// Result codes of copyOneFile and moveOneFile.
+inline constexpr int kCopyOk = 0;
+inline constexpr int kCopySourceNotOpened = -1;
+inline constexpr int kCopyTargetNotCreated = -2;
+inline constexpr int kCopyNoBuffer = -3;
+inline constexpr int kCopyTargetNotWritten = -4; // fewer bytes written than read: the disk is full
+inline constexpr int kCopyReadFailed = -5;
+inline constexpr int kMoveSourceKept = -20; // moved by copying, but the source could not be deleted
+
+inline constexpr std::size_t kCopyBlock = 49'152;
+
+// Copies the file source to target in blocks of kCopyBlock bytes, letting pending events through
+// before each block, and gives the copy the source's modification time and permission bits. The
+// data goes into a new temporary file beside target first, which takes target's name only when
+// the whole file was written: a failed copy leaves no partial target, and an existing target
+// stays as it was. An existing target is replaced only when replace is true; otherwise a file
+// that appeared at target meanwhile makes the copy fail with kCopyTargetNotCreated.
+int copyOneFile(const std::string& source, const std::string& target, bool replace);
+
+// Moves source to target: a rename that never replaces anything; when that is refused (another
+// file system, or a target that the user allowed to replace), a copy as copyOneFile and then the
+// delete of the source. Any failure of the copy returns its code and leaves the source in place.
+int moveOneFile(const std::string& source, const std::string& target, bool replace);
+
+// The details the overwrite question shows for a file: its size text, " - ", and its modification
+// date as "dd/mm/yyyy hh:mm". Empty when the file cannot be examined.
+std::string MyGetFileInfoStr(const std::string& path);
+
+} // namespace ferrant

@@ -1,0 +1,39 @@
+#pragma once
+// Deleting one entry in the three ways the delete run offers: into the recycle bin, after
+// overwriting, or plainly; and removing an emptied folder.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ferrant {
+
+// Overwriting: the number of passes, the largest block written at a time, and the fill value of
+// each pass (0 .. kOverwritePasses - 1). A value below 256 fills every byte with it; a larger
+// value is a pattern of three bytes (its low 24 bits, high byte first) repeated.
+inline constexpr int kOverwritePasses = 35;
+inline constexpr std::size_t kOverwriteBlock = 409'600;
+std::uint32_t overwritePassValue(int pass);
+// Fills buffer with the bytes of value that belong at file offsets offset .. offset + length - 1.
+void fillOverwriteBlock(std::uint32_t value, std::uint8_t* buffer, std::size_t length, std::int64_t offset);
+
+// The name an overwritten file gets in its folder before it is deleted.
+inline constexpr const char* kOverwrittenName = "$xxx000000.tmp";
+
+// Overwrites the regular file at path kOverwritePasses times (each pass from its first byte to its
+// last, in blocks of at most kOverwriteBlock bytes, written through to the disk, with pending
+// events let through before each pass), then renames it within its folder to kOverwrittenName,
+// never replacing a file of that name, and deletes it. True unless the file could not be opened
+// or written (it then stays where it is). A symbolic link or anything but a regular file is never
+// opened: that is a failure too.
+bool overwriteAndDelete(const std::string& path);
+
+// Deletes the file at path into the recycle bin, after overwriting it, or plainly, in that order
+// of preference. True when the chosen way reported success.
+bool deleteOneFile(const std::string& path, bool recycle, bool overwrite);
+
+// Removes the folder at path (trailing "/" allowed) when it is empty now: into the recycle bin or
+// plainly. True when it was removed.
+bool removeEmptyFolder(const std::string& path, bool recycle);
+
+} // namespace ferrant

@@ -1,0 +1,41 @@
+#pragma once
+// The rename of one row of a found-files list: a folder row (directory bit set) takes a new full
+// path anywhere on its own drive (mount); a file row a new name within its folder. The rename never
+// replaces an existing file or folder. Messages go through uiHost().
+
+#include "core/lists/found_record.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ferrant {
+
+class TVLM;
+
+enum class TRenameOutcome : std::uint8_t {
+    Nothing,       // empty entry or the same name: nothing happened, the dialog stays open
+    OtherDrive,    // message 56 was shown: the dialog stays open with the focus in the entry
+    Renamed,       // "<word> renamed." was shown: the dialog closes
+    Failed,        // "Cannot rename <word>." was shown: the dialog stays open for another try
+};
+
+// The current name the dialog shows: the folder path with its trailing "/" for a folder row, the
+// file name for a file row.
+std::string renameCurrentName(const TFoundRecord& rec);
+
+// "&Rename" with the entry exactly as typed. On Renamed, newText is the entry, and the information
+// box "<word> renamed." is shown, or, when successText is given, its text is put there for the
+// dialog to show once it has closed.
+TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::string& newText,
+                        std::string* successText = nullptr);
+
+// Whether the list view may offer the rename for a row: kind 1 or 5, nothing cut short.
+bool canRename(const TFoundRecord& rec);
+
+// Writes the result of a rename into the row at index of list: for a folder row the folder field
+// becomes newText with a trailing "/", for a file row the name field becomes newText (each cut to
+// its field, with the truncated flag set when it did not fit), and the record is Put back. False
+// when the record could not be read or written.
+bool applyRename(TVLM& list, std::int64_t index, const std::string& newText);
+
+} // namespace ferrant

@@ -1,0 +1,153 @@
+#include "core/platform/file_ops.h"
+
+#include "core/platform/files.h"
+#include "core/platform/mounts.h"
+#include "core/platform/rawfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace ferrant::platform {
+namespace {
+
+TEntryType typeOf(mode_t mode) {
+    if (S_ISREG(mode)) return TEntryType::File;
+    if (S_ISDIR(mode)) return TEntryType::Folder;
+    if (S_ISLNK(mode)) return TEntryType::Symlink;
+    return TEntryType::Other;
+}
+
+// Removes everything inside the open folder fd (which it closes), never through a link.
+bool removeContents(int fd) {
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ok = (sub >= 0 && removeContents(sub)) && ok;
+            ok = ::unlinkat(::dirfd(dir), name.c_str(), AT_REMOVEDIR) == 0 && ok;
+        } else {
+            ok = ::unlinkat(::dirfd(dir), name.c_str(), 0) == 0 && ok;
+        }
+    }
+    ::closedir(dir);
+    return ok;
+}
+
+} // namespace
+
+TFileStatus fileStatus(const std::string& path) {
+    TFileStatus out;
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return out;
+    out.type = typeOf(st.st_mode);
+    out.size = out.type == TEntryType::Folder ? 0 : static_cast<std::int64_t>(st.st_size);
+    out.mtimeSeconds = st.st_mtim.tv_sec;
+    out.mtimeNanoseconds = st.st_mtim.tv_nsec;
+    out.mode = st.st_mode;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    return out;
+}
+
+TMoveResult moveNoReplace(const std::string& from, const std::string& to) {
+    const std::string src = withoutTrailingSlash(from);
+    const std::string dst = withoutTrailingSlash(to);
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return TMoveResult::Ok;
+    if (errno == EEXIST) return TMoveResult::TargetExists;
+    if (errno == EXDEV) return TMoveResult::CrossDevice;
+    if (errno != EINVAL && errno != ENOSYS) return TMoveResult::Failed;
+    // The file system has no RENAME_NOREPLACE: a hard link cannot replace anything either.
+    struct stat st {};
+    if (::lstat(src.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return TMoveResult::Failed;
+    if (::link(src.c_str(), dst.c_str()) != 0) {
+        if (errno == EEXIST) return TMoveResult::TargetExists;
+        return errno == EXDEV ? TMoveResult::CrossDevice : TMoveResult::Failed;
+    }
+    if (::unlink(src.c_str()) != 0) {
+        ::unlink(dst.c_str());
+        return TMoveResult::Failed;
+    }
+    return TMoveResult::Ok;
+}
+
+bool moveReplacing(const std::string& from, const std::string& to) {
+    return ::rename(withoutTrailingSlash(from).c_str(), withoutTrailingSlash(to).c_str()) == 0;
+}
+
+bool plainDelete(const std::string& path) {
+    if (path.empty() || isDriveRoot(path)) return false;
+    (void)makeOwnerWritable(path);
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (deleteFile(path)) return true;
+    return false;
+}
+
+bool removeFolder(const std::string& path) {
+    const std::string p = withoutTrailingSlash(path);
+    struct stat st {};
+    if (p.empty() || ::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return ::rmdir(p.c_str()) == 0;
+}
+
+bool folderIsEmpty(const std::string& path) {
+    if (path.empty() || isDriveRoot(path)) return false;
+    const int fd = ::open(withoutTrailingSlash(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return false;
+    }
+    int entries = 0;
+    errno = 0;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") {
+            entries = -1;
+            break;
+        }
+        ++entries;
+    }
+    const bool readError = errno != 0;
+    ::closedir(dir);
+    return !readError && entries == 2;
+}
+
+std::string makeUniqueTempFolder(const std::string& folder, const std::string& prefix) {
+    std::string name = folder;
+    if (name.empty() || name.back() != '/') name += '/';
+    name += prefix + "XXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr) return {};
+    return std::string(buf.data()) + "/";
+}
+
+bool removeTree(const std::string& path) {
+    const std::string p = withoutTrailingSlash(path);
+    struct stat st {};
+    if (p.empty() || ::lstat(p.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(p.c_str()) == 0;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool contents = fd >= 0 && removeContents(fd);
+    return ::rmdir(p.c_str()) == 0 && contents;
+}
+
+} // namespace ferrant::platform

@@ -101,11 +101,15 @@ public:
 
     // True when the run is over: Go has returned for a single-threaded run, and for a
     // multi-threaded one the supervisor has run Finish (or the run never started).
-    bool runEnded() const;
+    // A job that runs sub-jobs of its own answers for all of them.
+    virtual bool runEnded() const;
 
     // The result list (none until a scan produced one). The job keeps owning it.
     TVLM* resultList() const { return resultList_.get(); }
     std::unique_ptr<TVLM>& resultListSlot() { return resultList_; }
+    // The list the list view shows after the run: the result list, or a job's own list (the
+    // duplicates list of a duplicate search). The job keeps owning it.
+    virtual TVLM* displayedList() const { return resultList(); }
     TMyThreadHandler* supervisor() const { return supervisor_.get(); }
 
     // --- Fields shared with the workers, the supervisor and the subclasses ---
@@ -126,12 +130,18 @@ public:
     std::int64_t foundSize = 0;
     std::int64_t visitedCount = 0;
     std::int64_t folderCount = 0;
+    // Folders the scan could not enter for want of file descriptors, and the first of them.
+    std::int64_t notEnteredCount = 0;
+    std::string firstNotEntered;
     std::int64_t deletedFiles = 0; // added to by the list view's delete operation
     std::int64_t deletedBytes = 0;
     // Found text lines of a text search (mode 3), kept by that job; 0 in every other job.
     std::int64_t foundTextLines = 0;
 
 protected:
+    // Finish's step for a scan that left folders out for want of file descriptors: one line in the
+    // progress window's info and status texts naming how many and the first.
+    void reportNotEntered();
     // Finish's step for a job that found nothing: text (a catalogue message) as the progress
     // window's info and status texts, Stop hidden and "Main Window" shown, the folder count shown.
     void showNothingFound(const std::string& text);

@@ -3,7 +3,6 @@
 #include "gui/app/widget_names.h"
 #include "gui/pages/bold_caption.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,20 +60,21 @@ void TFilterDialog::layOut(QWidget* value, QWidget* valueUnit, QWidget* from, QW
                            QWidget* toUnit, const QStringList& notes) {
     specificControls_ = {compareBox_, value, valueUnit};
     rangeControls_ = {from, fromUnit, to, toUnit};
-    auto* grid = new QGridLayout;
-    grid->addWidget(rbSpecific, 0, 0, 1, 7);
-    grid->addWidget(compareBox_, 1, 1, 1, 2);
-    grid->addWidget(value, 1, 3);
-    grid->addWidget(valueUnit, 1, 4);
-    grid->addWidget(rbRange, 2, 0, 1, 7);
-    grid->addWidget(new QLabel("between", this), 3, 1);
-    grid->addWidget(from, 3, 2);
-    grid->addWidget(fromUnit, 3, 3);
-    grid->addWidget(new QLabel("and", this), 3, 4);
-    grid->addWidget(to, 3, 5);
-    grid->addWidget(toUnit, 3, 6);
-    grid->addWidget(rbIgnore, 4, 0, 1, 7);
-    grid->setColumnMinimumWidth(0, 16);
+    // The controls of a kind stand indented in one line below its radio button.
+    auto line = [this](std::initializer_list<QWidget*> widgets) {
+        auto* row = new QHBoxLayout;
+        row->addSpacing(24);
+        for (QWidget* w : widgets)
+            row->addWidget(w);
+        row->addStretch();
+        return row;
+    };
+    auto* grid = new QVBoxLayout;
+    grid->addWidget(rbSpecific);
+    grid->addLayout(line({compareBox_, value, valueUnit}));
+    grid->addWidget(rbRange);
+    grid->addLayout(line({new QLabel("between", this), from, fromUnit, new QLabel("and", this), to, toUnit}));
+    grid->addWidget(rbIgnore);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOK);

@@ -45,6 +45,8 @@ TFolderGrid::TFolderGrid(const char* objectName, const QString& heading, const Q
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     horizontalHeader()->setSectionResizeMode(kColPath, QHeaderView::Stretch);
+    // One line per folder; a long path is shortened in its middle.
+    setWordWrap(false);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);

@@ -21,6 +21,7 @@
 #include "gui/pages/dup_notice.h"
 #include "gui/pages/easy_page.h"
 #include "gui/pages/ext_page.h"
+#include "gui/pages/options_page.h"
 #include "gui/pages/sel_dir.h"
 #include "gui/pages/text_options.h"
 
@@ -87,6 +88,9 @@ TfrmMain::TfrmMain() : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique
     extPage->pickFolders = pgEasy->pickFolders;
     extPage->setChooseFolder(pgEasy->chooseFolder);
     extPage->setRecord(ext_.get());
+    optionsPage->pickFolders = pgEasy->pickFolders;
+    optionsPage->trayChanged = [this] { updateTray(); };
+    optionsPage->rereadOptions = [] { loadOptions(); };
     for (QWidget* w : findChildren<QWidget*>())
         if (!w->toolTip().isEmpty()) w->setToolTipDuration(kHintDuration);
     if (auto* host = qtHost()) host->setMainWindow(this);
@@ -187,7 +191,7 @@ void TfrmMain::buildWindow() {
     pgEasy = new TEasyPage(pgMain);
     pgExtended = extPage = new TExtPage(pgMain);
     pgList = new TFoundPage(pgMain);
-    pgOptions = placeholderPage("pgOptions", "Options");
+    pgOptions = optionsPage = new TOptionsPage(options(), pgMain);
     pgDupSet = placeholderPage("pgDupSet", "Dup.Files by Set");
     pgDisks = placeholderPage("pgDisks", "Disks Overview");
     pgMain->addTab(pgEasy, "Search Parameters");
@@ -232,6 +236,7 @@ void TfrmMain::buildWindow() {
     connect(pgEasy->btnTextChange, &QPushButton::clicked, this, &TfrmMain::openTextOptions);
     connect(pgEasy->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10041); });
     connect(pgList->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10043); });
+    connect(optionsPage->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10045); });
     connect(extPage->btnSearch, &QPushButton::clicked, this, &TfrmMain::btnSearchExtClick);
     connect(extPage->btnTextChange, &QPushButton::clicked, this, &TfrmMain::openTextOptions);
     connect(extPage->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10042); });
@@ -265,6 +270,7 @@ void TfrmMain::FormCreate() {
     // A store that cannot be opened says so itself, with the reason.
     openSettingsStore();
     loadOptions();
+    optionsPage->showOptionsPage();
     loadListOptions();
     readDrives();
     updateTray();
@@ -428,6 +434,7 @@ void TfrmMain::enterOptions() {
     setTabShown(pgList, foundTabKept());
     setTabShown(pgOptions, true);
     pgMain->setCurrentWidget(pgOptions);
+    optionsPage->showOptionsPage();
     sysPanel->hide();
 }
 

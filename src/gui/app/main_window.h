@@ -29,6 +29,7 @@ namespace ferrant::gui {
 
 class TEasyPage;
 class TExtPage;
+class TOptionsPage;
 class TFoundPage;
 class ThdlFileList;
 
@@ -89,7 +90,8 @@ public:
     QPushButton *mainBtnSame, *mainBtnText, *mainBtnSearch, *mainBtnDisk, *mainBtnOptions, *mainBtnHelp;
     QTabWidget* pgMain;
     TEasyPage* pgEasy;
-    TExtPage* extPage = nullptr; // the page of pgExtended
+    TExtPage* extPage = nullptr;         // the page of pgExtended
+    TOptionsPage* optionsPage = nullptr; // the page of pgOptions
     QWidget *pgExtended, *pgOptions, *pgDupSet, *pgDisks;
     TFoundPage* pgList;
     QGroupBox* sysPanel;

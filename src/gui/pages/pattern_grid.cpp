@@ -115,10 +115,12 @@ void TPatternGrid::removeSelectedRows() {
         rows << i.row();
     if (rows.isEmpty() && currentRow() >= 0) rows << currentRow();
     std::sort(rows.begin(), rows.end(), std::greater<>());
-    const QSignalBlocker quiet(this);
-    for (int r : rows) {
-        removeRow(r);
-        insertRow(rowCount());
+    {
+        const QSignalBlocker quiet(this);
+        for (int r : rows) {
+            removeRow(r);
+            insertRow(rowCount());
+        }
     }
     emit patternsEdited();
 }

@@ -10,6 +10,7 @@
 #include "gui/listview/found_page.h"
 #include "gui/pages/easy_page.h"
 #include "gui/pages/ext_page.h"
+#include "gui/pages/options_page.h"
 #include "core/platform/oledate.h"
 #include "core/search/search_params.h"
 #include "core/textsearch/text_options.h"
@@ -98,6 +99,11 @@ int main(int argc, char** argv) {
     shoot(main.get(), "disks-overview");
     main->mainBtnOptions->click();
     shoot(main.get(), "options");
+    main->optionsPage->pgOptionsInner->setCurrentIndex(1);
+    shoot(main.get(), "options-archives");
+    main->optionsPage->pgOptionsInner->setCurrentIndex(2);
+    shoot(main.get(), "options-exclusions");
+    main->optionsPage->pgOptionsInner->setCurrentIndex(0);
 
     main->mainBtnSearch->click();
     TEasyPage* page = main->pgEasy;

@@ -132,8 +132,13 @@ private slots:
         setFixedText(o->excludedFolders[0], "/old/");
         o->excludedFolderInForce[0] = 1;
         setFixedText(o->textExclusions[0], "*.bak");
+        setFixedText(o->textExclusions[1], "*.old");
+        setFixedText(o->textExclusions[2], "core");
         TOptionsPage page(*o);
         page.showOptionsPage();
+        // Showing the record leaves it whole.
+        QCOMPARE(texts(*o), (QStringList{"*.bak", "*.old", "core"}));
+        QCOMPARE(page.exclFilesOpt->cellText(2), QString("core"));
         page.pgOptionsInner->setCurrentIndex(2);
         page.show();
         QCOMPARE(page.exclFilesOpt->rowCount(), 101);

@@ -183,9 +183,12 @@ QWidget* TOptionsPage::buildExclusions() {
     connect(btnExclFilesDefaults, &QPushButton::clicked, this, [this] {
         auto defaults = std::make_unique<TOptions>();
         defaultOptions(*defaults);
-        exclFilesOpt->clearPatterns();
-        for (int i = 0; i < textExclusionCount(*defaults); ++i)
-            exclFilesOpt->setCellText(i, QString::fromUtf8(defaults->textExclusions[i]));
+        {
+            const QSignalBlocker quiet(exclFilesOpt);
+            exclFilesOpt->clearPatterns();
+            for (int i = 0; i < textExclusionCount(*defaults); ++i)
+                exclFilesOpt->setCellText(i, QString::fromUtf8(defaults->textExclusions[i]));
+        }
         collectExclFiles();
     });
 
@@ -294,9 +297,13 @@ void TOptionsPage::showOptionsPage() {
             if (gridExcl->rowPath(r) == path || gridExcl->rowPath(r) == path + '/')
                 gridExcl->setRowChecks(r, o_.excludedFolderInForce[i] != 0, o_.excludedFolderSubfolders[i] != 0);
     }
-    exclFilesOpt->clearPatterns();
-    for (int i = 0; i < textExclusionCount(o_); ++i)
-        exclFilesOpt->setCellText(i, QString::fromUtf8(o_.textExclusions[i]));
+    {
+        // Filling the grid must not collect it into the record half filled.
+        const QSignalBlocker quiet(exclFilesOpt);
+        exclFilesOpt->clearPatterns();
+        for (int i = 0; i < textExclusionCount(o_); ++i)
+            exclFilesOpt->setCellText(i, QString::fromUtf8(o_.textExclusions[i]));
+    }
     gridExcl->fitColumns();
     gridArchives->setFixedWidth(gridArchives->horizontalHeader()->length() + 5);
     gridArchives->setFixedHeight(gridArchives->horizontalHeader()->height() +

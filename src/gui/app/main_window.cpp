@@ -20,8 +20,11 @@
 #include "gui/listview/hdl_file_list.h"
 #include "gui/pages/dup_notice.h"
 #include "gui/pages/easy_page.h"
+#include "gui/pages/folder_grid.h"
 #include "gui/pages/ext_page.h"
 #include "gui/pages/options_page.h"
+#include "gui/pages/dupset_page.h"
+#include "core/duplicates/dup_set.h"
 #include "gui/pages/sel_dir.h"
 #include "gui/pages/text_options.h"
 
@@ -69,7 +72,8 @@ QString modeName(int mode) {
     }
 }
 
-TfrmMain::TfrmMain() : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique<ExtPar>()) {
+TfrmMain::TfrmMain()
+    : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique<ExtPar>()), dupSet_(std::make_unique<DupSetPar>()) {
     setObjectName("frmMain");
     helpFile = QString::fromStdString(platform::programFolder()) + "Ferrant.html";
     buildWindow();
@@ -89,6 +93,8 @@ TfrmMain::TfrmMain() : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique
     extPage->setChooseFolder(pgEasy->chooseFolder);
     extPage->setRecord(ext_.get());
     optionsPage->pickFolders = pgEasy->pickFolders;
+    dupSetPage->pickFolders = pgEasy->pickFolders;
+    dupSetPage->setChooseFolder(pgEasy->chooseFolder);
     optionsPage->trayChanged = [this] { updateTray(); };
     optionsPage->rereadOptions = [] { loadOptions(); };
     for (QWidget* w : findChildren<QWidget*>())
@@ -192,7 +198,7 @@ void TfrmMain::buildWindow() {
     pgExtended = extPage = new TExtPage(pgMain);
     pgList = new TFoundPage(pgMain);
     pgOptions = optionsPage = new TOptionsPage(options(), pgMain);
-    pgDupSet = placeholderPage("pgDupSet", "Dup.Files by Set");
+    pgDupSet = dupSetPage = new TDupSetPage(pgMain);
     pgDisks = placeholderPage("pgDisks", "Disks Overview");
     pgMain->addTab(pgEasy, "Search Parameters");
     pgMain->addTab(pgExtended, "Ext.Parameters");
@@ -236,6 +242,8 @@ void TfrmMain::buildWindow() {
     connect(pgEasy->btnTextChange, &QPushButton::clicked, this, &TfrmMain::openTextOptions);
     connect(pgEasy->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10041); });
     connect(pgList->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10043); });
+    connect(dupSetPage->btnSearch, &QPushButton::clicked, this, &TfrmMain::btnSearchDupClick);
+    connect(dupSetPage->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10041); });
     connect(optionsPage->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10045); });
     connect(extPage->btnSearch, &QPushButton::clicked, this, &TfrmMain::btnSearchExtClick);
     connect(extPage->btnTextChange, &QPushButton::clicked, this, &TfrmMain::openTextOptions);
@@ -284,6 +292,7 @@ void TfrmMain::FormCreate() {
 void TfrmMain::FormClose() {
     closed_ = true;
     saveOptions();
+    if (mode_ == 4) saveDupSetPar();
     if (mode_ >= 1 && mode_ <= 3) {
         saveEasyPar();
         SaveExtPar(true);
@@ -394,6 +403,7 @@ bool TfrmMain::foundTabKept() const {
 void TfrmMain::leaveMode() {
     sysPanel->hide();
     if (mode_ == -1) return;
+    if (mode_ == 4) saveDupSetPar();
     if (mode_ >= 1 && mode_ <= 3) {
         saveEasyPar();
         SaveExtPar(true);
@@ -468,6 +478,27 @@ void TfrmMain::showDupSetPages() {
     setTabShown(pgList, foundTabKept());
     setTabShown(pgDupSet, true);
     pgMain->setCurrentWidget(pgDupSet);
+    pgDupSetShow();
+}
+
+void TfrmMain::pgDupSetShow() {
+    if (!pgMain->isVisible() || mode_ != 4) return;
+    dupSetPage->setPatternRows();
+    TIni* store = settingsStore();
+    if (store && store->ReadBlock("DupSet", dupSet_.get(), sizeof(DupSetPar))) {
+        dupSetPage->showRecord(*dupSet_);
+    } else {
+        std::memset(dupSet_.get(), 0, sizeof(DupSetPar));
+        dupSetPage->showRecord(*dupSet_);
+        dupSetPage->applyDefaults();
+    }
+}
+
+void TfrmMain::saveDupSetPar() {
+    dupSetPage->collect(*dupSet_);
+    TIni* store = settingsStore();
+    if (!store || !store->WriteBlock("DupSet", dupSet_.get(), sizeof(DupSetPar)))
+        ShowError("Error in ini.save, saveDupSetPar()");
 }
 
 void TfrmMain::saveSearchActivePage(const QString& pageName) {
@@ -584,6 +615,7 @@ void TfrmMain::openTextOptions() {
 
 void TfrmMain::closePageArea() {
     pgMain->hide();
+    if (mode_ == 4) saveDupSetPar();
     if (mode_ >= 1 && mode_ <= 3) {
         saveEasyPar();
         SaveExtPar(true);
@@ -647,6 +679,18 @@ void TfrmMain::btnSearchExtClick() {
     *slot = std::move(job);
     current_ = slot->get();
     listView_ = std::make_unique<ThdlFileList>(current_->mode, *pgList, mode_ == 3 ? &ext_->textPar : nullptr);
+    current_->Go();
+}
+
+void TfrmMain::btnSearchDupClick() {
+    saveDupSetPar();
+    if (!checkDupSetPar(*dupSet_, dupSetPage->dupSourcePaths->anySearchChecked(),
+                        dupSetPage->dupSearchPaths->anySearchChecked()))
+        return;
+    freeJobs();
+    jobDupSet_ = std::make_unique<TDupSet>(*dupSet_, *easy_);
+    current_ = jobDupSet_.get();
+    listView_ = std::make_unique<ThdlFileList>(current_->mode, *pgList, nullptr);
     current_->Go();
 }
 

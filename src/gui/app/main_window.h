@@ -22,6 +22,7 @@ namespace ferrant {
 class TFunc;
 struct EasyPar;
 struct ExtPar;
+struct DupSetPar;
 struct TextPar;
 } // namespace ferrant
 
@@ -30,6 +31,7 @@ namespace ferrant::gui {
 class TEasyPage;
 class TExtPage;
 class TOptionsPage;
+class TDupSetPage;
 class TFoundPage;
 class ThdlFileList;
 
@@ -71,6 +73,13 @@ public:
     // --- Searches ---
     void btnSearchClick();
     void btnSearchExtClick();
+    // Collects "Dup.Files by Set", checks it, and starts the comparison of the two folder sets.
+    void btnSearchDupClick();
+    // Collects "Dup.Files by Set" into its record and writes block "DupSet".
+    void saveDupSetPar();
+    // The show step of "Dup.Files by Set": its record read (or its defaults) and shown.
+    void pgDupSetShow();
+    DupSetPar& dupSet() { return *dupSet_; }
     void freeJobs();
     TFunc* currentJob() const { return current_; }
     bool currentJobThreaded() const;
@@ -92,6 +101,7 @@ public:
     TEasyPage* pgEasy;
     TExtPage* extPage = nullptr;         // the page of pgExtended
     TOptionsPage* optionsPage = nullptr; // the page of pgOptions
+    TDupSetPage* dupSetPage = nullptr;   // the page of pgDupSet
     QWidget *pgExtended, *pgOptions, *pgDupSet, *pgDisks;
     TFoundPage* pgList;
     QGroupBox* sysPanel;
@@ -139,6 +149,7 @@ private:
     int mode_ = -1;
     std::unique_ptr<EasyPar> easy_;
     std::unique_ptr<ExtPar> ext_;
+    std::unique_ptr<DupSetPar> dupSet_;
     // The job slots, freed in this order.
     std::unique_ptr<TFunc> jobFind_, jobSame_, jobText_, jobLarge_, jobDupSet_;
     TFunc* current_ = nullptr;

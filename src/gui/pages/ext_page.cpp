@@ -7,6 +7,7 @@
 #include "core/settings/param_sets.h"
 #include "gui/app/widget_names.h"
 #include "gui/pages/bold_caption.h"
+#include "gui/pages/page_parts.h"
 #include "gui/pages/dup_boxes.h"
 #include "gui/pages/ext_rules.h"
 #include "gui/pages/file_date.h"
@@ -25,39 +26,6 @@ namespace ferrant::gui {
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* objectName, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    nameWidget(b, objectName, caption);
-    return b;
-}
-
-QCheckBox* box(QWidget* parent, const char* objectName, const QString& caption) {
-    auto* b = new QCheckBox(caption, parent);
-    nameWidget(b, objectName, caption);
-    boldWhileChecked(b);
-    return b;
-}
-
-// A grid with its heading above and its buttons at its right.
-QWidget* gridBlock(QWidget* parent, const QString& heading, QWidget* grid, std::initializer_list<QPushButton*> buttons) {
-    auto* block = new QWidget(parent);
-    auto* label = new QLabel(heading, block);
-    label->setBuddy(grid);
-    auto* side = new QVBoxLayout;
-    for (QPushButton* b : buttons)
-        side->addWidget(b);
-    side->addStretch();
-    auto* line = new QHBoxLayout;
-    line->addWidget(grid, 1);
-    line->addLayout(side);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(label);
-    layout->addLayout(line, 1);
-    grid->setMinimumHeight(70);
-    return block;
-}
-
 QString qText(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -73,11 +41,11 @@ TExtPage::TExtPage(QWidget* parent) : QWidget(parent) {
     buildGrids();
     buildFilterGroups();
     buildSaveLoad();
-    btnSearch = button(this, "btnSearchExt", "&Search");
+    btnSearch = pageButton(this, "btnSearchExt", "&Search");
     btnSearch->setDefault(true);
     btnSearch->setAutoDefault(true);
-    btnDefaults = button(this, "btnExtDefaults", "Restore default entries");
-    btnHelp = button(this, "btnExtHelp", "Help");
+    btnDefaults = pageButton(this, "btnExtDefaults", "Restore default entries");
+    btnHelp = pageButton(this, "btnExtHelp", "Help");
     layOut();
     grpDuplicates->hide();
     grpText->hide();
@@ -89,12 +57,12 @@ void TExtPage::buildGrids() {
     extExclFiles = new TPatternGrid("extExclFiles", "Exclude Files", true, this);
     extPaths = new TFolderGrid("extPaths", "Search Drives/Folders", "Search", true, this);
     extExclPaths = new TFolderGrid("extExclPaths", "Exclude Drives/Folders", "Excl.", true, this);
-    btnFilesRemove = button(this, "btnExtFilesRemove", "Remove");
-    btnExclFilesRemove = button(this, "btnExtExclFilesRemove", "Remove");
-    btnPathsAdd = button(this, "btnExtPathsAdd", "Add");
-    btnPathsRemove = button(this, "btnExtPathsRemove", "Remove");
-    btnExclPathsAdd = button(this, "btnExtExclPathsAdd", "Add");
-    btnExclPathsRemove = button(this, "btnExtExclPathsRemove", "Remove");
+    btnFilesRemove = pageButton(this, "btnExtFilesRemove", "Remove");
+    btnExclFilesRemove = pageButton(this, "btnExtExclFilesRemove", "Remove");
+    btnPathsAdd = pageButton(this, "btnExtPathsAdd", "Add");
+    btnPathsRemove = pageButton(this, "btnExtPathsRemove", "Remove");
+    btnExclPathsAdd = pageButton(this, "btnExtExclPathsAdd", "Add");
+    btnExclPathsRemove = pageButton(this, "btnExtExclPathsRemove", "Remove");
     connect(btnFilesRemove, &QPushButton::clicked, extFiles, &TPatternGrid::removeSelectedRows);
     connect(btnExclFilesRemove, &QPushButton::clicked, extExclFiles, &TPatternGrid::removeSelectedRows);
     connect(btnPathsRemove, &QPushButton::clicked, extPaths, &TFolderGrid::removeSelectedRows);
@@ -120,12 +88,12 @@ void TExtPage::buildFilterGroups() {
     grpSize->setObjectName("grpSize");
     lSize1 = summaryLine(grpSize, "lSize1");
     lSize2 = summaryLine(grpSize, "lSize2");
-    btnSizeChange = button(grpSize, "btnSizeChange", "Change...");
+    btnSizeChange = pageButton(grpSize, "btnSizeChange", "Change...");
     grpDate = new QGroupBox("File Modification Date", this);
     grpDate->setObjectName("grpDate");
     lDate1 = summaryLine(grpDate, "lDate1");
     lDate2 = summaryLine(grpDate, "lDate2");
-    btnDateChange = button(grpDate, "btnDateChange", "Change...");
+    btnDateChange = pageButton(grpDate, "btnDateChange", "Change...");
     for (auto [group, a, b, change] : {std::tuple{grpSize, lSize1, lSize2, btnSizeChange},
                                        std::tuple{grpDate, lDate1, lDate2, btnDateChange}}) {
         auto* layout = new QVBoxLayout(group);
@@ -138,10 +106,10 @@ void TExtPage::buildFilterGroups() {
 
     grpAttr = new QGroupBox("File Attributes", this);
     grpAttr->setObjectName("grpAttr");
-    cbArchive = box(grpAttr, "cbArchive", "archive");
-    cbReadOnly = box(grpAttr, "cbReadOnly", "read-only");
-    cbHidden = box(grpAttr, "cbHidden", "hidden");
-    cbSystem = box(grpAttr, "cbSystem", "system");
+    cbArchive = optionBox(grpAttr, "cbArchive", "archive");
+    cbReadOnly = optionBox(grpAttr, "cbReadOnly", "read-only");
+    cbHidden = optionBox(grpAttr, "cbHidden", "hidden");
+    cbSystem = optionBox(grpAttr, "cbSystem", "system");
     auto* attrLayout = new QGridLayout(grpAttr);
     attrLayout->addWidget(cbArchive, 0, 0);
     attrLayout->addWidget(cbReadOnly, 0, 1);
@@ -152,9 +120,9 @@ void TExtPage::buildFilterGroups() {
 
     grpDuplicates = new QGroupBox("Duplicate Files", this);
     grpDuplicates->setObjectName("grpExtDuplicates");
-    cbSameContent = box(grpDuplicates, "cbExtSameContent", "Same Content");
-    cbSameName = box(grpDuplicates, "cbExtSameName", "Same Filename");
-    cbIgnoreExt = box(grpDuplicates, "cbExtIgnoreExt", "Ignore File extension");
+    cbSameContent = optionBox(grpDuplicates, "cbExtSameContent", "Same Content");
+    cbSameName = optionBox(grpDuplicates, "cbExtSameName", "Same Filename");
+    cbIgnoreExt = optionBox(grpDuplicates, "cbExtIgnoreExt", "Ignore File extension");
     auto* dupLayout = new QHBoxLayout(grpDuplicates);
     for (QCheckBox* b : {cbSameContent, cbSameName, cbIgnoreExt})
         dupLayout->addWidget(b);
@@ -166,7 +134,7 @@ void TExtPage::buildFilterGroups() {
     edTextLine = new QLineEdit(grpText);
     nameWidget(edTextLine, "edExtText", "Text to be searched");
     edTextLine->setReadOnly(true);
-    btnTextChange = button(grpText, "btnExtTextChange", "Change...");
+    btnTextChange = pageButton(grpText, "btnExtTextChange", "Change...");
     auto* textLayout = new QHBoxLayout(grpText);
     textLayout->addWidget(edTextLine, 1);
     textLayout->addWidget(btnTextChange);

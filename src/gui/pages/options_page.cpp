@@ -3,6 +3,7 @@
 #include "core/settings/options.h"
 #include "gui/app/widget_names.h"
 #include "gui/pages/bold_caption.h"
+#include "gui/pages/page_parts.h"
 #include "gui/pages/folder_grid.h"
 #include "gui/pages/pattern_grid.h"
 
@@ -21,12 +22,6 @@ namespace {
 
 const char* const kArchiveNames[kArchiveTypes] = {"ZIP", "CAB", "ARJ", "LZH", "RAR", "TAR", "7Z"};
 
-QPushButton* button(QWidget* parent, const char* objectName, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    nameWidget(b, objectName, caption);
-    return b;
-}
-
 void setStruck(QTableWidgetItem* item, bool struck) {
     QFont f = item->font();
     f.setItalic(struck);
@@ -43,8 +38,8 @@ TOptionsPage::TOptionsPage(TOptions& o, QWidget* parent) : QWidget(parent), o_(o
     pgOptionsInner->addTab(buildGeneral(), "General");
     pgOptionsInner->addTab(buildArchives(), "Archives");
     pgOptionsInner->addTab(buildExclusions(), "Exclusions");
-    btnRestoreAll = button(this, "btnRestoreAll", "Restore ALL previous settings");
-    btnHelp = button(this, "btnOptionsHelp", "Help");
+    btnRestoreAll = pageButton(this, "btnRestoreAll", "Restore ALL previous settings");
+    btnHelp = pageButton(this, "btnOptionsHelp", "Help");
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(btnRestoreAll);
     bottom->addStretch();
@@ -140,16 +135,16 @@ QWidget* TOptionsPage::buildExclusions() {
     gridExcl->viewport()->setAcceptDrops(false);
     gridExcl->chooseFromRowFolder = false;
     heading->setBuddy(gridExcl);
-    btnExclDefaults = button(page, "btnExclDefaults", "Defaults");
+    btnExclDefaults = pageButton(page, "btnExclDefaults", "Defaults");
     btnExclDefaults->setToolTip("Set default entries");
-    btnExclAdd = button(page, "btnExclAdd", "Add");
-    btnExclRemove = button(page, "btnExclRemove", "Remove");
+    btnExclAdd = pageButton(page, "btnExclAdd", "Add");
+    btnExclRemove = pageButton(page, "btnExclRemove", "Remove");
 
     auto* group = new QGroupBox("Files to be excluded from Text Search", page);
     group->setObjectName("grpExclFiles");
     exclFilesOpt = new TPatternGrid("exclFilesOpt", group->title(), true, group);
-    btnExclFilesDefaults = button(group, "btnExclFilesDefaults", "Defaults");
-    btnExclFilesRemove = button(group, "btnExclFilesRemove", "Remove");
+    btnExclFilesDefaults = pageButton(group, "btnExclFilesDefaults", "Defaults");
+    btnExclFilesRemove = pageButton(group, "btnExclFilesRemove", "Remove");
     lExclNote = new QLabel("All files or file-extensions listed on the left will be excluded from text searches, "
                            "potentially increasing search speed. Files within archives (e.g. ZIP) will still be "
                            "searched depending on the archive options for text searches. This exclusion-list is "

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sorts a list of realistic found-file records by kinds 2, 1 and 6 and compares each sort's wall
-# time with copying the same list file with cp, in the same run; then the same sorts with a
-# 64 MiB budget (many runs). Peak memory is the sorting process's VmHWM.
+# time with copying the same list file with cp, in the same run: at the default budget, at a
+# 16 MiB and at a 64 MiB budget (set through FERRANT_SORT_MEMORY, as a user would). Peak memory
+# is the sorting process's VmHWM. The last lines hold the figures against their targets: the
+# default budget at most 3 x cp, 16 MiB at most 5 x cp, the default no slower than 64 MiB.
 #
 #   bench/sort/run.sh [build folder] [records] [tree]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build}
-records=${2:-1000000}
+records=${2:-2000000}
 tree=${3:-/usr}
 bin=$build/bench/sort_bench
 # shellcheck source=bench/lib.sh
@@ -33,25 +35,49 @@ copy_ms() {
 }
 
 reps=${REPS:-3}
+declare -A sortms copyms
+# run KIND [BUDGET MiB]: REPS sorts, each after a cp; the first result is checked (order, same
+# records). Leaves the medians in sortms/copyms["KIND BUDGET"].
 run() {
     local kind=$1 budget=${2:-}
-    local times=() copies=() peak=0 line ms p bmib
+    local times=() copies=() peak=0 line ms p bmib r
+    local env=(env -u FERRANT_SORT_MEMORY)
+    [[ -n $budget ]] && env=(env FERRANT_SORT_MEMORY=$((budget << 20)))
     for ((r = 0; r < reps; r++)); do
         copies+=("$(copy_ms)")
-        line=$("$bin" sort "$kind" "$list" "$work/sorted.dat" $budget)
+        line=$("${env[@]}" "$bin" sort "$kind" "$list" "$work/sorted.dat")
         ms=${line#ms=}; ms=${ms%% *}
         p=${line#*peak_kib=}; p=${p%% *}
         bmib=${line##*budget_mib=}
         times+=("$ms")
         ((p > peak)) && peak=$p
-        "$bin" check "$kind" "$list" "$work/sorted.dat" >/dev/null
+        ((r == 0)) && "$bin" check "$kind" "$list" "$work/sorted.dat" >/dev/null
         rm -f "$work/sorted.dat"
     done
-    awk -v k="$kind" -v ms="$(median "${times[@]}")" -v cp="$(median "${copies[@]}")" -v peak="$peak" \
-        -v b="$bmib" -v all="${times[*]}" 'BEGIN {
-        printf "kind %s budget %4d MiB: sort %5d ms = %.2f x cp (%d ms)  peak %4d MiB (limit %d MiB)  [%s]\n",
-               k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, b + 64, all }'
+    sortms["$kind ${budget:-default}"]=$(median "${times[@]}")
+    copyms["$kind ${budget:-default}"]=$(median "${copies[@]}")
+    awk -v k="$kind" -v ms="${sortms["$kind ${budget:-default}"]}" -v cp="${copyms["$kind ${budget:-default}"]}" \
+        -v peak="$peak" -v b="$bmib" -v all="${times[*]}" 'BEGIN {
+        printf "kind %s budget %4d MiB: sort %5d ms = %.2f x cp (%d ms)  peak %4d MiB  [%s]\n",
+               k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, all }'
 }
-echo "median of $reps runs each, cp measured before every sort; every result checked (order, same records)"
-for kind in 2 1 6; do run $kind; done
-for kind in 2 1 6; do run $kind 64; done
+echo "median of $reps runs each, cp measured before every sort; the first result of each checked"
+for budget in "" 16 64; do
+    for kind in 2 1 6; do run $kind $budget; done
+done
+
+# The sum over the three kinds, against the sum of the copies measured beside them.
+total() {
+    local what=$1 budget=$2 kind sum=0
+    for kind in 2 1 6; do
+        if [[ $what == sort ]]; then sum=$((sum + sortms["$kind $budget"])); else sum=$((sum + copyms["$kind $budget"])); fi
+    done
+    echo "$sum"
+}
+echo
+d=$(ratio "$(total sort default)" "$(total copy default)")
+s16=$(ratio "$(total sort 16)" "$(total copy 16)")
+vs64=$(ratio "$(total sort default)" "$(total sort 64)")
+echo "default budget:   $d x cp   (target at most 3: $(verdict "$d" 3))"
+echo "16 MiB budget:    $s16 x cp   (target at most 5: $(verdict "$s16" 5))"
+echo "default / 64 MiB: $vs64      (target at most 1.0: $(verdict "$vs64" 1.0))"

@@ -72,7 +72,9 @@ TEST_F(CliFindIntegrity, ClosedStandardStreamsNeverWriteIntoTheStore) {
 // A file size limit stands in for a full disk: the list files cannot grow past it (the signal it
 // would send is ignored, so writes fail with EFBIG).
 TEST_F(CliFindIntegrity, AListThatCannotGrowIsAFailureNotAShortResult) {
-    addMany("many", 5200); // past the 5000 records a list keeps in memory
+    // Past the 5000 records a list keeps in memory and the about 1,300 (1 MiB) it collects before it
+    // writes them to its file as one block.
+    addMany("many", 6600);
     for (const std::string threads : {"--single-thread", ""}) {
         TCliResult r = box.runShell("trap '' XFSZ; ulimit -f 200; " + program() + " find " + threads + " " +
                                     shellQuote(root));
@@ -84,7 +86,7 @@ TEST_F(CliFindIntegrity, AListThatCannotGrowIsAFailureNotAShortResult) {
 }
 
 TEST_F(CliFindIntegrity, AFullTemporaryFolderSaysDiskIsFull) {
-    addMany("many", 5200);
+    addMany("many", 6600); // past the memory part and the first block, as above
     const std::string small = box.tree.addFolder("small");
     TTmpfsMount mount(box, small, "256k");
     if (!mount.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";

@@ -288,7 +288,8 @@ TEST_F(CliFind, ProgressLineOnlyWhileStderrIsATerminal) {
 TEST_F(CliFind, CtrlCStopsARunningSearch) {
     add("a/x.txt");
     add("b/y.txt");
-    // Another instance holds every turn, so the workers wait until Ctrl-C stops them. Other
+    // Another instance holds every turn, so the second worker waits until Ctrl-C stops it (the
+    // first needs no shared turn). Other
     // running instances could hand a turn on meanwhile: wait until this test is the only one.
     platform::TSharedSemaphore turns("mySemaphore_frn", 1);
     for (int i = 0; i < 200 && turns.openers() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -301,8 +302,9 @@ TEST_F(CliFind, CtrlCStopsARunningSearch) {
                      shellQuote(root) + " & pid=$!; sleep 0.5; kill -INT $pid; wait $pid");
     for (int i = 0; i < held; ++i)
         turns.release();
-    EXPECT_EQ(r.exitCode, 130) << r.err; // stopped before any worker had a turn: nothing found, and partial
-    EXPECT_NE(r.err.find("No files found."), std::string::npos) << r.err;
+    // The second worker would have waited for ever: the run ended because Ctrl-C stopped it.
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_EQ(r.out.find("y.txt"), std::string::npos) << r.out; // stopped before its turn came
 }
 
 } // namespace

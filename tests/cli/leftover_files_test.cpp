@@ -61,8 +61,11 @@ protected:
     // Waits until a list file exists somewhere in the temporary folder.
     bool waitForListFile() const {
         for (int i = 0; i < 500; ++i) {
-            for (const auto& e : fs::recursive_directory_iterator(box.tmp)) {
-                const std::string name = e.path().filename().string();
+            // The run makes and removes entries meanwhile: one that vanishes under the walk ends
+            // this look, not the test.
+            std::error_code ec;
+            for (fs::recursive_directory_iterator it(box.tmp, ec), end; !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
                 if (name.rfind("FRN", 0) == 0 && name.ends_with(".TMP")) return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

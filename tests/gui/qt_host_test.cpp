@@ -75,14 +75,18 @@ private slots:
 
     void messageBoxesShowTheirTextAndAnswer() {
         TModalWatcher watcher;
-        watcher.script({QMessageBox::Yes, QMessageBox::No, QMessageBox::YesToAll});
+        watcher.script({QMessageBox::Yes, QMessageBox::No, QMessageBox::YesToAll, QMessageBox::NoToAll,
+                        QMessageBox::Cancel});
         QVERIFY(uiHost().askYesNo("first?"));
         QVERIFY(!uiHost().askYesNo("second?"));
-        auto* host = dynamic_cast<TQtHost*>(&uiHost());
-        QVERIFY(host);
-        QCOMPARE(host->askYesNoAll("third?"), TYesNoAll::All);
+        QCOMPARE(uiHost().askYesNoAll("Delete?", "/d/a.txt"), kAnswerYesToAll);
+        QCOMPARE(uiHost().askYesNoAll("Delete?", "/d/b.txt"), kAnswerNoToAll);
+        QCOMPARE(uiHost().askOverwrite("a.txt", "10 bytes", "20 bytes"), kAnswerCancel);
         uiHost().showError("broken");
-        QCOMPARE(watcher.texts(), (QStringList{"first?", "second?", "third?", "broken"}));
+        QCOMPARE(watcher.texts().size(), 6);
+        QCOMPARE(watcher.texts()[2], QString("Delete?\n\n/d/a.txt"));
+        QVERIFY(watcher.texts()[4].contains("a.txt") && watcher.texts()[4].contains("20 bytes"));
+        QCOMPARE(watcher.texts()[5], QString("broken"));
     }
 };
 

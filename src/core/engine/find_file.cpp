@@ -2,7 +2,6 @@
 
 #include "core/platform/oledate.h"
 
-
 namespace ferrant {
 
 double entryDate(std::int64_t seconds, std::int64_t nanoseconds) {
@@ -45,21 +44,32 @@ bool TmyFindFile::readStat() {
     return statOk_;
 }
 
-std::uint32_t TmyFindFile::attributes() const {
-    std::uint32_t a = dir_.isFolder() ? kAttrDirectory : kAttrArchive;
-    const std::string_view n = name();
-    if (!n.empty() && n.front() == '.') a |= kAttrHidden;
-    if (statRead_ && statOk_ && !stat_.ownerWritable()) a |= kAttrReadOnly;
+namespace {
+
+std::uint32_t entryAttributes(std::string_view name, bool isFolder, const platform::TDirEntryStat* stat) {
+    std::uint32_t a = isFolder ? kAttrDirectory : kAttrArchive;
+    if (!name.empty() && name.front() == '.') a |= kAttrHidden;
+    if (stat != nullptr && !stat->ownerWritable()) a |= kAttrReadOnly;
     return a;
+}
+
+} // namespace
+
+std::uint32_t TmyFindFile::attributes() const {
+    return entryAttributes(name(), dir_.isFolder(), statRead_ && statOk_ ? &stat_ : nullptr);
+}
+
+void fillFoundEntry(FoundEntry& entry, std::string_view name, bool isFolder, const platform::TDirEntryStat* stat) {
+    setShortString(entry.name, sizeof entry.name, kMaxNameLength, name);
+    entry.size = stat ? stat->size : 0;
+    entry.date = stat ? entryDate(stat->mtimeSeconds, stat->mtimeNanoseconds) : platform::noDate();
+    entry.attributes = entryAttributes(name, isFolder, stat);
+    entry.inArchive = 0;
 }
 
 void TmyFindFile::fillEntry(FoundEntry& entry) {
     const bool ok = readStat();
-    setShortString(entry.name, sizeof entry.name, kMaxNameLength, name());
-    entry.size = ok ? stat_.size : 0;
-    entry.date = ok ? entryDate(stat_.mtimeSeconds, stat_.mtimeNanoseconds) : platform::noDate();
-    entry.attributes = attributes();
-    entry.inArchive = 0;
+    fillFoundEntry(entry, name(), dir_.isFolder(), ok ? &stat_ : nullptr);
 }
 
 } // namespace ferrant

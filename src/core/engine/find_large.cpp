@@ -122,6 +122,7 @@ void TFindLarge::Finish() {
     bool windowOpen = true;
     try {
         if (multiThreaded && supervisor_) supervisor_->ShowCounters();
+        reportNotEntered();
         if (kept_.Count() > 0) {
             foundCount = 0;
             foundSize = 0;

@@ -62,6 +62,8 @@ void TFunc::freeWorkers() {
 
 void TFunc::zeroCounters() {
     foundCount = foundSize = visitedCount = folderCount = 0;
+    notEnteredCount = 0;
+    firstNotEntered.clear();
     deletedFiles = deletedBytes = 0;
 }
 
@@ -193,6 +195,16 @@ void TFunc::showFoundList() {
     uiHost().showFoundPage(labels);
 }
 
+void TFunc::reportNotEntered() {
+    if (notEnteredCount == 0) return;
+    const std::string text = "Not entered for want of file descriptors (a tree deeper than the open-file limit): " +
+                             getCountText(notEnteredCount) + (notEnteredCount == 1 ? " folder: " : " folders, the first: ") +
+                             firstNotEntered;
+    TUiHost& host = uiHost();
+    host.progressSetInfo(text);
+    host.progressSetStatus(text);
+}
+
 std::string TFunc::listError() const {
     std::lock_guard lock(listErrorMutex_);
     return listError_;
@@ -205,6 +217,7 @@ void TFunc::setListError(const std::string& text) {
 
 void TFunc::Finish() {
     if (multiThreaded && supervisor_) supervisor_->ShowCounters();
+    reportNotEntered();
     const std::string failure = listError();
     if (!failure.empty()) ShowError(failure);
     if (mode != kModeDupSetSub) {

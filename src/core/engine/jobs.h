@@ -130,12 +130,18 @@ public:
     std::int64_t foundSize = 0;
     std::int64_t visitedCount = 0;
     std::int64_t folderCount = 0;
+    // Folders the scan could not enter for want of file descriptors, and the first of them.
+    std::int64_t notEnteredCount = 0;
+    std::string firstNotEntered;
     std::int64_t deletedFiles = 0; // added to by the list view's delete operation
     std::int64_t deletedBytes = 0;
     // Found text lines of a text search (mode 3), kept by that job; 0 in every other job.
     std::int64_t foundTextLines = 0;
 
 protected:
+    // Finish's step for a scan that left folders out for want of file descriptors: one line in the
+    // progress window's info and status texts naming how many and the first.
+    void reportNotEntered();
     // Finish's step for a job that found nothing: text (a catalogue message) as the progress
     // window's info and status texts, Stop hidden and "Main Window" shown, the folder count shown.
     void showNothingFound(const std::string& text);

@@ -4,6 +4,8 @@
 #include "core/platform/mounts.h"
 #include "core/search/search_params.h"
 
+#include <algorithm>
+
 
 namespace ferrant {
 
@@ -33,11 +35,13 @@ void TFolderExclusions::prepare(const TOptions& options) {
 
 void TFolderExclusions::preparePseudoMounts() {
     mountKinds_.clear();
+    longestMount_ = 0;
     mounts_ = platform::readMounts();
     for (const platform::TMount& m : mounts_) {
         std::string dir = m.mountPoint;
         if (dir.empty() || dir.back() != '/') dir += '/';
         // Later lines of the mount table cover earlier ones at the same point.
+        longestMount_ = std::max(longestMount_, dir.size());
         mountKinds_[dir] = TMountKind{m.isPseudo, platform::shortReadMeansEnd(m.fsType)};
     }
 }

@@ -35,6 +35,7 @@ public:
     // The kind of the file system mounted at folder (trailing "/"), or nullptr when folder is no
     // mount point (it is then on its parent's file system).
     const TMountKind* mountAt(const std::string& folder) const {
+        if (folder.size() > longestMount_) return nullptr; // no need to hash a long path
         auto it = mountKinds_.find(folder);
         return it == mountKinds_.end() ? nullptr : &it->second;
     }
@@ -56,6 +57,7 @@ private:
     std::vector<TEntry> entries_;
     std::unordered_map<std::string, TMountKind> mountKinds_; // by mount point with a trailing "/"
     std::vector<platform::TMount> mounts_;
+    std::size_t longestMount_ = 0;
 };
 
 } // namespace ferrant

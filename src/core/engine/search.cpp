@@ -1,5 +1,7 @@
 #include "core/engine/search.h"
 
+#include "core/engine/walk_ahead.h"
+
 #include "core/engine/archive_hook.h"
 #include "core/engine/name_gate.h"
 #include "core/engine/scan_exclusions.h"
@@ -12,29 +14,24 @@
 
 namespace ferrant {
 
-// One level of the walk: its enumeration and its folder path (trailing "/"). Levels are kept
-// for the whole life of the scanner, so their buffers and texts are allocated once per depth.
-struct TScanLevel {
-    TmyFindFile find;
-    std::string folder;
-    bool any = false;            // the enumeration came back with an entry
-    bool shortReadIsEnd = false; // of the file system that holds the folder
-};
-
-// What one walk needs besides the scanner's fields: the prepared exclusions, the levels, the
-// reused entries and, while an archive is listed, the archive's entry and folder.
-class TScanWalkState {
+// What one walk needs besides the scanner's fields: the prepared exclusions, the walk's decisions
+// on folders and entries, the reused entries and, while an archive is listed, the archive's
+// entry and folder. The folder decisions are taken on the walk's planner thread, the entry plans
+// on its helper threads; everything else on the scanning thread.
+class TScanWalkState final : public TWalkRules {
 public:
     explicit TScanWalkState(TmySearch& s);
 
     void prepare();
     void scanTop(const std::string& folder, bool withSubfolders);
 
+    bool folderExcluded(const std::string& folder) override { return exclusions_.isExcluded(folder); }
+    bool skipSubfolder(const std::string& folder, bool& shortReadIsEnd) override;
+    std::uint8_t plan(std::string_view name, bool isFolder) const override;
+
 private:
-    TScanLevel& level(std::size_t depth);
     const TFolderExclusions::TMountKind* mountOf(const std::string& folder);
-    void scanLevel(std::size_t depth, bool withSubfolders);
-    void visitEntry(TScanLevel& level);
+    void visitEntry(const TWalkChunk& chunk, const TWalkEntry& e);
     bool textExcluded(std::string_view name) const;
     bool archiveCandidate(std::string_view name) const;
     void scanArchive(const std::string& folder, std::string_view name);
@@ -46,7 +43,6 @@ private:
     TmySearch& s_;
     TFolderExclusions exclusions_;
     TNameGate gate_;
-    std::vector<std::unique_ptr<TScanLevel>> levels_;
     const TArchiveHook* hook_ = nullptr;
     bool mountsRead_ = false;
 
@@ -54,6 +50,10 @@ private:
     bool skipHidden_ = false;
     bool skipZeroLength_ = false;
     bool textExclusionsOn_ = false;
+
+    // The folder the scanning thread is in (trailing "/"), and where each level of it ends.
+    std::string folder_;
+    std::vector<std::size_t> levelEnds_;
 
     FoundEntry entry_{};
     FoundEntry memberEntry_{};
@@ -118,26 +118,63 @@ void TScanWalkState::prepare() {
     gate_.prepare(s_.fromSimplePage_, s_.easy_, s_.ext_);
 }
 
-TScanLevel& TScanWalkState::level(std::size_t depth) {
-    while (levels_.size() <= depth)
-        levels_.push_back(std::make_unique<TScanLevel>());
-    return *levels_[depth];
-}
-
 void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
-    TScanLevel& top = level(0);
-    top.folder = folder;
-    if (top.folder.empty() || top.folder.back() != '/') top.folder += '/';
-    const TFolderExclusions::TMountKind kind = exclusions_.kindOfStartFolder(top.folder);
+    folder_ = folder;
+    if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+    const TFolderExclusions::TMountKind kind = exclusions_.kindOfStartFolder(folder_);
     if (kind.pseudo) return;
-    realTop_ = platform::resolvedPath(top.folder);
+    realTop_ = platform::resolvedPath(folder_);
     if (!realTop_.empty() && realTop_.back() != '/') realTop_ += '/';
-    if (realTop_ == top.folder) realTop_.clear();
-    topLength_ = top.folder.size();
-    top.shortReadIsEnd = kind.shortReadIsEnd;
-    top.any = top.find.findFirst(top.folder, top.shortReadIsEnd);
-    scanLevel(0, withSubfolders);
-    top.find.findClose();
+    if (realTop_ == folder_) realTop_.clear();
+    topLength_ = folder_.size();
+
+    // The walk hands out, in order, what the two passes over each folder meet: a folder's own
+    // entries first, then for each of its entries in turn a look by the subfolder pass, which
+    // enters the subfolders depth-first. The stop flag and the progress are looked at exactly
+    // where those passes look at them.
+    TWalkAhead walk(*this);
+    walk.start(folder_, withSubfolders, kind.shortReadIsEnd);
+    while (const TWalkChunk* chunk = walk.next()) {
+        for (const TWalkEvent& ev : chunk->events) {
+            for (std::uint64_t i = 0; i < ev.passedEntries; ++i) {
+                if (s_.stopped()) return;
+                if (s_.singleThread_) {
+                    progress();
+                    uiHost().processEvents();
+                }
+            }
+            switch (ev.kind) {
+            case TWalkEvent::TKind::Folder:
+                if (ev.depth == 0) {
+                    levelEnds_.clear();
+                } else {
+                    folder_.resize(levelEnds_[ev.depth - 1]);
+                    folder_.append(chunk->textOf(ev)).push_back('/');
+                }
+                levelEnds_.resize(ev.depth + 1);
+                levelEnds_[ev.depth] = folder_.size();
+                if (ev.any && s_.stopped()) return;
+                if (!ev.excluded && s_.onFolder_) s_.onFolder_(folder_);
+                break;
+            case TWalkEvent::TKind::Entries:
+                for (std::uint32_t i = ev.firstEntry; i < ev.endEntry; ++i) {
+                    progress();
+                    visitEntry(*chunk, chunk->entries[i]);
+                    if (s_.stopped()) return;
+                }
+                break;
+            case TWalkEvent::TKind::NotEntered:
+                s_.notEnteredCount.add();
+                if (s_.notEnteredCount == 1) {
+                    std::lock_guard lock(s_.notEnteredMutex_);
+                    s_.firstNotEntered_ = chunk->textOf(ev);
+                }
+                break;
+            case TWalkEvent::TKind::End:
+                break;
+            }
+        }
+    }
 }
 
 const TFolderExclusions::TMountKind* TScanWalkState::mountOf(const std::string& folder) {
@@ -146,41 +183,11 @@ const TFolderExclusions::TMountKind* TScanWalkState::mountOf(const std::string& 
     return exclusions_.mountAt(mountKey_);
 }
 
-// The folder of levels_[depth] is open and its first entry current (or it came back empty).
-void TScanWalkState::scanLevel(std::size_t depth, bool withSubfolders) {
-    TScanLevel& lv = level(depth);
-    const bool any = lv.any;
-    bool excluded = false;
-    if (any) {
-        if (s_.stopped()) return;
-        excluded = exclusions_.isExcluded(lv.folder);
-    }
-    if (!excluded) {
-        if (s_.onFolder_) s_.onFolder_(lv.folder);
-        for (bool more = any; more; more = lv.find.findNext()) {
-            progress();
-            visitEntry(lv);
-            if (s_.stopped()) return;
-        }
-    }
-    if (!withSubfolders) return;
-    for (bool more = lv.find.findAgain(); more; more = lv.find.findNext()) {
-        if (s_.stopped()) return;
-        if (s_.singleThread_) {
-            progress();
-            uiHost().processEvents();
-        }
-        if (!lv.find.isDir()) continue;
-        TScanLevel& child = level(depth + 1);
-        child.folder.assign(lv.folder).append(lv.find.name()).push_back('/');
-        const TFolderExclusions::TMountKind* mount = mountOf(child.folder);
-        if ((mount != nullptr && mount->pseudo) || exclusions_.isCoveredWithSubfolders(child.folder))
-            continue;
-        child.shortReadIsEnd = mount != nullptr ? mount->shortReadIsEnd : lv.shortReadIsEnd;
-        child.any = child.find.findFirstAt(lv.find, lv.find.name(), child.shortReadIsEnd);
-        scanLevel(depth + 1, true);
-        child.find.findClose();
-    }
+bool TScanWalkState::skipSubfolder(const std::string& folder, bool& shortReadIsEnd) {
+    const TFolderExclusions::TMountKind* mount = mountOf(folder);
+    if ((mount != nullptr && mount->pseudo) || exclusions_.isCoveredWithSubfolders(folder)) return true;
+    if (mount != nullptr) shortReadIsEnd = mount->shortReadIsEnd;
+    return false;
 }
 
 bool TScanWalkState::textExcluded(std::string_view name) const {
@@ -199,35 +206,40 @@ bool TScanWalkState::archiveCandidate(std::string_view name) const {
     return isExeExtension(ext) || hook_->acceptsExtension(*s_.options_, s_.mode_, ext);
 }
 
-void TScanWalkState::visitEntry(TScanLevel& lv) {
-    TmyFindFile& f = lv.find;
-    const bool isDir = f.isDir();
-    if (isDir && s_.options_->searchFolderNames == 0) return;
-    const std::string_view name = f.name();
-    if (skipHidden_ && name.front() == '.') return;
+std::uint8_t TScanWalkState::plan(std::string_view name, bool isFolder) const {
+    if (isFolder && s_.options_->searchFolderNames == 0) return kPlanSkip;
+    if (skipHidden_ && name.front() == '.') return kPlanSkip;
     // The system attribute is never set here, so the system-file exclusion never applies.
-    const bool archive = !isDir && archiveCandidate(name);
-    bool excludedByText = false;
+    const bool archive = !isFolder && archiveCandidate(name);
+    std::uint8_t flags = archive ? kPlanArchive : 0;
     if (textExclusionsOn_ && textExcluded(name)) {
-        excludedByText = true;
         const bool exempt = archive && hook_->acceptsExtension(*s_.options_, s_.mode_, extensionOf(name));
-        if (!exempt) return;
+        if (!exempt) return kPlanSkip;
+        flags |= kPlanTextExcluded;
     }
     // The gate, like the filter, tests the whole name on disk.
-    if (s_.nameGate_ && !archive && !gate_.passes(name)) {
-        // The filter rejects this name whatever the metadata says: do not read it.
-        if (s_.onVisit_) s_.onVisit_(lv.folder, name);
+    if (s_.nameGate_ && !archive && !gate_.passes(name))
+        return kPlanVisitOnly; // the filter rejects this name whatever the metadata says
+    return kPlanStat | flags;
+}
+
+void TScanWalkState::visitEntry(const TWalkChunk& chunk, const TWalkEntry& e) {
+    const std::uint8_t kind = e.plan & kPlanKindMask;
+    if (kind == kPlanSkip) return;
+    const std::string_view name = chunk.nameOf(e);
+    if (kind == kPlanVisitOnly) {
+        if (s_.onVisit_) s_.onVisit_(folder_, name);
         return;
     }
-    if (!f.readStat()) return; // vanished or replaced since it was listed
-    if (!isDir && skipZeroLength_ && f.stat().size == 0) return;
-    if (s_.onVisit_) s_.onVisit_(lv.folder, name);
-    f.fillEntry(entry_);
-    if (archive) scanArchive(lv.folder, name);
-    if (excludedByText) return;
+    if (!e.statOk) return; // vanished or replaced since it was listed
+    if (!e.isFolder && skipZeroLength_ && e.stat.size == 0) return;
+    if (s_.onVisit_) s_.onVisit_(folder_, name);
+    fillFoundEntry(entry_, name, e.isFolder, &e.stat);
+    if ((e.plan & kPlanArchive) != 0) scanArchive(folder_, name);
+    if ((e.plan & kPlanTextExcluded) != 0) return;
     s_.wholeName_ = name;
-    if (s_.onFilter_ && s_.onFilter_(entry_) && s_.onFound_) s_.onFound_(lv.folder, entry_, nullptr);
-    s_.wholeName_ = {}; // the listing's buffer moves on
+    if (s_.onFilter_ && s_.onFilter_(entry_) && s_.onFound_) s_.onFound_(folder_, entry_, nullptr);
+    s_.wholeName_ = {}; // the chunk's names go with it
 }
 
 void TScanWalkState::scanArchive(const std::string& folder, std::string_view name) {
@@ -313,6 +325,9 @@ void TmySearch::resetCounters() {
     foundSize.set(0);
     visitedCount.set(0);
     folderCount.set(0);
+    notEnteredCount.set(0);
+    std::lock_guard lock(notEnteredMutex_);
+    firstNotEntered_.clear();
 }
 
 void TmySearch::scanFolder(const std::string& folder, bool withSubfolders) {

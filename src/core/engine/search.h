@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +81,8 @@ public:
     void resetCounters();
 
     // Scans folder (with or without a trailing "/") and, when withSubfolders, all folders below it.
-    // Returns when done or stopped. A folder that cannot be read counts as empty. Symbolic links
+    // Returns when done or stopped. A folder that cannot be read counts as empty (one that cannot
+    // be entered for want of file descriptors is counted in notEnteredCount). Symbolic links
     // met on the way are never followed (a start folder given through one is); file systems
     // such as proc and sysfs are never entered, not even as the start folder. exclDirList, the
     // records and the options copy are read afresh at every call.
@@ -125,6 +127,13 @@ public:
     TScanCounter foundSize;    // their bytes
     TScanCounter visitedCount; // entries that passed the entry tests
     TScanCounter folderCount;  // folders scanned
+    // Folders the walk could not enter for want of file descriptors (a tree deeper than the
+    // open-file limit allows, whose kept ancestor could not be reopened), and the first of them.
+    TScanCounter notEnteredCount;
+    std::string firstNotEntered() const {
+        std::lock_guard lock(notEnteredMutex_);
+        return firstNotEntered_;
+    }
 
 private:
     friend class TScanWalkState;
@@ -139,6 +148,8 @@ private:
     bool singleThread_;
     bool nameGate_ = false;
     std::atomic<bool> stop_{false};
+    mutable std::mutex notEnteredMutex_; // a stopping worker reads the first path from another thread
+    std::string firstNotEntered_;
     std::string_view wholeName_; // of the entry being handed to the callbacks
 
     TVisitFn onVisit_;

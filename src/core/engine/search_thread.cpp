@@ -105,7 +105,7 @@ void TSearchThread::Execute() {
     bool turn = false;
     try {
         if (!isStopped() && scanner) {
-            if (supervisor) turn = supervisor->takeTurn(stopFlag);
+            if (supervisor) turn = supervisor->takeTurn(index, stopFlag);
             if (!isStopped()) scanGroup();
         }
     } catch (...) {
@@ -117,7 +117,7 @@ void TSearchThread::Execute() {
         done = true;
     }
     running = false;
-    if (turn) supervisor->giveTurn();
+    if (turn) supervisor->giveTurn(index);
     if (supervisor) supervisor->workerEnded();
 }
 
@@ -145,6 +145,8 @@ void TSearchThread::mergeCounters() {
         job->foundSize = scanner->foundSize;
         job->visitedCount = scanner->visitedCount;
         job->folderCount = scanner->folderCount;
+        job->notEnteredCount = scanner->notEnteredCount;
+        job->firstNotEntered = scanner->firstNotEntered();
         return;
     }
     std::lock_guard lock(scanLock());
@@ -153,6 +155,8 @@ void TSearchThread::mergeCounters() {
     job->foundSize += scanner->foundSize;
     job->visitedCount += scanner->visitedCount;
     job->folderCount += scanner->folderCount;
+    if (job->notEnteredCount == 0) job->firstNotEntered = scanner->firstNotEntered();
+    job->notEnteredCount += scanner->notEnteredCount;
     countersMerged = true;
 }
 

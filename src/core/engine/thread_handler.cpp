@@ -9,6 +9,7 @@
 #include "core/search/messages.h"
 #include "core/settings/options.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <string>
@@ -39,7 +40,8 @@ void setScanSemaphoreName(const std::string& name) {
 }
 
 TMyThreadHandler::TMyThreadHandler(TFunc& job, TSearchThrArray& workers, int limit)
-    : semaphore_(scanSemaphoreName(), limit), limit_(limit), job_(job), workers_(workers) {
+    : semaphore_(scanSemaphoreName(), limit), limit_(limit), freeTurns_(std::max(1, limit)), job_(job),
+      workers_(workers) {
     for (auto& worker : workers_) {
         worker->job = &job_;
         worker->supervisor = this;
@@ -59,12 +61,32 @@ void TMyThreadHandler::join() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-bool TMyThreadHandler::takeTurn(const std::atomic<bool>& workerStopped) {
-    return semaphore_.acquire(&workerStopped);
+bool TMyThreadHandler::takeTurn(int index, const std::atomic<bool>& workerStopped) {
+    {
+        std::unique_lock lock(turnsMutex_);
+        while (freeTurns_ == 0) {
+            if (workerStopped) return false;
+            turnFreed_.wait_for(lock, kPollGap);
+        }
+        if (workerStopped) return false;
+        --freeTurns_;
+    }
+    if (index == 0 || semaphore_.acquire(&workerStopped)) return true;
+    giveOwnTurn();
+    return false;
 }
 
-void TMyThreadHandler::giveTurn() {
-    semaphore_.release();
+void TMyThreadHandler::giveTurn(int index) {
+    if (index != 0) semaphore_.release();
+    giveOwnTurn();
+}
+
+void TMyThreadHandler::giveOwnTurn() {
+    {
+        std::lock_guard lock(turnsMutex_);
+        ++freeTurns_;
+    }
+    turnFreed_.notify_one();
 }
 
 void TMyThreadHandler::workerEnded() {

@@ -56,9 +56,11 @@ public:
     bool CombineLists();
 
     // A worker's turn: waits until one is free (true, give it back with giveTurn) or the worker
-    // was stopped while waiting (false).
-    bool takeTurn(const std::atomic<bool>& workerStopped);
-    void giveTurn();
+    // was stopped while waiting (false). At most limit workers of this job scan at once; all but
+    // the first (index 0) also take a turn of the shared semaphore, so that a job always makes
+    // progress however many turns other running instances hold.
+    bool takeTurn(int index, const std::atomic<bool>& workerStopped);
+    void giveTurn(int index);
     // A worker tells that it has ended its scan, so that the poll need not wait out its 50 ms.
     void workerEnded();
 
@@ -73,6 +75,7 @@ public:
     void join();
 
 private:
+    void giveOwnTurn();
     void startWorkers();
     bool anyRunning() const;
     void finishUp();
@@ -82,6 +85,10 @@ private:
 
     platform::TSharedSemaphore semaphore_;
     const int limit_;
+    // This job's own turns (limit of them).
+    std::mutex turnsMutex_;
+    std::condition_variable turnFreed_;
+    int freeTurns_;
     TFunc& job_;
     TSearchThrArray& workers_;
     std::mutex workersMutex_; // StopAll and the freeing of the workers never overlap

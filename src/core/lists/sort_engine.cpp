@@ -6,6 +6,7 @@
 #include "core/platform/rawfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,8 @@ std::mutex gJobsMutex;
 std::map<SSIHandle, std::unique_ptr<TSortJob>> gJobs;
 SSIHandle gNextHandle = 1;
 std::atomic<std::int64_t> gBudget{0};
+// Below this a budget would hold too few records to merge runs sensibly.
+constexpr std::int64_t kMinSortBudget = 64 << 10;
 
 // The details of the last error of each code on this thread, for SSIGetErrorMessage.
 thread_local std::map<std::int32_t, std::string> tLastDetail;
@@ -88,6 +91,14 @@ std::int64_t sortMemoryBudget() {
     const std::int64_t set = gBudget.load();
     if (set > 0)
         return set;
+    if (const char* env = std::getenv("FERRANT_SORT_MEMORY"); env != nullptr && *env != '\0') {
+        char* end = nullptr;
+        errno = 0;
+        const long long bytes = std::strtoll(env, &end, 10);
+        // A value that is not a plain number of bytes is ignored rather than guessed at.
+        if (errno == 0 && *end == '\0' && bytes > 0)
+            return std::max<std::int64_t>(bytes, kMinSortBudget);
+    }
     const std::int64_t quarter = platform::availableMemory() / 4;
     return std::clamp<std::int64_t>(quarter, 16ll << 20, 1ll << 30);
 }

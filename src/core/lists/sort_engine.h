@@ -58,8 +58,10 @@ std::int32_t SSIFree(SSIHandle handle);
 // this thread carries its details (the line, the file).
 std::int32_t SSIGetErrorMessage(std::int32_t code, char* buffer, std::int32_t* length);
 
-// The memory budget of a sort in bytes. 0 (the default) means a quarter of the available memory,
-// at most 1 GiB and at least 16 MiB; tests set small budgets to force many runs.
+// The memory budget of a sort in bytes. A budget set here wins; 0 (the default) means the
+// environment variable FERRANT_SORT_MEMORY (bytes, at least 64 KiB; a value that is not a plain
+// positive number is ignored), else a quarter of the available memory, at most 1 GiB and at least
+// 16 MiB. Tests set small budgets to force many runs.
 void setSortMemoryBudget(std::int64_t bytes);
 std::int64_t sortMemoryBudget();
 

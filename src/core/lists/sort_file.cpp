@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace ferrant {
 
@@ -32,18 +34,22 @@ std::int64_t msSince(std::chrono::steady_clock::time_point start) {
 constexpr std::size_t kReadChunk = 8u << 20;
 constexpr std::size_t kMinMergeBuffer = 64u << 10;
 constexpr std::size_t kMaxFanIn = 500;
+// The final merge opens every run in each of its pieces (see mergeFinal).
+constexpr std::int64_t kMaxOverlappedRuns = 120;
 
 // The records of one run read into memory, with their prepared keys.
 class TBatch {
 public:
-    TBatch(const TRecordOrder& order, std::int64_t budget, std::int64_t totalRecords)
+    // With mapped, the records are taken from the input's mapping and no buffer is needed.
+    TBatch(const TRecordOrder& order, std::int64_t budget, std::int64_t totalRecords, bool mapped)
         : len_(order.recordLength()), keyed_(order) {
         const std::size_t perRecord = len_ + TKeyedRecords::overheadPerRecord(order);
         // A quarter of the budget is left for the folded texts.
         capacity_ = std::min<std::int64_t>(totalRecords, std::max<std::int64_t>(1, budget / 4 * 3 / perRecord));
         capacity_ = std::min<std::int64_t>(capacity_, 0xFFFFFFFFll);
         arenaAllowance_ = static_cast<std::size_t>(std::max<std::int64_t>(0, budget - capacity_ * static_cast<std::int64_t>(perRecord)));
-        records_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity_) * len_);
+        if (!mapped)
+            records_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity_) * len_);
         writeBlock_ = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 16), len_, 16u << 20);
     }
 
@@ -61,6 +67,14 @@ public:
         }
         keyed_.prepare(records_.get(), used_, arenaAllowance_);
         return true;
+    }
+
+    // Prepares the keys of the next records of a mapped input, from *next on, as many as fit; *next
+    // moves past them.
+    void take(const std::uint8_t* data, std::int64_t& next, std::int64_t total) {
+        const std::int64_t n = std::min(capacity_, total - next);
+        used_ = keyed_.prepare(data + next * len_, n, arenaAllowance_);
+        next += used_;
     }
 
     void sort() { keyed_.sort(); }
@@ -126,19 +140,109 @@ std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, con
     return kSortOk;
 }
 
+// Forms runs from the input's mapping with two batches of half the budget each: while one batch's
+// run is written on a helper thread, the next batch's keys are prepared and sorted. Sets *single
+// when the first batch held every record and went straight to the output.
+std::int32_t formRunsOverlapped(const TRecordOrder& order, const platform::TMappedFile& map, const std::string& output,
+                                const std::string& folder, std::int64_t total, std::int64_t budget,
+                                std::vector<TRunFile>& runs, bool& single, std::string& error) {
+    const std::uint32_t len = order.recordLength();
+    TBatch first(order, budget / 2, total, true), second(order, budget / 2, total, true);
+    TBatch* batches[2] = {&first, &second};
+    platform::TRawFile files[2];
+    std::thread writer;
+    bool writeOk = true;
+    std::int64_t writingFirst = 0, writingCount = 0;
+    // Declared last, so that the write in flight ends before anything it uses goes.
+    struct TJoin {
+        std::thread& thread;
+        ~TJoin() {
+            if (thread.joinable())
+                thread.join();
+        }
+    } join{writer};
+    const auto finishWrite = [&] {
+        if (writer.joinable())
+            writer.join();
+        if (writingCount > 0)
+            map.release(writingFirst * len, writingCount * len);
+        writingCount = 0;
+        return writeOk;
+    };
+    single = false;
+    std::int64_t next = 0;
+    for (int cur = 0; next < total; cur = 1 - cur) {
+        const std::int64_t start = next;
+        TBatch& batch = *batches[cur];
+        batch.take(map.data(), next, total);
+        batch.sort();
+        if (start == 0 && next == total) {
+            single = true;
+            if (const std::int32_t rc = openOutput(output, files[cur], error); rc != kSortOk)
+                return rc;
+            if (!batch.write(files[cur])) {
+                error = "write failed";
+                return kSortWrite;
+            }
+            return kSortOk;
+        }
+        TRunFile run;
+        if (!run.make(folder) || !files[cur].open(run.path(), platform::TRawFile::Mode::ReadWrite)) {
+            error = "cannot make a run file in " + folder;
+            return kSortRunFile;
+        }
+        if (!finishWrite()) {
+            error = "write failed";
+            return kSortWrite;
+        }
+        run.records = batch.prepared();
+        runs.push_back(std::move(run));
+        writingFirst = start;
+        writingCount = next - start;
+        const auto write = [&writeOk, &batch, &file = files[cur]] { writeOk = batch.write(file); };
+        try {
+            writer = std::thread(write);
+        } catch (const std::system_error&) {
+            write(); // no thread to be had: this thread writes the run
+        }
+    }
+    if (!finishWrite()) {
+        error = "write failed";
+        return kSortWrite;
+    }
+    return kSortOk;
+}
+
 // Sorts with sorted runs in the output's folder, merged at the end (one run goes straight to the
 // output).
-std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& output,
+std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
+                          const std::string& output,
                           std::int64_t total, std::int64_t budget, TSortLog& log, std::string& error) {
     const auto started = std::chrono::steady_clock::now();
     const std::uint32_t len = order.recordLength();
     const std::string folder = sortio::folderOf(output);
     std::vector<TRunFile> runs;
-    {
+    // Batches are taken straight from the input's mapping where it can be had, and its pages are
+    // given back once their run is written: no copy, no buffer to fault in.
+    platform::TMappedFile map;
+    const bool mapped = map.open(input) && map.size() == total * len;
+    // Writing one run while the next is sorted halves the batches: worth it while the runs stay
+    // few enough for the final merge to be cut into its full number of pieces.
+    const auto perRecord = static_cast<std::int64_t>(len + TKeyedRecords::overheadPerRecord(order));
+    const std::int64_t halfBatch = std::max<std::int64_t>(1, budget / 2 / 4 * 3 / perRecord);
+    if (mapped && total > 0 && total / halfBatch < kMaxOverlappedRuns) {
+        bool single = false;
+        if (const std::int32_t rc = formRunsOverlapped(order, map, output, folder, total, budget, runs, single, error);
+            rc != kSortOk || single)
+            return rc;
+    } else {
         std::int64_t next = 0;
-        TBatch batch(order, budget, total);
+        TBatch batch(order, budget, total, mapped);
         for (;;) {
-            if (!batch.fill(in, next, total)) {
+            const std::int64_t first = next;
+            if (mapped) {
+                batch.take(map.data(), next, total);
+            } else if (!batch.fill(in, next, total)) {
                 error = "cannot read the input";
                 return kSortOpenInput;
             }
@@ -161,7 +265,10 @@ std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& i
                 return kSortOk;
             run.records = batch.prepared();
             runs.push_back(std::move(run));
-            batch.carryOver();
+            if (mapped)
+                map.release(first * len, (next - first) * len);
+            else
+                batch.carryOver();
             if (last)
                 break;
         }
@@ -206,7 +313,7 @@ std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std
         }
     }
     in.adviseSequential();
-    const std::int32_t rc = sortWithRuns(order, in, output, total, budget, log, error);
+    const std::int32_t rc = sortWithRuns(order, in, input, output, total, budget, log, error);
     if (rc == kSortOk)
         log.line("sorted in " + std::to_string(msSince(started)) + " ms");
     return rc;

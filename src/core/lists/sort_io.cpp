@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace ferrant::sortio {
 
@@ -12,9 +13,66 @@ namespace {
 constexpr std::size_t kThreadedBlock = 1u << 20;
 } // namespace
 
+TWriteQueue::TWriteQueue(const platform::TRawFile& file) : file_(file) {
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: every submit writes at once.
+    }
+}
+
+TWriteQueue::~TWriteQueue() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::uint64_t TWriteQueue::submit(const std::uint8_t* data, std::size_t bytes, std::int64_t at) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t ticket = ++submitted_;
+    if (!thread_.joinable()) {
+        lock.unlock();
+        const bool ok = file_.writeAt(data, bytes, at) == static_cast<std::int64_t>(bytes);
+        lock.lock();
+        failed_ = failed_ || !ok;
+        completed_ = ticket;
+        return ticket;
+    }
+    jobs_.push_back({data, bytes, at});
+    changed_.notify_all();
+    return ticket;
+}
+
+bool TWriteQueue::waitFor(std::uint64_t ticket) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return completed_ >= ticket; });
+    return !failed_;
+}
+
+void TWriteQueue::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
+        if (jobs_.empty())
+            return; // stop_, and everything written
+        const TJob job = jobs_.front();
+        jobs_.pop_front();
+        lock.unlock();
+        const bool ok = file_.writeAt(job.data, job.bytes, job.at) == static_cast<std::int64_t>(job.bytes);
+        lock.lock();
+        failed_ = failed_ || !ok;
+        ++completed_;
+        changed_.notify_all();
+    }
+}
+
 TBlockWriter::TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength,
-                           std::int64_t start)
-    : file_(file), recordLength_(recordLength), position_(start) {
+                           std::int64_t start, TWriteQueue* queue)
+    : file_(file), recordLength_(recordLength), position_(start), queue_(queue) {
     room_ = std::max<std::size_t>(recordLength, bufferBytes / recordLength * recordLength);
     buffers_[0] = std::make_unique_for_overwrite<std::uint8_t[]>(room_);
     buffers_[1] = std::make_unique_for_overwrite<std::uint8_t[]>(room_);
@@ -25,6 +83,8 @@ TBlockWriter::~TBlockWriter() { wait(); }
 bool TBlockWriter::wait() {
     if (writer_.joinable())
         writer_.join();
+    if (queue_ != nullptr && ticket_ != 0)
+        writeOk_ = queue_->waitFor(ticket_);
     ok_ = ok_ && writeOk_;
     return ok_;
 }
@@ -41,7 +101,9 @@ bool TBlockWriter::handOver() {
             writeOk_ = file_.writeAt(data, bytes, at) == static_cast<std::int64_t>(bytes);
         };
         // A helper thread pays only for large blocks.
-        if (room_ >= kThreadedBlock)
+        if (queue_ != nullptr)
+            ticket_ = queue_->submit(data, bytes, at);
+        else if (room_ >= kThreadedBlock)
             writer_ = std::thread(write);
         else
             write();

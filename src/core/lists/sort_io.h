@@ -4,22 +4,60 @@
 #include "core/lists/sort_keys.h"
 #include "core/platform/rawfile.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <thread>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ferrant::sortio {
+
+// One thread that makes every write of several producers to one file, in the order they are
+// handed in. Writers of one file that each call pwrite queue on the file's lock in the kernel
+// and spend their time spinning there; one writer keeps the disk busy without that.
+class TWriteQueue {
+public:
+    explicit TWriteQueue(const platform::TRawFile& file);
+    ~TWriteQueue();
+    TWriteQueue(const TWriteQueue&) = delete;
+    TWriteQueue& operator=(const TWriteQueue&) = delete;
+    // Queues bytes at data (which must stay untouched until waitFor the ticket returns) for
+    // offset at; returns the write's ticket.
+    std::uint64_t submit(const std::uint8_t* data, std::size_t bytes, std::int64_t at);
+    // Waits until the write of ticket is done; false once any write has fallen short.
+    bool waitFor(std::uint64_t ticket);
+
+private:
+    struct TJob {
+        const std::uint8_t* data;
+        std::size_t bytes;
+        std::int64_t at;
+    };
+    void run();
+
+    const platform::TRawFile& file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<TJob> jobs_;
+    std::uint64_t submitted_ = 0;
+    std::uint64_t completed_ = 0;
+    bool failed_ = false;
+    bool stop_ = false;
+    std::thread thread_; // not joinable when none could be started: then submit writes itself
+};
 
 // Writes records to a file through two buffers: while one is being written by a helper thread,
 // the other fills.
 class TBlockWriter {
 public:
-    // Writes from byte offset start of file on.
+    // Writes from byte offset start of file on; through queue when one is given (the writer then
+    // never writes itself).
     TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength,
-                 std::int64_t start = 0);
+                 std::int64_t start = 0, TWriteQueue* queue = nullptr);
     ~TBlockWriter();
     TBlockWriter(const TBlockWriter&) = delete;
     TBlockWriter& operator=(const TBlockWriter&) = delete;
@@ -46,6 +84,8 @@ private:
     std::uint32_t recordLength_;
     std::int64_t position_ = 0;
     std::thread writer_;
+    TWriteQueue* queue_;
+    std::uint64_t ticket_ = 0; // the last write handed to queue_
     bool writeOk_ = true;
     bool ok_ = true;
 };

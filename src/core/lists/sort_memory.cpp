@@ -1,7 +1,12 @@
 #include "core/lists/sort_memory.h"
 
+#include "core/lists/sort_io.h"
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -10,27 +15,118 @@ namespace ferrant {
 
 namespace {
 
-constexpr std::int64_t kRecordsPerThread = 8192;
+constexpr std::int64_t kRecordsPerThread = 1024;
 
-// Runs fn(part) for part = 0 .. parts-1, on threads when there is more than one part.
+// Threads that stay for the life of the process: a sort of many small batches asks for parallel
+// work thousands of times, and starting threads for each would cost more than the work.
+class TSortPool {
+public:
+    static TSortPool& instance() {
+        static TSortPool pool;
+        return pool;
+    }
+
+    ~TSortPool() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+    // Runs fn(0 .. parts-1) on the pool and this thread; false (nothing run) when the pool is busy
+    // with another caller's work.
+    bool run(unsigned parts, const std::function<void(unsigned)>& fn) {
+        std::unique_lock busy(busy_, std::try_to_lock);
+        if (!busy.owns_lock())
+            return false;
+        {
+            std::lock_guard lock(mutex_);
+            startThreads(parts - 1);
+            job_ = &fn;
+            parts_ = parts;
+            next_ = 0;
+            unfinished_ = parts;
+            ++generation_;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return unfinished_ == 0; });
+        job_ = nullptr;
+        return true;
+    }
+
+private:
+    void startThreads(unsigned wanted) {
+        while (threads_.size() < wanted) {
+            try {
+                threads_.emplace_back([this] { loop(); });
+            } catch (const std::system_error&) {
+                return; // fewer helpers: the parts are shared by those there are
+            }
+        }
+    }
+
+    // Takes parts until none is left.
+    void work() {
+        for (;;) {
+            const std::function<void(unsigned)>* job;
+            unsigned part;
+            {
+                std::lock_guard lock(mutex_);
+                if (job_ == nullptr || next_ >= parts_)
+                    return;
+                job = job_;
+                part = next_++;
+            }
+            (*job)(part);
+            std::lock_guard lock(mutex_);
+            if (--unfinished_ == 0)
+                done_.notify_all();
+        }
+    }
+
+    void loop() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                if (stop_)
+                    return;
+                seen = generation_;
+            }
+            work();
+        }
+    }
+
+    std::mutex busy_; // one caller at a time
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    const std::function<void(unsigned)>* job_ = nullptr;
+    unsigned parts_ = 0, next_ = 0, unfinished_ = 0;
+    std::uint64_t generation_ = 0;
+    bool stop_ = false;
+};
+
+// Runs fn(part) for part = 0 .. parts-1, on the pool's threads when there is more than one part.
 template <class Fn>
 void parallelFor(unsigned parts, Fn fn) {
     if (parts <= 1) {
         fn(0u);
         return;
     }
-    std::vector<std::thread> threads;
-    threads.reserve(parts - 1);
-    for (unsigned p = 1; p < parts; ++p) {
-        try {
-            threads.emplace_back(fn, p);
-        } catch (const std::system_error&) {
-            fn(p); // no thread to be had: this thread does the part
-        }
-    }
-    fn(0u);
-    for (std::thread& t : threads)
-        t.join();
+    const std::function<void(unsigned)> job = [&fn](unsigned p) { fn(p); };
+    if (TSortPool::instance().run(parts, job))
+        return;
+    // The pool is busy (another sort at the same time, or a call from inside its work): this
+    // thread does every part.
+    for (unsigned p = 0; p < parts; ++p)
+        fn(p);
 }
 
 } // namespace
@@ -158,15 +254,23 @@ void TKeyedRecords::sort() {
 }
 
 bool TKeyedRecords::write(const platform::TRawFile& file, std::size_t blockBytes) const {
-    // The records are gathered into contiguous blocks by several threads while the previous block
-    // is being written: one large write of contiguous memory is far cheaper for the kernel than
-    // many small pieces from all over the input.
+    // The records are gathered into contiguous blocks (by the pool's threads) while one writer
+    // thread writes the previous block: one large write of contiguous memory is far cheaper for
+    // the kernel than many small pieces from all over the input.
     const std::size_t n = count_;
+    if (n == 0)
+        return true;
     const std::size_t perBlock = std::max<std::size_t>(1, blockBytes / len_);
     const std::size_t room = std::min(n, perBlock) * len_;
     std::unique_ptr<std::uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<std::uint8_t[]>(room),
                                                   std::make_unique_for_overwrite<std::uint8_t[]>(room)};
-    const auto gather = [&](std::size_t first, std::uint8_t* out) {
+    sortio::TWriteQueue writer(file);
+    std::uint64_t tickets[2] = {0, 0};
+    std::int64_t offset = 0;
+    for (std::size_t first = 0, block = 0; first < n; first += perBlock, ++block) {
+        std::uint8_t* out = buffers[block % 2].get();
+        if (tickets[block % 2] != 0 && !writer.waitFor(tickets[block % 2]))
+            return false;
         const std::size_t count = std::min(perBlock, n - first);
         const unsigned parts = sortThreads(static_cast<std::int64_t>(count) * 2);
         parallelFor(parts, [&](unsigned p) {
@@ -174,30 +278,10 @@ bool TKeyedRecords::write(const platform::TRawFile& file, std::size_t blockBytes
             for (std::size_t i = from; i < to; ++i)
                 std::memcpy(out + i * len_, records_ + std::size_t{entries_[first + i].index} * len_, len_);
         });
-        return count;
-    };
-    if (n == 0)
-        return true;
-    std::size_t count = gather(0, buffers[0].get());
-    std::int64_t offset = 0;
-    bool ok = true;
-    for (std::size_t first = 0; first < n; first += perBlock) {
-        std::uint8_t* current = buffers[(first / perBlock) % 2].get();
-        const std::size_t nextFirst = first + perBlock;
-        std::size_t nextCount = 0;
-        std::thread next;
-        if (nextFirst < n)
-            next = std::thread([&] { nextCount = gather(nextFirst, buffers[(nextFirst / perBlock) % 2].get()); });
-        const auto bytes = static_cast<std::int64_t>(count * len_);
-        ok = ok && file.writeAt(current, static_cast<std::size_t>(bytes), offset) == bytes;
-        offset += bytes;
-        if (next.joinable())
-            next.join();
-        count = nextCount;
-        if (!ok)
-            return false;
+        tickets[block % 2] = writer.submit(out, count * len_, offset);
+        offset += static_cast<std::int64_t>(count * len_);
     }
-    return true;
+    return writer.waitFor(std::max(tickets[0], tickets[1]));
 }
 
 } // namespace ferrant

@@ -18,6 +18,7 @@ using sortio::TRunReader;
 namespace {
 
 constexpr std::size_t kWriteBuffer = 8u << 20;
+constexpr std::size_t kMaxReadBuffer = 4u << 20;
 constexpr std::int64_t kSamplesPerRun = 64;
 constexpr unsigned kMaxMergeThreads = 4;
 constexpr std::size_t kMaxOpenRuns = 512;
@@ -32,12 +33,14 @@ struct TRange {
 // from byte offset start on. Returns a TSortCode, with details in error.
 std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, std::size_t first, std::size_t count,
                        const platform::TRawFile& out, std::int64_t budget, std::string& error,
-                       const TRange* ranges = nullptr, std::int64_t start = 0) {
+                       const TRange* ranges = nullptr, std::int64_t start = 0,
+                       sortio::TWriteQueue* queue = nullptr) {
     const std::uint32_t len = order.recordLength();
     const std::size_t outBytes = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 4), len, kWriteBuffer);
     // Two output buffers, the rest of the budget shared by the sources.
-    const std::size_t perSource = std::max<std::size_t>(
-        len, (static_cast<std::size_t>(budget) - std::min<std::size_t>(2 * outBytes, budget)) / count);
+    // Larger reads than a few MiB only delay the first records: the kernel reads ahead anyway.
+    const std::size_t perSource = std::clamp<std::size_t>(
+        (static_cast<std::size_t>(budget) - std::min<std::size_t>(2 * outBytes, budget)) / count, len, kMaxReadBuffer);
     std::vector<std::unique_ptr<TRunReader>> sources;
     std::vector<std::size_t> heap;
     for (std::size_t i = 0; i < count; ++i) {
@@ -62,7 +65,7 @@ std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, s
         return c != 0 ? c > 0 : a > b;
     };
     std::make_heap(heap.begin(), heap.end(), later);
-    TBlockWriter writer(out, outBytes, len, start);
+    TBlockWriter writer(out, outBytes, len, start, queue);
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), later);
         TRunReader& top = *sources[heap.back()];
@@ -236,7 +239,8 @@ std::int32_t mergeFinal(const TRecordOrder& order, std::vector<TRunFile>& runs, 
     std::vector<std::vector<std::int64_t>> cuts;
     if (pieces <= 1 || !cutPieces(order, runs, pieces, cuts))
         return mergeRuns(order, runs, 0, runs.size(), out, budget, error);
-    // Each piece writes where the records before it end.
+    // Each piece writes where the records before it end, all through one writer.
+    sortio::TWriteQueue queue(out);
     std::vector<std::int32_t> codes(pieces, kSortOk);
     std::vector<std::string> errors(pieces);
     std::vector<std::thread> threads;
@@ -249,7 +253,7 @@ std::int32_t mergeFinal(const TRecordOrder& order, std::vector<TRunFile>& runs, 
             records += cuts[t + 1][i] - cuts[t][i];
         }
         auto piece = [&, t, ranges = std::move(ranges), start] {
-            codes[t] = mergeRuns(order, runs, 0, runs.size(), out, budget / pieces, errors[t], ranges.data(), start);
+            codes[t] = mergeRuns(order, runs, 0, runs.size(), out, budget / pieces, errors[t], ranges.data(), start, &queue);
         };
         try {
             threads.emplace_back(piece);

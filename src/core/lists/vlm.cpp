@@ -21,6 +21,11 @@ namespace {
 
 std::atomic<std::int64_t> gBlockRequestLimit{-1};
 
+// The write-behind buffer starts small (many lists never leave their memory part by much) and
+// doubles up to this size; the read-ahead window has this size.
+constexpr std::int64_t kFirstPendingBytes = 64 << 10;
+constexpr std::int64_t kBlockBytes = 1 << 20;
+
 // One memory request that reports failure instead of ending the program.
 std::unique_ptr<std::uint8_t[]> tryAllocate(std::int64_t bytes) {
     const std::int64_t limit = gBlockRequestLimit.load(std::memory_order_relaxed);
@@ -98,6 +103,11 @@ void TVLM::Destroy() {
     count_ = 0;
     mirroredCount_ = 0;
     created_ = false;
+    pendingBlock_.reset();
+    pendingRoom_ = pending_ = 0;
+    window_.reset();
+    windowCount_ = 0;
+    lastGet_ = -2;
 }
 
 void TVLM::requestBlock(std::int64_t capacity) {
@@ -133,21 +143,90 @@ std::int64_t TVLM::filePosition(std::int64_t index) const {
     return (index - capacity_ + mirroredCount_) * recordLength_;
 }
 
+std::int64_t TVLM::fileRecords() const { return mirroredCount_ + std::max<std::int64_t>(0, count_ - capacity_); }
+
+bool TVLM::Flush() {
+    if (pending_ == 0)
+        return true;
+    const std::int64_t at = flushedRecords() * recordLength_;
+    const std::int64_t bytes = pending_ * recordLength_;
+    errno = 0;
+    if (file_.writeAt(pendingBlock_.get(), static_cast<std::size_t>(bytes), at) != bytes) {
+        lastError_ = errno;
+        // A piece of a block at the end would make the file no multiple of the record length,
+        // which the sort refuses; the records are still in the buffer.
+        (void)file_.truncate(at);
+        return false;
+    }
+    pending_ = 0;
+    return true;
+}
+
+// Room for one more pending record: the buffer grows while it is small, else it is written out.
+bool TVLM::makeRoomForPending() {
+    if (pending_ < pendingRoom_)
+        return true;
+    const std::int64_t want = std::max<std::int64_t>(
+        1, std::min(std::max(kFirstPendingBytes, 2 * pendingRoom_ * recordLength_), kBlockBytes) / recordLength_);
+    if (want > pendingRoom_) {
+        if (std::unique_ptr<std::uint8_t[]> grown = tryAllocate(want * recordLength_)) {
+            if (pending_ > 0)
+                std::memcpy(grown.get(), pendingBlock_.get(), static_cast<std::size_t>(pending_ * recordLength_));
+            pendingBlock_ = std::move(grown);
+            pendingRoom_ = want;
+            return true;
+        }
+        if (pendingRoom_ == 0) {
+            // No memory even for a small buffer: the record goes to the file on its own.
+            return true;
+        }
+    }
+    return Flush();
+}
+
 bool TVLM::Add(const void* record) {
     if (!created_)
         return false;
     if (count_ < capacity_) {
         std::memcpy(block_.get() + count_ * recordLength_, record, recordLength_);
-    } else if (const std::int64_t at = filePosition(count_);
-               (errno = 0, file_.writeAt(record, recordLength_, at)) != recordLength_) {
-        lastError_ = errno;
-        // A piece of a record at the end would make the file no multiple of the record length,
-        // which the sort refuses.
-        (void)file_.truncate(at);
-        return false;
+    } else {
+        if (!makeRoomForPending())
+            return false;
+        if (pendingRoom_ > 0) {
+            std::memcpy(pendingBlock_.get() + pending_ * recordLength_, record, recordLength_);
+            ++pending_;
+        } else if (const std::int64_t at = filePosition(count_);
+                   (errno = 0, file_.writeAt(record, recordLength_, at)) != recordLength_) {
+            lastError_ = errno;
+            (void)file_.truncate(at);
+            return false;
+        }
     }
     ++count_;
     return true;
+}
+
+// Record slot of the file (slot < flushedRecords()) through the read-ahead window.
+const std::uint8_t* TVLM::readFileRecord(std::int64_t slot, bool sequential) {
+    const std::size_t len = recordLength_;
+    if (slot < windowFirst_ || slot >= windowFirst_ + windowCount_) {
+        // A jump elsewhere reads just its record and keeps the window for a return to it.
+        if (!sequential || (!window_ && !(window_ = tryAllocate(kBlockBytes / len * len)))) {
+            if (file_.readAt(readBuffer_.data(), len, slot * recordLength_) != recordLength_)
+                return nullptr;
+            return readBuffer_.data();
+        }
+        windowCount_ = 0;
+        const std::int64_t n = std::min<std::int64_t>(kBlockBytes / recordLength_, flushedRecords() - slot);
+        const std::int64_t got = file_.readAt(window_.get(), static_cast<std::size_t>(n) * len, slot * recordLength_);
+        if (got < recordLength_)
+            return nullptr;
+        windowFirst_ = slot;
+        windowCount_ = got / recordLength_;
+    }
+    // A copy, as for every file-held record: a change through the pointer does not reach the list.
+    std::memcpy(readBuffer_.data(), window_.get() + (slot - windowFirst_) * recordLength_, len);
+    return readBuffer_.data();
 }
 
 std::uint8_t* TVLM::Get(std::int64_t index) {
@@ -155,9 +234,16 @@ std::uint8_t* TVLM::Get(std::int64_t index) {
         return nullptr;
     if (index < capacity_)
         return block_.get() + index * recordLength_;
-    if (file_.readAt(readBuffer_.data(), recordLength_, filePosition(index)) != recordLength_)
-        return nullptr;
-    return readBuffer_.data();
+    const bool sequential = index == lastGet_ + 1;
+    lastGet_ = index;
+    const std::int64_t slot = filePosition(index) / recordLength_;
+    const std::int64_t flushed = flushedRecords();
+    if (slot >= flushed) {
+        std::memcpy(readBuffer_.data(), pendingBlock_.get() + (slot - flushed) * recordLength_, recordLength_);
+        return readBuffer_.data();
+    }
+    const std::uint8_t* rec = readFileRecord(slot, sequential);
+    return rec != nullptr ? readBuffer_.data() : nullptr;
 }
 
 bool TVLM::Put(const void* record, std::int64_t index) {
@@ -167,30 +253,77 @@ bool TVLM::Put(const void* record, std::int64_t index) {
         std::memcpy(block_.get() + index * recordLength_, record, recordLength_);
         return true;
     }
+    const std::int64_t slot = filePosition(index) / recordLength_;
+    const std::int64_t flushed = flushedRecords();
+    if (slot >= flushed) {
+        std::memcpy(pendingBlock_.get() + (slot - flushed) * recordLength_, record, recordLength_);
+        return true;
+    }
+    if (slot >= windowFirst_ && slot < windowFirst_ + windowCount_)
+        std::memcpy(window_.get() + (slot - windowFirst_) * recordLength_, record, recordLength_);
     errno = 0;
     if (file_.writeAt(record, recordLength_, filePosition(index)) == recordLength_)
         return true;
     lastError_ = errno;
+    dropReadWindow(); // the file may hold a piece of the new record
     return false;
 }
 
 void TVLM::Clear() {
     count_ = 0;
     mirroredCount_ = 0;
+    pending_ = 0;
+    dropReadWindow();
+    lastGet_ = -2;
     if (file_.isOpen())
         (void)file_.truncate(0);
 }
 
 bool TVLM::AppendList(TVLM& target, TVLM& source) {
     try {
+        if (target.recordLength() != source.recordLength() || !target.created_)
+            return false;
         const std::int64_t n = source.Count();
-        for (std::int64_t i = 0; i < n; ++i) {
-            const std::uint8_t* rec = source.Get(i);
-            // A record that cannot be read or stored makes the joined list short: a failure.
-            if (rec == nullptr || !target.Add(rec))
+        std::int64_t i = 0;
+        // Record by record (through target's buffers) what is not a run of source's file that can
+        // be copied as a whole: source's memory part, the records that fill target's memory part,
+        // source's buffered records, and everything when a list is appended to itself.
+        const auto addOneByOne = [&](std::int64_t end) {
+            for (; i < end; ++i) {
+                const std::uint8_t* rec = source.Get(i);
+                if (rec == nullptr || !target.Add(rec))
+                    return false;
+            }
+            return true;
+        };
+        if (&target == &source)
+            return addOneByOne(n);
+        if (!addOneByOne(std::min(n, source.capacity_)))
+            return false;
+        while (i < n && target.count_ < target.capacity_)
+            if (!addOneByOne(i + 1))
                 return false;
+        if (i < n) {
+            const std::int64_t len = target.recordLength_;
+            const std::int64_t first = source.filePosition(i) / len;
+            const std::int64_t k = std::min(n - i, source.flushedRecords() - first);
+            if (k > 0) {
+                if (!target.Flush())
+                    return false;
+                const std::int64_t at = target.flushedRecords() * len;
+                errno = 0;
+                const std::int64_t copied = source.file_.copyTo(target.file_, first * len, at, k * len);
+                const std::int64_t whole = std::max<std::int64_t>(copied, 0) / len;
+                target.count_ += whole;
+                i += whole;
+                if (whole < k) {
+                    target.lastError_ = errno;
+                    (void)target.file_.truncate(at + whole * len);
+                    return false;
+                }
+            }
         }
-        return true;
+        return addOneByOne(n);
     } catch (const std::exception&) {
         return false;
     }

@@ -10,6 +10,20 @@
 //
 // A list is not synchronised: one thread uses it at a time (each scanning thread owns its list;
 // lists are merged after all scanning threads have ended).
+//
+// The file is reached in blocks, not a record at a time, without changing any of the above:
+// - Write-behind: records added beyond the memory part are collected in a buffer (growing up to
+//   about 1 MiB) and appended to the file as one block when the buffer is full, and before the
+//   list is sorted, appended to another list or from one, or its file is read by anything else
+//   (Flush). Get and Put reach a buffered record in the buffer.
+// - A failed block write loses nothing: the file is cut back to its last whole block, the records
+//   stay in the buffer (Get and Put still reach them, Count still counts them), and the operation
+//   that needed the write reports it: the Add that finds the buffer full returns false and leaves
+//   the count unchanged (so a job that stops at a failed Add keeps every record it was told was
+//   stored); Sort, AppendList, MergeLists and Flush return false. A later Add tries the block
+//   write again.
+// - Read-ahead: a Get that continues a run of ascending indexes reads a window of about 1 MiB of
+//   the file at once; the next Gets of that run are served from it.
 
 #include "core/platform/rawfile.h"
 
@@ -49,8 +63,9 @@ public:
     // Closes and deletes the list file, frees the memory block. Safe to call twice.
     void Destroy();
 
-    // Appends a copy of one record (recordLength bytes). False when it could not be stored (a short
-    // write of the list file); the count is then unchanged and lastError() tells why.
+    // Appends a copy of one record (recordLength bytes). False when it could not be stored: the
+    // write-behind buffer is full and writing it to the list file fell short (disk full). The count
+    // is then unchanged, the records added before stay in the list, and lastError() tells why.
     bool Add(const void* record);
 
     // The record at index, or nullptr when index is outside 0..count-1. A record in memory is
@@ -67,6 +82,11 @@ public:
 
     std::int64_t Count() const { return count_; }
 
+    // Writes the write-behind buffer to the list file, so that the file holds every record beyond
+    // the memory part (for whatever reads the file itself). False when the write fell short: the
+    // records then stay in the buffer.
+    bool Flush();
+
     // Empties the list: count 0, mirrored count 0, list file truncated to 0; the memory block stays.
     void Clear();
 
@@ -76,8 +96,10 @@ public:
     // text first); a failure to write back the memory part shows nothing.
     bool Sort(int kind);
 
-    // Appends all records of source to target, in source order. False on an exception inside;
-    // records appended so far stay.
+    // Appends all records of source to target, in source order; records of source's file are
+    // copied file to file in large blocks (copy_file_range where the file system allows it). False
+    // when the record lengths differ, when a record cannot be read or stored (disk full), or on an
+    // exception inside; records appended so far stay.
     static bool AppendList(TVLM& target, TVLM& source);
     // Appends every list of sources to target, in array order. False at once when a list's record
     // length differs from the target's (lists appended so far stay), or on a failure inside. With
@@ -113,6 +135,13 @@ private:
     bool writeBackMemoryPart();
     bool runEngine(int kind, const std::string& output);
     std::int64_t filePosition(std::int64_t index) const;
+    // Records that belong in the file (beyond the memory part, plus the mirrored ones), and how many
+    // of them are on disk; the others are in the write-behind buffer.
+    std::int64_t fileRecords() const;
+    std::int64_t flushedRecords() const { return fileRecords() - pending_; }
+    bool makeRoomForPending();
+    const std::uint8_t* readFileRecord(std::int64_t slot, bool sequential);
+    void dropReadWindow() { windowCount_ = 0; }
 
     std::unique_ptr<std::uint8_t[]> block_; // capacity * recordLength bytes, or none
     std::uint16_t recordLength_ = 0;
@@ -128,6 +157,15 @@ private:
     std::string tempFolder_;
     platform::TRawFile file_;
     std::vector<std::uint8_t> readBuffer_; // per list, so that lists of different threads never share it
+    // Write-behind buffer: pending_ records that follow the flushed ones in the file.
+    std::unique_ptr<std::uint8_t[]> pendingBlock_;
+    std::int64_t pendingRoom_ = 0; // records
+    std::int64_t pending_ = 0;
+    // Read-ahead window: windowCount_ records of the file from record slot windowFirst_ on.
+    std::unique_ptr<std::uint8_t[]> window_;
+    std::int64_t windowFirst_ = 0;
+    std::int64_t windowCount_ = 0;
+    std::int64_t lastGet_ = -2; // the index of the last Get of a file-held record
     int lastError_ = 0;
     std::string sortFailure_;
 };

@@ -105,7 +105,19 @@ bool TVLM::runEngine(int kind, const std::string& output) {
     // field gives no log rather than a list that can never be sorted.
     std::string logFile = frnSettings().dataFolder + "sortsol.log";
     if (logFile.size() >= sizeof block.logFile) logFile.clear();
-    if (command.empty() || command.size() > 2048 || !makeSortControlBlock(block, fileName_, output, logFile)) {
+    // The list and output files have room for 259 bytes each; in a longer temporary folder they are
+    // named through a handle on their folder (the engine makes its run files beside the output,
+    // so those are reached the same way).
+    platform::TFolderHandle inFolder, outFolder;
+    const auto fitting = [](const std::string& path, platform::TFolderHandle& folder) {
+        const std::size_t slash = path.rfind('/');
+        if (path.size() < sizeof(TSortControlBlock::inputFile) || slash == std::string::npos ||
+            !folder.open(path.substr(0, slash + 1)))
+            return path;
+        return folder.shortName(path.substr(slash + 1));
+    };
+    const std::string input = fitting(fileName_, inFolder), sorted = fitting(output, outFolder);
+    if (command.empty() || command.size() > 2048 || !makeSortControlBlock(block, input, sorted, logFile)) {
         sortFailure_ = "the sort cannot take the list's file names: " + output;
         return false;
     }
@@ -162,8 +174,12 @@ bool TVLM::Sort(int kind) {
         ShowError(kSortErrorText);
         return false;
     }
+    // The sort reads the file: every record must be in it. The read-ahead window would show the
+    // old order.
+    dropReadWindow();
+    lastGet_ = -2;
     errno = 0;
-    if (!writeBackMemoryPart()) {
+    if (!Flush() || !writeBackMemoryPart()) {
         lastError_ = errno;
         sortFailure_ = "cannot write the list file " + fileName_ + ": " +
                        (lastError_ != 0 ? std::strerror(lastError_) : "the file did not grow");

@@ -44,8 +44,9 @@ TDirReader::~TDirReader() {
 }
 
 void TDirReader::close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && !borrowed_) ::close(fd_);
     fd_ = -1;
+    borrowed_ = false;
     used_ = pos_ = 0;
     complete_ = false;
     firstBatch_ = true;
@@ -58,6 +59,12 @@ bool TDirReader::open(const std::string& path) {
     if (path.empty()) return false;
     fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return fd_ >= 0;
+}
+
+void TDirReader::attach(int fd) {
+    close();
+    fd_ = fd;
+    borrowed_ = fd >= 0;
 }
 
 bool TDirReader::openAt(const TDirReader& parent, std::string_view name) {
@@ -151,8 +158,12 @@ bool TDirReader::rewind() {
 
 bool TDirReader::stat(TDirEntryStat& out) const {
     if (fd_ < 0 || name_ == nullptr) return false;
+    return statEntry(fd_, name_, out);
+}
+
+bool statEntry(int dirFd, const char* name, TDirEntryStat& out) {
     struct statx sx {};
-    if (::statx(fd_, name_, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatMask, &sx) != 0) return false;
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatMask, &sx) != 0) return false;
     const bool folder = S_ISDIR(sx.stx_mode);
     // The entry may have been replaced by a link or a special file since it was listed.
     if (!folder && !S_ISREG(sx.stx_mode)) return false;

@@ -41,6 +41,8 @@ public:
     // Opens the subfolder name of the folder parent has open, relative to parent's descriptor and
     // never through a symbolic link (O_NOFOLLOW). False when it cannot be opened.
     bool openAt(const TDirReader& parent, std::string_view name);
+    // Lists the folder open at fd, which stays the caller's: close() leaves it open.
+    void attach(int fd);
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
@@ -75,6 +77,7 @@ private:
     bool typeUnknownEntry(const char* name);
 
     int fd_ = -1;
+    bool borrowed_ = false; // fd_ was attached and is not closed here
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;   // bytes of records in the buffer
@@ -87,6 +90,9 @@ private:
     std::size_t nameLength_ = 0;
     TDirEntryType type_ = TDirEntryType::File;
 };
+
+// statx of the entry name (NUL-terminated) of the folder open at dirFd, as TDirReader::stat.
+bool statEntry(int dirFd, const char* name, TDirEntryStat& out);
 
 // True for the local file system types whose getdents64 stops short of a full buffer only at
 // the end of the folder (ext2/3/4, tmpfs, btrfs, xfs). Network and FUSE file systems may hand

@@ -115,6 +115,24 @@ std::string withTrailingSlash(const std::string& path) {
     return path + '/';
 }
 
+TFolderHandle::~TFolderHandle() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool TFolderHandle::open(const std::string& folder) {
+    if (fd_ >= 0)
+        ::close(fd_);
+    do {
+        fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    return fd_ >= 0;
+}
+
+std::string TFolderHandle::shortName(const std::string& name) const {
+    return "/proc/self/fd/" + std::to_string(fd_) + "/" + name;
+}
+
 std::string withoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;

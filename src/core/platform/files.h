@@ -43,4 +43,22 @@ std::string folderOfPath(const std::string& path);
 // The last component of a path ("/a/b.txt" gives "b.txt").
 std::string fileNameOfPath(const std::string& path);
 
+// An open handle on a folder, through which a file in it has a short absolute name
+// ("/proc/self/fd/<n>/<name>") however long the folder's own path is, for fixed-size name fields.
+// The name is valid in this process while the handle is open.
+class TFolderHandle {
+public:
+    TFolderHandle() = default;
+    ~TFolderHandle();
+    TFolderHandle(const TFolderHandle&) = delete;
+    TFolderHandle& operator=(const TFolderHandle&) = delete;
+    // Opens folder; false when it cannot be opened.
+    bool open(const std::string& folder);
+    // The short name of the file name (no folder part) in the folder.
+    std::string shortName(const std::string& name) const;
+
+private:
+    int fd_ = -1;
+};
+
 } // namespace ferrant::platform

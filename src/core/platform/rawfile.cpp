@@ -160,6 +160,44 @@ void TRawFile::adviseSequential() const {
         (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
+std::int64_t TRawFile::copyTo(const TRawFile& target, std::int64_t from, std::int64_t to, std::int64_t length) const {
+    if (fd_ < 0 || target.fd_ < 0 || from < 0 || to < 0 || length < 0)
+        return -1;
+    std::int64_t done = 0;
+    bool inKernel = true;
+    while (done < length && inKernel) {
+        loff_t in = from + done, out = to + done;
+        const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(length - done, std::int64_t{1} << 30));
+        const ssize_t n = ::copy_file_range(fd_, &in, target.fd_, &out, piece, 0);
+        if (n > 0) {
+            done += n;
+        } else if (n == 0) {
+            return done; // this file ended
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+            inKernel = false; // not between these files: copy through a buffer
+        } else {
+            return done > 0 ? done : -1;
+        }
+    }
+    if (done == length)
+        return done;
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length - done, 1 << 20)));
+    while (done < length) {
+        const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(length - done, static_cast<std::int64_t>(buffer.size())));
+        const std::int64_t got = readAt(buffer.data(), piece, from + done);
+        if (got <= 0)
+            break;
+        const std::int64_t put = target.writeAt(buffer.data(), static_cast<std::size_t>(got), to + done);
+        if (put > 0)
+            done += put;
+        if (put != got)
+            break;
+    }
+    return done > 0 ? done : -1;
+}
+
 bool TRawFile::syncData() const { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
 
 bool TRawFile::setModifiedAndPermissions(std::int64_t seconds, std::int64_t nanoseconds, std::uint32_t mode) const {
@@ -234,6 +272,14 @@ bool TMappedFile::open(const std::string& path) {
     }
     ::close(fd);
     return true;
+}
+
+void TMappedFile::release(std::int64_t offset, std::int64_t length) const {
+    const auto page = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+    const std::int64_t first = (std::max<std::int64_t>(offset, 0) + page - 1) / page * page;
+    const std::int64_t end = std::min(offset + length, size_) / page * page;
+    if (data_ != nullptr && end > first)
+        (void)::madvise(const_cast<std::uint8_t*>(data_) + first, static_cast<std::size_t>(end - first), MADV_DONTNEED);
 }
 
 TMappedFile::TLimitedResult TMappedFile::openLimited(const std::string& path, std::int64_t minSize,

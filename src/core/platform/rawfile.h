@@ -64,6 +64,12 @@ public:
     // becomes now) and the permission bits (mode & 0777). False when either failed.
     bool setModifiedAndPermissions(std::int64_t seconds, std::int64_t nanoseconds, std::uint32_t mode) const;
 
+    // Copies length bytes from offset from of this file to offset to of target, inside the kernel
+    // (copy_file_range) where the file systems allow it, else through a buffer. Returns the bytes
+    // copied: fewer than length when this file ends early, the disk is full or an error stopped the
+    // copy (-1 when nothing was copied because of an error).
+    std::int64_t copyTo(const TRawFile& target, std::int64_t from, std::int64_t to, std::int64_t length) const;
+
     // One piece of a gathered write.
     struct TSlice {
         const void* data;
@@ -103,6 +109,9 @@ public:
     void close();
     const std::uint8_t* data() const { return data_; }
     std::int64_t size() const { return size_; }
+    // Gives back the memory of the whole pages inside bytes offset .. offset+length-1 that have
+    // been read (the file's pages stay in the page cache; reading them again maps them again).
+    void release(std::int64_t offset, std::int64_t length) const;
 
 private:
     const std::uint8_t* data_ = nullptr;

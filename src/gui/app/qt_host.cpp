@@ -59,18 +59,36 @@ bool TQtHost::askYesNo(const std::string& text) {
            QMessageBox::Yes;
 }
 
-TYesNoAll TQtHost::askYesNoAll(const std::string& text) {
-    QMessageBox box(QMessageBox::Question, boxTitle(), QString::fromStdString(text),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::Cancel, boxParent());
+namespace {
+
+int askFiveWays(const QString& text) {
+    QMessageBox box(QMessageBox::Question, TQtHost::boxTitle(), text,
+                    QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll |
+                        QMessageBox::Cancel,
+                    boxParent());
     box.setObjectName("messageBox");
-    box.button(QMessageBox::YesToAll)->setText(QObject::tr("&All"));
+    box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
-    case QMessageBox::Yes: return TYesNoAll::Yes;
-    case QMessageBox::No: return TYesNoAll::No;
-    case QMessageBox::YesToAll: return TYesNoAll::All;
-    default: return TYesNoAll::Cancel;
+    case QMessageBox::Yes: return kAnswerYes;
+    case QMessageBox::YesToAll: return kAnswerYesToAll;
+    case QMessageBox::No: return kAnswerNo;
+    case QMessageBox::NoToAll: return kAnswerNoToAll;
+    default: return kAnswerCancel;
     }
+}
+
+} // namespace
+
+int TQtHost::askYesNoAll(const std::string& question, const std::string& path) {
+    return askFiveWays(QString::fromStdString(question) + "\n\n" + QString::fromStdString(path));
+}
+
+int TQtHost::askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                          const std::string& targetDetails) {
+    return askFiveWays(QString("%1 exists already.\n\nExisting file: %2\nReplace with: %3\n\nReplace it?")
+                           .arg(QString::fromStdString(fileName), QString::fromStdString(targetDetails),
+                                QString::fromStdString(sourceDetails)));
 }
 
 void TQtHost::progressOpen(int mode, bool showProgress) {

@@ -16,9 +16,6 @@ namespace ferrant::gui {
 
 class TfrmMain;
 
-// The answers of the Yes/No/All questions of the file operations.
-enum class TYesNoAll { Yes, No, All, Cancel };
-
 class TQtHost : public QObject, public TUiHost {
     Q_OBJECT
 public:
@@ -33,8 +30,10 @@ public:
     void showPlain(const std::string& text) override;
     void showInformation(const std::string& text) override;
     bool askYesNo(const std::string& text) override;
-    // A question with Yes, No, All and Cancel (closing the box is Cancel).
-    TYesNoAll askYesNoAll(const std::string& text);
+    // Yes, Yes to All, No, No to All and Cancel (closing the box is Cancel).
+    int askYesNoAll(const std::string& question, const std::string& path) override;
+    int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                     const std::string& targetDetails) override;
 
     void progressOpen(int mode, bool showProgress) override;
     void progressClose() override;

@@ -31,12 +31,14 @@ TEST(JobsListFailure, AListThatCannotGrowStopsTheJobWithTheReason) {
     for (const TFailureCase c : {TFailureCase{"one worker", false}, TFailureCase{"workers", true}}) {
         TJobEnv env;
         options().multiThreaded = c.multiThreaded ? 1 : 0;
-        for (int i = 0; i < 60; ++i)
+        // Past the 20 records in memory and the about 1,300 (1 MiB) a list collects before it
+        // writes them to its file as one block.
+        for (int i = 0; i < 1400; ++i)
             env.tree.addFile("f" + std::to_string(i) + ".txt", 1);
         env.searchIn({{"", true}});
         TFind job(true, *env.easy, *env.ext);
         {
-            TFileSizeLimit limit(5 * kFoundRecordLength); // 20 records in memory, then 5 in the file
+            TFileSizeLimit limit(5 * kFoundRecordLength); // 20 records in memory, then 5 in the file: no block fits
             runToEnd(job);
         }
         const std::string failure = job.listError();
@@ -45,7 +47,7 @@ TEST(JobsListFailure, AListThatCannotGrowStopsTheJobWithTheReason) {
         EXPECT_NE(failure.find("File too large"), std::string::npos) << c.name << ": " << failure;
         EXPECT_TRUE(hasCall(env.host, "error: " + failure)) << c.name;
         ASSERT_NE(job.resultList(), nullptr) << c.name;
-        EXPECT_LE(job.resultList()->Count(), 25) << c.name;
+        EXPECT_LT(job.resultList()->Count(), 1400) << c.name;
     }
 }
 

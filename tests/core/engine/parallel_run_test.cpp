@@ -145,7 +145,7 @@ TEST(ParallelRun, WithOneTurnTheWorkersScanOneAfterAnother) {
     EXPECT_EQ(job.resultList()->Count(), 90);
 }
 
-TEST(ParallelRun, TurnsAreSharedWithAnotherOpenerOfTheSemaphore) {
+TEST(ParallelRun, TurnsAreSharedWithAnotherOpenerOfTheSemaphoreExceptTheFirstWorkers) {
     TJobEnv env;
     searchElevenFolders(env, 2);
     // Another instance holds the only turn of the set it made first.
@@ -155,8 +155,12 @@ TEST(ParallelRun, TurnsAreSharedWithAnotherOpenerOfTheSemaphore) {
     TFind job(true, *env.easy, *env.ext);
     job.Go();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The first worker scanned without a shared turn; the second waits for one.
     EXPECT_FALSE(job.runEnded());
     EXPECT_EQ(job.supervisor()->finished(), false);
+    ASSERT_EQ(job.workers.size(), 2u);
+    EXPECT_TRUE(job.workers[0]->done);
+    EXPECT_FALSE(job.workers[1]->done);
     other.release();
     ASSERT_TRUE(TJobEnv::waitForEnd(job));
     EXPECT_EQ(job.resultList()->Count(), 24);
@@ -170,11 +174,14 @@ TEST(ParallelRun, WorkersStoppedWhileWaitingForATurnEndWithoutScanningAndGiveNot
 
     TFind job(true, *env.easy, *env.ext);
     job.Go();
-    std::this_thread::sleep_for(std::chrono::milliseconds(250)); // both workers wait by now
+    std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the second worker waits by now
     env.host.stopHandler()();
     ASSERT_TRUE(TJobEnv::waitForEnd(job));
-    EXPECT_EQ(env.host.callsOf("info-line"), std::vector<std::string>{"No files found."});
-    EXPECT_EQ(job.folderCount, 0);
+    // Only the first worker scanned (it needs no shared turn): the root and five subfolders, with
+    // the root's two files and two in each subfolder.
+    EXPECT_EQ(job.folderCount, 6);
+    ASSERT_NE(job.resultList(), nullptr);
+    EXPECT_EQ(job.resultList()->Count(), 12);
     EXPECT_EQ(other.freeTurns(), 0);
     other.release();
     EXPECT_EQ(other.freeTurns(), 1);

@@ -5,6 +5,7 @@
 #include "core/lists/sort_keys.h"
 #include "core/lists/vlm.h"
 #include "core/platform/text.h"
+#include "core/support/env_var.h"
 #include "lists_fixture.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,39 @@ public:
     explicit BudgetGuard(std::int64_t bytes) { setSortMemoryBudget(bytes); }
     ~BudgetGuard() { setSortMemoryBudget(0); }
 };
+
+// FERRANT_SORT_MEMORY sets the budget in bytes unless a budget was set in the program; what is
+// not a plain positive number leaves the default.
+TEST(ExternalSort, BudgetFromTheEnvironment) {
+    std::int64_t fallback;
+    {
+        test::TEnvVar unset("FERRANT_SORT_MEMORY", nullptr);
+        fallback = sortMemoryBudget();
+    }
+    EXPECT_GE(fallback, 16 << 20);
+    EXPECT_LE(fallback, std::int64_t{1} << 30);
+    const struct {
+        const char* value;
+        std::int64_t want; // -1: the default
+    } cases[] = {
+        {"16777216", 16 << 20}, {"3000000000", 3000000000}, {"100", 64 << 10}, {"", -1},
+        {"16M", -1},           {"-5", -1},                  {"0", -1},         {"abc", -1},
+    };
+    for (const auto& c : cases) {
+        test::TEnvVar env("FERRANT_SORT_MEMORY", c.value);
+        const std::int64_t got = sortMemoryBudget();
+        if (c.want < 0) {
+            // The default follows the available memory, which may move a little between calls.
+            EXPECT_GE(got, 16 << 20) << c.value;
+            EXPECT_LE(got, std::int64_t{1} << 30) << c.value;
+        } else {
+            EXPECT_EQ(got, c.want) << c.value;
+        }
+    }
+    test::TEnvVar env("FERRANT_SORT_MEMORY", "1048576");
+    BudgetGuard set(5 << 20);
+    EXPECT_EQ(sortMemoryBudget(), 5 << 20);
+}
 
 // Budgets that sort in memory, in a few runs merged at once, in ten runs, in so many runs that
 // they merge in passes, and in runs of one record each.

@@ -23,33 +23,61 @@ using test::TFileSizeLimit;
 using test::sizeAt;
 using test::TListTempDir;
 
-TEST(VlmShortWrite, AddAndPutReportItAndChangeNothing) {
+// Adds numbered(from), numbered(from + 1), ... until an Add fails (at most limit records);
+// returns how many were added.
+int addUntilRefused(TVLM& list, int from, int limit = 10000) {
+    for (int i = 0; i < limit; ++i) {
+        TFoundRecord r = numbered(from + i);
+        if (!list.Add(&r))
+            return i;
+    }
+    return limit;
+}
+
+std::uintmax_t fileLength(const TVLM& list) { return std::filesystem::file_size(list.fileName()); }
+
+// Records beyond the memory part wait in a buffer and reach the file a block at a time: a block
+// that cannot be written is refused by the Add that needs its room, and nothing told "stored" is
+// lost.
+TEST(VlmShortWrite, FailedBlockWriteRefusesTheAddAndLosesNothing) {
     TListTempDir dir;
     TVLM list;
     ASSERT_TRUE(list.Create(20, kFoundRecordLength));
-    for (int i = 0; i < 22; ++i) {
-        TFoundRecord r = numbered(i);
-        ASSERT_TRUE(list.Add(&r));
-    }
+    ASSERT_EQ(addUntilRefused(list, 0, 22), 22);
+    ASSERT_TRUE(list.Flush());
+    int added = 0;
     {
         TFileSizeLimit limit(2 * 804 + 100);
         TFoundRecord r = numbered(99);
-        EXPECT_FALSE(list.Add(&r));
-        EXPECT_EQ(list.Count(), 22);
-        EXPECT_EQ(list.lastError(), EFBIG) << "the reason is kept for the message";
         EXPECT_TRUE(list.Put(&r, 21)); // inside the file: no growth
         EXPECT_TRUE(list.Put(&r, 3));  // memory
+        added = addUntilRefused(list, 22);
+        EXPECT_EQ(list.lastError(), EFBIG) << "the reason is kept for the message";
+        EXPECT_GT(added, 100) << "records are written a block at a time";
+        EXPECT_LT(added, 5000) << "the block is about 1 MiB";
+        EXPECT_EQ(list.Count(), 22 + added);
+        EXPECT_FALSE(list.Flush());
+        EXPECT_EQ(fileLength(list), 2u * 804); // no piece of the block stays
+        // The buffered records are still there and can be changed.
+        TFoundRecord p = numbered(777);
+        EXPECT_TRUE(list.Put(&p, 30));
     }
     EXPECT_EQ(sizeAt(list, 21), 99);
-    TFoundRecord r = numbered(23);
+    EXPECT_EQ(sizeAt(list, 3), 99);
+    for (int i = 22; i < 22 + added; ++i)
+        ASSERT_EQ(sizeAt(list, i), i == 30 ? 777 : i) << i;
+    // With room again, the next Add writes the block and is stored.
+    TFoundRecord r = numbered(5000);
     EXPECT_TRUE(list.Add(&r));
-    EXPECT_EQ(list.Count(), 23);
-    EXPECT_EQ(sizeAt(list, 22), 23);
+    EXPECT_EQ(list.Count(), 23 + added);
+    EXPECT_EQ(sizeAt(list, 22 + added), 5000);
+    ASSERT_TRUE(list.Flush());
+    EXPECT_EQ(fileLength(list), static_cast<std::uintmax_t>(3 + added) * 804);
 }
 
 // After a sort the memory part is mirrored at the start of the file and nothing is written back
-// at its end, so a piece of a record left there by a failed Add would spoil the next sort.
-TEST(VlmShortWrite, FailedAddLeavesNoPieceOfARecordForTheNextSort) {
+// at its end, so a piece of a block left there by a failed write would spoil the next sort.
+TEST(VlmShortWrite, FailedBlockWriteLeavesNoPieceOfARecordForTheNextSort) {
     TListTempDir dir;
     test::TRecordingHost host;
     TVLM list;
@@ -59,16 +87,43 @@ TEST(VlmShortWrite, FailedAddLeavesNoPieceOfARecordForTheNextSort) {
         ASSERT_TRUE(list.Add(&r));
     }
     ASSERT_TRUE(list.Sort(0));
+    int added = 0;
     {
         TFileSizeLimit limit(25 * 804 + 100);
-        TFoundRecord r = numbered(99);
-        EXPECT_FALSE(list.Add(&r));
+        added = addUntilRefused(list, 1000);
+        EXPECT_FALSE(list.Sort(1)); // the buffer cannot be written: nothing else changes, no message
     }
-    EXPECT_EQ(std::filesystem::file_size(list.fileName()), 25u * 804);
+    EXPECT_TRUE(host.calls().empty());
+    EXPECT_EQ(fileLength(list), 25u * 804);
+    ASSERT_EQ(list.Count(), 25 + added);
     ASSERT_TRUE(list.Sort(1));
     EXPECT_TRUE(host.calls().empty());
+    for (int i = 0; i < added; ++i)
+        ASSERT_EQ(sizeAt(list, i), 999 + added - i) << i;
     for (int i = 0; i < 25; ++i)
-        EXPECT_EQ(sizeAt(list, i), 24 - i);
+        EXPECT_EQ(sizeAt(list, added + i), 24 - i);
+}
+
+// Appending copies the source's file in large blocks: a copy that stops at a full disk keeps the
+// whole records it copied and reports the failure.
+TEST(VlmShortWrite, AppendThatRunsOutOfRoomKeepsWholeRecordsAndFails) {
+    TListTempDir dir;
+    TVLM target, source;
+    ASSERT_TRUE(target.Create(20, kFoundRecordLength));
+    ASSERT_TRUE(source.Create(20, kFoundRecordLength));
+    ASSERT_EQ(addUntilRefused(target, 0, 20), 20);
+    ASSERT_EQ(addUntilRefused(source, 100, 3020), 3020);
+    ASSERT_TRUE(source.Flush());
+    {
+        TFileSizeLimit limit(2000 * 804 + 100);
+        EXPECT_FALSE(TVLM::AppendList(target, source));
+    }
+    const std::int64_t n = target.Count();
+    EXPECT_GT(n, 20);
+    EXPECT_LE(n, 20 + 2000 + 20);
+    EXPECT_EQ(fileLength(target) % 804, 0u);
+    for (std::int64_t i = 0; i < n; ++i)
+        ASSERT_EQ(sizeAt(target, i), i < 20 ? i : 80 + i) << i;
 }
 
 TEST(VlmShortWrite, SortThatCannotWriteBackItsMemoryPartChangesNothing) {
@@ -100,14 +155,16 @@ TEST(VlmShortWrite, AppendingRecordsTheTargetCannotTakeIsAFailure) {
     TVLM source, target;
     ASSERT_TRUE(source.Create(20, kFoundRecordLength));
     ASSERT_TRUE(target.Create(20, kFoundRecordLength));
-    for (int i = 0; i < 30; ++i) {
+    // More than the target's memory part and its first block can take.
+    for (int i = 0; i < 3020; ++i) {
         TFoundRecord r = numbered(i);
         ASSERT_TRUE(source.Add(&r));
     }
+    ASSERT_TRUE(source.Flush());
     TFileSizeLimit limit(5 * 804); // the source's file is written already; the target's sixth file record fails
     EXPECT_FALSE(TVLM::AppendList(target, source));
     EXPECT_FALSE(TVLM::MergeLists(target, TVLMArray{&source}, false));
-    EXPECT_LT(target.Count(), 60);
+    EXPECT_LT(target.Count(), 6040);
 }
 
 TEST(VlmShortWrite, EngineReportsAnOutputItCouldNotWrite) {

@@ -96,6 +96,7 @@ TEST(VlmSort, ListThatNeverOverflowedComesBackIntoMemory) {
         ASSERT_TRUE(list.Add(&r));
     }
     EXPECT_EQ(sizes(list), range(0, 26));
+    ASSERT_TRUE(list.Flush());
     EXPECT_EQ(std::filesystem::file_size(list.fileName()), 18u * 804);
 }
 
@@ -166,6 +167,32 @@ TEST(VlmSort, DataFolderTooLongForTheLogFieldStillSorts) {
     EXPECT_EQ(sizes(list), range(0, 25));
 }
 
+// The control block has 260 bytes for each file name; a longer temporary folder must not make
+// every sort fail, whether the list is sorted in memory or through run files beside it.
+TEST(VlmSort, TemporaryFolderLongerThanTheControlBlocksNamesStillSorts) {
+    TListTempDir dir;
+    test::TRecordingHost host;
+    const std::string folder = dir.path() + std::string(200, 'a') + "/" + std::string(120, 'b') + "/";
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    for (const std::int64_t budget : {std::int64_t{0}, std::int64_t{64} << 10}) {
+        setSortMemoryBudget(budget);
+        TVLM list;
+        ASSERT_TRUE(list.Create(20, kFoundRecordLength, folder));
+        ASSERT_GE(list.fileName().size(), 260u);
+        addScrambled(list, 300);
+        const bool sorted = list.Sort(1);
+        setSortMemoryBudget(0);
+        ASSERT_TRUE(sorted) << "budget " << budget;
+        EXPECT_EQ(sizes(list), range(299, -1, -1));
+        EXPECT_EQ(list.fileName().rfind(folder, 0), 0u) << list.fileName();
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+            ++files;
+        EXPECT_EQ(files, 1u) << "only the list file stays";
+    }
+    EXPECT_TRUE(host.calls().empty());
+}
+
 TEST(VlmSort, KindsZeroAndOneGiveReversedOrders) {
     TListTempDir dir;
     TVLM list;
@@ -234,7 +261,8 @@ TEST(VlmSort, TextModeListsSortTheirLongRecords) {
 
 // Stray bytes at the end of the list file, beyond where the memory part is written back, make
 // its length no multiple of the record length, which the engine refuses.
-void spoilListFile(const TVLM& list) {
+void spoilListFile(TVLM& list) {
+    ASSERT_TRUE(list.Flush());
     std::ofstream(list.fileName(), std::ios::app | std::ios::binary)
         << std::string(static_cast<std::size_t>(list.capacity()) * list.recordLength() + 1, 'x');
 }

@@ -17,8 +17,10 @@ using test::numbered;
 using test::sizeAt;
 using test::TListTempDir;
 
-std::int64_t fileBytes(const std::string& path) {
-    return static_cast<std::int64_t>(std::filesystem::file_size(path));
+// The length of the list's file once the records waiting in its write-behind buffer are in it.
+std::int64_t fileBytes(TVLM& list) {
+    EXPECT_TRUE(list.Flush());
+    return static_cast<std::int64_t>(std::filesystem::file_size(list.fileName()));
 }
 
 TEST(Vlm, CreateMakesAnFrnFileInTheTemporaryFolder) {
@@ -50,7 +52,7 @@ TEST(Vlm, FirstCapacityRecordsInMemoryTheRestInTheFileInOrder) {
         ASSERT_TRUE(list.Add(&r));
     }
     EXPECT_EQ(list.Count(), 25);
-    EXPECT_EQ(fileBytes(list.fileName()), 5 * 804);
+    EXPECT_EQ(fileBytes(list), 5 * 804);
     for (int i = 0; i < 25; ++i)
         EXPECT_EQ(sizeAt(list, i), i);
     // A record in memory is changed in place through Get; one in the file is a copy.
@@ -74,7 +76,7 @@ TEST(Vlm, GetAndPutOutsideTheListChangeNothing) {
     EXPECT_FALSE(list.Put(&r, 22));
     EXPECT_FALSE(list.Put(&r, -1));
     EXPECT_EQ(list.Count(), 22);
-    EXPECT_EQ(fileBytes(list.fileName()), 2 * 804);
+    EXPECT_EQ(fileBytes(list), 2 * 804);
     // Put inside works on both sides of the capacity.
     TFoundRecord a = numbered(70), b = numbered(71);
     EXPECT_TRUE(list.Put(&a, 5));
@@ -93,7 +95,7 @@ TEST(Vlm, WithoutMemoryBlockEveryRecordGoesThroughTheFile) {
         TFoundRecord r = numbered(i);
         ASSERT_TRUE(list.Add(&r));
     }
-    EXPECT_EQ(fileBytes(list.fileName()), 7 * 804);
+    EXPECT_EQ(fileBytes(list), 7 * 804);
     TFoundRecord r = numbered(99);
     EXPECT_TRUE(list.Put(&r, 4));
     for (int i = 0; i < 7; ++i)
@@ -109,7 +111,7 @@ TEST(Vlm, BlockRequestShrinksOneRecordAtATime) {
         TFoundRecord r = numbered(i);
         list.Add(&r);
     }
-    EXPECT_EQ(fileBytes(list.fileName()), 2 * 804);
+    EXPECT_EQ(fileBytes(list), 2 * 804);
     EXPECT_EQ(sizeAt(list, 11), 11);
 }
 
@@ -123,7 +125,7 @@ TEST(Vlm, ClearThenAddGivesExactlyTheNewRecords) {
     }
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(fileBytes(list.fileName()), 0);
+    EXPECT_EQ(fileBytes(list), 0);
     EXPECT_EQ(list.capacity(), 20);
     for (int i = 0; i < 23; ++i) {
         TFoundRecord r = numbered(100 + i);

@@ -3,12 +3,14 @@
 #include "core/support/recording_host.h"
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ferrant {
 namespace {
@@ -203,6 +205,27 @@ TEST_F(FrnIni, DataFolderIsMadeOnlyBelowAnExistingParent) {
         EXPECT_EQ(std::filesystem::status(fresh + ".config").permissions() & std::filesystem::perms::all,
                   std::filesystem::perms::owner_all);
     }
+}
+
+// With FRNTmp and this user's FRNTmp-<uid> both unusable, the run makes a private folder of its
+// own; the end of the program removes it, and the run folder inside it, again.
+TEST_F(FrnIni, AFolderMadeForThisRunIsRemovedAtTheEnd) {
+    for (const std::string& name : {std::string("FRNTmp"), "FRNTmp-" + std::to_string(::geteuid())}) {
+        std::filesystem::create_directory(tmp + name);
+        std::filesystem::permissions(tmp + name, std::filesystem::perms::all);
+    }
+    TFrnSettings s = read("");
+    ASSERT_EQ(s.tempFolder.rfind(tmp + "FRNTmp-", 0), 0u) << s.tempFolder;
+    ASSERT_TRUE(openRunFolder(s));
+    EXPECT_EQ(s.tempFolder.rfind(tmp + "FRNTmp-", 0), 0u) << s.tempFolder;
+    EXPECT_NE(s.tempFolder.find("/FRNRun-"), std::string::npos) << s.tempFolder;
+    dir.writeFile(s.tempFolder.substr(dir.folder().size()) + "FRN000001.TMP", "records");
+    releaseTempFolders(s);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(tmp))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"FRNTmp", "FRNTmp-" + std::to_string(::geteuid())}));
 }
 
 // frn.ini that is not a small regular file must neither hang the start (a FIFO) nor be read

@@ -1,0 +1,207 @@
+#pragma once
+// TWalkAhead: the directory walk of one scan, run ahead of its consumer. A planner thread lists
+// the folders depth-first (each folder's own entries, then its subfolders one by one) and decides
+// what the scan needs of each entry, a few helper threads read the metadata (statx) of the
+// entries the scan will look at, and the scanning thread takes the results in exactly the walk's
+// order through next().
+//
+// The walk keeps per level only what that level still needs: its place in the path, the names
+// of its subfolders not entered yet, and while it has such subfolders an open descriptor (or,
+// once the descriptor had to be given up for a deeper level, the folder's identity, so that it
+// is reopened from a kept ancestor and checked). It never recurses, so a tree of any depth costs
+// neither stack nor a listing buffer per level. A folder that cannot be entered for want of
+// descriptors is handed to the consumer as "not entered" instead of being dropped.
+//
+// With no helper threads the consumer runs the planner itself, one step whenever it has nothing
+// left to take; the order and the results are the same.
+
+#include "core/platform/dirlist.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace ferrant {
+
+// What the scan does with one entry, decided from its name and type alone.
+enum : std::uint8_t {
+    kPlanSkip = 0,      // not a candidate: nothing is reported
+    kPlanVisitOnly = 1, // reported as visited, but its name cannot match: no metadata needed
+    kPlanStat = 2,      // its metadata is read
+    kPlanKindMask = 3,
+    kPlanArchive = 4,       // an archive to look into
+    kPlanTextExcluded = 8,  // looked into as an archive, but not offered itself
+};
+
+// The scan's decisions that the walk needs.
+class TWalkRules {
+public:
+    virtual ~TWalkRules() = default;
+    // Planner thread. folder has a trailing "/". True when its own entries are left out.
+    virtual bool folderExcluded(const std::string& folder) = 0;
+    // Planner thread. True when the subfolder folder (trailing "/") is not entered at all;
+    // otherwise shortReadIsEnd (the parent's on entry) is set for its file system.
+    virtual bool skipSubfolder(const std::string& folder, bool& shortReadIsEnd) = 0;
+    // Planner thread: the plan (kPlan... bits) of an entry.
+    virtual std::uint8_t plan(std::string_view name, bool isFolder) const = 0;
+};
+
+struct TWalkEntry {
+    std::uint32_t nameOffset = 0; // into the chunk's text
+    std::uint32_t nameLength = 0;
+    bool isFolder = false;
+    std::uint8_t plan = kPlanSkip;
+    bool statOk = false; // plan kPlanStat: the metadata was read
+    platform::TDirEntryStat stat;
+};
+
+class TWalkFd;
+
+// One step of the walk as the consumer sees it.
+struct TWalkEvent {
+    enum class TKind : std::uint8_t {
+        Folder,     // a folder begins: depth, text = its name (the start folder's path at depth 0)
+        Entries,    // the next entries of the folder that began last: [firstEntry, endEntry)
+        NotEntered, // text = the path (trailing "/") of a folder that could not be entered
+        End,        // the walk is over
+    };
+    TKind kind = TKind::End;
+    bool any = false;      // Folder: it had at least one entry
+    bool excluded = false; // Folder: its own entries are left out (no Entries follow)
+    std::uint32_t depth = 0;
+    // Entries of the folders above looked at by the subfolder pass since the previous event (the
+    // subfolder that begins here included).
+    std::uint64_t passedEntries = 0;
+    std::uint32_t textOffset = 0, textLength = 0;
+    std::uint32_t firstEntry = 0, endEntry = 0;
+    std::uint32_t fdIndex = 0; // Entries: the folder's descriptor in the chunk
+};
+
+// A run of events, handed over between the walk's threads as one piece.
+struct TWalkChunk {
+    std::vector<TWalkEvent> events;
+    std::vector<TWalkEntry> entries;
+    std::string text; // names, each followed by a NUL
+
+    std::string_view textOf(const TWalkEvent& e) const { return {text.data() + e.textOffset, e.textLength}; }
+    std::string_view nameOf(const TWalkEntry& e) const { return {text.data() + e.nameOffset, e.nameLength}; }
+
+private:
+    friend class TWalkAhead;
+    std::vector<std::shared_ptr<TWalkFd>> fds; // the folders, while the metadata is still to be read
+    int state = 0;                             // 0 to read, 1 being read, 2 ready
+    std::size_t toStat = 0;                    // entries whose metadata is to be read
+};
+
+// The number of helper threads a walk uses: the core count, at most 8, when n < 0 (the default);
+// otherwise n (0: the consumer does everything itself). For tests and the single-core case.
+void setWalkHelpers(int n);
+int walkHelpers();
+
+class TWalkAhead {
+public:
+    explicit TWalkAhead(TWalkRules& rules);
+    // Stops the helpers and waits for them.
+    ~TWalkAhead();
+    TWalkAhead(const TWalkAhead&) = delete;
+    TWalkAhead& operator=(const TWalkAhead&) = delete;
+
+    // Starts the walk of folder (trailing "/"); with withSubfolders the folders below it too.
+    void start(const std::string& folder, bool withSubfolders, bool shortReadIsEnd);
+    // The next chunk, valid until the next call; ends with an End chunk, then nullptr.
+    const TWalkChunk* next();
+
+private:
+    struct TChild {
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::uint64_t passedBefore; // entries of the subfolder pass up to and including this one
+    };
+    struct TLevel {
+        std::size_t pathLength = 0; // of the planner's path up to this folder
+        std::shared_ptr<TWalkFd> fd;
+        std::uint64_t dev = 0, ino = 0; // identity, kept when the descriptor is given up
+        bool idKnown = false;
+        bool listed = false;
+        bool shortReadIsEnd = false;
+        std::string childNames;
+        std::vector<TChild> children;
+        std::size_t nextChild = 0;
+        std::uint64_t trailing = 0; // entries of the subfolder pass after the last subfolder
+    };
+
+    // Planner: one step (list part of a folder, enter a subfolder, or leave a level). False once
+    // the End chunk was queued.
+    bool step();
+    void listSome(TLevel& level);
+    void enterNextChild();
+    void leaveLevel();
+    // Opens the subfolder name of the top level; -1 when it cannot be opened (an empty folder),
+    // -2 when there are no descriptors for it.
+    int openChild(std::string_view name);
+    // openat of the folder name below dirFd, giving up other levels' descriptors (all but keep's)
+    // or waiting for the helpers' while there are none: the descriptor, -1 when the folder
+    // cannot be opened, -2 when there are no descriptors for it.
+    int openRetrying(int dirFd, const char* name, std::size_t keep);
+    bool ensureTopOpen();
+    bool reopenLevel(std::size_t index);
+    bool giveUpOneFd(std::size_t keep);
+    bool waitForFds();
+    TWalkEvent& addEvent(TWalkEvent::TKind kind, std::string_view text);
+    // Hands the chunk being built to the queue (when it holds anything).
+    void flush();
+    void push(std::unique_ptr<TWalkChunk> chunk);
+    void plannerLoop();
+    void helperLoop();
+    void readChunk(TWalkChunk& chunk) const;
+    TWalkChunk* claimable();
+    void releaseLevelFd(TLevel& level);
+    void finishChildren(TLevel& level);
+
+    TWalkRules& rules_;
+    bool withSubfolders_ = false;
+    bool threaded_ = false;
+
+    // Planner state (planner thread, or the consumer when not threaded).
+    std::vector<TLevel> levels_;
+    std::string path_;
+    std::string topPath_;
+    platform::TDirReader reader_;
+    bool listing_ = false;  // reader_ is inside the top level's folder
+    bool hasEntry_ = false; // reader_ has a current entry
+    bool curExcluded_ = false;
+    std::uint64_t passed_ = 0;  // subfolder-pass entries counted for the level being listed
+    std::uint64_t pending_ = 0; // subfolder-pass entries not yet handed out
+    bool ended_ = false;
+    std::size_t lowestFd_ = 0; // no level below this one holds a descriptor
+    std::size_t levelFds_ = 0;
+
+    std::unique_ptr<TWalkChunk> building_;
+    bool entriesOpen_ = false; // the last event of building_ is the listed folder's Entries
+    std::atomic<bool> consumerWaiting_{false};
+
+    // The queue between planner, helpers and consumer.
+    std::mutex mutex_;
+    std::condition_variable work_;  // helpers: a chunk to read, or the end
+    std::condition_variable ready_; // consumer: a chunk added or read, or the planner done
+    std::condition_variable room_;  // planner: a chunk taken or read
+    std::deque<std::unique_ptr<TWalkChunk>> queue_;
+    std::uint64_t frontSeq_ = 0;  // sequence number of queue_.front()
+    std::uint64_t readCursor_ = 0; // every chunk before this one is claimed or ready
+    std::size_t queuedEntries_ = 0;
+    std::size_t unread_ = 0; // chunks whose metadata is still to be read
+    bool plannerDone_ = false;
+    bool cancel_ = false;
+    std::unique_ptr<TWalkChunk> taken_; // the chunk the consumer holds
+    std::vector<std::thread> threads_;
+    long fdBudget_ = 0;
+};
+
+} // namespace ferrant

@@ -572,10 +572,7 @@ void TfrmMain::btnSearchClick() {
     std::unique_ptr<TFunc>* slot = mode_ == 1 ? &jobFind_ : mode_ == 2 ? &jobSame_ : mode_ == 3 ? &jobText_ : nullptr;
     if (!slot) return;
     std::unique_ptr<TFunc> job = makeSearchJob(mode_, true, *easy_, *ext_);
-    if (!job) {
-        ShowInformation("The duplicate file search is not available in this version yet.");
-        return;
-    }
+    if (!job) return;
     freeJobs();
     *slot = std::move(job);
     current_ = slot->get();
@@ -591,7 +588,7 @@ void TfrmMain::hideForJob() {
 
 void TfrmMain::attachList(TFunc& job) {
     if (&job != current_ || !listView_) return;
-    listView_->attachList(job.resultList());
+    listView_->attachList(job.displayedList());
 }
 
 void TfrmMain::showFoundPage(const TFoundLabels& labels) {
@@ -607,6 +604,9 @@ void TfrmMain::showFoundPage(const TFoundLabels& labels) {
     pgList->lDelSize->setText(QString::fromStdString(labels.deletedSize));
     pgList->lSelFiles->setText(QString::fromStdString(labels.selectedFiles));
     pgList->lFoundText->setText(QString::fromStdString(labels.foundText));
+    pgList->lDupFiles->setText(QString::fromStdString(labels.dupFiles));
+    pgList->lDupGroups->setText(QString::fromStdString(labels.dupGroups));
+    pgList->lDupSize->setText(QString::fromStdString(labels.dupSize));
     if (pgMain->currentWidget() == pgList) {
         if (listView_) listView_->showListPage();
     } else {

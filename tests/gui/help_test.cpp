@@ -6,6 +6,7 @@
 #include "gui/app/platform_services.h"
 #include "gui/app/qt_host.h"
 #include "gui/pages/easy_page.h"
+#include "gui/pages/options_page.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -65,6 +66,13 @@ private slots:
         QCOMPARE(pressF1(), "open " + url + "#10041\n");
         main->enterOptions();
         QCOMPARE(pressF1(), "open " + url + "#10045\n");
+        main->optionsPage->pgOptionsInner->setCurrentIndex(1);
+        QCOMPARE(pressF1(), "open " + url + "#10046\n");
+        main->optionsPage->pgOptionsInner->setCurrentIndex(2);
+        QCOMPARE(pressF1(), "open " + url + "#10047\n");
+        asked.clear();
+        QTest::mouseClick(main->optionsPage->btnHelp, Qt::LeftButton);
+        QCOMPARE(asked, "open " + url + "#10045\n");
         main->chooseMode(5);
         QCOMPARE(pressF1(), "open " + url + "#10040\n");
         QVERIFY(watcher.texts().isEmpty());

@@ -208,7 +208,7 @@ private slots:
         });
         QTest::mouseClick(page.btnSizeChange, Qt::LeftButton);
         QCOMPARE(int(ext->sizeKind), 2);
-        QCOMPARE(ext->sizeTo, std::int64_t(1024));
+        QCOMPARE(+ext->sizeTo, std::int64_t(1024));
         QCOMPARE(page.lSize1->text(), QString("between      1 KB"));
         QCOMPARE(page.lSize2->text(), QString("and       1024 byte(s)"));
         QVERIFY(page.grpSize->font().bold());

@@ -137,12 +137,12 @@ private slots:
             QCOMPARE(bytesOf(*ext, end, sizeof(ExtPar) - end), bytesOf(*before, end, sizeof(ExtPar) - end));
             QCOMPARE(int(ext->sizeKind), c.range ? 2 : 1);
             if (c.range) {
-                QCOMPARE(ext->sizeFrom, QByteArray(c.value).toLongLong());
+                QCOMPARE(+ext->sizeFrom, QByteArray(c.value).toLongLong());
                 QCOMPARE(int(ext->fromMeasure), c.unit);
-                QCOMPARE(ext->sizeTo, QByteArray(c.to).toLongLong());
+                QCOMPARE(+ext->sizeTo, QByteArray(c.to).toLongLong());
                 QCOMPARE(int(ext->toMeasure), c.toUnit);
             } else {
-                QCOMPARE(ext->sizeValue, QByteArray(c.value).toLongLong());
+                QCOMPARE(+ext->sizeValue, QByteArray(c.value).toLongLong());
                 QCOMPARE(int(ext->sizeMeasure), c.unit);
                 QCOMPARE(int(ext->sizeCompare), QString(c.compare) == "smaller" ? 2 : 0);
             }
@@ -221,10 +221,10 @@ private slots:
         QVERIFY(dialog.copyBack(*ext));
         QCOMPARE(bytesOf(*ext, 0, kDateFilterOffset), bytesOf(*before, 0, kDateFilterOffset));
         QCOMPARE(int(ext->dateKind), 2);
-        QCOMPARE(ext->dateFrom, platform::oleDateFromParts(2024, 3, 5));
-        QCOMPARE(ext->dateTo, ext->dateFrom);
-        QCOMPARE(ext->timeTo, ext->timeFrom);
-        QCOMPARE(ext->timeFrom, (22 * 60 + 30) / 1440.0);
+        QCOMPARE(+ext->dateFrom, platform::oleDateFromParts(2024, 3, 5));
+        QCOMPARE(+ext->dateTo, +ext->dateFrom);
+        QCOMPARE(+ext->timeTo, +ext->timeFrom);
+        QCOMPARE(+ext->timeFrom, (22 * 60 + 30) / 1440.0);
     }
 
     void dateSpecificStoresItsCompareCode() {
@@ -245,8 +245,8 @@ private slots:
             QVERIFY(dialog.copyBack(*ext));
             QCOMPARE(int(ext->dateKind), 1);
             QCOMPARE(int(ext->dateCompare), c.code);
-            QCOMPARE(ext->date, platform::oleDateFromParts(2023, 12, 31));
-            QCOMPARE(ext->time, (8 * 60 + 15) / 1440.0);
+            QCOMPARE(+ext->date, platform::oleDateFromParts(2023, 12, 31));
+            QCOMPARE(+ext->time, (8 * 60 + 15) / 1440.0);
         }
     }
 };

@@ -217,10 +217,9 @@ void TJobHost::clearLine() {
 
 void runToEnd(TFunc& job, TJobHost& host) {
     job.Go();
-    while (!job.runEnded()) {
+    // The end of the run wakes the wait; a stop signal is looked at every 50 ms meanwhile.
+    while (!job.waitForRunEnd(std::chrono::milliseconds(50)))
         host.processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
 }
 
 // --- Output ---------------------------------------------------------------------------------

@@ -98,6 +98,15 @@ bool TFunc::runEnded() const {
     return !supervisor_ || supervisor_->ended();
 }
 
+bool TFunc::waitForRunEnd(std::chrono::milliseconds timeout) const {
+    if (runEnded()) return true;
+    if (!goReturned_ || !multiThreaded || !supervisor_) {
+        std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(2)));
+        return runEnded();
+    }
+    return supervisor_->waitEnded(timeout);
+}
+
 void TFunc::buildSingleGroup() {
     dirLists.clear();
     TDirGroup& group = dirLists.addGroup("0");

@@ -11,6 +11,7 @@
 #include "core/engine/dir_lists.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,9 @@ public:
     // True when the run is over: Go has returned for a single-threaded run, and for a
     // multi-threaded one the supervisor has run Finish (or the run never started).
     bool runEnded() const;
+    // Waits until runEnded() or until timeout has passed (a few milliseconds at most while the
+    // run's end cannot be waited for, as before Go returned); runEnded() then.
+    bool waitForRunEnd(std::chrono::milliseconds timeout) const;
 
     // The result list (none until a scan produced one). The job keeps owning it.
     TVLM* resultList() const { return resultList_.get(); }

@@ -164,6 +164,7 @@ void TJobHost::progressSetStatus(const std::string& text) {
 }
 
 void TJobHost::progressSetInfo(const std::string& text) {
+    if (text.empty()) return; // clearing the info line shows nothing on a terminal
     std::lock_guard lock(mutex_);
     clearLine();
     terminal_.showInformation(text);
@@ -497,7 +498,7 @@ int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int so
               const TListActions* actions) {
     // The message is out already (the job's Finish showed it); the old output file stays.
     if (!job.listError().empty()) return kExitFailure;
-    TVLM* list = job.resultList();
+    TVLM* list = job.displayedList();
     const bool stopped = interrupted();
     if (!list || list->Count() == 0) {
         output.commit();

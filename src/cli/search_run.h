@@ -142,9 +142,10 @@ private:
     std::unique_ptr<TState> state_;
 };
 
-// How a search command ends once its job's run has ended: a list failure (already shown) gives
-// kExitFailure and leaves the output untouched; otherwise the list is sorted by sortKind (when
-// not negative; a failed sort ends the program naming its cause), written and committed. The
+// How a search command ends once its job's run has ended, over the list the job shows
+// (displayedList): a list failure (already shown) gives kExitFailure and leaves the output
+// untouched; otherwise the list is sorted by sortKind (when not negative; a failed sort ends the
+// program naming its cause), written and committed. The
 // result: kExitInterrupted when an interrupt stopped the search or the printing, else kExitOk,
 // or kExitNothingFound for an empty list.
 // With actions, the action runs on the sorted list before it is printed, unless the search was

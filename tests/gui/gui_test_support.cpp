@@ -2,6 +2,10 @@
 
 #include "core/engine/thread_handler.h"
 #include "core/platform/locale.h"
+#include "gui/app/main_window.h"
+
+#include <QCheckBox>
+#include <QDialog>
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -93,6 +97,16 @@ void TModalWatcher::poll() {
         return;
     }
     if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+}
+
+std::unique_ptr<ferrant::gui::TfrmMain> makeMainWindow(TModalWatcher& watcher) {
+    watcher.onDialog("frmDupWarning", [](QWidget* w) {
+        w->findChild<QCheckBox*>("cbDontShow")->setChecked(true);
+        static_cast<QDialog*>(w)->accept();
+    });
+    auto main = std::make_unique<ferrant::gui::TfrmMain>();
+    main->show();
+    return main;
 }
 
 void writeFile(const QString& path, qint64 size) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace ferrant::test {
 
@@ -45,6 +46,17 @@ private:
     QHash<QString, std::function<void(QWidget*)>> handlers_;
     QPointer<QWidget> handled_;
 };
+
+} // namespace ferrant::test
+
+namespace ferrant::gui {
+class TfrmMain;
+}
+
+namespace ferrant::test {
+
+// A new, shown main window whose duplicates note the watcher answers with "Don't show again".
+std::unique_ptr<ferrant::gui::TfrmMain> makeMainWindow(TModalWatcher& watcher);
 
 // Writes a file of the given size (filled with 'x') below the folder, making its parents.
 void writeFile(const QString& path, qint64 size);

@@ -207,6 +207,34 @@ private slots:
         QCOMPARE(main->pgList->lFoundText->text(), QString("1"));
     }
 
+    void duplicateSearchFromTheSimplePageShowsItsGroups() {
+        ferrant::test::writeFile(fixture_ + "dups/one.dup", 700);
+        ferrant::test::writeFile(fixture_ + "dups/deep/two.dup", 700);
+        ferrant::test::writeFile(fixture_ + "dups/alone.dup", 701);
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
+        QCOMPARE(main->mode(), 2);
+        searchOnlyFixture(*main);
+        main->pgEasy->cbFileName->setEditText("*.dup");
+        QTest::mouseClick(main->pgEasy->btnSearch, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(main->pgMain->currentWidget(), static_cast<QWidget*>(main->pgList), 10000);
+        QVERIFY(watcher.texts().isEmpty());
+        auto* model = qobject_cast<TFileListModel*>(main->pgList->grid->model());
+        QVERIFY(model);
+        QCOMPARE(model->rowCount(), 2); // the two equal files; the one of another size is no duplicate
+        QStringList names = column(*model, 2);
+        names.sort();
+        QCOMPARE(names, (QStringList{"one.dup", "two.dup"}));
+        QCOMPARE(main->pgList->lFoundFiles->text(), QString("3")); // every file the scan found
+        QCOMPARE(main->pgList->lDupFiles->text(), QString("1")); // the first of a group is not counted
+        QCOMPARE(main->pgList->lDupGroups->text(), QString("1"));
+        // A duplicates list keeps its group order: a header click sorts nothing.
+        const QStringList before = column(*model, 3);
+        clickHeader(main->pgList->grid, 4);
+        QCOMPARE(column(*model, 3), before);
+    }
+
     void commandLineForms() {
         TModalWatcher watcher;
         auto main = makeWindow(watcher);

@@ -54,6 +54,26 @@ private slots:
         QVERIFY(w.findChild<QLabel*>("ltCompare")->text().endsWith(" 1.0 MB"));
     }
 
+    // The duplicate search shows the compare line and the file bar on their own; the text search
+    // shows both with one label for a large file and hides them after it.
+    void compareLineAndFileBar() {
+        TfrmProgress w(3, true);
+        w.show();
+        QVERIFY(!shown(w, "ltCompare") && !shown(w, "progressFile"));
+        w.showFileBar(true);
+        QVERIFY(shown(w, "progressFile") && !shown(w, "ltCompare"));
+        w.showCompare(true);
+        QVERIFY(shown(w, "ltCompare"));
+        w.showCompare(false);
+        w.showFileBar(false);
+        QVERIFY(!shown(w, "ltCompare") && !shown(w, "progressFile"));
+        w.showFileProgress("Searching 6.0 MB");
+        QVERIFY(shown(w, "ltCompare") && shown(w, "progressFile"));
+        QCOMPARE(w.findChild<QLabel*>("ltCompare")->text(), QString("Searching 6.0 MB"));
+        w.showFileProgress({});
+        QVERIFY(!shown(w, "ltCompare") && !shown(w, "progressFile"));
+    }
+
     void stopOnceThenMainWindow() {
         int stops = 0, mains = 0;
         TfrmProgress w(1, true);

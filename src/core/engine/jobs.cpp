@@ -100,11 +100,13 @@ bool TFunc::runEnded() const {
 
 bool TFunc::waitForRunEnd(std::chrono::milliseconds timeout) const {
     if (runEnded()) return true;
-    if (!goReturned_ || !multiThreaded || !supervisor_) {
-        std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(2)));
-        return runEnded();
+    if (TMyThreadHandler* s = supervisor_.get(); goReturned_ && multiThreaded && s && !s->ended()) {
+        // The supervisor's end wakes the wait.
+        if (!s->waitEnded(timeout)) return false;
+        if (runEnded()) return true;
     }
-    return supervisor_->waitEnded(timeout);
+    std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(2)));
+    return runEnded();
 }
 
 void TFunc::buildSingleGroup() {

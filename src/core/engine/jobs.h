@@ -102,14 +102,18 @@ public:
 
     // True when the run is over: Go has returned for a single-threaded run, and for a
     // multi-threaded one the supervisor has run Finish (or the run never started).
-    bool runEnded() const;
+    // A job that runs sub-jobs of its own answers for all of them.
+    virtual bool runEnded() const;
     // Waits until runEnded() or until timeout has passed (a few milliseconds at most while the
-    // run's end cannot be waited for, as before Go returned); runEnded() then.
+    // end cannot be waited for: before Go returned, or while sub-jobs run); runEnded() then.
     bool waitForRunEnd(std::chrono::milliseconds timeout) const;
 
     // The result list (none until a scan produced one). The job keeps owning it.
     TVLM* resultList() const { return resultList_.get(); }
     std::unique_ptr<TVLM>& resultListSlot() { return resultList_; }
+    // The list the list view shows after the run: the result list, or a job's own list (the
+    // duplicates list of a duplicate search). The job keeps owning it.
+    virtual TVLM* displayedList() const { return resultList(); }
     TMyThreadHandler* supervisor() const { return supervisor_.get(); }
 
     // --- Fields shared with the workers, the supervisor and the subclasses ---

@@ -26,6 +26,11 @@ struct TFoundLabels {
     std::string deletedSize = "0";
     std::string selectedFiles = "0";
     std::string foundText; // text search: getCountText of the found text lines; else empty
+    // Duplicate searches: getCountText of the duplicate files and groups, getSizeText of the
+    // duplicate size; empty for every other search.
+    std::string dupFiles;
+    std::string dupGroups;
+    std::string dupSize;
 };
 
 class TUiHost {
@@ -77,6 +82,9 @@ public:
     virtual void progressSetFileProgress(int percent) { (void)percent; }
     // Sets the compare label to message 29, a blank, and the text.
     virtual void progressSetCompareSize(const std::string& text) { (void)text; }
+    // The duplicate search shows or hides the compare label, and the file progress bar alone.
+    virtual void progressShowCompare(bool visible) { (void)visible; }
+    virtual void progressShowFileBar(bool visible) { (void)visible; }
     virtual void progressSetSearchText(const std::string& text) { (void)text; }
     // The text search's display of one large file: a non-empty label shows the file progress bar
     // and the compare label with exactly that text; an empty label hides both.

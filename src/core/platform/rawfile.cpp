@@ -318,6 +318,15 @@ void TMappedFile::close() {
     size_ = 0;
 }
 
+bool TRawFile::identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length) const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    length = st.st_size;
+    return true;
+}
+
 bool isSameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)

@@ -55,6 +55,9 @@ public:
     bool truncate(std::int64_t length) const;
     // Tells the kernel the file will be read sequentially (a hint; errors are ignored).
     void adviseSequential() const;
+    // The device and inode numbers and the length of the open file (one fstat); false when it is
+    // not open or fstat fails.
+    bool identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length) const;
     // Writes the file's data through to the disk (fdatasync); false on an error.
     bool syncData() const;
     // Sets the modification time (seconds and nanoseconds since the epoch; the access time

@@ -1,6 +1,6 @@
 #pragma once
-// The job of a search mode: mode 1 the file search, mode 3 the text search; the duplicate search
-// (2) once its job is part of the engine. nullptr for a mode without a job.
+// The job of a search mode: mode 1 the file search, 2 the duplicate search, 3 the text search.
+// nullptr for a mode without a job.
 
 #include <memory>
 

@@ -20,6 +20,8 @@
 #include "gui/listview/hdl_file_list.h"
 #include "gui/pages/dup_notice.h"
 #include "gui/pages/easy_page.h"
+#include "gui/pages/ext_page.h"
+#include "gui/pages/options_page.h"
 #include "gui/pages/sel_dir.h"
 #include "gui/pages/text_options.h"
 
@@ -40,6 +42,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -68,6 +71,7 @@ QString modeName(int mode) {
 
 TfrmMain::TfrmMain() : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique<ExtPar>()) {
     setObjectName("frmMain");
+    helpFile = QString::fromStdString(platform::programFolder()) + "Ferrant.html";
     buildWindow();
     textDialog = [this](bool simpleActive, const EasyPar& easy, const ExtPar& ext, TextPar& result) {
         TfrmText dialog(simpleActive ? easy.textPar : ext.textPar, this);
@@ -81,6 +85,12 @@ TfrmMain::TfrmMain() : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique
     pgEasy->chooseFolder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, "Directories", start);
     };
+    extPage->pickFolders = pgEasy->pickFolders;
+    extPage->setChooseFolder(pgEasy->chooseFolder);
+    extPage->setRecord(ext_.get());
+    optionsPage->pickFolders = pgEasy->pickFolders;
+    optionsPage->trayChanged = [this] { updateTray(); };
+    optionsPage->rereadOptions = [] { loadOptions(); };
     for (QWidget* w : findChildren<QWidget*>())
         if (!w->toolTip().isEmpty()) w->setToolTipDuration(kHintDuration);
     if (auto* host = qtHost()) host->setMainWindow(this);
@@ -179,9 +189,9 @@ void TfrmMain::buildWindow() {
     pgMain = new QTabWidget(this);
     pgMain->setObjectName("pgMain");
     pgEasy = new TEasyPage(pgMain);
-    pgExtended = placeholderPage("pgExtended", "Ext.Parameters");
+    pgExtended = extPage = new TExtPage(pgMain);
     pgList = new TFoundPage(pgMain);
-    pgOptions = placeholderPage("pgOptions", "Options");
+    pgOptions = optionsPage = new TOptionsPage(options(), pgMain);
     pgDupSet = placeholderPage("pgDupSet", "Dup.Files by Set");
     pgDisks = placeholderPage("pgDisks", "Disks Overview");
     pgMain->addTab(pgEasy, "Search Parameters");
@@ -200,6 +210,7 @@ void TfrmMain::buildWindow() {
     connect(closeArea, &QToolButton::clicked, this, &TfrmMain::closePageArea);
     connect(pgMain, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == kTabEasy && pgMain->isVisible()) pgEasyShow();
+        if (index == kTabExt && pgMain->isVisible()) pgExtendedShow();
         if (index == kTabList && listView_) listView_->showListPage();
     });
     pgMain->hide();
@@ -225,6 +236,15 @@ void TfrmMain::buildWindow() {
     connect(pgEasy->btnTextChange, &QPushButton::clicked, this, &TfrmMain::openTextOptions);
     connect(pgEasy->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10041); });
     connect(pgList->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10043); });
+    connect(optionsPage->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10045); });
+    connect(extPage->btnSearch, &QPushButton::clicked, this, &TfrmMain::btnSearchExtClick);
+    connect(extPage->btnTextChange, &QPushButton::clicked, this, &TfrmMain::openTextOptions);
+    connect(extPage->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10042); });
+    connect(extPage->btnDefaults, &QPushButton::clicked, this, &TfrmMain::restoreExtDefaults);
+
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setContext(Qt::WindowShortcut);
+    connect(helpKey, &QShortcut::activated, this, [this] { openHelp(helpContext()); });
 
     // Key preview: the window sees Esc before its controls (a field would keep it otherwise).
     qApp->installEventFilter(this);
@@ -250,6 +270,7 @@ void TfrmMain::FormCreate() {
     // A store that cannot be opened says so itself, with the reason.
     openSettingsStore();
     loadOptions();
+    optionsPage->showOptionsPage();
     loadListOptions();
     readDrives();
     updateTray();
@@ -413,6 +434,7 @@ void TfrmMain::enterOptions() {
     setTabShown(pgList, foundTabKept());
     setTabShown(pgOptions, true);
     pgMain->setCurrentWidget(pgOptions);
+    optionsPage->showOptionsPage();
     sysPanel->hide();
 }
 
@@ -431,10 +453,10 @@ void TfrmMain::showParamPages() {
             pgEasyShow();
         else
             pgMain->setCurrentWidget(pgEasy); // its show step runs on the change
+    } else if (pgMain->currentWidget() == pgExtended) {
+        pgExtendedShow();
     } else {
-        pgMain->setCurrentWidget(pgExtended);
-        easyActive_ = false;
-        extShown_ = true;
+        pgMain->setCurrentWidget(pgExtended); // its show step runs on the change
     }
 }
 
@@ -481,6 +503,7 @@ void TfrmMain::pgEasyShow() {
     // The extended record of the mode, which the search hands to its job beside this page's.
     if (!store || !store->ReadBlock(("ExtPar" + modeName(mode_)).toStdString(), ext_.get(), sizeof(ExtPar)))
         applyExtDefaults();
+    extRecordMode_ = mode_;
     pgEasy->setMode(mode_);
     pgEasy->cbFileName->setFocus();
     pgEasy->refreshTextLine(easy_->textPar);
@@ -513,9 +536,35 @@ void TfrmMain::saveEasyPar() {
         ShowError("Error in ini.save, saveEasyPar()");
 }
 
+void TfrmMain::pgExtendedShow() {
+    if (!pgMain->isVisible() || mode_ <= 0 || mode_ == 4 || mode_ > 3) return;
+    if (easyShown_) saveEasyPar();
+    easyActive_ = false;
+    extShown_ = true;
+    extPage->setMode(mode_);
+    extPage->setPatternRows();
+    TIni* store = settingsStore();
+    if (!store || !store->ReadBlock(("ExtPar" + modeName(mode_)).toStdString(), ext_.get(), sizeof(ExtPar)))
+        applyExtDefaults();
+    extPage->showRecord(*ext_);
+    extPageMode_ = extRecordMode_ = mode_;
+    extPage->loadParamNames();
+    extPage->refreshTextLine(ext_->textPar);
+}
+
+void TfrmMain::restoreExtDefaults() {
+    const TextPar text = ext_->textPar;
+    applyExtDefaults();
+    ext_->textPar = text;
+    extPage->showRecord(*ext_);
+}
+
 void TfrmMain::SaveExtPar(bool store) {
-    // The extended page is not built yet: its record stays as loaded for the mode.
-    if (!store || modeName(mode_).isEmpty()) return;
+    // The page holds another mode's record until its show step ran for this mode: collecting it
+    // then would store that mode's patterns and folders under this mode's name.
+    // Likewise the record is stored only under the mode it was read for.
+    if (extPageMode_ == mode_) extPage->collect(*ext_);
+    if (!store || modeName(mode_).isEmpty() || extRecordMode_ != mode_) return;
     TIni* s = settingsStore();
     if (!s || !s->WriteBlock(("ExtPar" + modeName(mode_)).toStdString(), ext_.get(), sizeof(ExtPar)))
         ShowError("Error in ini.save, SaveExtPar()");
@@ -528,6 +577,7 @@ void TfrmMain::openTextOptions() {
     easy_->textPar = result;
     ext_->textPar = result;
     pgEasy->refreshTextLine(easy_->textPar);
+    extPage->refreshTextLine(ext_->textPar);
     saveEasyPar();
     SaveExtPar(true);
 }
@@ -572,6 +622,23 @@ void TfrmMain::btnSearchClick() {
     std::unique_ptr<TFunc>* slot = mode_ == 1 ? &jobFind_ : mode_ == 2 ? &jobSame_ : mode_ == 3 ? &jobText_ : nullptr;
     if (!slot) return;
     std::unique_ptr<TFunc> job = makeSearchJob(mode_, true, *easy_, *ext_);
+    if (!job) return;
+    freeJobs();
+    *slot = std::move(job);
+    current_ = slot->get();
+    listView_ = std::make_unique<ThdlFileList>(current_->mode, *pgList,
+                                               mode_ == 3 ? &easy_->textPar : nullptr);
+    current_->Go();
+}
+
+void TfrmMain::btnSearchExtClick() {
+    saveSearchActivePage("pgExtended");
+    SaveExtPar(true);
+    prepSearchDirs(false, *easy_, *ext_, frnSettings().optimizeSearchList);
+    if (!checkExtPar(mode_, *ext_, extPage->anySearchChecked(), options().textExclusions)) return;
+    std::unique_ptr<TFunc>* slot = mode_ == 1 ? &jobFind_ : mode_ == 2 ? &jobSame_ : mode_ == 3 ? &jobText_ : nullptr;
+    if (!slot) return;
+    std::unique_ptr<TFunc> job = makeSearchJob(mode_, false, *easy_, *ext_);
     if (!job) {
         ShowInformation("The duplicate file search is not available in this version yet.");
         return;
@@ -579,8 +646,7 @@ void TfrmMain::btnSearchClick() {
     freeJobs();
     *slot = std::move(job);
     current_ = slot->get();
-    listView_ = std::make_unique<ThdlFileList>(current_->mode, *pgList,
-                                               mode_ == 3 ? &easy_->textPar : nullptr);
+    listView_ = std::make_unique<ThdlFileList>(current_->mode, *pgList, mode_ == 3 ? &ext_->textPar : nullptr);
     current_->Go();
 }
 
@@ -591,7 +657,7 @@ void TfrmMain::hideForJob() {
 
 void TfrmMain::attachList(TFunc& job) {
     if (&job != current_ || !listView_) return;
-    listView_->attachList(job.resultList());
+    listView_->attachList(job.displayedList());
 }
 
 void TfrmMain::showFoundPage(const TFoundLabels& labels) {
@@ -607,6 +673,9 @@ void TfrmMain::showFoundPage(const TFoundLabels& labels) {
     pgList->lDelSize->setText(QString::fromStdString(labels.deletedSize));
     pgList->lSelFiles->setText(QString::fromStdString(labels.selectedFiles));
     pgList->lFoundText->setText(QString::fromStdString(labels.foundText));
+    pgList->lDupFiles->setText(QString::fromStdString(labels.dupFiles));
+    pgList->lDupGroups->setText(QString::fromStdString(labels.dupGroups));
+    pgList->lDupSize->setText(QString::fromStdString(labels.dupSize));
     if (pgMain->currentWidget() == pgList) {
         if (listView_) listView_->showListPage();
     } else {
@@ -671,8 +740,23 @@ void TfrmMain::showAbout() {
                        "files, and act on what was found.</p>");
 }
 
+int TfrmMain::helpContext() const {
+    if (!pgMain->isVisible()) return 1;
+    QWidget* page = pgMain->currentWidget();
+    if (page == pgEasy || page == pgDupSet) return 10041;
+    if (page == pgExtended) return 10042;
+    if (page == pgList) return 10043;
+    if (page == pgDisks) return 10040;
+    if (page == pgOptions) {
+        // The inner pages "General", "Archives" and "Exclusions" carry 10045 to 10047.
+        auto* inner = pgOptions->findChild<QTabWidget*>("pgOptionsInner");
+        return 10045 + (inner ? std::max(0, inner->currentIndex()) : 0);
+    }
+    return 1;
+}
+
 void TfrmMain::openHelp(int context) {
-    const QString file = QString::fromStdString(platform::programFolder()) + "Ferrant.html";
+    const QString file = helpFile;
     if (!QFileInfo::exists(file)) {
         ShowInformation("The help file is not installed: " + file.toStdString());
         return;

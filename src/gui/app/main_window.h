@@ -28,6 +28,8 @@ struct TextPar;
 namespace ferrant::gui {
 
 class TEasyPage;
+class TExtPage;
+class TOptionsPage;
 class TFoundPage;
 class ThdlFileList;
 
@@ -54,13 +56,21 @@ public:
     void pgEasyShow();
     void closePageArea();
     void saveEasyPar();
+    // Collects the extended page into the record when the page shows the current mode's record,
+    // then, with store, writes block "ExtPar" + mode name.
     void SaveExtPar(bool store);
+    // The show step of "Ext.Parameters".
+    void pgExtendedShow();
+    // "Restore default entries": the extended defaults on the record (its text block kept) and
+    // the page.
+    void restoreExtDefaults();
     // Opens the text options dialog for the active page; on OK its block goes into both records,
     // both text lines are refreshed and both pages stored.
     void openTextOptions();
 
     // --- Searches ---
     void btnSearchClick();
+    void btnSearchExtClick();
     void freeJobs();
     TFunc* currentJob() const { return current_; }
     bool currentJobThreaded() const;
@@ -80,6 +90,8 @@ public:
     QPushButton *mainBtnSame, *mainBtnText, *mainBtnSearch, *mainBtnDisk, *mainBtnOptions, *mainBtnHelp;
     QTabWidget* pgMain;
     TEasyPage* pgEasy;
+    TExtPage* extPage = nullptr;         // the page of pgExtended
+    TOptionsPage* optionsPage = nullptr; // the page of pgOptions
     QWidget *pgExtended, *pgOptions, *pgDupSet, *pgDisks;
     TFoundPage* pgList;
     QGroupBox* sysPanel;
@@ -99,6 +111,11 @@ public:
     void trayShow();
     void showAbout();
     void openHelp(int context);
+    // The help context of what is shown: the current page's (the inner page's on Options), or 1
+    // for the window as a whole while no page is shown. F1 opens it.
+    int helpContext() const;
+    // The user guide, "Ferrant.html" in the program's folder; replaceable in tests.
+    QString helpFile;
     void openDataFolder();
 
 protected:
@@ -131,6 +148,8 @@ private:
     bool easyShown_ = false;
     bool extShown_ = false;
     bool easyActive_ = false;
+    int extPageMode_ = -1;   // the mode whose record the extended page shows
+    int extRecordMode_ = -1; // the mode whose record ext_ holds
     bool closed_ = false;
     QWidget* openModal_ = nullptr;
 };

@@ -167,6 +167,20 @@ void TfrmProgress::setCompareSize(const QString& text) {
     ltCompare->show();
 }
 
+void TfrmProgress::showCompare(bool visible) {
+    ltCompare->setVisible(visible);
+}
+
+void TfrmProgress::showFileBar(bool visible) {
+    progressFile->setVisible(visible);
+}
+
+void TfrmProgress::showFileProgress(const QString& label) {
+    ltCompare->setText(label);
+    ltCompare->setVisible(!label.isEmpty());
+    progressFile->setVisible(!label.isEmpty());
+}
+
 void TfrmProgress::setSearchText(const QString& text) {
     lText->setText(text);
 }

@@ -29,6 +29,11 @@ public:
     void setInfo(const QString& text);
     void setFileProgress(int percent);
     void setCompareSize(const QString& text);
+    void showCompare(bool visible);
+    void showFileBar(bool visible);
+    // A non-empty label shows the file progress bar and the compare label with exactly that text;
+    // an empty one hides both.
+    void showFileProgress(const QString& label);
     void setSearchText(const QString& text);
     // The job has ended: Stop hidden, "Main Window" shown.
     void setFinished();

@@ -136,6 +136,15 @@ void TQtHost::progressSetFileProgress(int percent) {
 void TQtHost::progressSetCompareSize(const std::string& text) {
     if (progress_) progress_->setCompareSize(QString::fromStdString(text));
 }
+void TQtHost::progressShowCompare(bool visible) {
+    if (progress_) progress_->showCompare(visible);
+}
+void TQtHost::progressShowFileBar(bool visible) {
+    if (progress_) progress_->showFileBar(visible);
+}
+void TQtHost::progressShowFileProgress(const std::string& label) {
+    if (progress_) progress_->showFileProgress(QString::fromStdString(label));
+}
 void TQtHost::progressSetSearchText(const std::string& text) {
     if (progress_) progress_->setSearchText(QString::fromStdString(text));
 }

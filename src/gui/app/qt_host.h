@@ -45,6 +45,9 @@ public:
     void progressSetInfo(const std::string& text) override;
     void progressSetFileProgress(int percent) override;
     void progressSetCompareSize(const std::string& text) override;
+    void progressShowCompare(bool visible) override;
+    void progressShowFileBar(bool visible) override;
+    void progressShowFileProgress(const std::string& label) override;
     void progressSetSearchText(const std::string& text) override;
     void progressFinished() override;
     void progressSetStopHandler(std::function<void()> onStop) override;

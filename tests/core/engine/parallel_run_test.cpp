@@ -174,7 +174,13 @@ TEST(ParallelRun, WorkersStoppedWhileWaitingForATurnEndWithoutScanningAndGiveNot
 
     TFind job(true, *env.easy, *env.ext);
     job.Go();
-    std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the second worker waits by now
+    // The first worker needs no shared turn and ends its scan; the second waits for a turn that
+    // never comes. A fixed pause was too short on a busy machine.
+    ASSERT_EQ(job.workers.size(), 2u);
+    auto until = Clock::now() + std::chrono::seconds(10);
+    while (!job.workers[0]->done && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(job.workers[0]->done);
     env.host.stopHandler()();
     ASSERT_TRUE(TJobEnv::waitForEnd(job));
     // Only the first worker scanned (it needs no shared turn): the root and five subfolders, with

@@ -54,6 +54,8 @@ public:
     void progressSetInfo(const std::string& text) override { record("info-line", text); }
     void progressSetFileProgress(int percent) override { record("fileProgress", std::to_string(percent)); }
     void progressSetCompareSize(const std::string& text) override { record("compare", text); }
+    void progressShowCompare(bool v) override { record("showCompare", v ? "1" : "0"); }
+    void progressShowFileBar(bool v) override { record("showFileBar", v ? "1" : "0"); }
     void progressShowFileProgress(const std::string& label) override { record("fileLabel", label); }
     void progressSetSearchText(const std::string& text) override { record("searchText", text); }
     void progressFinished() override { record("finished", ""); }

@@ -9,6 +9,9 @@
 #include "gui/app/qt_host.h"
 #include "gui/listview/found_page.h"
 #include "gui/pages/easy_page.h"
+#include "gui/pages/ext_page.h"
+#include "gui/pages/options_page.h"
+#include "core/platform/oledate.h"
 #include "core/search/search_params.h"
 #include "core/textsearch/text_options.h"
 
@@ -96,6 +99,11 @@ int main(int argc, char** argv) {
     shoot(main.get(), "disks-overview");
     main->mainBtnOptions->click();
     shoot(main.get(), "options");
+    main->optionsPage->pgOptionsInner->setCurrentIndex(1);
+    shoot(main.get(), "options-archives");
+    main->optionsPage->pgOptionsInner->setCurrentIndex(2);
+    shoot(main.get(), "options-exclusions");
+    main->optionsPage->pgOptionsInner->setCurrentIndex(0);
 
     main->mainBtnSearch->click();
     TEasyPage* page = main->pgEasy;
@@ -121,6 +129,31 @@ int main(int argc, char** argv) {
     page->btnSearch->click();
     waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
     shoot(main.get(), "found-text");
+
+    // The extended page with a size range and a date filter, and the two dialogs.
+    main->mainBtnSearch->click();
+    main->pgMain->setCurrentWidget(main->pgExtended);
+    ExtPar& ext = main->ext();
+    ext.sizeKind = 2;
+    ext.sizeFrom = 1;
+    ext.fromMeasure = 1;
+    ext.sizeTo = 500;
+    ext.toMeasure = 2;
+    ext.dateKind = 1;
+    ext.dateCompare = 1;
+    ext.date = platform::oleDateFromParts(2024, 3, 5);
+    ext.time = (22 * 60 + 30) / 1440.0;
+    main->extPage->refreshSummaries(ext);
+    main->extPage->cbHidden->setChecked(true);
+    shoot(main.get(), "ext-parameters");
+    shootNextModal("file-size-dialog", false);
+    main->extPage->btnSizeChange->click();
+    shootNextModal("file-date-dialog", false);
+    main->extPage->btnDateChange->click();
+    main->mainBtnSame->click();
+    main->pgMain->setCurrentWidget(main->pgExtended);
+    shoot(main.get(), "ext-parameters-duplicates");
+
 
     // A search that finds nothing leaves the progress window with its final text.
     main->mainBtnSearch->click();

@@ -1,0 +1,449 @@
+#include "core/duplicates/same_thread.h"
+
+#include "core/archives/archive_hdl.h"
+#include "core/duplicates/compare_buffer.h"
+#include "core/duplicates/dup_job.h"
+#include "core/duplicates/name_rule.h"
+#include "core/host/ui_host.h"
+#include "core/lists/vlm.h"
+#include "core/platform/file_identity.h"
+#include "core/platform/file_ops.h"
+#include "core/platform/files.h"
+#include "core/platform/mounts.h"
+#include "core/platform/rawfile.h"
+#include "core/search/conversions.h"
+#include "core/search/messages.h"
+#include "core/settings/frn_ini.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ferrant {
+
+namespace {
+
+constexpr std::int64_t kFileBarSize = 52'428'800; // above this a file's own progress bar shows
+
+class TArchiveMemberSource : public TMemberSource {
+public:
+    bool ExtractMember(const std::string& archivePath, std::string_view memberPath,
+                       const std::string& folder) const override {
+        TArchiveHdl reader(archivePath, {});
+        return reader.IsArchive() && reader.ExtractMember(memberPath, folder);
+    }
+    bool ExtractMembers(const std::string& archivePath, const std::vector<std::string>& memberPaths,
+                        const std::string& folder) const override {
+        TArchiveHdl reader(archivePath, {});
+        return reader.IsArchive() && reader.ExtractMembers(memberPaths, folder);
+    }
+};
+
+std::string lastComponent(std::string_view path) {
+    std::size_t slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Copies the last min(n, 20) bytes before position n of block into the record's signature.
+void takeSignature(TFoundRecord& rec, const std::uint8_t* block, std::int64_t n) {
+    std::size_t len = static_cast<std::size_t>(std::min<std::int64_t>(n, sizeof rec.signature));
+    std::memset(rec.signature, 0, sizeof rec.signature);
+    std::memcpy(rec.signature, block + n - static_cast<std::int64_t>(len), len);
+    rec.signatureSet = 1;
+}
+
+} // namespace
+
+const TMemberSource& archiveMemberSource() {
+    static const TArchiveMemberSource source;
+    return source;
+}
+
+TSameFilesThread::TSameFilesThread(TDupFunc& job, TVLM& input)
+    : job_(job), list_(input), tempFolder_(platform::withTrailingSlash(frnSettings().tempFolder)) {}
+
+bool TSameFilesThread::stopped() const { return stopFlag || job_.stopFlag; }
+
+TFoundRecord TSameFilesThread::record(std::int64_t index) {
+    if (index >= runFirst_ && index < runFirst_ + static_cast<std::int64_t>(run_.size()))
+        return run_[static_cast<std::size_t>(index - runFirst_)];
+    TFoundRecord rec{};
+    const std::uint8_t* row = list_.Get(index);
+    if (row) std::memcpy(&rec, row, sizeof rec);
+    return rec;
+}
+
+void TSameFilesThread::put(const TFoundRecord& rec, std::int64_t index) {
+    if (index >= runFirst_ && index < runFirst_ + static_cast<std::int64_t>(run_.size())) {
+        run_[static_cast<std::size_t>(index - runFirst_)] = rec;
+        runDirty_[static_cast<std::size_t>(index - runFirst_)] = 1;
+        return;
+    }
+    list_.Put(&rec, index);
+}
+
+// The leaders of one size compare every later entry of that size: the records of the run are read
+// once and held here, and what changed goes back to the list when the walk leaves the run.
+void TSameFilesThread::enterRun() {
+    const std::int64_t size = entrySize(cur_);
+    if (i_ >= runFirst_ && i_ < runEnd_ && size == runSize_) return;
+    flushRun();
+    runFirst_ = i_;
+    runSize_ = size;
+    runBudget_ = -1; // measured when a leader of the run gets that far in the decision
+    // One pass counts the run and, while it is small enough, keeps its records.
+    run_.push_back(cur_);
+    for (runEnd_ = i_ + 1; runEnd_ < count_; ++runEnd_) {
+        const std::uint8_t* row = list_.Get(runEnd_);
+        if (!row) break;
+        TFoundRecord rec;
+        std::memcpy(&rec, row, sizeof rec);
+        if (entrySize(rec) != size) break;
+        if (!run_.empty() && static_cast<std::int64_t>(run_.size()) < kMaxHeldRecords)
+            run_.push_back(rec);
+        else
+            run_.clear();
+    }
+    if (static_cast<std::int64_t>(run_.size()) != runEnd_ - runFirst_ || run_.size() < 2) run_.clear();
+    runDirty_.assign(run_.size(), 0);
+}
+
+void TSameFilesThread::loadRun() {
+    run_.clear();
+    runDirty_.clear();
+    const std::int64_t n = runEnd_ - runFirst_;
+    if (n < 2 || n > kMaxHeldRecords) return;
+    run_.resize(static_cast<std::size_t>(n));
+    runDirty_.assign(static_cast<std::size_t>(n), 0);
+    for (std::int64_t k = 0; k < n; ++k) {
+        const std::uint8_t* row = list_.Get(runFirst_ + k);
+        if (!row) {
+            run_.clear();
+            runDirty_.clear();
+            return;
+        }
+        std::memcpy(&run_[static_cast<std::size_t>(k)], row, sizeof(TFoundRecord));
+    }
+}
+
+void TSameFilesThread::flushRun() {
+    for (std::size_t k = 0; k < run_.size(); ++k)
+        if (runDirty_[k]) list_.Put(&run_[k], runFirst_ + static_cast<std::int64_t>(k));
+    run_.clear();
+    runDirty_.clear();
+}
+
+void TSameFilesThread::append(const TFoundRecord& rec) {
+    if (job_.duplicatesList()) job_.duplicatesList()->Add(&rec);
+}
+
+void TSameFilesThread::Execute() {
+    TUiHost& host = uiHost();
+    lastSizeShown_ = -1;
+    groups_ = 0;
+    if (!stopped() && job_.foundCount >= 2) {
+        host.progressSetStatus(MessageText(15));
+        host.progressSetProgress(0);
+        if (!job_.sameContent) {
+            nameMode();
+            return;
+        }
+        if (!list_.Sort(1)) {
+            ShowErrorByNumber(48);
+            return;
+        }
+        host.progressSetStatus(MessageText(18));
+        interval_ = job_.foundCount <= 1000 ? 50 : 100;
+        host.progressShowCompare(true);
+        job_.foundCount = count_ = list_.Count();
+        i_ = 0;
+        j_ = 1;
+        comparisons_ = 0;
+        cur_ = record(0);
+        const bool useStore = frnSettings().useOptCompare;
+        while (i_ < count_ - 1 && !stopped() && cur_.size != 0) {
+            enterRun();
+            std::int64_t first = 0, last = 0, items = 0;
+            if (useStore && decideGroupInMemory(first, last, items))
+                compareGroupInMemory(first, last, items);
+            else
+                compareOneLeader();
+        }
+    }
+    flushRun();
+    leader_.file.close();
+    platform::removeTree(tempFolder_ + "arch/");
+    host.progressShowCompare(false);
+    job_.dupGroups = groups_;
+    job_.FinishCompare();
+}
+
+void TSameFilesThread::updateProgress(std::int64_t i) {
+    TUiHost& host = uiHost();
+    if (comparisons_ % 1000 == 0) host.processEvents();
+    if (i % interval_ == 0 && job_.foundCount > 0) {
+        int percent = static_cast<int>(i * 100 / job_.foundCount);
+        if (percent != lastPercent_) {
+            lastPercent_ = percent;
+            host.progressSetProgress(percent);
+        }
+    }
+    if (job_.dupFiles % 20 < 5) {
+        host.progressSetFoundFiles(job_.dupFiles);
+        host.processEvents();
+    }
+}
+
+void TSameFilesThread::showCompareSize(std::int64_t size) {
+    if (size == lastSizeShown_) return;
+    lastSizeShown_ = size;
+    uiHost().progressSetCompareSize(" " + getSizeText(size));
+    uiHost().processEvents();
+}
+
+// The partner at j joins the current group (opening it with the current record when new), in
+// the scan list and in the duplicates list.
+void TSameFilesThread::joinGroup(TFoundRecord& partner, std::int64_t j) {
+    ++job_.dupFiles;
+    job_.dupSize += cur_.size;
+    if (newGroup_) {
+        newGroup_ = false;
+        ++groups_;
+        cur_.group = static_cast<std::int32_t>(groups_);
+        append(cur_);
+        put(cur_, i_);
+    }
+    partner.group = static_cast<std::int32_t>(groups_);
+    append(partner);
+    put(partner, j);
+}
+
+// A row that is the same file as the current one takes no part in any group: as a partner of a
+// later entry it would start a second group holding the current record's group members again.
+void TSameFilesThread::leaveOut(TFoundRecord& partner, std::int64_t j) {
+    partner.group = kSameFileGroup;
+    put(partner, j);
+}
+
+void TSameFilesThread::compareOneLeader() {
+    lastPercent_ = -1;
+    newGroup_ = true;
+    openError_ = 0;
+    if (stopped()) return;
+    j_ = i_ + 1;
+    cur_ = record(i_);
+    while (i_ < count_ - 1 && !stopped()) {
+        ++comparisons_;
+        if (cur_.size == 0) return;
+        updateProgress(i_);
+        TFoundRecord partner = record(j_);
+        const bool sameSize = entrySize(partner) == entrySize(cur_);
+        if (partner.group == -1 && sameSize && comparePair(cur_, i_, partner, j_)) {
+            if (!job_.sameName || namesEqual(cur_, partner, job_.ignoreExt)) joinGroup(partner, j_);
+        } else if (sameFile_) {
+            leaveOut(partner, j_);
+        }
+        ++j_;
+        if (!(sameSize && j_ < count_ && openError_ != 1)) break;
+    }
+    ++i_;
+    j_ = i_ + 1;
+    cur_ = record(i_);
+}
+
+bool TSameFilesThread::readablePath(const TFoundRecord& rec, std::string& path, std::string& tempCopy) {
+    path = entryPath(rec);
+    if (!rec.inArchive) return true;
+    // The member goes into the private "arch/" folder first and then, under a fresh name that no
+    // other file has, into the temporary folder: nothing already there is ever replaced.
+    std::string_view member = shortString(rec.member.memberPath);
+    const std::string folder = tempFolder_ + "arch/";
+    if (!archiveMemberSource().ExtractMember(path, member, folder)) return false;
+    const std::string extracted = folder + lastComponent(member);
+    std::string fresh = platform::makeUniqueTempFile(tempFolder_, "FRN");
+    bool ok = !fresh.empty() && platform::deleteFile(fresh) && platform::moveNoReplace(extracted, fresh) == platform::TMoveResult::Ok;
+    if (!ok) {
+        platform::deleteFile(extracted);
+        return false;
+    }
+    path = tempCopy = fresh;
+    return true;
+}
+
+bool TSameFilesThread::comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib) {
+    openError_ = 0;
+    sameFile_ = false;
+    if (a.signatureSet && b.signatureSet && std::memcmp(a.signature, b.signature, sizeof a.signature) != 0)
+        return false;
+    std::string p1, p2, copy1, copy2;
+    bool equal = false;
+    if (!readablePath(a, p1, copy1)) {
+        openError_ = 1;
+    } else if (!readablePath(b, p2, copy2)) {
+        openError_ = 2;
+    } else {
+        equal = compareContents(p1, a, ia, p2, b, ib);
+        // Two rows of one member of one archive file compare equal through their copies.
+        if (equal && a.inArchive && b.inArchive && sameEntry(a, b)) {
+            equal = false;
+            sameFile_ = true;
+        }
+    }
+    if (!copy1.empty()) platform::deleteFile(copy1);
+    if (!copy2.empty()) platform::deleteFile(copy2);
+    return equal;
+}
+
+bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, std::int64_t ia,
+                                       const std::string& p2, TFoundRecord& b, std::int64_t ib) {
+    using platform::TRawFile;
+    // A leader is compared with many partners in a row: its file stays open from one pair to the
+    // next, and when it fits into one block, its content stays in the first read buffer.
+    TLeaderFile& leader = leader_;
+    const bool plainLeader = !a.inArchive;
+    if (!(plainLeader && leader.index == ia && leader.file.isOpen() && leader.path == p1)) {
+        leader.index = -1;
+        leader.blockHeld = false;
+        if (!leader.file.open(p1, TRawFile::Mode::ReadOnly)) return false;
+        if (!platform::fileIdentity(leader.file, leader.id, leader.size)) return false;
+        leader.path = p1;
+        if (plainLeader) leader.index = ia;
+    }
+    TRawFile& f1 = leader.file;
+    TRawFile f2;
+    if (!f2.open(p2, TRawFile::Mode::ReadOnly)) return false;
+    platform::TFileId id2;
+    const platform::TFileId id1 = leader.id;
+    const std::int64_t size = leader.size;
+    std::int64_t size2 = -1;
+    if (!platform::fileIdentity(f2, id2, size2)) return false;
+    if (id1 == id2) {
+        sameFile_ = true;
+        return false;
+    }
+    // A file whose length changed since the scan equals nothing.
+    if (size != entrySize(a) || size2 != entrySize(b)) return false;
+    TUiHost& host = uiHost();
+    const bool fileBar = size > kFileBarSize;
+    if (fileBar) {
+        host.progressShowFileBar(true);
+        host.progressSetFileProgress(0);
+        host.progressSetCompareSize(getSizeText(size));
+        host.processEvents();
+        fileBarShown_ = true;
+    } else {
+        if (fileBarShown_) host.progressShowFileBar(false);
+        fileBarShown_ = false;
+        showCompareSize(size);
+    }
+    const std::int64_t blockSize = job_.buffer.blockSize();
+    if (size > blockSize) {
+        f1.adviseSequential();
+        f2.adviseSequential();
+    }
+    std::uint8_t* r1 = job_.buffer.first();
+    std::uint8_t* r2 = job_.buffer.second();
+    std::int64_t remaining = size, offset = 0;
+    bool firstBlock = true;
+    while (remaining > 0) {
+        if (stopped()) return false;
+        host.processEvents();
+        const std::int64_t chunk = std::min(remaining, blockSize);
+        const bool held = leader.blockHeld && offset == 0 && chunk == size;
+        const std::int64_t n1 = held ? chunk : f1.readAt(r1, static_cast<std::size_t>(chunk), offset);
+        leader.blockHeld = leader.index == ia && offset == 0 && chunk == size && n1 == chunk;
+        const std::int64_t n = f2.readAt(r2, static_cast<std::size_t>(chunk), offset);
+        // The block covers what both reads returned; a short read means the file shrank.
+        if (n1 != chunk || n != chunk) return false;
+        if (firstBlock) {
+            firstBlock = false;
+            if (!a.signatureSet) {
+                takeSignature(a, r1, n1);
+                put(a, ia);
+            }
+            if (!b.signatureSet) {
+                takeSignature(b, r2, n);
+                put(b, ib);
+            }
+        }
+        if (std::memcmp(r1, r2, static_cast<std::size_t>(n)) != 0) return false;
+        remaining -= chunk;
+        offset += chunk;
+        if (fileBar) host.progressSetFileProgress(static_cast<int>((size - remaining) * 100 / size));
+    }
+    return true;
+}
+
+bool TSameFilesThread::decideGroupInMemory(std::int64_t& first, std::int64_t& last, std::int64_t& itemsInMemory) {
+    const TFrnSettings& s = frnSettings();
+    const std::int64_t size = entrySize(cur_);
+    const std::int64_t c = runEnd_ - i_;
+    if (size == 0 || size / 1024 > s.maxFileSizeOpt) return false;
+    if (c < s.minItemsGrp) return false;
+    // Reading the available memory costs a file read: once per run, and only for runs that pass
+    // the two tests above.
+    if (runBudget_ < 0) runBudget_ = (availablePhysicalMemory() / 100) * s.useMemoryPercent;
+    const std::int64_t budget = runBudget_;
+    const std::int64_t spill = budget >= c * size ? 0 : (c - budget / size) * size;
+    platform::TVolumeInfo volume = platform::readVolume(tempFolder_);
+    const std::int64_t free = volume.ok ? volume.freeBytes : -1;
+    if (free - 102'400 < spill) return false;
+    if ((budget / size) * 100 / c < s.minInMemoryPercent) return false;
+    itemsInMemory = budget / size;
+    first = i_;
+    last = i_ + c - 1;
+    return true;
+}
+
+void TSameFilesThread::compareGroupInMemory(std::int64_t first, std::int64_t last, std::int64_t itemsInMemory) {
+    j_ = i_ + 1;
+    if (first == last) {
+        ++i_;
+        cur_ = record(i_);
+        return;
+    }
+    const std::int64_t savedJ = j_, savedI = i_, savedGroups = groups_;
+    TVLMOpt store(&archiveMemberSource(), frnSettings().useArchiveOpt, tempFolder_);
+    store.Create(entrySize(cur_), std::min(itemsInMemory, last - first + 1));
+    // The store reads the records from the list and may write into them.
+    flushRun();
+    const bool loaded = store.Ready() && store.Load(list_, first, last);
+    loadRun();
+    if (!loaded) {
+        store.Destroy();
+        j_ = savedJ;
+        i_ = savedI;
+        groups_ = savedGroups;
+        compareOneLeader();
+        return;
+    }
+    cur_ = record(i_);
+    newGroup_ = true;
+    std::int64_t a = 1, b = 0;
+    while (i_ < count_ - 1 && b < last - first && !stopped()) {
+        ++comparisons_;
+        if (cur_.size == 0) break;
+        updateProgress(i_);
+        showCompareSize(cur_.size);
+        TFoundRecord partner = record(j_);
+        if (partner.group == -1 && entrySize(partner) == entrySize(cur_) && store.Compare(a, b)) {
+            if (sameEntry(cur_, partner))
+                leaveOut(partner, j_);
+            else if (!job_.sameName || namesEqual(cur_, partner, job_.ignoreExt))
+                joinGroup(partner, j_);
+        }
+        ++a;
+        ++j_;
+        if (a <= last - first) continue;
+        newGroup_ = true;
+        ++i_;
+        ++b;
+        a = b + 1;
+        j_ = i_ + 1;
+        cur_ = record(i_);
+    }
+    i_ = last + 1;
+    cur_ = record(i_);
+    store.Destroy();
+}
+
+} // namespace ferrant

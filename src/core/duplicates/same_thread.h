@@ -1,0 +1,111 @@
+#pragma once
+// TSameFilesThread: the comparison worker of a duplicate search. It sorts the job's scan list,
+// walks it, decides which entries are duplicates of which, writes group numbers into the records
+// and copies every member of every group into the job's duplicates list. It runs on the
+// user-interface thread (Execute is called directly) and lets events through at fixed points, at
+// which the Stop button can set its stop flag.
+//
+// Contents are compared block by block through the job's two read buffers; a 20-byte signature
+// per record (the last bytes of its first block) lets most repeated comparisons reject a pair
+// without opening a file; large groups of small files of one size are read once into the group
+// content store and compared there. In name mode entries are grouped by name alone.
+//
+// Rows that are the same file (same device and inode, or the same member of the same archive
+// file) are never duplicates of each other, and a file whose length is no longer the one the
+// scan recorded is unequal to every other.
+
+#include "core/lists/found_record.h"
+#include "core/lists/vlm_opt.h"
+#include "core/platform/file_identity.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ferrant {
+
+class TDupFunc;
+class TVLM;
+
+// The group number of a scan-list row found to be the same file as an earlier row: it is in no
+// group and is never compared as a partner again.
+inline constexpr std::int32_t kSameFileGroup = 0;
+
+class TSameFilesThread {
+public:
+    // input: the job's scan list, sorted and updated in place. The job and the list must outlive
+    // the worker's Execute.
+    TSameFilesThread(TDupFunc& job, TVLM& input);
+
+    // The whole comparison; ends by calling the job's FinishCompare, except when the sort of a
+    // content comparison fails (after its message).
+    void Execute();
+
+    std::atomic<bool> stopFlag{false};
+
+private:
+    bool stopped() const;
+    TFoundRecord record(std::int64_t index);
+    void put(const TFoundRecord& rec, std::int64_t index);
+    void append(const TFoundRecord& rec);
+
+    void compareOneLeader();
+    bool comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib);
+    bool compareContents(const std::string& p1, TFoundRecord& a, std::int64_t ia, const std::string& p2,
+                         TFoundRecord& b, std::int64_t ib);
+    bool readablePath(const TFoundRecord& rec, std::string& path, std::string& tempCopy);
+    void updateProgress(std::int64_t i);
+    void showCompareSize(std::int64_t size);
+    bool decideGroupInMemory(std::int64_t& first, std::int64_t& last, std::int64_t& itemsInMemory);
+    void compareGroupInMemory(std::int64_t first, std::int64_t last, std::int64_t itemsInMemory);
+    void joinGroup(TFoundRecord& partner, std::int64_t j);
+    void leaveOut(TFoundRecord& partner, std::int64_t j);
+    void nameMode();
+    void enterRun();
+    void loadRun();
+    void flushRun();
+
+    // The leader file of the last pair compared.
+    struct TLeaderFile {
+        std::int64_t index = -1; // -1: none kept (an archive member's copy is never kept)
+        std::string path;
+        platform::TRawFile file;
+        platform::TFileId id;
+        std::int64_t size = -1;
+        bool blockHeld = false; // the first read buffer holds the whole file
+    };
+    TLeaderFile leader_;
+
+    TDupFunc& job_;
+    TVLM& list_;
+    std::int64_t count_ = 0;
+    std::int64_t lastSizeShown_ = -1;
+    int interval_ = 50;
+    std::int64_t i_ = 0;
+    std::int64_t j_ = 1;
+    std::int64_t comparisons_ = 0;
+    int lastPercent_ = -1;
+    std::int64_t groups_ = 0;
+    bool newGroup_ = true;
+    int openError_ = 0;
+    bool fileBarShown_ = false;
+    bool sameFile_ = false; // the last pair compared was one file reached twice
+    TFoundRecord cur_{};
+    std::string tempFolder_;
+    // The run of equal sizes the walk is in: entries runFirst_ to runEnd_ - 1 have the size
+    // runSize_, with runBudget_ bytes of memory for the group store. Its records are held in run_
+    // (changed ones marked in runDirty_) unless it has more than kMaxHeldRecords.
+    static constexpr std::int64_t kMaxHeldRecords = 20'000;
+    std::vector<TFoundRecord> run_;
+    std::vector<std::uint8_t> runDirty_;
+    std::int64_t runFirst_ = -1;
+    std::int64_t runEnd_ = -1;
+    std::int64_t runSize_ = -1;
+    std::int64_t runBudget_ = 0;
+};
+
+// The archive reader as the group store's member source.
+const TMemberSource& archiveMemberSource();
+
+} // namespace ferrant

@@ -1,0 +1,85 @@
+#include "core/platform/date_text.h"
+
+#include "core/platform/locale.h"
+#include "core/platform/oledate.h"
+
+#include <cmath>
+#include <ctime>
+#include <time.h>
+
+namespace ferrant::platform {
+
+namespace {
+
+bool toTm(double date, std::tm& tm) {
+    int year, month, day, hour, minute, second;
+    if (!oleDateToParts(date, year, month, day, hour, minute, second)) return false;
+    tm = {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    // Weekday and day of the year, for patterns that name them.
+    std::tm probe = tm;
+    probe.tm_isdst = -1;
+    if (::timegm(&probe) != -1) {
+        tm.tm_wday = probe.tm_wday;
+        tm.tm_yday = probe.tm_yday;
+    }
+    return true;
+}
+
+std::string format(const std::string& pattern, const std::tm& tm) {
+    char buffer[128];
+    std::size_t n = std::strftime(buffer, sizeof buffer, pattern.c_str(), &tm);
+    return std::string(buffer, n);
+}
+
+// strptime over the whole text (blanks around it allowed).
+bool parseWith(std::string_view text, const char* pattern, std::tm& tm) {
+    const std::string s(text);
+    tm = {};
+    const char* end = ::strptime(s.c_str(), pattern, &tm);
+    if (!end) return false;
+    while (*end == ' ' || *end == '\t')
+        ++end;
+    return *end == 0;
+}
+
+} // namespace
+
+std::string localDateText(double date) {
+    std::tm tm;
+    return toTm(date, tm) ? format(shortDateFormat(), tm) : std::string();
+}
+
+std::string localTimeText(double time) {
+    std::tm tm;
+    if (!toTm(time, tm)) return {};
+    return format(timeFormat(), tm);
+}
+
+std::string dateTextWith(double date, const char* pattern) {
+    std::tm tm;
+    return toTm(date, tm) ? format(pattern, tm) : std::string();
+}
+
+bool parseLocalDate(std::string_view text, double& date) {
+    std::tm tm;
+    if (!parseWith(text, shortDateFormat().c_str(), tm)) return false;
+    const double value = oleDateFromParts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    if (!isDateValue(value)) return false;
+    date = value;
+    return true;
+}
+
+bool parseLocalTime(std::string_view text, double& time) {
+    std::tm tm;
+    if (!parseWith(text, timeFormat().c_str(), tm) && !parseWith(text, "%H:%M", tm)) return false;
+    time = (tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec) / 86400.0;
+    return true;
+}
+
+} // namespace ferrant::platform

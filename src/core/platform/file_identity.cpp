@@ -1,0 +1,19 @@
+#include "core/platform/file_identity.h"
+
+#include <sys/stat.h>
+
+namespace ferrant::platform {
+
+bool fileIdentity(const std::string& path, TFileId& id) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    return true;
+}
+
+bool fileIdentity(const TRawFile& file, TFileId& id, std::int64_t& length) {
+    return file.identity(id.device, id.inode, length);
+}
+
+} // namespace ferrant::platform

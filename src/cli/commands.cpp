@@ -49,8 +49,15 @@ void flushOutput() {
 }
 
 void appendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
+    // Runs of plain bytes go out as one piece: most names hold nothing to escape.
+    const auto plain = [](unsigned char b) { return b >= 0x20 && b != '\\' && b != 0x7f; };
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (plain(b)) continue;
+        out.append(text.data() + from, i - from);
+        from = i + 1;
+        switch (b) {
         case '\0':
             return;
         case '\\':
@@ -65,19 +72,15 @@ void appendEscaped(std::string& out, std::string_view text) {
         case '\r':
             out += "\\r";
             break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                // ESC, BEL and the like would act on the terminal that shows the output.
-                static constexpr char kHex[] = "0123456789abcdef";
-                const auto b = static_cast<unsigned char>(c);
-                out += "\\x";
-                out += kHex[b >> 4];
-                out += kHex[b & 15];
-            } else {
-                out += c;
-            }
+        default: {
+            // ESC, BEL and the like would act on the terminal that shows the output.
+            static constexpr char kHex[] = "0123456789abcdef";
+            const char hex[4] = {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+            out.append(hex, 4);
+        }
         }
     }
+    out.append(text.data() + from, text.size() - from);
 }
 
 std::string escapeField(std::string_view text) {

@@ -14,6 +14,8 @@
 #include "core/settings/options.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -216,10 +218,9 @@ void TJobHost::clearLine() {
 
 void runToEnd(TFunc& job, TJobHost& host) {
     job.Go();
-    while (!job.runEnded()) {
+    // The end of the run wakes the wait; a stop signal is looked at every 50 ms meanwhile.
+    while (!job.waitForRunEnd(std::chrono::milliseconds(50)))
         host.processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
 }
 
 // --- Output ---------------------------------------------------------------------------------
@@ -245,10 +246,26 @@ void appendAttributes(std::string& out, std::uint32_t a) {
 void appendDate(std::string& out, double date) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!platform::oleDateToPartsCut(date, year, month, day, hour, minute, second)) return;
-    char text[32];
-    int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
-                          second);
-    if (n > 0) out.append(text, static_cast<std::size_t>(n));
+    // Every field of a date value has a fixed width (years 100 to 9999): written digit by digit,
+    // which a long list notices against a formatted print.
+    char text[19];
+    const auto two = [&text](int at, int v) {
+        text[at] = static_cast<char>('0' + v / 10);
+        text[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, year / 100);
+    two(2, year % 100);
+    text[4] = '-';
+    two(5, month);
+    text[7] = '-';
+    two(8, day);
+    text[10] = ' ';
+    two(11, hour);
+    text[13] = ':';
+    two(14, minute);
+    text[16] = ':';
+    two(17, second);
+    out.append(text, sizeof text);
 }
 
 } // namespace
@@ -314,23 +331,156 @@ TRowOutput::TRowOutput(const std::string& command, const std::string& path) : st
 
 TRowOutput::~TRowOutput() = default;
 
-bool TRowOutput::write(TVLM& list) {
+namespace {
+
+// Rows formatted as one piece of the output.
+constexpr std::int64_t kRowsPerBatch = 1024;
+
+// The lines of a batch of rows [first, first + n): false when a record cannot be read, with
+// failedRow the first such row.
+bool formatBatch(const TVLM& list, std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records,
+                 std::string& text, std::int64_t& failedRow) {
     const std::uint16_t length = list.recordLength();
+    records.resize(static_cast<std::size_t>(n) * length);
+    text.clear();
+    std::int64_t good = n;
+    if (!list.readRecords(first, n, records.data())) {
+        // Which row it is, for the message.
+        good = 0;
+        while (good < n && list.readRecords(first + good, 1, records.data() + good * length))
+            ++good;
+    }
+    for (std::int64_t i = 0; i < good; ++i) {
+        appendRow(text, records.data() + i * length, length);
+        text += '\n';
+    }
+    failedRow = first + good;
+    return good == n;
+}
+
+// Formats the batches of a long list on a few threads while the calling thread writes them out
+// in list order. At most kSlotsPerThread batches per thread wait to be written.
+class TBatchPrinter {
+public:
+    TBatchPrinter(const TVLM& list, int threads)
+        : list_(list), batches_((list.Count() + kRowsPerBatch - 1) / kRowsPerBatch),
+          slots_(static_cast<std::size_t>(threads) * kSlotsPerThread) {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+    ~TBatchPrinter() {
+        {
+            std::lock_guard lock(mutex_);
+            cancel_ = true;
+        }
+        claimable_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    TBatchPrinter(const TBatchPrinter&) = delete;
+    TBatchPrinter& operator=(const TBatchPrinter&) = delete;
+
+    std::int64_t batches() const { return batches_; }
+    // The text of batch k (taken in order, each once), once formatted; failedRow as formatBatch.
+    bool take(std::int64_t k, std::string& text, std::int64_t& failedRow) {
+        TSlot& slot = slots_[static_cast<std::size_t>(k) % slots_.size()];
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&slot] { return slot.ready; });
+        text.swap(slot.text);
+        failedRow = slot.failedRow;
+        const bool ok = slot.ok;
+        slot.ready = false;
+        ++written_;
+        lock.unlock();
+        claimable_.notify_all();
+        return ok;
+    }
+
+private:
+    static constexpr std::int64_t kSlotsPerThread = 2;
+    struct TSlot {
+        std::string text;
+        std::int64_t failedRow = 0;
+        bool ok = false;
+        bool ready = false;
+    };
+
+    void work() {
+        std::vector<std::uint8_t> records;
+        std::string text;
+        for (;;) {
+            std::int64_t k = 0;
+            {
+                std::unique_lock lock(mutex_);
+                claimable_.wait(lock, [this] {
+                    return cancel_ || claimed_ >= batches_ || claimed_ < written_ + static_cast<std::int64_t>(slots_.size());
+                });
+                if (cancel_ || claimed_ >= batches_) return;
+                k = claimed_++;
+            }
+            const std::int64_t first = k * kRowsPerBatch;
+            std::int64_t failedRow = 0;
+            const bool ok = formatBatch(list_, first, std::min(kRowsPerBatch, list_.Count() - first), records, text,
+                                        failedRow);
+            {
+                std::lock_guard lock(mutex_);
+                TSlot& slot = slots_[static_cast<std::size_t>(k) % slots_.size()];
+                slot.text.swap(text);
+                slot.failedRow = failedRow;
+                slot.ok = ok;
+                slot.ready = true;
+            }
+            ready_.notify_all();
+        }
+    }
+
+    const TVLM& list_;
+    const std::int64_t batches_;
+    std::vector<TSlot> slots_;
+    std::mutex mutex_;
+    std::condition_variable claimable_; // workers: a slot was written out, or the end
+    std::condition_variable ready_;     // writer: a batch was formatted
+    std::int64_t claimed_ = 0;
+    std::int64_t written_ = 0;
+    bool cancel_ = false;
+    std::vector<std::thread> threads_;
+};
+
+int printThreads(std::int64_t rows) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const std::int64_t batches = (rows + kRowsPerBatch - 1) / kRowsPerBatch;
+    return static_cast<int>(std::min<std::int64_t>({cores > 1 ? cores - 1 : 0, 8, batches > 1 ? batches : 0}));
+}
+
+} // namespace
+
+bool TRowOutput::write(TVLM& list) {
     // An interrupt of the search came before: what it found is printed whole.
     const std::sig_atomic_t before = gInterrupted;
-    for (std::int64_t i = 0; i < list.Count(); ++i) {
-        if (gInterrupted != before) {
-            state_->flush();
-            return false;
-        }
-        const std::uint8_t* row = list.Get(i);
-        if (!row) fail(state_->command + "cannot read row " + std::to_string(i + 1) + " of the list file " + list.fileName());
-        appendRow(state_->buffer, row, length);
-        state_->buffer += '\n';
+    const std::int64_t count = list.Count();
+    const auto failedRead = [&](std::int64_t row) {
+        fail(state_->command + "cannot read row " + std::to_string(row + 1) + " of the list file " + list.fileName());
+    };
+    std::string text;
+    std::int64_t failedRow = 0;
+    // Each batch is written whole or not at all; an interrupt stops the printing between two.
+    const auto put = [&](bool ok) {
+        state_->buffer.append(text);
+        if (!ok) failedRead(failedRow);
         if (state_->buffer.size() >= kChunk) state_->flush();
+    };
+    bool stopped = false;
+    if (const int threads = printThreads(count); threads > 0) {
+        TBatchPrinter printer(list, threads);
+        for (std::int64_t k = 0; k < printer.batches() && !(stopped = gInterrupted != before); ++k)
+            put(printer.take(k, text, failedRow));
+    } else {
+        std::vector<std::uint8_t> records;
+        for (std::int64_t first = 0; first < count && !(stopped = gInterrupted != before); first += kRowsPerBatch)
+            put(formatBatch(list, first, std::min(kRowsPerBatch, count - first), records, text, failedRow));
     }
     state_->flush();
-    return true;
+    return !stopped;
 }
 
 void TRowOutput::commit() {

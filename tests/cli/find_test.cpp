@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -257,6 +259,37 @@ TEST_F(CliFind, SortKindsOrderTheOutput) {
     for (const auto& [kind, expected] : cases) {
         TCliResult r = find({"--sort", kind, "--single-thread", root});
         EXPECT_EQ(paths(r), expected) << kind << ": " << r.err;
+    }
+}
+
+// A list of several thousand rows is printed in pieces formatted side by side: every row once,
+// in list order, with the fields of its own record.
+TEST_F(CliFind, ALongListIsPrintedWholeInListOrder) {
+    const int n = 3500;
+    for (int i = 0; i < n; ++i)
+        add("d" + std::to_string(i % 7) + "/f" + std::to_string(i), 1 + (i * 7919) % n);
+    TCliResult r = find({"--sort", "size", root});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> rows = r.outLines();
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(n));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const std::vector<std::string> f = splitTabs(rows[k]);
+        ASSERT_EQ(f.size(), 10u) << rows[k];
+        // The sizes are 1..n, each once; the name tells which file a row is.
+        ASSERT_EQ(f[2], std::to_string(k + 1)) << rows[k];
+        const int i = std::stoi(f[6].substr(1));
+        ASSERT_EQ(1 + (i * 7919) % n, static_cast<int>(k + 1)) << rows[k];
+        ASSERT_EQ(f[5], root + "d" + std::to_string(i % 7) + "/") << rows[k];
+        if (k % 500 == 0) {
+            // The date: the file's modification time in local time, the seconds cut.
+            struct stat st {};
+            ASSERT_EQ(::stat((f[5] + f[6]).c_str(), &st), 0);
+            struct tm local {};
+            ASSERT_NE(::localtime_r(&st.st_mtime, &local), nullptr);
+            char date[32];
+            std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+            EXPECT_EQ(f[3], date) << rows[k];
+        }
     }
 }
 

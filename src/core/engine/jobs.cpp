@@ -98,6 +98,17 @@ bool TFunc::runEnded() const {
     return !supervisor_ || supervisor_->ended();
 }
 
+bool TFunc::waitForRunEnd(std::chrono::milliseconds timeout) const {
+    if (runEnded()) return true;
+    if (TMyThreadHandler* s = supervisor_.get(); goReturned_ && multiThreaded && s && !s->ended()) {
+        // The supervisor's end wakes the wait.
+        if (!s->waitEnded(timeout)) return false;
+        if (runEnded()) return true;
+    }
+    std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(2)));
+    return runEnded();
+}
+
 void TFunc::buildSingleGroup() {
     dirLists.clear();
     TDirGroup& group = dirLists.addGroup("0");

@@ -11,6 +11,7 @@
 #include "core/engine/dir_lists.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -103,6 +104,9 @@ public:
     // multi-threaded one the supervisor has run Finish (or the run never started).
     // A job that runs sub-jobs of its own answers for all of them.
     virtual bool runEnded() const;
+    // Waits until runEnded() or until timeout has passed (a few milliseconds at most while the
+    // end cannot be waited for: before Go returned, or while sub-jobs run); runEnded() then.
+    bool waitForRunEnd(std::chrono::milliseconds timeout) const;
 
     // The result list (none until a scan produced one). The job keeps owning it.
     TVLM* resultList() const { return resultList_.get(); }

@@ -135,7 +135,16 @@ void TMyThreadHandler::Execute() {
     } catch (...) {
         onUi([] { ShowError("ThreadHandler.Execute: unknown error"); });
     }
-    ended_ = true;
+    {
+        std::lock_guard lock(endedMutex_);
+        ended_ = true;
+    }
+    endedChanged_.notify_all();
+}
+
+bool TMyThreadHandler::waitEnded(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(endedMutex_);
+    return endedChanged_.wait_for(lock, timeout, [this] { return ended_.load(); });
 }
 
 void TMyThreadHandler::finishUp() {

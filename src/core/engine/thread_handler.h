@@ -7,6 +7,7 @@
 #include "core/platform/semaphore.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,8 @@ public:
     bool finished() const { return finished_.load(); }
     // The thread has done its last step (Finish has returned, or an error was reported).
     bool ended() const { return ended_.load(); }
+    // Waits until ended() or until timeout has passed; ended() then.
+    bool waitEnded(std::chrono::milliseconds timeout);
     // The thread was started (user-interface thread only).
     bool started() const { return thread_.joinable(); }
     bool combineResult() const { return combineResult_; }
@@ -98,6 +101,8 @@ private:
     std::atomic<bool> stopFlag_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> ended_{false};
+    std::mutex endedMutex_;
+    std::condition_variable endedChanged_;
     std::atomic<bool> abandoned_{false};
     std::int64_t lastFound_ = -1;
     std::int64_t lastFolders_ = -1;

@@ -246,6 +246,34 @@ std::uint8_t* TVLM::Get(std::int64_t index) {
     return rec != nullptr ? readBuffer_.data() : nullptr;
 }
 
+bool TVLM::readRecords(std::int64_t first, std::int64_t n, std::uint8_t* out) const {
+    if (first < 0 || n < 0 || first > count_ || n > count_ - first)
+        return false;
+    const std::int64_t len = recordLength_;
+    const std::int64_t end = first + n;
+    // The memory part, then the file's whole blocks, then the write-behind buffer.
+    if (first < capacity_) {
+        const std::int64_t k = std::min(end, capacity_) - first;
+        std::memcpy(out, block_.get() + first * len, static_cast<std::size_t>(k * len));
+        out += k * len;
+        first += k;
+    }
+    if (first == end)
+        return true;
+    const std::int64_t slot = filePosition(first) / len;
+    const std::int64_t flushed = flushedRecords();
+    const std::int64_t fromFile = std::clamp<std::int64_t>(flushed - slot, 0, end - first);
+    if (fromFile > 0) {
+        const std::int64_t bytes = fromFile * len;
+        if (file_.readAt(out, static_cast<std::size_t>(bytes), slot * len) != bytes)
+            return false;
+        out += bytes;
+    }
+    if (const std::int64_t rest = end - first - fromFile; rest > 0)
+        std::memcpy(out, pendingBlock_.get() + (slot + fromFile - flushed) * len, static_cast<std::size_t>(rest * len));
+    return true;
+}
+
 bool TVLM::Put(const void* record, std::int64_t index) {
     if (index < 0 || index >= count_)
         return false;

@@ -75,6 +75,13 @@ public:
     // fails.
     std::uint8_t* Get(std::int64_t index);
 
+    // Copies the n records from index first on into out (n * recordLength bytes), in blocks, for
+    // readers that take a list in pieces. Unlike Get it changes nothing of the list (neither the
+    // read buffer nor the read-ahead window), so several threads may read at once, as long as
+    // nothing changes the list meanwhile. False when the range is outside 0..count or a read of
+    // the file fails or falls short.
+    bool readRecords(std::int64_t first, std::int64_t n, std::uint8_t* out) const;
+
     // Overwrites the record at index (0 <= index < count) with a copy. False for any other index
     // or a short write. A Put into memory does not update the mirrored copy in the file; that copy
     // is brought up to date before the next sort.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -28,6 +29,22 @@ void expectSame(TVLM& list, const TModel& model, std::mt19937& rng, const char* 
         const auto i = static_cast<std::int64_t>(rng() % model.size());
         ASSERT_EQ(sizeAt(list, i), model[static_cast<std::size_t>(i)]) << when << ", record " << i;
     }
+    // Block reads of random ranges, of the whole list and past its end; they leave the window
+    // alone, which the Gets below then read through.
+    const auto n = static_cast<std::int64_t>(model.size());
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(n + 1) * kFoundRecordLength);
+    for (int k = 0; k < 8; ++k) {
+        std::int64_t first = k == 0 ? 0 : static_cast<std::int64_t>(rng() % (model.size() + 1));
+        std::int64_t count = k == 0 ? n : static_cast<std::int64_t>(rng() % (n - first + 1));
+        ASSERT_TRUE(list.readRecords(first, count, out.data())) << when << ", " << first << " + " << count;
+        for (std::int64_t i = 0; i < count; ++i) {
+            TFoundRecord r;
+            std::memcpy(&r, out.data() + i * kFoundRecordLength, sizeof r);
+            ASSERT_EQ(r.size, model[static_cast<std::size_t>(first + i)]) << when << ", block record " << first + i;
+        }
+    }
+    EXPECT_FALSE(list.readRecords(0, n + 1, out.data())) << when;
+    EXPECT_FALSE(list.readRecords(-1, 1, out.data())) << when;
     for (std::size_t i = 0; i < model.size(); ++i)
         ASSERT_EQ(sizeAt(list, static_cast<std::int64_t>(i)), model[i]) << when << ", record " << i;
 }

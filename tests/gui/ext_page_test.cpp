@@ -168,6 +168,16 @@ private slots:
         QCOMPARE(QString(fixedText(ext->exclDirs[1]).data()), QString("/b/"));
         QCOMPARE(int(ext->exclDirSearch[1]), 1);
 
+        // A double-click choosing a folder the grid holds changes nothing; folders differing in case
+        // are two folders.
+        page.extExclPaths->chooseFolder = [](const QString&) { return QString("/b"); };
+        page.extExclPaths->changeRowFolder(0);
+        QCOMPARE(page.extExclPaths->rowPath(0), QString("/a/"));
+        page.extExclPaths->chooseFolder = [](const QString& start) { return start.toUpper(); };
+        page.extExclPaths->changeRowFolder(0);
+        QCOMPARE(page.extExclPaths->rowPath(0), QString("/A/"));
+        QVERIFY(page.extExclPaths->rowSearch(0) && page.extExclPaths->rowSubdirs(0));
+
         QStringList many;
         for (int i = 0; i < 99; ++i)
             many << QString("/d%1").arg(i, 2, 10, QChar('0'));

@@ -62,6 +62,8 @@ int copyOneFile(const std::string& source, const std::string& target, bool repla
 }
 
 int moveOneFile(const std::string& source, const std::string& target, bool replace) {
+    // A folder put in the listed file's place is not moved with everything in it.
+    if (platform::fileStatus(source).type == platform::TEntryType::Folder) return kCopySourceNotOpened;
     if (platform::moveNoReplace(source, target) == platform::TMoveResult::Ok) return kCopyOk;
     const int code = copyOneFile(source, target, replace);
     if (code != kCopyOk) return code;

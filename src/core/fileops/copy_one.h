@@ -28,7 +28,8 @@ int copyOneFile(const std::string& source, const std::string& target, bool repla
 
 // Moves source to target: a rename that never replaces anything; when that is refused (another
 // file system, or a target that the user allowed to replace), a copy as copyOneFile and then the
-// delete of the source. Any failure of the copy returns its code and leaves the source in place.
+// delete of the source. A folder at source is never moved (kCopySourceNotOpened). Any failure
+// of the copy returns its code and leaves the source in place.
 int moveOneFile(const std::string& source, const std::string& target, bool replace);
 
 // The details the overwrite question shows for a file: its size text, " - ", and its modification

@@ -33,8 +33,14 @@ int copyData(const platform::TRawFile& in, const platform::TRawFile& out) {
 
 int copyOneFile(const std::string& source, const std::string& target, bool replace) {
     const platform::TFileStatus st = platform::fileStatus(source);
+    // Only the regular file that was examined is copied: a link put in its place would bring
+    // another file's data, and the link's own permission bits, into the copy.
+    if (st.type != platform::TEntryType::File) return kCopySourceNotOpened;
     platform::TRawFile in;
     if (!in.open(source, platform::TRawFile::Mode::ReadRegular)) return kCopySourceNotOpened;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0;
+    if (!in.identity(device, inode, size) || device != st.device || inode != st.inode) return kCopySourceNotOpened;
     const std::string temp = platform::makeUniqueTempFile(platform::folderOfPath(target), "FRN");
     platform::TRawFile out;
     if (temp.empty() || !out.open(temp, platform::TRawFile::Mode::ReadWrite)) {
@@ -56,6 +62,8 @@ int copyOneFile(const std::string& source, const std::string& target, bool repla
 }
 
 int moveOneFile(const std::string& source, const std::string& target, bool replace) {
+    // A folder put in the listed file's place is not moved with everything in it.
+    if (platform::fileStatus(source).type == platform::TEntryType::Folder) return kCopySourceNotOpened;
     if (platform::moveNoReplace(source, target) == platform::TMoveResult::Ok) return kCopyOk;
     const int code = copyOneFile(source, target, replace);
     if (code != kCopyOk) return code;

@@ -21,13 +21,15 @@ inline constexpr std::size_t kCopyBlock = 49'152;
 // before each block, and gives the copy the source's modification time and permission bits. The
 // data goes into a new temporary file beside target first, which takes target's name only when
 // the whole file was written: a failed copy leaves no partial target, and an existing target
-// stays as it was. An existing target is replaced only when replace is true; otherwise a file
+// stays as it was. Only a regular file is copied (a link or a special file in source's place
+// gives kCopySourceNotOpened). An existing target is replaced only when replace is true; otherwise a file
 // that appeared at target meanwhile makes the copy fail with kCopyTargetNotCreated.
 int copyOneFile(const std::string& source, const std::string& target, bool replace);
 
 // Moves source to target: a rename that never replaces anything; when that is refused (another
 // file system, or a target that the user allowed to replace), a copy as copyOneFile and then the
-// delete of the source. Any failure of the copy returns its code and leaves the source in place.
+// delete of the source. A folder at source is never moved (kCopySourceNotOpened). Any failure
+// of the copy returns its code and leaves the source in place.
 int moveOneFile(const std::string& source, const std::string& target, bool replace);
 
 // The details the overwrite question shows for a file: its size text, " - ", and its modification

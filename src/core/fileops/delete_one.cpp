@@ -22,9 +22,12 @@ constexpr std::array<std::uint32_t, kOverwritePasses> kPassValues = {
     0x492492, 0x249249, 0x6DB6DB, 0xB6DB6D, 0xDB6DB6, 0xAA,     0x55,     0x00,
 };
 
-bool overwritePasses(const std::string& path) {
+bool overwritePasses(const std::string& path, const platform::TFileStatus& st) {
     platform::TRawFile file;
     if (!file.open(path, platform::TRawFile::Mode::OverwriteExisting)) return false;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0;
+    if (!file.identity(device, inode, size) || device != st.device || inode != st.inode) return false;
     const std::int64_t length = file.size();
     if (length < 0) return false;
     std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::int64_t>(length, kOverwriteBlock)));
@@ -64,8 +67,11 @@ void fillOverwriteBlock(std::uint32_t value, std::uint8_t* buffer, std::size_t l
 }
 
 bool overwriteAndDelete(const std::string& path) {
+    // The passes would destroy the data under every other name of a file with several links too.
+    const platform::TFileStatus st = platform::fileStatus(path);
+    if (st.type != platform::TEntryType::File || st.links != 1) return false;
     (void)platform::makeOwnerWritable(path);
-    if (!overwritePasses(path)) return false;
+    if (!overwritePasses(path, st)) return false;
     const std::string renamed = platform::folderOfPath(path) + kOverwrittenName;
     if (platform::moveNoReplace(path, renamed) == platform::TMoveResult::Ok) {
         (void)platform::plainDelete(renamed);

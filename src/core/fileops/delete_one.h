@@ -25,7 +25,7 @@ inline constexpr const char* kOverwrittenName = "$xxx000000.tmp";
 // events let through before each pass), then renames it within its folder to kOverwrittenName,
 // never replacing a file of that name, and deletes it. True unless the file could not be opened
 // or written (it then stays where it is). A symbolic link or anything but a regular file is never
-// opened: that is a failure too.
+// opened, nor is a file with more than one name (hard links): that is a failure too.
 bool overwriteAndDelete(const std::string& path);
 
 // Deletes the file at path into the recycle bin, after overwriting it, or plainly, in that order

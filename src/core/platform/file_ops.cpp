@@ -63,6 +63,7 @@ TFileStatus fileStatus(const std::string& path) {
     out.mode = st.st_mode;
     out.device = st.st_dev;
     out.inode = st.st_ino;
+    out.links = st.st_nlink;
     return out;
 }
 

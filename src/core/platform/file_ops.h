@@ -18,6 +18,7 @@ struct TFileStatus {
     std::uint32_t mode = 0; // st_mode
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t links = 0; // the number of names of the file (st_nlink)
     bool exists() const { return type != TEntryType::None; }
 };
 TFileStatus fileStatus(const std::string& path);

@@ -183,6 +183,27 @@ TEST_F(CopyFilesTest, CopyAndMoveByCopyingKeepDateAndPermissions) {
         EXPECT_NE(e.path().filename().string().rfind("FRN", 0), 0u) << "temporary file left: " << e.path();
 }
 
+TEST_F(CopyFilesTest, AFolderOrLinkInAFilesPlaceIsNeitherCopiedNorMoved) {
+    // The listed file is replaced by a link to a private file: the link's target is not what the
+    // user chose, and a copy of it would come out with the link's own 0777 bits.
+    const std::string secret = tree.addFileWithContent("private/key", "private");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const std::int64_t i = addFileRow("shared/a.txt");
+    std::filesystem::remove(tree.path("shared/a.txt"));
+    tree.addSymlink("shared/a.txt", secret);
+    const std::string target = tree.addFolder("out");
+    EXPECT_EQ(copyOneFile(tree.path("shared/a.txt"), target + "b.txt", false), kCopySourceNotOpened);
+    auto c = make({i}, target);
+    EXPECT_EQ(run(*c), 0);
+    EXPECT_EQ(outcomes[i], TEntryOutcome::Failed);
+    EXPECT_TRUE(test::folderNames(target).empty());
+    // Nor is a folder in a file's place moved, with everything in it, into the target.
+    tree.addFileWithContent("shared/b.txt/inside", "a whole tree");
+    EXPECT_EQ(moveOneFile(tree.path("shared/b.txt"), target + "b.txt", false), kCopySourceNotOpened);
+    EXPECT_EQ(readAll(tree.path("shared/b.txt/inside")), "a whole tree");
+    EXPECT_TRUE(test::folderNames(target).empty());
+}
+
 TEST_F(CopyFilesTest, MoveAcrossFileSystemsCopiesKeepsDateAndPermissionsThenDeletes) {
     test::TOtherFileSystem other(tree.root());
     if (other.folder().empty()) GTEST_SKIP() << "no second file system at /dev/shm";

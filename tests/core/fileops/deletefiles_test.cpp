@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
 
 namespace ferrant {
 namespace {
@@ -65,15 +66,16 @@ TEST_F(DeleteFilesTest, PlainAndOverwriteDeleteTheFile) {
 }
 
 TEST_F(DeleteFilesTest, OverwriteWritesEveryPassOverTheWholeFile) {
-    // A second name for the same file shows what the passes left in it.
+    // A descriptor kept open on the file shows what the passes left in it once it is deleted.
     tree.addFileWithContent("data/secret.txt", std::string(1000'000, 'S'));
-    tree.addHardLink("data/other-name", "data/secret.txt");
+    std::ifstream probe(tree.path("data/secret.txt"), std::ios::binary);
+    ASSERT_TRUE(probe.is_open());
     int events = 0;
     host.onProcessEvents = [&] { ++events; };
     EXPECT_TRUE(overwriteAndDelete(tree.path("data/secret.txt")));
     EXPECT_EQ(events, kOverwritePasses);
     EXPECT_FALSE(exists("data/secret.txt"));
-    const std::string left = readAll(tree.path("data/other-name"));
+    const std::string left((std::istreambuf_iterator<char>(probe)), std::istreambuf_iterator<char>());
     ASSERT_EQ(left.size(), 1000'000u);
     const auto last = static_cast<char>(overwritePassValue(kOverwritePasses - 1));
     EXPECT_EQ(left.find_first_not_of(last), std::string::npos);
@@ -90,6 +92,27 @@ TEST_F(DeleteFilesTest, OverwriteNeverReplacesTheRenameTargetNorFollowsALink) {
     tree.addSymlink("data/link", tree.path("elsewhere/keep.txt"));
     EXPECT_FALSE(overwriteAndDelete(tree.path("data/link")));
     EXPECT_EQ(readAll(tree.path("elsewhere/keep.txt")), "keep");
+}
+
+TEST_F(DeleteFilesTest, OverwriteLeavesAFileWithOtherNamesAsItIs) {
+    // Overwriting would destroy the data under every other name of the file, which the user did
+    // not choose: such a file is not deleted at all.
+    tree.addFileWithContent("data/a.txt", "shared data");
+    tree.addHardLink("backup/a.txt", "data/a.txt");
+    ASSERT_EQ(::chmod(tree.path("data/a.txt").c_str(), 0444), 0);
+    const std::int64_t i = addRow(tree.path("data/a.txt"));
+    TDeleteFiles del(list, {i});
+    del.recycle = false;
+    del.overwrite = true;
+    host.scriptChoices({kAnswerYes}); // the read-only question
+    EXPECT_EQ(run(del), 0);
+    EXPECT_EQ(outcomes[i], TEntryOutcome::Failed);
+    EXPECT_EQ(readAll(tree.path("data/a.txt")), "shared data");
+    EXPECT_EQ(readAll(tree.path("backup/a.txt")), "shared data");
+    struct stat st {};
+    ASSERT_EQ(::stat(tree.path("backup/a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u); // not even its permissions were changed
+    EXPECT_EQ(row(i).kind, kKindFile);
 }
 
 TEST(OverwritePattern, PassTableAndThreeBytePatternsKeepTheirPhase) {

@@ -106,14 +106,20 @@ private slots:
         QVERIFY(page.rowSubdirs(0));
         QVERIFY(page.anySearchChecked()); // row /b/ is still ticked
 
-        // A double-click choosing a folder already in the grid, in another case, changes nothing.
-        page.chooseFolder = [](const QString&) { return QString("/B"); };
+        // A double-click choosing a folder already in the grid changes nothing.
+        page.chooseFolder = [](const QString&) { return QString("/b"); };
         page.changeRowFolder(0);
         QCOMPARE(page.rowPath(0), QString("/a/"));
         page.chooseFolder = [](const QString&) { return QString("/c"); };
         page.changeRowFolder(0);
         QCOMPARE(page.rowPath(1), QString("/c/"));
         QVERIFY(page.rowSearch(1));
+        // Folders compare byte for byte: /C is another folder than /c.
+        page.chooseFolder = [](const QString&) { return QString("/C"); };
+        page.changeRowFolder(0); // row 0 holds /b/
+        QStringList paths{page.rowPath(0), page.rowPath(1)};
+        paths.sort();
+        QCOMPARE(paths, (QStringList{"/C/", "/c/"}));
     }
 
     void droppedFoldersAreAddedSortedUpToTheLimit() {

@@ -275,7 +275,7 @@ void TEasyPage::changeRowFolder(int row) {
     if (chosen.isEmpty()) return;
     chosen = withSlash(chosen);
     for (int r = 0; r < easyGrid->rowCount(); ++r)
-        if (rowPath(r).compare(chosen, Qt::CaseInsensitive) == 0) return;
+        if (rowPath(r) == chosen) return; // folders compare byte for byte
     setRow(row, chosen, true, true);
     if (easyGrid->rowCount() > 1) sortGrid();
 }

@@ -40,6 +40,17 @@ QStringList texts(const TOptions& o) {
     return out;
 }
 
+// The excluded folders in force with their subfolder flags, sorted: the grid keeps its rows sorted,
+// so their order depends on where the program's own folder lies.
+QStringList excludedFolders(const TOptions& o) {
+    QStringList out;
+    for (int i = 0; i < excludedFolderCount(o); ++i)
+        out << QString::fromUtf8(o.excludedFolders[i]) + (o.excludedFolderInForce[i] ? " on" : " off") +
+                   (o.excludedFolderSubfolders[i] ? " sub" : "");
+    out.sort();
+    return out;
+}
+
 } // namespace
 
 class OptionsPageTest : public QObject {
@@ -147,8 +158,7 @@ private slots:
 
         QTest::mouseClick(page.btnExclDefaults, Qt::LeftButton);
         const auto d = defaults();
-        QVERIFY(std::memcmp(o->excludedFolders, d->excludedFolders, sizeof o->excludedFolders) == 0);
-        QVERIFY(std::memcmp(o->excludedFolderInForce, d->excludedFolderInForce, sizeof o->excludedFolderInForce) == 0);
+        QCOMPARE(excludedFolders(*o), excludedFolders(*d));
         page.pickFolders = [] { return QStringList{"/aaa"}; };
         QTest::mouseClick(page.btnExclAdd, Qt::LeftButton);
         QCOMPARE(QString::fromUtf8(o->excludedFolders[0]), QString("/aaa/"));

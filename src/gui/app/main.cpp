@@ -41,6 +41,7 @@ std::unique_ptr<QWidget> makeSplash() {
 } // namespace
 
 int main(int argc, char** argv) {
+    ferrant::platform::ensureStandardDescriptors(); // before any file is opened: no data file on 0, 1 or 2
     ferrant::platform::initLocale();
     ferrant::platform::raiseOpenFileLimit();
     ferrant::installArchiveReader();

@@ -4,6 +4,7 @@
 #include "core/lists/sort_io.h"
 #include "core/lists/sort_merge.h"
 #include "core/lists/sort_memory.h"
+#include "core/platform/memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +30,26 @@ using sortio::TRunFile;
 
 std::int64_t msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Logs the time of each step of a sort.
+class TPhases {
+public:
+    explicit TPhases(TSortLog& log) : log_(log) {}
+    void operator()(const char* what) {
+        log_.line(std::string(what) + " " + std::to_string(msSince(step_)) + " ms");
+        step_ = std::chrono::steady_clock::now();
+    }
+
+private:
+    TSortLog& log_;
+    std::chrono::steady_clock::time_point step_ = std::chrono::steady_clock::now();
+};
+
+// The memory a sort by keys alone needs beside the key images.
+std::int64_t gatherFixed(const TRecordOrder& order, std::int64_t total, std::int64_t budget) {
+    return total * static_cast<std::int64_t>(TKeyedRecords::overheadPerRecord(order)) +
+           static_cast<std::int64_t>(TKeyedRecords::gatherBuffers(order.recordLength(), budget));
 }
 
 constexpr std::size_t kReadChunk = 8u << 20;
@@ -108,16 +129,32 @@ std::int32_t openOutput(const std::string& output, platform::TRawFile& out, std:
     return kSortOk;
 }
 
+// Sorts the prepared records and writes them to output with write(file), which returns a
+// TSortCode.
+template <class Write>
+std::int32_t sortAndWrite(TKeyedRecords& keyed, TPhases& phase, const std::string& output, std::string& error,
+                          Write write) {
+    phase("keys");
+    keyed.sort();
+    phase("sort");
+    platform::TRawFile out;
+    if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
+        return rc;
+    const std::int32_t rc = write(out);
+    if (rc == kSortWrite)
+        error = "write failed";
+    else if (rc != kSortOk)
+        error = "cannot read the input";
+    phase("write");
+    return rc;
+}
+
 // Sorts the whole input in memory, straight from its mapping. Returns kSortOk, an error code, or
 // -1 when the folded texts would not fit the budget (the caller then sorts with runs).
 std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, const std::string& output,
                         std::int64_t total, std::int64_t budget, TSortLog& log, std::string& error) {
     const std::uint32_t len = order.recordLength();
-    auto step = std::chrono::steady_clock::now();
-    const auto phase = [&](const char* what) {
-        log.line(std::string(what) + " " + std::to_string(msSince(step)) + " ms");
-        step = std::chrono::steady_clock::now();
-    };
+    TPhases phase(log);
     platform::TMappedFile map;
     if (!map.open(input) || map.size() != total * len)
         return -1;
@@ -126,18 +163,29 @@ std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, con
     const std::int64_t fixed = total * static_cast<std::int64_t>(len + TKeyedRecords::overheadPerRecord(order));
     if (keyed.prepare(map.data(), total, static_cast<std::size_t>(budget - fixed)) < total)
         return -1;
-    phase("keys");
-    keyed.sort();
-    phase("sort");
-    platform::TRawFile out;
-    if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
-        return rc;
-    if (!keyed.write(out, 16u << 20)) {
-        error = "write failed";
-        return kSortWrite;
+    return sortAndWrite(keyed, phase, output, error, [&](const platform::TRawFile& out) {
+        return keyed.write(out, 16u << 20) ? kSortOk : kSortWrite;
+    });
+}
+
+// Sorts an input whose records do not fit the budget but whose keys do: the keys are prepared
+// from the input read in chunks and sorted, and the output is gathered from the input in sorted
+// order. Only the output is written, as a copy would. Returns kSortOk, an error code, or -1 when
+// the keys would not fit after all (the caller then sorts with runs).
+std::int32_t sortGathered(const TRecordOrder& order, const platform::TRawFile& in, const std::string& output,
+                          std::int64_t total, std::int64_t budget, TSortLog& log, std::string& error) {
+    TPhases phase(log);
+    const std::int64_t fixed = gatherFixed(order, total, budget);
+    TKeyedRecords keyed(order);
+    const std::int64_t prepared = keyed.prepareFile(in, total, budget, static_cast<std::size_t>(budget - fixed));
+    if (prepared < 0) {
+        error = "cannot read the input";
+        return kSortOpenInput;
     }
-    phase("write");
-    return kSortOk;
+    if (prepared < total)
+        return -1;
+    return sortAndWrite(keyed, phase, output, error,
+                        [&](const platform::TRawFile& out) { return keyed.gather(in, out, budget); });
 }
 
 // Forms runs from the input's mapping with two batches of half the budget each: while one batch's
@@ -309,6 +357,16 @@ std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std
         const std::int32_t rc = sortMapped(order, input, output, total, budget, log, error);
         if (rc >= 0) {
             log.line("sorted in memory in " + std::to_string(msSince(started)) + " ms");
+            return rc;
+        }
+    }
+    // Gathering reads every record once more, at random: only while the input can stay in the
+    // page cache.
+    if (total > 0 && total <= 0xFFFFFFFFll && gatherFixed(order, total, budget) < budget / 2 &&
+        bytes <= platform::availableMemory() / 2) {
+        const std::int32_t rc = sortGathered(order, in, output, total, budget, log, error);
+        if (rc >= 0) {
+            log.line("sorted by keys in " + std::to_string(msSince(started)) + " ms");
             return rc;
         }
     }

@@ -79,7 +79,20 @@ TRecordOrder::TRecordOrder(const TSortSpec& spec) : keys_(spec.keys), recordLeng
     hasText_ = std::any_of(keys_.begin(), keys_.end(), [](const TSortKey& k) { return k.type == TKeyType::String; });
 }
 
-TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena) const {
+namespace {
+
+void appendText(std::string& out, const std::uint8_t* field, std::uint32_t length, bool descending) {
+    const std::size_t from = out.size();
+    out.append(reinterpret_cast<const char*>(field), textLength(field, length));
+    out.push_back('\0');
+    if (descending)
+        for (std::size_t i = from; i < out.size(); ++i)
+            out[i] = static_cast<char>(~out[i]);
+}
+
+} // namespace
+
+TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena, bool withTexts) const {
     std::string& img = arena.scratch;
     img.clear();
     TKeyImage out{};
@@ -104,6 +117,14 @@ TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena) const
             break;
         }
         }
+    }
+    // Images that are equal up to here are ordered by the raw texts, key by key, shorter first;
+    // every part is ended by a zero byte, which no text holds, so plain byte order does just that.
+    if (withTexts && hasText_) {
+        for (const TSortKey& k : keys_)
+            if (k.type == TKeyType::String)
+                appendText(img, rec + k.offset, k.length, k.descending);
+        out.folded = false;
     }
     out.length = static_cast<std::uint32_t>(img.size());
     for (std::size_t i = 0; i < 8 && i < img.size(); ++i)

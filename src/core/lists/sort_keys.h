@@ -53,8 +53,10 @@ public:
     std::uint32_t recordLength() const { return recordLength_; }
     bool hasTextKeys() const { return hasText_; }
 
-    // Builds the key image of rec; a long image is stored in arena.
-    TKeyImage prepare(const std::uint8_t* rec, TKeyArena& arena) const;
+    // Builds the key image of rec; a long image is stored in arena. With withTexts, the raw texts
+    // of the text keys follow the folded image (each ended by a zero byte, complemented when
+    // descending), so that the image alone orders the record: compare() then never reads it.
+    TKeyImage prepare(const std::uint8_t* rec, TKeyArena& arena, bool withTexts = false) const;
 
     // Orders two records by their images, then by their raw texts: < 0, 0 or > 0. 0 means equal
     // in every key; the caller then orders by input position.

@@ -1,11 +1,13 @@
 #include "core/lists/sort_memory.h"
 
+#include "core/lists/sort_engine.h"
 #include "core/lists/sort_io.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <cstring>
 #include <system_error>
@@ -16,6 +18,15 @@ namespace ferrant {
 namespace {
 
 constexpr std::int64_t kRecordsPerThread = 1024;
+
+// The blocks that prepareFile reads per thread and that gather fills and writes: small against
+// the budget, large enough that a system call moves much.
+std::size_t readChunk(std::uint32_t len, std::int64_t budget) {
+    return std::clamp<std::size_t>(static_cast<std::size_t>(budget / 64), len, 1u << 20) / len * len;
+}
+std::size_t gatherBlock(std::uint32_t len, std::int64_t budget) {
+    return std::clamp<std::size_t>(static_cast<std::size_t>(budget / 16), len, 16u << 20) / len * len;
+}
 
 // Threads that stay for the life of the process: a sort of many small batches asks for parallel
 // work thousands of times, and starting threads for each would cost more than the work.
@@ -143,13 +154,17 @@ TKeyedRecords::TKeyedRecords(const TRecordOrder& order) : order_(order), len_(or
 bool TKeyedRecords::less(const TEntry& a, const TEntry& b) const {
     if (a.key.prefix != b.key.prefix)
         return a.key.prefix < b.key.prefix;
-    const int c = order_.compareEqualPrefix(a.key, records_ + std::size_t{a.index} * len_, b.key,
-                                            records_ + std::size_t{b.index} * len_);
+    // Detached images hold the raw texts: the records are never read then.
+    const auto record = [this](std::uint32_t index) {
+        return records_ != nullptr ? records_ + std::size_t{index} * len_ : nullptr;
+    };
+    const int c = order_.compareEqualPrefix(a.key, record(a.index), b.key, record(b.index));
     return c != 0 ? c < 0 : a.index < b.index;
 }
 
-std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t count, std::size_t arenaAllowance) {
-    records_ = records;
+template <class Records>
+std::int64_t TKeyedRecords::prepareParts(std::int64_t count, std::size_t arenaAllowance, std::int64_t chunk,
+                                         Records records) {
     if (static_cast<std::size_t>(count) > room_) {
         entries_.reset();
         other_.reset();
@@ -162,7 +177,7 @@ std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t co
         arenas_.push_back(std::make_unique<TKeyArena>(std::clamp<std::size_t>(arenaAllowance / 16, 4096, 1u << 20)));
     std::vector<std::int64_t> done(parts, 0);
     std::atomic<std::size_t> arenaBytes{0};
-    std::atomic<bool> full{false};
+    std::atomic<bool> full{false}, failed{false};
     const std::int64_t step = (count + parts - 1) / std::max(1u, parts);
     // Growth is accounted in steps, so that the threads rarely touch the shared counter; the steps
     // are small enough that the allowance is not overrun by much.
@@ -172,20 +187,30 @@ std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t co
         const std::int64_t to = std::min<std::int64_t>(count, from + step);
         TKeyArena& arena = *arenas_[p];
         std::size_t counted = 0;
-        for (std::int64_t i = from; i < to; ++i) {
-            entries_[i] = {order_.prepare(records + i * len_, arena), static_cast<std::uint32_t>(i)};
-            if (const std::size_t grown = arena.used() - counted; grown >= accountStep) {
-                counted = arena.used();
-                if (arenaBytes.fetch_add(grown) + grown > arenaAllowance)
-                    full = true;
-            }
-            if (full.load(std::memory_order_relaxed)) {
-                done[p] = i + 1 - from;
+        for (std::int64_t first = from; first < to; first += chunk) {
+            const std::int64_t n = std::min(chunk, to - first);
+            const std::uint8_t* rec = records(p, first, n);
+            if (rec == nullptr) {
+                failed = true;
                 return;
+            }
+            for (std::int64_t i = first; i < first + n; ++i, rec += len_) {
+                entries_[i] = {order_.prepare(rec, arena, detached_), static_cast<std::uint32_t>(i)};
+                if (const std::size_t grown = arena.used() - counted; grown >= accountStep) {
+                    counted = arena.used();
+                    if (arenaBytes.fetch_add(grown) + grown > arenaAllowance)
+                        full = true;
+                }
+                if (full.load(std::memory_order_relaxed)) {
+                    done[p] = i + 1 - from;
+                    return;
+                }
             }
         }
         done[p] = to - from;
     });
+    if (failed)
+        return -1;
     std::int64_t prepared = 0;
     for (unsigned p = 0; p < parts; ++p) {
         prepared += done[p];
@@ -194,6 +219,36 @@ std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t co
     }
     count_ = static_cast<std::size_t>(prepared);
     return prepared;
+}
+
+std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t count, std::size_t arenaAllowance) {
+    records_ = records;
+    detached_ = false;
+    return prepareParts(count, arenaAllowance, std::max<std::int64_t>(count, 1),
+                        [&](unsigned, std::int64_t first, std::int64_t) { return records + first * len_; });
+}
+
+std::size_t TKeyedRecords::gatherBuffers(std::uint32_t recordLength, std::int64_t budget) {
+    const std::size_t block = gatherBlock(recordLength, budget);
+    return 2 * block + sortThreads(std::numeric_limits<std::int32_t>::max()) * readChunk(recordLength, budget);
+}
+
+std::int64_t TKeyedRecords::prepareFile(const platform::TRawFile& file, std::int64_t count, std::int64_t budget,
+                                        std::size_t arenaAllowance) {
+    records_ = nullptr;
+    detached_ = true;
+    const std::size_t chunkBytes = readChunk(len_, budget);
+    const unsigned parts = sortThreads(count);
+    std::vector<std::unique_ptr<std::uint8_t[]>> buffers(parts);
+    for (auto& buffer : buffers)
+        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkBytes);
+    return prepareParts(count, arenaAllowance, static_cast<std::int64_t>(chunkBytes / len_),
+                        [&](unsigned p, std::int64_t first, std::int64_t n) -> const std::uint8_t* {
+                            const std::size_t bytes = static_cast<std::size_t>(n) * len_;
+                            const bool ok = file.readAt(buffers[p].get(), bytes, first * len_) ==
+                                            static_cast<std::int64_t>(bytes);
+                            return ok ? buffers[p].get() : nullptr;
+                        });
 }
 
 void TKeyedRecords::sort() {
@@ -253,13 +308,14 @@ void TKeyedRecords::sort() {
     other_.reset();
 }
 
-bool TKeyedRecords::write(const platform::TRawFile& file, std::size_t blockBytes) const {
+template <class Fill>
+std::int32_t TKeyedRecords::writeBlocks(const platform::TRawFile& file, std::size_t blockBytes, Fill fill) const {
     // The records are gathered into contiguous blocks (by the pool's threads) while one writer
     // thread writes the previous block: one large write of contiguous memory is far cheaper for
     // the kernel than many small pieces from all over the input.
     const std::size_t n = count_;
     if (n == 0)
-        return true;
+        return kSortOk;
     const std::size_t perBlock = std::max<std::size_t>(1, blockBytes / len_);
     const std::size_t room = std::min(n, perBlock) * len_;
     std::unique_ptr<std::uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<std::uint8_t[]>(room),
@@ -270,18 +326,51 @@ bool TKeyedRecords::write(const platform::TRawFile& file, std::size_t blockBytes
     for (std::size_t first = 0, block = 0; first < n; first += perBlock, ++block) {
         std::uint8_t* out = buffers[block % 2].get();
         if (tickets[block % 2] != 0 && !writer.waitFor(tickets[block % 2]))
-            return false;
+            return kSortWrite;
         const std::size_t count = std::min(perBlock, n - first);
-        const unsigned parts = sortThreads(static_cast<std::int64_t>(count) * 2);
-        parallelFor(parts, [&](unsigned p) {
-            const std::size_t from = count * p / parts, to = count * (p + 1) / parts;
-            for (std::size_t i = from; i < to; ++i)
-                std::memcpy(out + i * len_, records_ + std::size_t{entries_[first + i].index} * len_, len_);
-        });
+        if (!fill(out, first, count)) {
+            writer.waitFor(std::max(tickets[0], tickets[1]));
+            return kSortOpenInput;
+        }
         tickets[block % 2] = writer.submit(out, count * len_, offset);
         offset += static_cast<std::int64_t>(count * len_);
     }
-    return writer.waitFor(std::max(tickets[0], tickets[1]));
+    return writer.waitFor(std::max(tickets[0], tickets[1])) ? kSortOk : kSortWrite;
+}
+
+bool TKeyedRecords::write(const platform::TRawFile& file, std::size_t blockBytes) const {
+    return writeBlocks(file, blockBytes, [&](std::uint8_t* out, std::size_t first, std::size_t count) {
+               const unsigned parts = sortThreads(static_cast<std::int64_t>(count) * 2);
+               parallelFor(parts, [&](unsigned p) {
+                   const std::size_t from = count * p / parts, to = count * (p + 1) / parts;
+                   for (std::size_t i = from; i < to; ++i)
+                       std::memcpy(out + i * len_, records_ + std::size_t{entries_[first + i].index} * len_, len_);
+               });
+               return true;
+           }) == kSortOk;
+}
+
+std::int32_t TKeyedRecords::gather(const platform::TRawFile& input, const platform::TRawFile& file,
+                                   std::int64_t budget) const {
+    return writeBlocks(file, gatherBlock(len_, budget), [&](std::uint8_t* out, std::size_t first, std::size_t count) {
+        const unsigned parts = sortThreads(static_cast<std::int64_t>(count));
+        std::atomic<bool> ok{true};
+        parallelFor(parts, [&](unsigned p) {
+            const std::size_t from = count * p / parts, to = count * (p + 1) / parts;
+            // Records that lay one after the other in the input are read at once.
+            for (std::size_t i = from; i < to && ok.load(std::memory_order_relaxed);) {
+                const std::uint32_t start = entries_[first + i].index;
+                std::size_t j = i + 1;
+                while (j < to && entries_[first + j].index == start + (j - i))
+                    ++j;
+                const std::size_t bytes = (j - i) * len_;
+                if (input.readAt(out + i * len_, bytes, std::int64_t{start} * len_) != static_cast<std::int64_t>(bytes))
+                    ok = false;
+                i = j;
+            }
+        });
+        return ok.load();
+    });
 }
 
 } // namespace ferrant

@@ -19,10 +19,19 @@ public:
 
     explicit TKeyedRecords(const TRecordOrder& order);
 
+    // Memory beyond the key images that prepareFile and gather use at a budget.
+    static std::size_t gatherBuffers(std::uint32_t recordLength, std::int64_t budget);
+
     // Prepares the keys of records[0 .. count) (records lie back to back). Folded texts may take
     // up to arenaAllowance bytes; when they would need more, preparing stops. Returns the number of
     // records from the start that are prepared; only they are sorted and written.
     std::int64_t prepare(const std::uint8_t* records, std::int64_t count, std::size_t arenaAllowance);
+
+    // Prepares the keys of the count records of file, read in chunks by each thread: no record is
+    // kept, the images alone order them (see TRecordOrder::prepare). Returns the number prepared
+    // as prepare does, or -1 when the file cannot be read.
+    std::int64_t prepareFile(const platform::TRawFile& file, std::int64_t count, std::int64_t budget,
+                             std::size_t arenaAllowance);
 
     // Sorts the prepared records; equal keys keep their order.
     void sort();
@@ -30,6 +39,11 @@ public:
     // Writes the prepared records in sorted order to file from offset 0, gathered into two blocks
     // of about blockBytes each. False on a short write.
     bool write(const platform::TRawFile& file, std::size_t blockBytes) const;
+
+    // After prepareFile and sort: writes the records of input in sorted order to file from offset
+    // 0, each block read from input by the pool's threads while the previous one is written.
+    // kSortOk, kSortOpenInput when input cannot be read or kSortWrite on a short write.
+    std::int32_t gather(const platform::TRawFile& input, const platform::TRawFile& file, std::int64_t budget) const;
 
     std::int64_t prepared() const { return static_cast<std::int64_t>(count_); }
 
@@ -39,6 +53,15 @@ private:
         std::uint32_t index;
     };
     bool less(const TEntry& a, const TEntry& b) const;
+    // Prepares count records with records(part, first, n) giving the records first .. first+n-1
+    // (nullptr when they cannot be had), at most chunk records at a time.
+    template <class Records>
+    std::int64_t prepareParts(std::int64_t count, std::size_t arenaAllowance, std::int64_t chunk, Records records);
+    // Writes the sorted records to file in blocks of about blockBytes, fill(out, first, n) putting
+    // the sorted records first .. first+n-1 at out (false when it cannot). kSortOk, kSortOpenInput
+    // when a fill failed, kSortWrite on a short write.
+    template <class Fill>
+    std::int32_t writeBlocks(const platform::TRawFile& file, std::size_t blockBytes, Fill fill) const;
 
     const TRecordOrder& order_;
     std::uint32_t len_;
@@ -48,6 +71,7 @@ private:
     std::unique_ptr<TEntry[]> other_; // the merge's second array
     std::size_t count_ = 0;
     std::size_t room_ = 0;
+    bool detached_ = false; // keys from prepareFile: the images carry the raw texts
     std::vector<std::unique_ptr<TKeyArena>> arenas_;
 };
 

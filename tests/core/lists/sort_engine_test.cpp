@@ -175,30 +175,48 @@ TEST(ExternalSort, BudgetFromTheEnvironment) {
     EXPECT_EQ(sortMemoryBudget(), 5 << 20);
 }
 
-// Budgets that sort in memory, in a few runs merged at once, in ten runs, in so many runs that
-// they merge in passes, and in runs of one record each.
+// The last line of a sort's log: how the sort went.
+std::string lastLogLine(const std::string& path) {
+    std::ifstream file(path);
+    std::string line, last;
+    while (std::getline(file, line))
+        last = line;
+    return last.substr(0, last.rfind(" in "));
+}
+
+// Budgets that sort in memory, by keys alone (the records gathered from the input), in a few runs
+// merged at once, in ten runs, in so many runs that they merge in passes, and in runs of one
+// record each.
 TEST(ExternalSort, MatchesTheReferenceOrderForEveryKindAndBudget) {
     TListTempDir dir;
+    test::TEnvVar logging("FERRANT_SORT_LOG", "1");
     const TBytes data = makeRecords(1500, kFoundRecordLength, 7);
     const TBytes few(data.begin(), data.begin() + 60 * kFoundRecordLength);
     const std::string in = dir.path() + "in.dat", inFew = dir.path() + "few.dat", out = dir.path() + "out.dat";
+    const std::string log = dir.path() + "sort.log";
     writeFile(in, data);
     writeFile(inFew, few);
-    const std::int64_t budgets[] = {64 << 20, 512 << 10, 128 << 10, 16 << 10};
+    const struct {
+        std::int64_t budget;
+        const char* way;
+    } budgets[] = {{64 << 20, "sorted in memory"}, {512 << 10, "sorted by keys"}, {200 << 10, "sorted"},
+                   {128 << 10, "sorted"}, {16 << 10, "sorted"}};
     for (int kind = 0; kind <= 10; ++kind) {
         const std::string command = TVLM::sortCommandText(kind, kFoundRecordLength);
         TSortSpec spec;
         std::string error;
         ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
         const TBytes want = referenceSort(spec, data);
-        for (const std::int64_t budget : budgets) {
-            BudgetGuard guard(budget);
-            ASSERT_EQ(runSort(command, in, out), kSortOk) << "kind " << kind << " budget " << budget;
-            EXPECT_TRUE(readFile(out) == want) << "kind " << kind << " budget " << budget;
+        for (const auto& b : budgets) {
+            BudgetGuard guard(b.budget);
+            ASSERT_EQ(runSort(command, in, out, log), kSortOk) << "kind " << kind << " budget " << b.budget;
+            EXPECT_TRUE(readFile(out) == want) << "kind " << kind << " budget " << b.budget;
+            EXPECT_EQ(lastLogLine(log), b.way) << "kind " << kind << " budget " << b.budget;
         }
         BudgetGuard tiny(1);
         ASSERT_EQ(runSort(command, inFew, out), kSortOk);
         EXPECT_TRUE(readFile(out) == referenceSort(spec, few)) << "kind " << kind << " one-record runs";
+        std::filesystem::remove(log);
         EXPECT_EQ(dir.files(), (std::vector<std::string>{"few.dat", "in.dat", "out.dat"})) << "run files left";
     }
 }

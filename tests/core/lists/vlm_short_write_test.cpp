@@ -179,7 +179,8 @@ TEST(VlmShortWrite, EngineReportsAnOutputItCouldNotWrite) {
     }
     TSortControlBlock block;
     ASSERT_TRUE(makeSortControlBlock(block, in, out, ""));
-    for (const std::int64_t budget : {std::int64_t{1} << 20, std::int64_t{8} << 10}) { // in memory; runs
+    // In memory; by keys, gathered from the input; in runs.
+    for (const std::int64_t budget : {std::int64_t{1} << 20, std::int64_t{32} << 10, std::int64_t{8} << 10}) {
         setSortMemoryBudget(budget);
         SSIHandle h = 0;
         ASSERT_EQ(SSICreateFromCommandString(&h, TVLM::sortCommandText(1, 804).c_str(), &block), kSortOk);

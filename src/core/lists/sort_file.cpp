@@ -55,7 +55,7 @@ std::int64_t gatherFixed(const TRecordOrder& order, std::int64_t total, std::int
 constexpr std::size_t kReadChunk = 8u << 20;
 constexpr std::size_t kMinMergeBuffer = 64u << 10;
 constexpr std::size_t kMaxFanIn = 500;
-// The final merge opens every run in each of its pieces (see mergeFinal).
+// Overlapping halves the batches, and twice the runs share the final merge's read buffers.
 constexpr std::int64_t kMaxOverlappedRuns = 120;
 
 // The records of one run read into memory, with their prepared keys.

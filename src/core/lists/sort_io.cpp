@@ -151,16 +151,21 @@ TRunReader::TRunReader(const TRecordOrder& order, std::size_t bufferBytes)
     buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferRecords_) * len);
 }
 
-bool TRunReader::open(const TRunFile& run, std::int64_t first, std::int64_t end) {
+bool TRunReader::open(const TRunFile& run, std::int64_t first, std::int64_t end, const platform::TRawFile* shared) {
     if (end < 0 || end > run.records)
         end = run.records;
     first = std::clamp<std::int64_t>(first, 0, end);
     remaining_ = end - first;
     filePos_ = first * order_.recordLength();
     loaded_ = at_ = 0;
-    if (!file_.open(run.path(), platform::TRawFile::Mode::ReadOnly))
+    if (shared != nullptr) {
+        file_ = shared;
+        return shared->isOpen();
+    }
+    file_ = &own_;
+    if (!own_.open(run.path(), platform::TRawFile::Mode::ReadOnly))
         return false;
-    file_.adviseSequential();
+    own_.adviseSequential();
     return true;
 }
 
@@ -171,7 +176,7 @@ bool TRunReader::advance() {
             return false;
         const std::int64_t n = std::min(remaining_, bufferRecords_);
         const std::size_t bytes = static_cast<std::size_t>(n) * len;
-        if (file_.readAt(buffer_.get(), bytes, filePos_) != static_cast<std::int64_t>(bytes)) {
+        if (file_->readAt(buffer_.get(), bytes, filePos_) != static_cast<std::int64_t>(bytes)) {
             failed_ = true;
             return false;
         }

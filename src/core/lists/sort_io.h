@@ -111,9 +111,11 @@ private:
 class TRunReader {
 public:
     TRunReader(const TRecordOrder& order, std::size_t bufferBytes);
-    // Opens the run to read its records first .. end-1 (all of them by default); false when it
-    // cannot be opened.
-    bool open(const TRunFile& run, std::int64_t first = 0, std::int64_t end = -1);
+    // Opens the run to read its records first .. end-1 (all of them by default), through shared
+    // when given (a file of the run open already, read at offsets, so that readers of one run in
+    // several threads need one descriptor); false when it cannot be opened.
+    bool open(const TRunFile& run, std::int64_t first = 0, std::int64_t end = -1,
+              const platform::TRawFile* shared = nullptr);
     // Moves to the next record; false at the end of the run or on a read error (see failed()).
     bool advance();
     bool failed() const { return failed_; }
@@ -123,7 +125,8 @@ public:
 
 private:
     const TRecordOrder& order_;
-    platform::TRawFile file_;
+    platform::TRawFile own_;
+    const platform::TRawFile* file_ = &own_;
     std::int64_t remaining_ = 0; // records not yet read from the file
     std::int64_t filePos_ = 0;
     std::unique_ptr<std::uint8_t[]> buffer_;

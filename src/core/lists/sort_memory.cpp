@@ -316,6 +316,7 @@ std::int32_t TKeyedRecords::writeBlocks(const platform::TRawFile& file, std::siz
     const std::size_t n = count_;
     if (n == 0)
         return kSortOk;
+    file.reserve(static_cast<std::int64_t>(n * len_));
     const std::size_t perBlock = std::max<std::size_t>(1, blockBytes / len_);
     const std::size_t room = std::min(n, perBlock) * len_;
     std::unique_ptr<std::uint8_t[]> buffers[2] = {std::make_unique_for_overwrite<std::uint8_t[]>(room),

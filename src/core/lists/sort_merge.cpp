@@ -21,7 +21,6 @@ constexpr std::size_t kWriteBuffer = 8u << 20;
 constexpr std::size_t kMaxReadBuffer = 4u << 20;
 constexpr std::int64_t kSamplesPerRun = 64;
 constexpr unsigned kMaxMergeThreads = 4;
-constexpr std::size_t kMaxOpenRuns = 512;
 
 // Which records of a run a merge takes: first .. end-1.
 struct TRange {
@@ -34,7 +33,7 @@ struct TRange {
 std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, std::size_t first, std::size_t count,
                        const platform::TRawFile& out, std::int64_t budget, std::string& error,
                        const TRange* ranges = nullptr, std::int64_t start = 0,
-                       sortio::TWriteQueue* queue = nullptr) {
+                       sortio::TWriteQueue* queue = nullptr, const platform::TRawFile* files = nullptr) {
     const std::uint32_t len = order.recordLength();
     const std::size_t outBytes = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 4), len, kWriteBuffer);
     // Two output buffers, the rest of the budget shared by the sources.
@@ -46,7 +45,8 @@ std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, s
     for (std::size_t i = 0; i < count; ++i) {
         sources.push_back(std::make_unique<TRunReader>(order, perSource));
         const TRange range = ranges != nullptr ? ranges[i] : TRange{};
-        if (!sources.back()->open(runs[first + i], range.first, range.end)) {
+        if (!sources.back()->open(runs[first + i], range.first, range.end,
+                                  files != nullptr ? &files[first + i] : nullptr)) {
             error = "cannot open run file " + runs[first + i].path();
             return kSortRunFile;
         }
@@ -108,10 +108,13 @@ std::int32_t mergePasses(const TRecordOrder& order, std::vector<TRunFile>& runs,
                 error = "cannot make a run file in " + folder;
                 return kSortRunFile;
             }
+            std::int64_t records = 0;
+            for (std::size_t i = first; i < first + count; ++i)
+                records += runs[i].records;
+            file.reserve(records * order.recordLength());
             if (const std::int32_t rc = mergeRuns(order, runs, first, count, file, budget, error); rc != kSortOk)
                 return rc;
-            for (std::size_t i = first; i < first + count; ++i)
-                merged.records += runs[i].records;
+            merged.records = records;
             next.push_back(std::move(merged));
         }
         log.line("merge pass: " + std::to_string(runs.size()) + " runs into " + std::to_string(next.size()));
@@ -137,13 +140,11 @@ class TPointReader {
 public:
     explicit TPointReader(const TRecordOrder& order) : order_(order) {}
 
-    // Reads record pos of run into point; false on a read error.
-    bool read(const TRunFile& run, std::size_t runIndex, std::int64_t pos, TPoint& point) {
-        if (!file_.open(run.path(), platform::TRawFile::Mode::ReadOnly))
-            return false;
+    // Reads record pos of the run (index runIndex) open as file into point; false on a read error.
+    bool read(const platform::TRawFile& file, std::size_t runIndex, std::int64_t pos, TPoint& point) {
         const std::uint32_t len = order_.recordLength();
         point.record.resize(len);
-        if (file_.readAt(point.record.data(), len, pos * len) != len)
+        if (file.readAt(point.record.data(), len, pos * len) != len)
             return false;
         point.key = order_.prepare(point.record.data(), *arenas_.emplace_back(std::make_unique<TKeyArena>(512)));
         point.run = runIndex;
@@ -153,7 +154,6 @@ public:
 
 private:
     const TRecordOrder& order_;
-    platform::TRawFile file_;
     std::vector<std::unique_ptr<TKeyArena>> arenas_;
 };
 
@@ -165,13 +165,13 @@ bool pointLess(const TRecordOrder& order, const TPoint& a, const TPoint& b) {
 }
 
 // The number of records of run (index runIndex) that come before the splitter.
-bool countBefore(const TRecordOrder& order, const TRunFile& run, std::size_t runIndex, const TPoint& splitter,
-                 TPointReader& reader, std::int64_t& count) {
+bool countBefore(const TRecordOrder& order, const TRunFile& run, const platform::TRawFile& file, std::size_t runIndex,
+                 const TPoint& splitter, TPointReader& reader, std::int64_t& count) {
     std::int64_t lo = 0, hi = run.records;
     TPoint probe;
     while (lo < hi) {
         const std::int64_t mid = lo + (hi - lo) / 2;
-        if (!reader.read(run, runIndex, mid, probe))
+        if (!reader.read(file, runIndex, mid, probe))
             return false;
         if (pointLess(order, probe, splitter))
             lo = mid + 1;
@@ -185,8 +185,8 @@ bool countBefore(const TRecordOrder& order, const TRunFile& run, std::size_t run
 // Cuts the merge into pieces of about equal size: splitters are picked from samples of every
 // run, and each run is cut where its records pass each splitter. cuts[t][i] is where piece t
 // begins in run i.
-bool cutPieces(const TRecordOrder& order, const std::vector<TRunFile>& runs, unsigned pieces,
-               std::vector<std::vector<std::int64_t>>& cuts) {
+bool cutPieces(const TRecordOrder& order, const std::vector<TRunFile>& runs, const std::vector<platform::TRawFile>& files,
+               unsigned pieces, std::vector<std::vector<std::int64_t>>& cuts) {
     TPointReader reader(order);
     std::vector<TPoint> samples;
     std::int64_t total = 0;
@@ -196,7 +196,7 @@ bool cutPieces(const TRecordOrder& order, const std::vector<TRunFile>& runs, uns
         const std::int64_t count = std::min(n, kSamplesPerRun);
         for (std::int64_t s = 0; s < count; ++s) {
             TPoint point;
-            if (!reader.read(runs[i], i, n * s / count, point))
+            if (!reader.read(files[i], i, n * s / count, point))
                 return false;
             point.weight = n * (s + 1) / count - n * s / count;
             samples.push_back(std::move(point));
@@ -218,7 +218,7 @@ bool cutPieces(const TRecordOrder& order, const std::vector<TRunFile>& runs, uns
             continue;
         }
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            if (!countBefore(order, runs[i], i, samples[next], reader, cuts[t][i]))
+            if (!countBefore(order, runs[i], files[i], i, samples[next], reader, cuts[t][i]))
                 return false;
             cuts[t][i] = std::max(cuts[t][i], cuts[t - 1][i]);
         }
@@ -233,11 +233,20 @@ std::int32_t mergeFinal(const TRecordOrder& order, std::vector<TRunFile>& runs, 
     std::int64_t total = 0;
     for (const TRunFile& run : runs)
         total += run.records;
-    // Every piece opens every run: keep the open files well below the usual limit of 1024.
-    const auto byFiles = static_cast<unsigned>(std::max<std::size_t>(1, kMaxOpenRuns / std::max<std::size_t>(1, runs.size())));
-    const unsigned pieces = std::min({kMaxMergeThreads, sortThreads(total / 2), byFiles});
+    out.reserve(total * order.recordLength());
+    const unsigned pieces = std::min(kMaxMergeThreads, sortThreads(total / 2));
+    if (pieces <= 1)
+        return mergeRuns(order, runs, 0, runs.size(), out, budget, error);
+    // Every piece reads every run: through one descriptor each, read at offsets.
+    std::vector<platform::TRawFile> files(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!files[i].open(runs[i].path(), platform::TRawFile::Mode::ReadOnly)) {
+            error = "cannot open run file " + runs[i].path();
+            return kSortRunFile;
+        }
+    }
     std::vector<std::vector<std::int64_t>> cuts;
-    if (pieces <= 1 || !cutPieces(order, runs, pieces, cuts))
+    if (!cutPieces(order, runs, files, pieces, cuts))
         return mergeRuns(order, runs, 0, runs.size(), out, budget, error);
     // Each piece writes where the records before it end, all through one writer.
     sortio::TWriteQueue queue(out);
@@ -253,7 +262,8 @@ std::int32_t mergeFinal(const TRecordOrder& order, std::vector<TRunFile>& runs, 
             records += cuts[t + 1][i] - cuts[t][i];
         }
         auto piece = [&, t, ranges = std::move(ranges), start] {
-            codes[t] = mergeRuns(order, runs, 0, runs.size(), out, budget / pieces, errors[t], ranges.data(), start, &queue);
+            codes[t] = mergeRuns(order, runs, 0, runs.size(), out, budget / pieces, errors[t], ranges.data(), start,
+                                 &queue, files.data());
         };
         try {
             threads.emplace_back(piece);

@@ -145,6 +145,16 @@ std::int64_t TRawFile::size() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+bool TRawFile::reserve(std::int64_t length) const {
+    if (fd_ < 0 || length <= 0)
+        return false;
+    int rc;
+    do {
+        rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
 bool TRawFile::truncate(std::int64_t length) const {
     if (fd_ < 0 || length < 0)
         return false;

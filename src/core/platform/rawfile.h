@@ -53,6 +53,10 @@ public:
     std::int64_t size() const;
     // Sets the file's length; false on an error.
     bool truncate(std::int64_t length) const;
+    // Allocates the disk space of the file's first length bytes without changing its length, so
+    // that writes up to there need not allocate it piece by piece; false when the file system
+    // cannot or the space is not there (the writes then report what fails).
+    bool reserve(std::int64_t length) const;
     // Tells the kernel the file will be read sequentially (a hint; errors are ignored).
     void adviseSequential() const;
     // The device and inode numbers and the length of the open file (one fstat); false when it is

@@ -1,4 +1,5 @@
 #include "core/platform/files.h"
+#include "core/platform/rawfile.h"
 #include "temp_dir.h"
 
 #include <fstream>
@@ -91,6 +92,23 @@ TEST(FilesTest, WithTrailingSlash) {
     EXPECT_EQ(withTrailingSlash("/a/b/"), "/a/b/");
     EXPECT_EQ(withTrailingSlash("/"), "/");
     EXPECT_EQ(withTrailingSlash(""), "");
+}
+
+// Reserved space must not lengthen the file: a write that fails after the reservation would
+// otherwise leave zeros that read as records.
+TEST(RawFileTest, ReserveKeepsTheLengthAndLaterWritesExtendIt) {
+    test::TTempDir dir;
+    TRawFile file;
+    ASSERT_TRUE(file.open(dir.folder() + "out.dat", TRawFile::Mode::Create));
+    file.reserve(1 << 20); // a file system may refuse; the length stays either way
+    EXPECT_EQ(file.size(), 0);
+    const char data[] = "records";
+    ASSERT_EQ(file.writeAt(data, 7, 0), 7);
+    file.reserve(1 << 20);
+    EXPECT_EQ(file.size(), 7);
+    char back[7] = {};
+    EXPECT_EQ(file.readAt(back, 7, 0), 7);
+    EXPECT_EQ(std::string(back, 7), "records");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -327,9 +328,17 @@ std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& i
     if (const std::int32_t rc = mergePasses(order, runs, fanIn, folder, budget, log, error); rc != kSortOk)
         return rc;
     platform::TRawFile out;
-    if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
-        return rc;
-    return mergeFinal(order, runs, out, budget, error);
+    std::int32_t rc = openOutput(output, out, error);
+    if (rc == kSortOk)
+        rc = mergeFinal(order, runs, out, budget, error);
+    // Deleting a run gives back its pages: much work for the kernel, shared by the threads.
+    const auto count = static_cast<unsigned>(runs.size());
+    const unsigned parts = std::min(count, sortThreads(std::numeric_limits<std::int32_t>::max()));
+    runInParallel(parts, [&](unsigned p) {
+        for (unsigned i = p; i < count; i += parts)
+            runs[i] = TRunFile();
+    });
+    return rc;
 }
 
 } // namespace

@@ -147,6 +147,8 @@ unsigned sortThreads(std::int64_t n) {
     return static_cast<unsigned>(std::clamp<std::int64_t>(n / kRecordsPerThread, 1, hw));
 }
 
+void runInParallel(unsigned parts, const std::function<void(unsigned)>& fn) { parallelFor(parts, fn); }
+
 std::size_t TKeyedRecords::overheadPerRecord(const TRecordOrder&) { return 2 * sizeof(TEntry); }
 
 TKeyedRecords::TKeyedRecords(const TRecordOrder& order) : order_(order), len_(order.recordLength()) {}

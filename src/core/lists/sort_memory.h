@@ -7,6 +7,7 @@
 #include "core/platform/rawfile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,5 +78,9 @@ private:
 
 // The number of threads a sort uses for n records (1 for small inputs).
 unsigned sortThreads(std::int64_t n);
+
+// Runs fn(part) for part = 0 .. parts-1 on the sort's threads (in this thread alone when they are
+// busy).
+void runInParallel(unsigned parts, const std::function<void(unsigned)>& fn);
 
 } // namespace ferrant

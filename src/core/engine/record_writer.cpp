@@ -28,11 +28,11 @@ TRecordWriter::~TRecordWriter() {
 }
 
 bool TRecordWriter::failed() const {
-    std::lock_guard lock(mutex_);
-    return failed_;
+    return ended_.load(std::memory_order_acquire);
 }
 
 bool TRecordWriter::add(const void* record) {
+    if (ended_.load(std::memory_order_relaxed)) return false;
     if (filled_ == capacity_) {
         handOver();
         if (failed()) {
@@ -65,6 +65,7 @@ bool TRecordWriter::finish() {
             for (std::size_t i = 0; i < filled_ && !failed_; ++i)
                 if (!list_.Add(filling_.get() + i * length_)) failed_ = true;
             filled_ = 0;
+            if (failed_) ended_ = true;
             return !failed_;
         }
         handOver();
@@ -86,7 +87,10 @@ void TRecordWriter::run() {
         for (std::size_t i = 0; i < n && ok; ++i)
             ok = list_.Add(writing_.get() + i * length_);
         lock.lock();
-        if (!ok) failed_ = true;
+        if (!ok) {
+            failed_ = true;
+            ended_.store(true, std::memory_order_release);
+        }
         toWrite_ = 0;
         cv_.notify_all();
     }

@@ -7,6 +7,7 @@
 // A record the list cannot take (a full disk) ends the writing: every later add answers false,
 // and so does finish. Until finish returns, nothing but the writer may touch the list.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,7 @@ private:
     std::condition_variable cv_;
     std::size_t toWrite_ = 0; // records in writing_ still to be stored
     bool failed_ = false;
+    std::atomic<bool> ended_{false}; // failed_, for add to look at without the lock
     bool quit_ = false;
     std::thread thread_;
 };

@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     platform::ignoreBrokenPipe();
     platform::ignoreFileSizeSignal();
     platform::raiseOpenFileLimit();
+    platform::reserveDescriptorTable();
     platform::initLocale();
     cli::TTerminalHost host;
     setUiHost(&host);

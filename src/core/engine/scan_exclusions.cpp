@@ -56,7 +56,7 @@ TFolderExclusions::TMountKind TFolderExclusions::kindOfStartFolder(const std::st
     return kind;
 }
 
-bool TFolderExclusions::test(std::string_view folder, bool onlySubfolderEntries) {
+bool TFolderExclusions::test(std::string_view folder, bool onlySubfolderEntries) const {
     if (entries_.empty()) return false;
     for (const TEntry& e : entries_) {
         if (onlySubfolderEntries && !e.subfolders) continue;
@@ -68,11 +68,11 @@ bool TFolderExclusions::test(std::string_view folder, bool onlySubfolderEntries)
     return false;
 }
 
-bool TFolderExclusions::isExcluded(std::string_view folder) {
+bool TFolderExclusions::isExcluded(std::string_view folder) const {
     return test(folder, false);
 }
 
-bool TFolderExclusions::isCoveredWithSubfolders(std::string_view folder) {
+bool TFolderExclusions::isCoveredWithSubfolders(std::string_view folder) const {
     return test(folder, true);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The folders a scan leaves out: the extended page's excluded folders (exclDirList), the
 // options' excluded-folder table, and the mount points of pseudo file systems. Prepared once per
-// scan. Folder paths compare byte for byte: /Data and /data are two folders.
+// scan; after that its questions change nothing, so any thread may ask them. Folder paths compare
+// byte for byte: /Data and /data are two folders.
 
 #include "core/platform/mounts.h"
 #include "core/settings/options.h"
@@ -23,10 +24,10 @@ public:
 
     // folder carries a trailing "/". Excluded: some exclusion X equals it, or X covers subfolders
     // and folder lies below X (isSubFolder).
-    bool isExcluded(std::string_view folder);
+    bool isExcluded(std::string_view folder) const;
     // Only the exclusions that cover subfolders: whatever lies at or below such an X is excluded
     // together with everything below it, so the walk need not enter it.
-    bool isCoveredWithSubfolders(std::string_view folder);
+    bool isCoveredWithSubfolders(std::string_view folder) const;
     // What the walk needs to know about a file system.
     struct TMountKind {
         bool pseudo = false;         // never entered
@@ -52,7 +53,7 @@ private:
         bool subfolders;
     };
     void add(std::string_view path, bool subfolders);
-    bool test(std::string_view folder, bool onlySubfolderEntries);
+    bool test(std::string_view folder, bool onlySubfolderEntries) const;
 
     std::vector<TEntry> entries_;
     std::unordered_map<std::string, TMountKind> mountKinds_; // by mount point with a trailing "/"

@@ -16,8 +16,9 @@ namespace ferrant {
 
 // What one walk needs besides the scanner's fields: the prepared exclusions, the walk's decisions
 // on folders and entries, the reused entries and, while an archive is listed, the archive's
-// entry and folder. The folder decisions are taken on the walk's planner thread, the entry plans
-// on its helper threads; everything else on the scanning thread.
+// entry and folder. The folder decisions and the entry plans are taken on the walk's planner
+// thread, whether to enter a subfolder also on its helper threads (a question that changes
+// nothing); everything else on the scanning thread.
 class TScanWalkState final : public TWalkRules {
 public:
     explicit TScanWalkState(TmySearch& s);
@@ -26,11 +27,11 @@ public:
     void scanTop(const std::string& folder, bool withSubfolders);
 
     bool folderExcluded(const std::string& folder) override { return exclusions_.isExcluded(folder); }
-    bool skipSubfolder(const std::string& folder, bool& shortReadIsEnd) override;
+    bool skipSubfolder(const std::string& folder, bool& shortReadIsEnd) const override;
     std::uint8_t plan(std::string_view name, bool isFolder) const override;
 
 private:
-    const TFolderExclusions::TMountKind* mountOf(const std::string& folder);
+    const TFolderExclusions::TMountKind* mountOf(const std::string& folder) const;
     void visitEntry(const TWalkChunk& chunk, const TWalkEntry& e);
     bool textExcluded(std::string_view name) const;
     bool archiveCandidate(std::string_view name) const;
@@ -68,7 +69,6 @@ private:
     // is what the mount table is asked about. Empty when the start folder is its own real path.
     std::string realTop_;
     std::size_t topLength_ = 0;
-    std::string mountKey_;
 };
 
 namespace {
@@ -177,13 +177,14 @@ void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
     }
 }
 
-const TFolderExclusions::TMountKind* TScanWalkState::mountOf(const std::string& folder) {
+const TFolderExclusions::TMountKind* TScanWalkState::mountOf(const std::string& folder) const {
     if (realTop_.empty()) return exclusions_.mountAt(folder);
-    mountKey_.assign(realTop_).append(folder, topLength_);
-    return exclusions_.mountAt(mountKey_);
+    std::string key = realTop_;
+    key.append(folder, topLength_);
+    return exclusions_.mountAt(key);
 }
 
-bool TScanWalkState::skipSubfolder(const std::string& folder, bool& shortReadIsEnd) {
+bool TScanWalkState::skipSubfolder(const std::string& folder, bool& shortReadIsEnd) const {
     const TFolderExclusions::TMountKind* mount = mountOf(folder);
     if ((mount != nullptr && mount->pseudo) || exclusions_.isCoveredWithSubfolders(folder)) return true;
     if (mount != nullptr) shortReadIsEnd = mount->shortReadIsEnd;

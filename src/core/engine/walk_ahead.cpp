@@ -1,6 +1,7 @@
 #include "core/engine/walk_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -22,6 +23,18 @@ constexpr std::size_t kMaxQueuedChunks = 4096;
 // Descriptors one walk keeps for the levels that still have subfolders to enter; a deeper tree
 // gives up the shallowest ones and reopens them when it comes back.
 constexpr std::size_t kMaxLevelFds = 64;
+// Listings read ahead of the planner: a folder's first entries (the planner reads the rest of a
+// bigger one), at most this many folders and entries waiting, and none below this path length
+// or depth (a deeper tree is walked by the planner alone).
+constexpr std::size_t kAheadEntriesPerFolder = 4096;
+constexpr std::size_t kMaxAheadFolders = 256;
+constexpr std::size_t kMaxAheadEntries = 256 * 1024;
+constexpr std::size_t kMaxAheadPath = 4096;
+constexpr std::size_t kMaxAheadDepth = 256;
+// Below this many descriptors for the walks nothing is read ahead: the planner needs them.
+constexpr long kMinFdsToReadAhead = 256;
+// Descriptors the planner hands to the helpers to close at a time.
+constexpr std::size_t kRetireBatch = 32;
 
 std::atomic<int> gHelpers{-1};
 // Descriptors held by all walks of the process.
@@ -48,6 +61,62 @@ public:
     TWalkFd& operator=(const TWalkFd&) = delete;
     const int fd;
 };
+
+// A subfolder's listing, read ahead of the planner by a helper.
+struct TWalkAhead::TPrefetch {
+    // Offered: waits for a helper. Reading: a helper lists it. Read: waits for the planner.
+    // Planner: the planner has it, or lists the folder itself.
+    enum class TState : std::uint8_t { Offered, Reading, Read, Planner };
+    // Changed under the walk's mutex; read without it by the planner while it waits a moment.
+    std::atomic<TState> state{TState::Offered};
+    // Not held: a pending offer must not keep a descriptor the planner gave up for a deeper level.
+    std::weak_ptr<TWalkFd> parent;
+    std::string path;             // with a trailing "/"
+    std::uint32_t nameOffset = 0; // of the folder's own name in path
+    // Its place in the walk's order: the subfolder numbers from the start folder down. The
+    // helpers take the offer that comes first.
+    std::vector<std::uint32_t> key;
+    bool shortReadIsEnd = false;
+
+    // What the helper read.
+    std::shared_ptr<TWalkFd> fd; // nullptr: the folder could not be opened
+    bool noFds = false;          // nor tried, for want of descriptors: the planner tries itself
+    // The entries in the chunks' form (names in text, each followed by a NUL) with their plans,
+    // the subfolders among them (as a level keeps them) with an offer each, and the entries seen
+    // by the subfolder pass since the last subfolder.
+    std::vector<TWalkEntry> entries;
+    std::string text;
+    std::vector<TChild> children;
+    std::string childNames;
+    std::vector<TPrefetchPtr> offers;
+    std::uint64_t passed = 0;
+    std::unique_ptr<platform::TDirReader> rest; // the folder goes on: the planner reads on here
+};
+
+namespace {
+
+void pauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Waits up to about limit for done() to hold, without sleeping.
+template <class TDone>
+bool spinFor(std::chrono::microseconds limit, TDone done) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) return true;
+            pauseBriefly();
+        }
+        if (std::chrono::steady_clock::now() >= until) return done();
+    }
+}
+
+} // namespace
 
 void setWalkHelpers(int n) {
     gHelpers = n;
@@ -94,6 +163,8 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     const int helpers = walkHelpers();
     threaded_ = helpers > 0;
     if (!threaded_) return;
+    prefetch_ = withSubfolders && helpers > 1 && fdBudget_ >= kMinFdsToReadAhead;
+    maxAheadFolders_ = std::min<std::size_t>(kMaxAheadFolders, static_cast<std::size_t>(fdBudget_ / 8));
     threads_.emplace_back([this] { plannerLoop(); });
     for (int i = 1; i < helpers; ++i)
         threads_.emplace_back([this] { helperLoop(); });
@@ -111,8 +182,7 @@ void TWalkAhead::plannerLoop() {
                               (consumerWaiting_.load(std::memory_order_relaxed) &&
                                building_->entries.size() >= kChunkEntries / 8)))
                 flush();
-            std::lock_guard lock(mutex_);
-            if (cancel_) break;
+            if (cancel_.load(std::memory_order_relaxed)) break;
         }
         flush();
     } catch (...) {
@@ -148,9 +218,12 @@ bool TWalkAhead::step() {
 void TWalkAhead::listSome(TLevel& level) {
     const std::size_t depth = levels_.size() - 1;
     if (!listing_) {
-        reader_.attach(level.fd ? level.fd->fd : -1);
-        reader_.setShortReadIsEnd(level.shortReadIsEnd);
-        hasEntry_ = level.fd && reader_.next();
+        if (!level.listing) {
+            reader_.attach(level.fd ? level.fd->fd : -1);
+            reader_.setShortReadIsEnd(level.shortReadIsEnd);
+        }
+        level.plannerOffersFrom = SIZE_MAX;
+        hasEntry_ = level.fd && (level.listing ? !level.listing->entries.empty() : nextEntry(level));
         curExcluded_ = hasEntry_ && rules_.folderExcluded(path_);
         std::string_view name = path_;
         if (depth > 0) {
@@ -165,23 +238,16 @@ void TWalkAhead::listSome(TLevel& level) {
         pending_ = 0;
         listing_ = true;
         passed_ = 0;
+        if (level.listing) {
+            takeListing(level);
+            hasEntry_ = nextEntry(level); // what the helper left to read
+        }
     }
     for (std::size_t n = 0; hasEntry_ && n < kChunkEntries; ++n) {
-        const std::string_view name = reader_.name();
-        const bool folder = reader_.isFolder();
+        const std::string_view name = curName_;
+        const bool folder = curFolder_;
         if (!curExcluded_) {
-            if (!building_) building_ = std::make_unique<TWalkChunk>();
-            if (!entriesOpen_) {
-                TWalkChunk& c = *building_;
-                TWalkEvent e;
-                e.kind = TWalkEvent::TKind::Entries;
-                e.fdIndex = static_cast<std::uint32_t>(c.fds.size());
-                e.firstEntry = e.endEntry = static_cast<std::uint32_t>(c.entries.size());
-                c.fds.push_back(level.fd);
-                c.events.push_back(e);
-                entriesOpen_ = true;
-            }
-            TWalkChunk& c = *building_;
+            TWalkChunk& c = entriesChunk(level);
             TWalkEntry e;
             e.nameOffset = static_cast<std::uint32_t>(c.text.size());
             e.nameLength = static_cast<std::uint32_t>(name.size());
@@ -199,12 +265,17 @@ void TWalkAhead::listSome(TLevel& level) {
                                           static_cast<std::uint32_t>(name.size()), passed_});
                 level.childNames.append(name);
                 passed_ = 0;
+                if (prefetch_) {
+                    if (level.plannerOffersFrom == SIZE_MAX) level.plannerOffersFrom = level.offers.size();
+                    level.offers.push_back(offer(level.fd, path_, name, level.shortReadIsEnd, level.key,
+                                                 static_cast<std::uint32_t>(level.children.size() - 1)));
+                }
             }
         } else if (curExcluded_) {
             hasEntry_ = false; // nothing of this folder is wanted
             break;
         }
-        hasEntry_ = reader_.next();
+        hasEntry_ = nextEntry(level);
         if (building_ && building_->entries.size() >= kChunkEntries) flush();
     }
     if (hasEntry_) return;
@@ -212,8 +283,69 @@ void TWalkAhead::listSome(TLevel& level) {
     level.listed = true;
     listing_ = false;
     entriesOpen_ = false;
-    reader_.close();
+    if (level.listing)
+        level.listing.reset(); // its reader only borrowed the descriptor, which the level keeps
+    else
+        reader_.close();
+    if (level.plannerOffersFrom != SIZE_MAX) publish(level.offers, level.plannerOffersFrom);
     if (level.children.empty()) finishChildren(level);
+}
+
+// The chunk being built, its last event the Entries of the level being listed.
+TWalkChunk& TWalkAhead::entriesChunk(const TLevel& level) {
+    if (!building_) building_ = std::make_unique<TWalkChunk>();
+    TWalkChunk& c = *building_;
+    if (!entriesOpen_) {
+        TWalkEvent e;
+        e.kind = TWalkEvent::TKind::Entries;
+        e.fdIndex = static_cast<std::uint32_t>(c.fds.size());
+        e.firstEntry = e.endEntry = static_cast<std::uint32_t>(c.entries.size());
+        c.fds.push_back(level.fd);
+        c.events.push_back(e);
+        entriesOpen_ = true;
+    }
+    return c;
+}
+
+// The entries a helper read ahead, with their plans, subfolders and offers, taken over whole.
+void TWalkAhead::takeListing(TLevel& level) {
+    TPrefetch& p = *level.listing;
+    for (std::size_t i = 0; !curExcluded_ && i < p.entries.size();) {
+        TWalkChunk& c = entriesChunk(level);
+        const std::size_t n =
+            std::min(p.entries.size() - i, std::max<std::size_t>(1, kChunkEntries - std::min(kChunkEntries, c.entries.size())));
+        const std::size_t textFrom = p.entries[i].nameOffset;
+        const std::size_t textTo = i + n < p.entries.size() ? p.entries[i + n].nameOffset : p.text.size();
+        const std::uint32_t shift = static_cast<std::uint32_t>(c.text.size() - textFrom);
+        c.text.append(p.text, textFrom, textTo - textFrom);
+        for (std::size_t k = i; k < i + n; ++k) {
+            TWalkEntry e = p.entries[k];
+            e.nameOffset += shift;
+            if ((e.plan & kPlanKindMask) == kPlanStat) ++c.toStat;
+            c.entries.push_back(e);
+        }
+        c.events.back().endEntry += static_cast<std::uint32_t>(n);
+        i += n;
+        if (c.entries.size() >= kChunkEntries) flush();
+    }
+    level.children = std::move(p.children);
+    level.childNames = std::move(p.childNames);
+    level.offers = std::move(p.offers); // handed to the helpers already
+    passed_ = p.passed;
+}
+
+bool TWalkAhead::nextEntry(TLevel& level) {
+    if (level.listing) {
+        TPrefetch& p = *level.listing;
+        if (!p.rest || !p.rest->next()) return false;
+        curName_ = p.rest->name();
+        curFolder_ = p.rest->isFolder();
+        return true;
+    }
+    if (!reader_.next()) return false;
+    curName_ = reader_.name();
+    curFolder_ = reader_.isFolder();
+    return true;
 }
 
 void TWalkAhead::releaseLevelFd(TLevel& level) {
@@ -222,16 +354,45 @@ void TWalkAhead::releaseLevelFd(TLevel& level) {
     --levelFds_;
 }
 
+void TWalkAhead::retireLevelFd(TLevel& level) {
+    if (!level.fd) return;
+    retire(std::move(level.fd));
+    --levelFds_;
+}
+
+void TWalkAhead::retire(std::shared_ptr<TWalkFd>&& fd) {
+    // Closing a folder costs the planner more than listing one it has read ahead: with helpers
+    // about, the planner hands its descriptors to them in batches.
+    if (!prefetch_) {
+        fd.reset();
+        return;
+    }
+    retired_.push_back(std::move(fd));
+    if (retired_.size() < kRetireBatch) return;
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        retiredShared_.insert(retiredShared_.end(), std::make_move_iterator(retired_.begin()),
+                              std::make_move_iterator(retired_.end()));
+        wake = idleHelpers_ > 0;
+    }
+    retired_.clear();
+    if (wake) work_.notify_one();
+}
+
 void TWalkAhead::finishChildren(TLevel& level) {
-    releaseLevelFd(level);
+    retireLevelFd(level);
     std::string().swap(level.childNames);
     std::vector<TChild>().swap(level.children);
+    std::vector<TPrefetchPtr>().swap(level.offers);
     level.nextChild = 0;
 }
 
 void TWalkAhead::enterNextChild() {
     TLevel& parent = levels_.back();
-    const TChild child = parent.children[parent.nextChild++];
+    const std::size_t index = parent.nextChild++;
+    const TChild child = parent.children[index];
+    TPrefetchPtr ahead = index < parent.offers.size() ? std::move(parent.offers[index]) : nullptr;
     const bool last = parent.nextChild == parent.children.size();
     pending_ += child.passedBefore;
     const std::size_t parentLength = path_.size();
@@ -239,7 +400,10 @@ void TWalkAhead::enterNextChild() {
     bool shortReadIsEnd = parent.shortReadIsEnd;
     int fd = -1;
     const bool skip = rules_.skipSubfolder(path_, shortReadIsEnd);
-    if (!skip) fd = openChild(std::string_view(path_).substr(parentLength, child.length));
+    // A listing read ahead was offered only for a subfolder that is entered.
+    TPrefetchPtr listing = skip ? nullptr : take(ahead);
+    if (listing && !listing->fd && listing->noFds) listing.reset();
+    if (!skip && !listing) fd = openChild(std::string_view(path_).substr(parentLength, child.length));
     if (last) finishChildren(levels_.back());
     if (skip || fd == -2) {
         if (fd == -2) addEvent(TWalkEvent::TKind::NotEntered, path_);
@@ -249,7 +413,18 @@ void TWalkAhead::enterNextChild() {
     TLevel level;
     level.pathLength = path_.size();
     level.shortReadIsEnd = shortReadIsEnd;
-    if (fd >= 0) {
+    if (listing) {
+        level.key = std::move(listing->key);
+    } else if (prefetch_ && levels_.back().key.size() < kMaxAheadDepth) {
+        level.key.reserve(levels_.back().key.size() + 1);
+        level.key = levels_.back().key;
+        level.key.push_back(static_cast<std::uint32_t>(index));
+    }
+    if (listing && listing->fd) {
+        level.fd = listing->fd;
+        level.listing = std::move(listing);
+        ++levelFds_;
+    } else if (fd >= 0) {
         level.fd = std::make_shared<TWalkFd>(fd);
         ++levelFds_;
     }
@@ -259,7 +434,7 @@ void TWalkAhead::enterNextChild() {
 void TWalkAhead::leaveLevel() {
     TLevel& level = levels_.back();
     pending_ += level.trailing;
-    releaseLevelFd(level);
+    retireLevelFd(level);
     levels_.pop_back();
     if (!levels_.empty()) path_.resize(levels_.back().pathLength);
     lowestFd_ = std::min(lowestFd_, levels_.size());
@@ -401,7 +576,11 @@ void TWalkAhead::push(std::unique_ptr<TWalkChunk> chunk) {
     // Only metadata to read makes work for the helpers; a chunk without needs no descriptor.
     const bool toRead = chunk->toStat > 0;
     chunk->state = toRead ? 0 : 2;
-    if (!toRead) chunk->fds.clear();
+    if (!toRead) {
+        for (std::shared_ptr<TWalkFd>& fd : chunk->fds)
+            if (fd) retire(std::move(fd));
+        chunk->fds.clear();
+    }
     {
         std::unique_lock lock(mutex_);
         if (threaded_) {
@@ -440,15 +619,214 @@ void TWalkAhead::readChunk(TWalkChunk& chunk) const {
     }
 }
 
+// --- Listings read ahead -------------------------------------------------------------------
+
+TWalkAhead::TPrefetchPtr TWalkAhead::offer(const std::shared_ptr<TWalkFd>& parent, std::string_view path,
+                                           std::string_view name, bool shortReadIsEnd,
+                                           const std::vector<std::uint32_t>& parentKey, std::uint32_t ordinal) const {
+    if (!parent || name.size() > NAME_MAX || path.size() + name.size() + 1 > kMaxAheadPath ||
+        parentKey.size() >= kMaxAheadDepth)
+        return nullptr;
+    auto p = std::make_shared<TPrefetch>();
+    p->path.reserve(path.size() + name.size() + 1);
+    p->path.append(path).append(name).push_back('/');
+    p->nameOffset = static_cast<std::uint32_t>(path.size());
+    p->shortReadIsEnd = shortReadIsEnd;
+    if (rules_.skipSubfolder(p->path, p->shortReadIsEnd)) return nullptr;
+    p->key.reserve(parentKey.size() + 1);
+    p->key = parentKey;
+    p->key.push_back(ordinal);
+    p->parent = parent;
+    return p;
+}
+
+// The order of the offers' heap: the first in the walk's order on top.
+bool TWalkAhead::comesLater(const TPrefetchPtr& a, const TPrefetchPtr& b) {
+    return std::lexicographical_compare(b->key.begin(), b->key.end(), a->key.begin(), a->key.end());
+}
+
+void TWalkAhead::publish(std::vector<TPrefetchPtr>& offers, std::size_t from) {
+    std::size_t wake = 0;
+    {
+        std::lock_guard lock(mutex_);
+        wake = offerLocked(offers, from);
+    }
+    wakeHelpers(wake);
+}
+
+std::size_t TWalkAhead::offerLocked(std::vector<TPrefetchPtr>& offers, std::size_t from) {
+    std::size_t n = 0;
+    for (std::size_t i = from; i < offers.size(); ++i) {
+        if (!offers[i]) continue;
+        offered_.push_back(offers[i]);
+        std::push_heap(offered_.begin(), offered_.end(), comesLater);
+        ++n;
+    }
+    // A helper at work comes back for more by itself; only idle ones are woken, one per offer,
+    // and none while the helpers are as far ahead as they may be.
+    if (aheadFolders_.load(std::memory_order_relaxed) >= maxAheadFolders_) return 0;
+    return std::min(n, idleHelpers_.load(std::memory_order_relaxed));
+}
+
+void TWalkAhead::wakeHelpers(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        work_.notify_one();
+}
+
+TWalkAhead::TPrefetchPtr TWalkAhead::claimOffer() {
+    while (!offered_.empty()) {
+        if (aheadFolders_.load(std::memory_order_relaxed) >= maxAheadFolders_ ||
+            aheadEntries_.load(std::memory_order_relaxed) >= kMaxAheadEntries ||
+            gWalkFds.load(std::memory_order_relaxed) >= fdBudget_ / 2)
+            return nullptr;
+        std::pop_heap(offered_.begin(), offered_.end(), comesLater);
+        TPrefetchPtr p = std::move(offered_.back());
+        offered_.pop_back();
+        TPrefetch::TState state = TPrefetch::TState::Offered;
+        if (!p->state.compare_exchange_strong(state, TPrefetch::TState::Reading, std::memory_order_acq_rel))
+            continue; // the planner came first
+        aheadFolders_.fetch_add(1, std::memory_order_relaxed);
+        return p;
+    }
+    return nullptr;
+}
+
+TWalkAhead::TPrefetchPtr TWalkAhead::take(const TPrefetchPtr& ahead) {
+    using TState = TPrefetch::TState;
+    if (!ahead) return nullptr;
+    // The state moves on by compare-and-swap alone, so that the planner takes a listing without
+    // the walk's lock: Offered -> Reading (a helper) or Planner (the planner lists it itself);
+    // Reading -> Read (the helper is done) or Planner (the planner gave up waiting).
+    TState state = TState::Offered;
+    if (ahead->state.compare_exchange_strong(state, TState::Planner, std::memory_order_acq_rel)) return nullptr;
+    if (state == TState::Planner) return nullptr;
+    if (state == TState::Reading) {
+        // A listing takes some microseconds: worth a short wait. A helper that takes longer was
+        // put aside by the system; the planner does not wait for it but lists the folder itself,
+        // and the helper's listing is dropped.
+        spinFor(std::chrono::microseconds(50),
+                [&] { return ahead->state.load(std::memory_order_acquire) != TState::Reading; });
+        state = TState::Reading;
+        if (ahead->state.compare_exchange_strong(state, TState::Planner, std::memory_order_acq_rel)) return nullptr;
+    }
+    // Read: the listing is the planner's now.
+    ahead->state.store(TState::Planner, std::memory_order_relaxed);
+    aheadEntries_.fetch_sub(ahead->entries.size(), std::memory_order_relaxed);
+    // Helpers that stopped for want of room go on once there is room for a good many listings,
+    // not for each one.
+    if (aheadFolders_.fetch_sub(1, std::memory_order_acq_rel) == maxAheadFolders_ / 2 + 1) {
+        bool idle = false;
+        {
+            // Under the lock: a helper that found no room a moment ago is asleep by now.
+            std::lock_guard lock(mutex_);
+            idle = idleHelpers_ > 0 && !offered_.empty();
+        }
+        if (idle) work_.notify_all();
+    }
+    return ahead;
+}
+
+void TWalkAhead::readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& reader) {
+    int fd = -1;
+    if (std::shared_ptr<TWalkFd> parent = p.parent.lock()) {
+        char cname[NAME_MAX + 1];
+        const std::size_t length = p.path.size() - p.nameOffset - 1;
+        std::memcpy(cname, p.path.data() + p.nameOffset, length);
+        cname[length] = '\0';
+        do {
+            fd = ::openat(parent->fd, cname, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        p.noFds = fd < 0 && (errno == EMFILE || errno == ENFILE);
+    } else {
+        p.noFds = true; // the planner gave the parent's descriptor up: it reopens what it needs
+    }
+    p.parent.reset();
+    if (fd < 0) return;
+    p.fd = std::make_shared<TWalkFd>(fd);
+    reader->attach(fd);
+    reader->setShortReadIsEnd(p.shortReadIsEnd);
+    while (reader->next()) {
+        const std::string_view name = reader->name();
+        const bool folder = reader->isFolder();
+        TWalkEntry e;
+        e.nameOffset = static_cast<std::uint32_t>(p.text.size());
+        e.nameLength = static_cast<std::uint32_t>(name.size());
+        e.isFolder = folder;
+        e.plan = rules_.plan(name, folder);
+        p.text.append(name).push_back('\0');
+        p.entries.push_back(e);
+        ++p.passed;
+        if (folder) {
+            p.children.push_back({static_cast<std::uint32_t>(p.childNames.size()),
+                                  static_cast<std::uint32_t>(name.size()), p.passed});
+            p.childNames.append(name);
+            p.passed = 0;
+            p.offers.push_back(offer(p.fd, p.path, name, p.shortReadIsEnd, p.key,
+                                     static_cast<std::uint32_t>(p.offers.size())));
+        }
+        if (p.entries.size() >= kAheadEntriesPerFolder) {
+            p.rest = std::move(reader); // it goes on from here for the planner
+            reader = std::make_unique<platform::TDirReader>();
+            return;
+        }
+    }
+    reader->close();
+}
+
 void TWalkAhead::helperLoop() {
+    std::unique_ptr<platform::TDirReader> reader = std::make_unique<platform::TDirReader>();
+    std::vector<TPrefetchPtr> offers;
+    std::vector<std::shared_ptr<TWalkFd>> closing;
     for (;;) {
         TWalkChunk* chunk = nullptr;
+        TPrefetchPtr ahead;
         {
             std::unique_lock lock(mutex_);
-            work_.wait(lock, [&] { return cancel_ || plannerDone_ || (chunk = claimable()) != nullptr; });
-            if (!chunk) chunk = claimable();
-            if (cancel_ || !chunk) return;
-            chunk->state = 1;
+            // Metadata first: the consumer waits for it in order; then descriptors to close, a
+            // short job that gives descriptors back; then listings to read ahead.
+            const auto found = [&] {
+                return cancel_ || plannerDone_ || (chunk = claimable()) != nullptr || !retiredShared_.empty() ||
+                       (prefetch_ && (ahead = claimOffer()) != nullptr);
+            };
+            if (!found()) {
+                ++idleHelpers_;
+                work_.wait(lock, found);
+                --idleHelpers_;
+            }
+            if (cancel_) return;
+            if (!chunk && !ahead) {
+                if (!retiredShared_.empty())
+                    closing.swap(retiredShared_);
+                else if ((chunk = claimable()) == nullptr)
+                    return; // the planner is done
+            }
+            if (chunk) chunk->state = 1;
+        }
+        if (!closing.empty()) {
+            closing.clear();
+            continue;
+        }
+        if (ahead) {
+            readAhead(*ahead, reader);
+            // Once the listing is Read the planner may take its offers at any moment: they are
+            // handed to the other helpers from a copy.
+            offers.assign(ahead->offers.begin(), ahead->offers.end());
+            aheadEntries_.fetch_add(ahead->entries.size(), std::memory_order_relaxed);
+            TPrefetch::TState state = TPrefetch::TState::Reading;
+            if (!ahead->state.compare_exchange_strong(state, TPrefetch::TState::Read, std::memory_order_acq_rel)) {
+                // Too late: the planner listed the folder itself.
+                aheadEntries_.fetch_sub(ahead->entries.size(), std::memory_order_relaxed);
+                aheadFolders_.fetch_sub(1, std::memory_order_relaxed);
+            } else if (!offers.empty()) {
+                std::size_t wake = 0;
+                {
+                    std::lock_guard lock(mutex_);
+                    wake = offerLocked(offers, 0);
+                }
+                wakeHelpers(wake);
+            }
+            offers.clear();
+            continue;
         }
         readChunk(*chunk);
         {

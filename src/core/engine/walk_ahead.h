@@ -1,9 +1,15 @@
 #pragma once
-// TWalkAhead: the directory walk of one scan, run ahead of its consumer. A planner thread lists
+// TWalkAhead: the directory walk of one scan, run ahead of its consumer. A planner thread walks
 // the folders depth-first (each folder's own entries, then its subfolders one by one) and decides
 // what the scan needs of each entry, a few helper threads read the metadata (statx) of the
-// entries the scan will look at, and the scanning thread takes the results in exactly the walk's
-// order through next().
+// entries the scan will look at and list the subfolders the planner comes to next, and the
+// scanning thread takes the results in exactly the walk's order through next().
+//
+// The listings read ahead follow the walk's own order: a helper that has listed a folder offers
+// its subfolders, and helpers take the newest offer first, so that they crawl depth-first a
+// little ahead of the planner. The planner takes a listing that is ready, waits for one that is
+// being read, and lists a folder itself when no helper has started it; it never leaves its order.
+// How far the helpers may run ahead is bounded in folders, entries and descriptors.
 //
 // The walk keeps per level only what that level still needs: its place in the path, the names
 // of its subfolders not entered yet, and while it has such subfolders an open descriptor (or,
@@ -46,10 +52,11 @@ public:
     virtual ~TWalkRules() = default;
     // Planner thread. folder has a trailing "/". True when its own entries are left out.
     virtual bool folderExcluded(const std::string& folder) = 0;
-    // Planner thread. True when the subfolder folder (trailing "/") is not entered at all;
-    // otherwise shortReadIsEnd (the parent's on entry) is set for its file system.
-    virtual bool skipSubfolder(const std::string& folder, bool& shortReadIsEnd) = 0;
-    // Planner thread: the plan (kPlan... bits) of an entry.
+    // Any thread (the helpers ask it before they list a subfolder ahead of the planner): true
+    // when the subfolder folder (trailing "/") is not entered at all; otherwise shortReadIsEnd
+    // (the parent's on entry) is set for its file system. The answer depends on folder alone.
+    virtual bool skipSubfolder(const std::string& folder, bool& shortReadIsEnd) const = 0;
+    // Any thread (helpers plan the entries they read ahead): the plan (kPlan... bits) of an entry.
     virtual std::uint8_t plan(std::string_view name, bool isFolder) const = 0;
 };
 
@@ -124,9 +131,15 @@ private:
         std::uint32_t length;
         std::uint64_t passedBefore; // entries of the subfolder pass up to and including this one
     };
+    struct TPrefetch;
+    using TPrefetchPtr = std::shared_ptr<TPrefetch>;
     struct TLevel {
         std::size_t pathLength = 0; // of the planner's path up to this folder
         std::shared_ptr<TWalkFd> fd;
+        TPrefetchPtr listing;           // the folder's listing as a helper read it, if one did
+        std::vector<TPrefetchPtr> offers; // per subfolder (children's order): its listing ahead
+        std::size_t plannerOffersFrom = 0; // the offers the planner made, to be published
+        std::vector<std::uint32_t> key;    // its place in the walk's order (see TPrefetch)
         std::uint64_t dev = 0, ino = 0; // identity, kept when the descriptor is given up
         bool idKnown = false;
         bool listed = false;
@@ -141,6 +154,27 @@ private:
     // the End chunk was queued.
     bool step();
     void listSome(TLevel& level);
+    TWalkChunk& entriesChunk(const TLevel& level);
+    void takeListing(TLevel& level);
+    // The next entry of the level being listed (curName_, curFolder_): from the reader that
+    // continues its listing, or from reader_.
+    bool nextEntry(TLevel& level);
+    // Sets up the listing ahead of the subfolder name of a folder (path: the folder's, trailing
+    // "/"), or returns nullptr where none is wanted.
+    TPrefetchPtr offer(const std::shared_ptr<TWalkFd>& parent, std::string_view path, std::string_view name,
+                       bool shortReadIsEnd, const std::vector<std::uint32_t>& parentKey, std::uint32_t ordinal) const;
+    static bool comesLater(const TPrefetchPtr& a, const TPrefetchPtr& b);
+    // Hands offers to the helpers, the first one to be taken first.
+    void publish(std::vector<TPrefetchPtr>& offers, std::size_t from);
+    // Lock held: adds offers[from...] to offered_; the number of idle helpers to wake.
+    std::size_t offerLocked(std::vector<TPrefetchPtr>& offers, std::size_t from);
+    void wakeHelpers(std::size_t n);
+    // Planner: the listing of an offer once it is read, or nullptr when the planner is to list the
+    // folder itself.
+    TPrefetchPtr take(const TPrefetchPtr& offer);
+    // Helper, lock held: an offer to list now, or nullptr.
+    TPrefetchPtr claimOffer();
+    void readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& reader);
     void enterNextChild();
     void leaveLevel();
     // Opens the subfolder name of the top level; -1 when it cannot be opened (an empty folder),
@@ -163,6 +197,9 @@ private:
     void readChunk(TWalkChunk& chunk) const;
     TWalkChunk* claimable();
     void releaseLevelFd(TLevel& level);
+    // The same, the descriptor closed later by a helper.
+    void retireLevelFd(TLevel& level);
+    void retire(std::shared_ptr<TWalkFd>&& fd);
     void finishChildren(TLevel& level);
 
     TWalkRules& rules_;
@@ -174,7 +211,10 @@ private:
     std::string path_;
     std::string topPath_;
     platform::TDirReader reader_;
-    bool listing_ = false;  // reader_ is inside the top level's folder
+    platform::TDirReader* current_ = &reader_; // the reader of the level being listed
+    std::string_view curName_;
+    bool curFolder_ = false;
+    bool listing_ = false;  // the top level's folder is being listed
     bool hasEntry_ = false; // reader_ has a current entry
     bool curExcluded_ = false;
     std::uint64_t passed_ = 0;  // subfolder-pass entries counted for the level being listed
@@ -198,10 +238,23 @@ private:
     std::size_t queuedEntries_ = 0;
     std::size_t unread_ = 0; // chunks whose metadata is still to be read
     bool plannerDone_ = false;
-    bool cancel_ = false;
+    std::atomic<bool> cancel_{false};
     std::unique_ptr<TWalkChunk> taken_; // the chunk the consumer holds
     std::vector<std::thread> threads_;
     long fdBudget_ = 0;
+
+    // Listings read ahead: the offers not taken up yet (under mutex_, a heap with the first in
+    // the walk's order on top); how many are being read or wait for the planner, with their
+    // entries.
+    bool prefetch_ = false;
+    std::vector<TPrefetchPtr> offered_;
+    std::atomic<std::size_t> aheadFolders_{0};
+    std::atomic<std::size_t> aheadEntries_{0};
+    std::size_t maxAheadFolders_ = 0;
+    std::atomic<std::size_t> idleHelpers_{0};
+    std::vector<std::shared_ptr<TWalkFd>> retired_;       // planner: descriptors to be closed
+    std::vector<std::shared_ptr<TWalkFd>> retiredShared_; // under mutex_: handed to the helpers
+
 };
 
 } // namespace ferrant

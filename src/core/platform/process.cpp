@@ -1,5 +1,6 @@
 #include "core/platform/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -29,6 +30,15 @@ void raiseOpenFileLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     (void)::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void reserveDescriptorTable() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 64) return;
+    const rlim_t top = std::min<rlim_t>(limit.rlim_cur, 4096) - 1;
+    // The lowest free descriptor from top on: the table grows to hold it, and stays grown.
+    const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, static_cast<int>(top));
+    if (fd >= 0) ::close(fd);
 }
 
 bool isTerminal(int fd) {

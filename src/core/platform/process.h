@@ -20,6 +20,13 @@ void ignoreFileSizeSignal();
 // per level, so a deep tree would otherwise lose its deepest folders at the default 1024.
 void raiseOpenFileLimit();
 
+// Grows the process's descriptor table to room for the first 4096 descriptors (or the open-file
+// limit) while the process has a single thread. Growing it later, with threads running, makes the
+// thread that opens a file just then wait for the system to retire the old table (tens of
+// milliseconds): a folder walk with many folders open would stall on each growth. Call after
+// raiseOpenFileLimit and before any thread starts.
+void reserveDescriptorTable();
+
 // True when the file descriptor (0 stdin, 1 stdout, 2 stderr) is a terminal.
 bool isTerminal(int fd);
 

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     ferrant::platform::ensureStandardDescriptors(); // before any file is opened: no data file on 0, 1 or 2
     ferrant::platform::initLocale();
     ferrant::platform::raiseOpenFileLimit();
+    ferrant::platform::reserveDescriptorTable();
     ferrant::installArchiveReader();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Ferrant");

@@ -2,6 +2,7 @@
 // metadata.
 
 #include "core/engine/find_file.h"
+#include "core/engine/walk_ahead.h"
 #include "core/platform/oledate.h"
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
@@ -161,6 +162,67 @@ TEST(ScannerWalk, LargeFoldersAreWalkedTwiceCompletely) {
     EXPECT_EQ(h.found.size(), 5u);
     EXPECT_EQ(h.folders.size(), 7u);
     EXPECT_EQ(h.visited.size(), 2505u);
+}
+
+// Helpers list folders ahead of the walk; what the scan sees, and in which order, must be what a
+// walk without helpers sees: the same found entries, visits and folders, one after the other.
+TEST(ScannerWalk, ListingAheadChangesNothingButTheTime) {
+    TFixtureTree tree;
+    for (int i = 0; i < 40; ++i) {
+        const std::string f = "f" + std::to_string(i) + "/";
+        tree.addFile(f + "a.c", 1);
+        tree.addFile(f + "b.txt", 2);
+        for (int j = 0; j < 3; ++j) {
+            // Names differ from folder to folder: a listing handed to the wrong folder shows.
+            tree.addFile(f + "s" + std::to_string(j) + "/x" + std::to_string(i * 10 + j) + ".c", 3);
+            tree.addFolder(f + "s" + std::to_string(j) + "/empty");
+        }
+    }
+    // More entries than a helper reads of one folder, with subfolders among the last ones too.
+    for (int i = 0; i < 4300; ++i)
+        tree.addFile("big/n" + std::to_string(i) + ".c", 1);
+    for (int i = 0; i < 40; ++i)
+        tree.addFile("big/sub" + std::to_string(i) + "/in" + std::to_string(i) + ".c", 1);
+    // Deeper than helpers go.
+    std::string chain = "chain/";
+    for (int i = 0; i < 300; ++i) {
+        chain += "d/";
+        if (i % 50 == 0) tree.addFile(chain + "c" + std::to_string(i) + ".c", 1);
+    }
+    tree.addFile(chain + "bottom.c", 1);
+    tree.addFile("own-out/inside.c", 1);
+    tree.addFile("own-out/below/kept.c", 1);
+    tree.addFile("all-out/gone.c", 1);
+    tree.addFile("all-out/below/gone.c", 1);
+    TExclDirGuard excluded;
+    excluded.add(tree.path("own-out") + "/", false);
+    excluded.add(tree.path("all-out") + "/", true);
+
+    struct TWalk {
+        std::vector<std::string> found, visited, folders;
+    };
+    const auto walk = [&](int helpers, bool gate) {
+        setWalkHelpers(helpers);
+        TScanHarness h(tree.root());
+        h.easyPattern(gate ? "*.c" : "*");
+        h.gate = gate;
+        h.run();
+        setWalkHelpers(-1);
+        return TWalk{h.found, h.visited, h.folders};
+    };
+    for (const bool gate : {false, true}) {
+        SCOPED_TRACE(gate ? "name gate *.c" : "all names");
+        const TWalk alone = walk(0, gate);
+        ASSERT_GT(alone.found.size(), 4500u);
+        EXPECT_EQ(std::count(alone.found.begin(), alone.found.end(), "own-out/below/kept.c"), 1);
+        EXPECT_EQ(std::count(alone.found.begin(), alone.found.end(), "own-out/inside.c"), 0);
+        for (int round = 0; round < 3; ++round) {
+            const TWalk ahead = walk(8, gate);
+            EXPECT_EQ(ahead.found, alone.found);
+            EXPECT_EQ(ahead.visited, alone.visited);
+            EXPECT_EQ(ahead.folders, alone.folders);
+        }
+    }
 }
 
 TEST(ScannerWalk, UnreadableFolderCountsAsEmptyAndTheWalkGoesOn) {

@@ -284,7 +284,7 @@ void TWalkAhead::listSome(TLevel& level) {
     listing_ = false;
     entriesOpen_ = false;
     if (level.listing)
-        level.listing.reset(); // its reader only borrowed the descriptor, which the level keeps
+        retire(std::move(level.listing)); // its reader only borrowed the descriptor, which the level keeps
     else
         reader_.close();
     if (level.plannerOffersFrom != SIZE_MAX) publish(level.offers, level.plannerOffersFrom);
@@ -360,14 +360,14 @@ void TWalkAhead::retireLevelFd(TLevel& level) {
     --levelFds_;
 }
 
-void TWalkAhead::retire(std::shared_ptr<TWalkFd>&& fd) {
-    // Closing a folder costs the planner more than listing one it has read ahead: with helpers
-    // about, the planner hands its descriptors to them in batches.
+void TWalkAhead::retire(std::shared_ptr<void>&& garbage) {
+    // Closing a folder, or freeing a listing a helper made, costs the planner more than taking
+    // the listing: with helpers about, the planner hands such things to them in batches.
     if (!prefetch_) {
-        fd.reset();
+        garbage.reset();
         return;
     }
-    retired_.push_back(std::move(fd));
+    retired_.push_back(std::move(garbage));
     if (retired_.size() < kRetireBatch) return;
     bool wake = false;
     {
@@ -776,7 +776,7 @@ void TWalkAhead::readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& 
 void TWalkAhead::helperLoop() {
     std::unique_ptr<platform::TDirReader> reader = std::make_unique<platform::TDirReader>();
     std::vector<TPrefetchPtr> offers;
-    std::vector<std::shared_ptr<TWalkFd>> closing;
+    std::vector<std::shared_ptr<void>> closing;
     for (;;) {
         TWalkChunk* chunk = nullptr;
         TPrefetchPtr ahead;

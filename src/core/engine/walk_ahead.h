@@ -199,7 +199,7 @@ private:
     void releaseLevelFd(TLevel& level);
     // The same, the descriptor closed later by a helper.
     void retireLevelFd(TLevel& level);
-    void retire(std::shared_ptr<TWalkFd>&& fd);
+    void retire(std::shared_ptr<void>&& garbage);
     void finishChildren(TLevel& level);
 
     TWalkRules& rules_;
@@ -252,8 +252,8 @@ private:
     std::atomic<std::size_t> aheadEntries_{0};
     std::size_t maxAheadFolders_ = 0;
     std::atomic<std::size_t> idleHelpers_{0};
-    std::vector<std::shared_ptr<TWalkFd>> retired_;       // planner: descriptors to be closed
-    std::vector<std::shared_ptr<TWalkFd>> retiredShared_; // under mutex_: handed to the helpers
+    std::vector<std::shared_ptr<void>> retired_;       // planner: descriptors and listings to be let go
+    std::vector<std::shared_ptr<void>> retiredShared_; // under mutex_: handed to the helpers
 
 };
 

@@ -49,15 +49,17 @@ void makeFoundRecord(TFoundRecord& rec, const TFoundItem& item) {
 
     const bool isMember = item.inArchive && item.member != nullptr;
     const bool isFolderEntry = (item.attributes & kAttrDirectory) != 0 && !item.inArchive;
-    std::string folder;
+    std::string built; // a folder as a text of its own only where it needs a slash added
+    std::string_view folder = item.folder;
     std::size_t nameLen = 0;
     bool cut = false;
     if (isFolderEntry) {
-        folder = withSlash(withSlash(item.folder) + std::string(item.name));
+        built = withSlash(withSlash(item.folder) + std::string(item.name));
+        folder = built;
     } else {
         nameLen = setShortString(rec.name, item.name);
         cut = nameLen < item.name.size();
-        folder = withSlash(item.folder);
+        if (folder.empty() || folder.back() != '/') folder = built = withSlash(item.folder);
     }
     std::size_t folderLen = setShortString(rec.folder, folder);
     cut = cut || folderLen < folder.size();

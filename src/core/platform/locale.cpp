@@ -1,5 +1,7 @@
 #include "core/platform/locale.h"
 
+#include "core/platform/oledate.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +15,7 @@ void initLocale() {
     // stat per archive member or file date); naming the same zone file lets it keep what it read.
     if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
     ::tzset();
+    localTimeZoneChanged();
 }
 
 std::string thousandsSeparator() {

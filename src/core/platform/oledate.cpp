@@ -1,6 +1,7 @@
 #include "core/platform/oledate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -116,7 +117,71 @@ bool oleDateToPartsCut(double date, int& year, int& month, int& day, int& hour, 
     return toParts(date, true, year, month, day, hour, minute, second);
 }
 
+namespace {
+
+std::atomic<unsigned> gZoneGeneration{1};
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// True when local time at t is UTC plus offset, field by field, as the C library gives it.
+bool localIsUtcPlus(time_t t, long offset) {
+    struct tm local {};
+    if (::localtime_r(&t, &local) == nullptr) return false;
+    const std::int64_t shifted = static_cast<std::int64_t>(t) + offset;
+    const std::int64_t days = floorDiv(shifted, 86400);
+    const std::int64_t secs = shifted - days * 86400;
+    int year = 0, month = 0, day = 0;
+    civilFromDays(days, year, month, day);
+    return local.tm_year + 1900 == year && local.tm_mon + 1 == month && local.tm_mday == day &&
+           local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec == secs;
+}
+
+// One hour of UTC ([hour * 3600, hour * 3600 + 3600)) and whether local time is UTC plus one
+// offset all through it: so at both its ends, and time zones do not change their offset twice
+// within an hour. A zone with leap seconds fails the test and takes the C library's way.
+struct THourOffset {
+    unsigned generation = 0;
+    std::int64_t hour = 0;
+    bool uniform = false;
+    long offset = 0;
+};
+
+const THourOffset& hourOffset(std::int64_t seconds) {
+    constexpr std::size_t kSlots = 256;
+    thread_local THourOffset cache[kSlots];
+    const std::int64_t hour = floorDiv(seconds, 3600);
+    const unsigned generation = gZoneGeneration.load(std::memory_order_relaxed);
+    THourOffset& slot = cache[static_cast<std::uint64_t>(hour) % kSlots];
+    if (slot.generation == generation && slot.hour == hour) return slot;
+    slot.generation = generation;
+    slot.hour = hour;
+    slot.uniform = false;
+    const time_t first = static_cast<time_t>(hour * 3600);
+    struct tm local {};
+    if (::localtime_r(&first, &local) == nullptr) return slot;
+    slot.offset = local.tm_gmtoff;
+    slot.uniform = localIsUtcPlus(first, slot.offset) && localIsUtcPlus(first + 3599, slot.offset);
+    return slot;
+}
+
+} // namespace
+
+void localTimeZoneChanged() {
+    gZoneGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
 double oleDateFromFileTime(std::int64_t seconds, std::int64_t nanoseconds) {
+    if (const THourOffset& hour = hourOffset(seconds); hour.uniform) {
+        // The same arithmetic the C library does, without its lock.
+        const std::int64_t shifted = seconds + hour.offset;
+        const std::int64_t days = floorDiv(shifted, 86400);
+        const double secs = static_cast<double>(shifted - days * 86400) + static_cast<double>(nanoseconds) / 1e9;
+        const double date = fromDayAndSeconds(days - dayZero, secs);
+        return isDateValue(date) ? date : noDate();
+    }
     const time_t t = static_cast<time_t>(seconds);
     struct tm local {};
     if (::localtime_r(&t, &local) == nullptr) return noDate();

@@ -16,8 +16,12 @@ double noDate();
 bool isDateValue(double date);
 
 // The date value of a file time (seconds and nanoseconds since the epoch), in local time;
-// noDate() when the local time cannot be had or lies outside the range of date values.
+// noDate() when the local time cannot be had or lies outside the range of date values. Each
+// thread keeps the offset from UTC of the hours it converted last, where one offset holds for a
+// whole hour; after the time zone is changed (TZ and tzset), call localTimeZoneChanged.
 double oleDateFromFileTime(std::int64_t seconds, std::int64_t nanoseconds = 0);
+// Forgets the offsets oleDateFromFileTime keeps, in every thread.
+void localTimeZoneChanged();
 // The file time (seconds since the epoch) of a local date value.
 std::int64_t fileTimeFromOleDate(double date);
 // A date value from local calendar fields (month 1 to 12, day 1 to 31).

@@ -85,6 +85,8 @@ private:
 } // namespace
 
 bool matchesMask(std::string_view pattern, std::string_view name) {
+    // Stars alone match every name (the most common pattern of all).
+    if (!pattern.empty() && pattern.find_first_not_of('*') == std::string_view::npos) return true;
     const bool addDot = !name.empty() && name.back() == '.' && pattern.find('.') == std::string_view::npos;
     const std::size_t patLen = pattern.size() + (addDot ? 1 : 0);
     // Plain ASCII names are the common case on the scanner's path: fold on the fly, no copies.

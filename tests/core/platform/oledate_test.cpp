@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <time.h>
+#include <unistd.h>
 
 namespace ferrant::platform {
 namespace {
@@ -17,6 +18,7 @@ public:
         if (const char* old = std::getenv("TZ")) old_ = old;
         ::setenv("TZ", zone, 1);
         ::tzset();
+        localTimeZoneChanged();
     }
     ~TFixedZone() {
         if (old_)
@@ -24,6 +26,7 @@ public:
         else
             ::unsetenv("TZ");
         ::tzset();
+        localTimeZoneChanged();
     }
     TFixedZone(const TFixedZone&) = delete;
     TFixedZone& operator=(const TFixedZone&) = delete;
@@ -129,6 +132,51 @@ TEST(OleDateTest, FileTimeRoundTripsAcrossSummerTimeChanges) {
                 EXPECT_EQ(back, t) << t;
             }
         }
+    }
+}
+
+// File times are converted without the C library where an hour of UTC is local time plus one
+// offset throughout; that must give what the C library gives, in every zone and at every
+// change of the offset (half-hour zones, changes at odd minutes, leap seconds).
+TEST(OleDateTest, FileTimesMatchTheCLibraryInEveryZone) {
+    const auto reference = [](std::int64_t seconds, std::int64_t nanoseconds) {
+        const time_t t = static_cast<time_t>(seconds);
+        struct tm local {};
+        if (::localtime_r(&t, &local) == nullptr) return noDate();
+        const double days = oleDateFromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, 0, 0);
+        const double secs = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + nanoseconds / 1e9;
+        return days >= 0 ? days + secs / 86400.0 : days - secs / 86400.0;
+    };
+    const char* zones[] = {"UTC0",          berlin,
+                           "<+0545>-5:45",  ":/usr/share/zoneinfo/Asia/Kathmandu",
+                           ":/usr/share/zoneinfo/Australia/Lord_Howe", ":/usr/share/zoneinfo/America/St_Johns",
+                           ":/usr/share/zoneinfo/right/Europe/Berlin"};
+    for (const char* z : zones) {
+        if (z[0] == ':' && ::access(z + 1, R_OK) != 0) continue; // no zone database here
+        SCOPED_TRACE(z);
+        TFixedZone zone(z);
+        int checked = 0;
+        const auto check = [&](std::int64_t t) {
+            const std::int64_t ns = (t % 7) * 100'000'000;
+            const double want = reference(t, ns);
+            const double got = oleDateFromFileTime(t, ns);
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(got)) << t;
+            } else {
+                EXPECT_DOUBLE_EQ(got, want) << t;
+            }
+            ++checked;
+        };
+        // A day and some seconds apart from 1891 to 2096, then every minute around the changes
+        // of 1986 (Kathmandu) and 2020 (Europe, Lord Howe, St. John's), and a leap second.
+        for (std::int64_t t = -2'480'000'000; t < 3'970'000'000; t += 86'413)
+            check(t);
+        for (const std::int64_t around : {std::int64_t{504'907'200}, std::int64_t{1'585'443'600},
+                                          std::int64_t{1'601'740'800}, std::int64_t{1'603'591'200},
+                                          std::int64_t{1'583'650'800}, std::int64_t{1'483'228'800}})
+            for (std::int64_t t = around - 86'400; t < around + 86'400; t += 61)
+                check(t);
+        EXPECT_GT(checked, 80'000);
     }
 }
 

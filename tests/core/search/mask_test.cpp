@@ -22,6 +22,8 @@ TEST(MatchesMask, Cases) {
         {"", "", true},
         {"", "a", false},
         {"**", "", true},
+        {"*", "trailing.", true},
+        {"***", "\xff\xfe not UTF-8", true},
         {"a?", "a", false}, // "?" never matches the end of the name
         {"?", "", false},
         {"README", "readme.", true}, // the name's trailing dot is added to a dot-less pattern

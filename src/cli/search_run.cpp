@@ -333,29 +333,40 @@ TRowOutput::~TRowOutput() = default;
 
 namespace {
 
-// Rows formatted as one piece of the output.
-constexpr std::int64_t kRowsPerBatch = 1024;
+// Rows formatted as one piece of the output: large, since each piece costs the printing threads a
+// hand-over (a wake-up of the writer and of a formatter), which on a busy or virtual machine
+// takes longer than formatting a thousand rows. They are read a smaller run at a time, so that
+// the records in memory stay few.
+constexpr std::int64_t kRowsPerBatch = 4096;
+constexpr std::int64_t kRowsPerRead = 1024;
 
 // The lines of a batch of rows [first, first + n): false when a record cannot be read, with
 // failedRow the first such row.
 bool formatBatch(const TVLM& list, std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records,
                  std::string& text, std::int64_t& failedRow) {
     const std::uint16_t length = list.recordLength();
-    records.resize(static_cast<std::size_t>(n) * length);
     text.clear();
-    std::int64_t good = n;
-    if (!list.readRecords(first, n, records.data())) {
-        // Which row it is, for the message.
-        good = 0;
-        while (good < n && list.readRecords(first + good, 1, records.data() + good * length))
-            ++good;
+    for (std::int64_t done = 0; done < n; done += kRowsPerRead) {
+        const std::int64_t k = std::min(kRowsPerRead, n - done);
+        records.resize(static_cast<std::size_t>(k) * length);
+        std::int64_t good = k;
+        if (!list.readRecords(first + done, k, records.data())) {
+            // Which row it is, for the message.
+            good = 0;
+            while (good < k && list.readRecords(first + done + good, 1, records.data() + good * length))
+                ++good;
+        }
+        for (std::int64_t i = 0; i < good; ++i) {
+            appendRow(text, records.data() + i * length, length);
+            text += '\n';
+        }
+        if (good < k) {
+            failedRow = first + done + good;
+            return false;
+        }
     }
-    for (std::int64_t i = 0; i < good; ++i) {
-        appendRow(text, records.data() + i * length, length);
-        text += '\n';
-    }
-    failedRow = first + good;
-    return good == n;
+    failedRow = first + n;
+    return true;
 }
 
 // Formats the batches of a long list on a few threads while the calling thread writes them out
@@ -392,7 +403,7 @@ public:
         slot.ready = false;
         ++written_;
         lock.unlock();
-        claimable_.notify_all();
+        claimable_.notify_one(); // one slot is free: one formatter can go on
         return ok;
     }
 

@@ -1,6 +1,7 @@
 #include "core/engine/search_thread.h"
 
 #include "core/engine/jobs.h"
+#include "core/engine/record_writer.h"
 #include "core/engine/search.h"
 #include "core/engine/thread_handler.h"
 #include "core/host/ui_host.h"
@@ -60,9 +61,16 @@ void TSearchThread::addFound(const std::string& folder, const FoundEntry& entry)
 }
 
 bool TSearchThread::addRecord(const void* record) {
-    if (list && list->Add(record)) return true;
+    if (list) {
+        if (!writer_) writer_ = std::make_unique<TRecordWriter>(*list);
+        if (writer_->add(record)) return true;
+    }
     listFailed(list ? listFailureText(*list, false) : createError_);
     return false;
+}
+
+void TSearchThread::finishRecords() {
+    if (writer_ && !writer_->finish()) listFailed(listFailureText(*list, false));
 }
 
 void TSearchThread::listFailed(const std::string& text) {
@@ -85,6 +93,11 @@ void TSearchThread::scanGroup() {
         return;
     }
     if (dirList) {
+        // Whatever ends the scan, the records handed over are in the list before it is let go.
+        struct TFinish {
+            TSearchThread& worker;
+            ~TFinish() { worker.finishRecords(); }
+        } finish{*this};
         for (int i = 0; i < dirList->Count() && !isStopped(); ++i) {
             const TDirlistEntry* entry = dirList->Objects(i);
             scanner->scanFolder(entry->path, entry->subfolders);

@@ -25,6 +25,7 @@ class TFunc;
 class TMyThreadHandler;
 class TmySearch;
 class TVLM;
+class TRecordWriter;
 
 class TSearchThread {
 public:
@@ -54,9 +55,10 @@ public:
 
     // The found callback of a plain search: counts the entry and adds its record to the list.
     void addFound(const std::string& folder, const FoundEntry& entry);
-    // Adds one record to the worker's list. When the list cannot take it (or could not be made),
-    // the run cannot give a whole result any more: the job gets the failure's message
-    // (TFunc::setListError) and is stopped, and the answer is false.
+    // Adds one record to the worker's list (through a TRecordWriter, on a thread of its own;
+    // the list holds every record once the scan of the group has ended). When the list cannot
+    // take it (or could not be made), the run cannot give a whole result any more: the job gets
+    // the failure's message (TFunc::setListError) and is stopped, and the answer is false.
     bool addRecord(const void* record);
 
     bool isStopped() const { return stopFlag.load(std::memory_order_relaxed); }
@@ -81,8 +83,11 @@ private:
     void installCallbacks();
     void scanGroup();
     void listFailed(const std::string& text);
+    // Waits until every record handed to the writer is in the list.
+    void finishRecords();
     std::string createError_; // why the list could not be made
     std::atomic<bool> listFailed_{false};
+    std::unique_ptr<TRecordWriter> writer_; // declared after the list: gone before it
     std::thread thread_;
 };
 

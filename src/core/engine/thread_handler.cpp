@@ -249,10 +249,11 @@ bool TMyThreadHandler::CombineLists() {
                 if (workers_[i]->list) sources.push_back(workers_[i]->list.get());
             }
             // The lists are joined one at a time so that the progress bar, like every other
-            // change of the progress window, is set on the user-interface thread.
+            // change of the progress window, is set on the user-interface thread. The workers'
+            // lists go with the workers: their files are taken over, not copied.
             const int n = static_cast<int>(sources.size());
             for (int i = 0; i < n && ok; ++i) {
-                ok = TVLM::MergeLists(target, TVLMArray{sources[i]}, false);
+                ok = TVLM::TakeOverList(target, *sources[i]);
                 const int percent = (100 / n) * (i + 1);
                 if (ok) show([percent] { uiHost().progressSetProgress(percent); });
             }

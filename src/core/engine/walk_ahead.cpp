@@ -1,5 +1,7 @@
 #include "core/engine/walk_ahead.h"
 
+#include "core/platform/batch_io.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
@@ -33,6 +35,8 @@ constexpr std::size_t kMaxAheadPath = 4096;
 constexpr std::size_t kMaxAheadDepth = 256;
 // Below this many descriptors for the walks nothing is read ahead: the planner needs them.
 constexpr long kMinFdsToReadAhead = 256;
+// Listings a helper takes on at a time, their folders opened in one go.
+constexpr std::size_t kOpenBatch = 16;
 // Descriptors the planner hands to the helpers to close at a time.
 constexpr std::size_t kRetireBatch = 32;
 
@@ -50,13 +54,53 @@ long fdBudget() {
 
 } // namespace
 
+namespace {
+
+// Descriptors of the walks closed in batches (one submission each, see batch_io) once the
+// kernel is known to take batches; until then, and without, one by one.
+constexpr std::size_t kCloseBatch = 32;
+std::atomic<bool> gBatchCloses{false};
+std::mutex gCloseMutex;
+std::vector<int> gToClose;
+
+void closeBatch(std::vector<int>& fds) {
+    platform::closeAll(fds);
+    gWalkFds.fetch_sub(static_cast<long>(fds.size()), std::memory_order_relaxed);
+    fds.clear();
+}
+
+void closeWalkFd(int fd) {
+    if (!gBatchCloses.load(std::memory_order_relaxed)) {
+        ::close(fd);
+        gWalkFds.fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
+    std::vector<int> batch;
+    {
+        std::lock_guard lock(gCloseMutex);
+        gToClose.push_back(fd);
+        if (gToClose.size() < kCloseBatch) return;
+        batch.swap(gToClose);
+    }
+    closeBatch(batch);
+}
+
+// Closes what waits to be closed: at the end of a walk, and wherever descriptors run short.
+void flushWalkCloses() {
+    std::vector<int> batch;
+    {
+        std::lock_guard lock(gCloseMutex);
+        batch.swap(gToClose);
+    }
+    if (!batch.empty()) closeBatch(batch);
+}
+
+} // namespace
+
 class TWalkFd {
 public:
     explicit TWalkFd(int fd) : fd(fd) { gWalkFds.fetch_add(1, std::memory_order_relaxed); }
-    ~TWalkFd() {
-        ::close(fd);
-        gWalkFds.fetch_sub(1, std::memory_order_relaxed);
-    }
+    ~TWalkFd() { closeWalkFd(fd); }
     TWalkFd(const TWalkFd&) = delete;
     TWalkFd& operator=(const TWalkFd&) = delete;
     const int fd;
@@ -141,6 +185,15 @@ TWalkAhead::~TWalkAhead() {
     room_.notify_all();
     for (std::thread& t : threads_)
         t.join();
+    // Every descriptor of the walk goes here, and none is left waiting to be closed.
+    taken_.reset();
+    queue_.clear();
+    building_.reset();
+    levels_.clear();
+    offered_.clear();
+    retired_.clear();
+    retiredShared_.clear();
+    flushWalkCloses();
 }
 
 void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shortReadIsEnd) {
@@ -164,6 +217,7 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     threaded_ = helpers > 0;
     if (!threaded_) return;
     prefetch_ = withSubfolders && helpers > 1 && fdBudget_ >= kMinFdsToReadAhead;
+    if (prefetch_ && !gBatchCloses.load(std::memory_order_relaxed) && platform::batchRingInUse()) gBatchCloses = true;
     maxAheadFolders_ = std::min<std::size_t>(kMaxAheadFolders, static_cast<std::size_t>(fdBudget_ / 8));
     threads_.emplace_back([this] { plannerLoop(); });
     for (int i = 1; i < helpers; ++i)
@@ -464,6 +518,7 @@ int TWalkAhead::openRetrying(int dirFd, const char* name, std::size_t keep) {
         if (fd >= 0) return fd;
         if (errno == EINTR) continue;
         if (errno != EMFILE && errno != ENFILE) return -1; // unreadable or gone: an empty folder
+        flushWalkCloses();
         if (giveUpOneFd(keep) || waitForFds()) continue;
         // The helpers may have given theirs back between the try and the wait.
         if (gWalkFds.load(std::memory_order_relaxed) < held) continue;
@@ -483,6 +538,7 @@ bool TWalkAhead::giveUpOneFd(std::size_t keep) {
             level.idKnown = true;
         }
         releaseLevelFd(level);
+        flushWalkCloses(); // given up to have it back at once
         lowestFd_ = j + 1;
         return true;
     }
@@ -673,6 +729,19 @@ void TWalkAhead::wakeHelpers(std::size_t n) {
         work_.notify_one();
 }
 
+std::size_t TWalkAhead::claimOffers(std::vector<TPrefetchPtr>& batch) {
+    // A few at once when there are plenty, so that they are opened in one go; few enough that
+    // the other helpers get their share of the first ones.
+    const std::size_t want =
+        std::clamp<std::size_t>(offered_.size() / std::max<std::size_t>(1, threads_.size()), 1, kOpenBatch);
+    while (batch.size() < want) {
+        TPrefetchPtr p = claimOffer();
+        if (!p) break;
+        batch.push_back(std::move(p));
+    }
+    return batch.size();
+}
+
 TWalkAhead::TPrefetchPtr TWalkAhead::claimOffer() {
     while (!offered_.empty()) {
         if (aheadFolders_.load(std::memory_order_relaxed) >= maxAheadFolders_ ||
@@ -726,23 +795,38 @@ TWalkAhead::TPrefetchPtr TWalkAhead::take(const TPrefetchPtr& ahead) {
     return ahead;
 }
 
-void TWalkAhead::readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& reader) {
-    int fd = -1;
-    if (std::shared_ptr<TWalkFd> parent = p.parent.lock()) {
-        char cname[NAME_MAX + 1];
-        const std::size_t length = p.path.size() - p.nameOffset - 1;
-        std::memcpy(cname, p.path.data() + p.nameOffset, length);
-        cname[length] = '\0';
-        do {
-            fd = ::openat(parent->fd, cname, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        p.noFds = fd < 0 && (errno == EMFILE || errno == ENFILE);
-    } else {
-        p.noFds = true; // the planner gave the parent's descriptor up: it reopens what it needs
+void TWalkAhead::openAhead(std::vector<TPrefetchPtr>& batch) {
+    char names[kOpenBatch][NAME_MAX + 1];
+    platform::TOpenRequest requests[kOpenBatch];
+    std::shared_ptr<TWalkFd> parents[kOpenBatch];
+    std::size_t n = 0;
+    TPrefetch* opening[kOpenBatch];
+    for (const TPrefetchPtr& p : batch) {
+        parents[n] = p->parent.lock();
+        p->parent.reset();
+        if (!parents[n]) {
+            p->noFds = true; // the planner gave the parent's descriptor up: it reopens what it needs
+            continue;
+        }
+        const std::size_t length = p->path.size() - p->nameOffset - 1;
+        std::memcpy(names[n], p->path.data() + p->nameOffset, length);
+        names[n][length] = '\0';
+        requests[n] = {parents[n]->fd, names[n], -1};
+        opening[n++] = p.get();
     }
-    p.parent.reset();
-    if (fd < 0) return;
-    p.fd = std::make_shared<TWalkFd>(fd);
+    platform::openFoldersAt(std::span(requests, n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const int res = requests[i].result;
+        if (res >= 0)
+            opening[i]->fd = std::make_shared<TWalkFd>(res);
+        else
+            opening[i]->noFds = res == -EMFILE || res == -ENFILE;
+    }
+}
+
+void TWalkAhead::readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& reader) {
+    if (!p.fd) return;
+    const int fd = p.fd->fd;
     reader->attach(fd);
     reader->setShortReadIsEnd(p.shortReadIsEnd);
     while (reader->next()) {
@@ -776,17 +860,18 @@ void TWalkAhead::readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& 
 void TWalkAhead::helperLoop() {
     std::unique_ptr<platform::TDirReader> reader = std::make_unique<platform::TDirReader>();
     std::vector<TPrefetchPtr> offers;
+    std::vector<TPrefetchPtr> batch;
     std::vector<std::shared_ptr<void>> closing;
     for (;;) {
         TWalkChunk* chunk = nullptr;
-        TPrefetchPtr ahead;
+        batch.clear();
         {
             std::unique_lock lock(mutex_);
             // Metadata first: the consumer waits for it in order; then descriptors to close, a
             // short job that gives descriptors back; then listings to read ahead.
             const auto found = [&] {
                 return cancel_ || plannerDone_ || (chunk = claimable()) != nullptr || !retiredShared_.empty() ||
-                       (prefetch_ && (ahead = claimOffer()) != nullptr);
+                       (prefetch_ && claimOffers(batch) > 0);
             };
             if (!found()) {
                 ++idleHelpers_;
@@ -794,7 +879,7 @@ void TWalkAhead::helperLoop() {
                 --idleHelpers_;
             }
             if (cancel_) return;
-            if (!chunk && !ahead) {
+            if (!chunk && batch.empty()) {
                 if (!retiredShared_.empty())
                     closing.swap(retiredShared_);
                 else if ((chunk = claimable()) == nullptr)
@@ -806,7 +891,8 @@ void TWalkAhead::helperLoop() {
             closing.clear();
             continue;
         }
-        if (ahead) {
+        if (!batch.empty()) openAhead(batch);
+        for (const TPrefetchPtr& ahead : batch) {
             readAhead(*ahead, reader);
             // Once the listing is Read the planner may take its offers at any moment: they are
             // handed to the other helpers from a copy.
@@ -826,8 +912,8 @@ void TWalkAhead::helperLoop() {
                 wakeHelpers(wake);
             }
             offers.clear();
-            continue;
         }
+        if (!batch.empty()) continue;
         readChunk(*chunk);
         {
             // The descriptors go before the planner hears of it: it may be waiting for them.

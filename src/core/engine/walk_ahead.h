@@ -172,8 +172,11 @@ private:
     // Planner: the listing of an offer once it is read, or nullptr when the planner is to list the
     // folder itself.
     TPrefetchPtr take(const TPrefetchPtr& offer);
-    // Helper, lock held: an offer to list now, or nullptr.
+    // Helper, lock held: an offer to list now, or nullptr; or a few of them, into batch.
     TPrefetchPtr claimOffer();
+    std::size_t claimOffers(std::vector<TPrefetchPtr>& batch);
+    // Helper: opens the folders of the batch's offers, all at once.
+    void openAhead(std::vector<TPrefetchPtr>& batch);
     void readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& reader);
     void enterNextChild();
     void leaveLevel();

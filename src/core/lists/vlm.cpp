@@ -95,6 +95,7 @@ bool TVLM::Create(std::int64_t capacity, std::uint16_t recordLength, const std::
 
 void TVLM::Destroy() {
     // The file goes with the list even when it could not be reopened after a sort.
+    dropPieces();
     file_.close();
     if (!fileName_.empty())
         deleteListFile(fileName_);
@@ -147,7 +148,7 @@ std::int64_t TVLM::fileRecords() const { return mirroredCount_ + std::max<std::i
 
 bool TVLM::Flush() {
     if (pending_ == 0)
-        return true;
+        return joinPieces();
     const std::int64_t at = flushedRecords() * recordLength_;
     const std::int64_t bytes = pending_ * recordLength_;
     errno = 0;
@@ -185,7 +186,7 @@ bool TVLM::makeRoomForPending() {
 }
 
 bool TVLM::Add(const void* record) {
-    if (!created_)
+    if (!created_ || !joinPieces())
         return false;
     if (count_ < capacity_) {
         std::memcpy(block_.get() + count_ * recordLength_, record, recordLength_);
@@ -211,14 +212,17 @@ const std::uint8_t* TVLM::readFileRecord(std::int64_t slot, bool sequential) {
     const std::size_t len = recordLength_;
     if (slot < windowFirst_ || slot >= windowFirst_ + windowCount_) {
         // A jump elsewhere reads just its record and keeps the window for a return to it.
+        const TSpot spot = locate(slot);
         if (!sequential || (!window_ && !(window_ = tryAllocate(kBlockBytes / len * len)))) {
-            if (file_.readAt(readBuffer_.data(), len, slot * recordLength_) != recordLength_)
+            if (spot.file->readAt(readBuffer_.data(), len, spot.record * recordLength_) != recordLength_)
                 return nullptr;
             return readBuffer_.data();
         }
         windowCount_ = 0;
-        const std::int64_t n = std::min<std::int64_t>(kBlockBytes / recordLength_, flushedRecords() - slot);
-        const std::int64_t got = file_.readAt(window_.get(), static_cast<std::size_t>(n) * len, slot * recordLength_);
+        // A window never reaches over the end of a piece.
+        const std::int64_t n = std::min<std::int64_t>(kBlockBytes / recordLength_, spot.left);
+        const std::int64_t got =
+            spot.file->readAt(window_.get(), static_cast<std::size_t>(n) * len, spot.record * recordLength_);
         if (got < recordLength_)
             return nullptr;
         windowFirst_ = slot;
@@ -263,11 +267,13 @@ bool TVLM::readRecords(std::int64_t first, std::int64_t n, std::uint8_t* out) co
     const std::int64_t slot = filePosition(first) / len;
     const std::int64_t flushed = flushedRecords();
     const std::int64_t fromFile = std::clamp<std::int64_t>(flushed - slot, 0, end - first);
-    if (fromFile > 0) {
-        const std::int64_t bytes = fromFile * len;
-        if (file_.readAt(out, static_cast<std::size_t>(bytes), slot * len) != bytes)
+    for (std::int64_t done = 0; done < fromFile;) {
+        const TSpot spot = locate(slot + done);
+        const std::int64_t bytes = std::min(spot.left, fromFile - done) * len;
+        if (spot.file->readAt(out, static_cast<std::size_t>(bytes), spot.record * len) != bytes)
             return false;
         out += bytes;
+        done += bytes / len;
     }
     if (const std::int64_t rest = end - first - fromFile; rest > 0)
         std::memcpy(out, pendingBlock_.get() + (slot + fromFile - flushed) * len, static_cast<std::size_t>(rest * len));
@@ -289,8 +295,9 @@ bool TVLM::Put(const void* record, std::int64_t index) {
     }
     if (slot >= windowFirst_ && slot < windowFirst_ + windowCount_)
         std::memcpy(window_.get() + (slot - windowFirst_) * recordLength_, record, recordLength_);
+    const TSpot spot = locate(slot);
     errno = 0;
-    if (file_.writeAt(record, recordLength_, filePosition(index)) == recordLength_)
+    if (spot.file->writeAt(record, recordLength_, spot.record * recordLength_) == recordLength_)
         return true;
     lastError_ = errno;
     dropReadWindow(); // the file may hold a piece of the new record
@@ -303,14 +310,60 @@ void TVLM::Clear() {
     pending_ = 0;
     dropReadWindow();
     lastGet_ = -2;
+    dropPieces();
     if (file_.isOpen())
         (void)file_.truncate(0);
+}
+
+TVLM::TSpot TVLM::locate(std::int64_t slot) const {
+    std::int64_t start = ownRecords();
+    if (slot < start)
+        return {&file_, slot, start - slot};
+    for (const TPiece& piece : pieces_) {
+        if (slot < start + piece.records)
+            return {&piece.file, piece.first + slot - start, start + piece.records - slot};
+        start += piece.records;
+    }
+    return {&file_, slot, 0}; // not reached: slot < flushedRecords()
+}
+
+bool TVLM::joinPieces() {
+    const std::int64_t len = recordLength_;
+    while (!pieces_.empty()) {
+        TPiece& piece = pieces_.front();
+        const std::int64_t at = ownRecords() * len;
+        errno = 0;
+        if (piece.file.copyTo(file_, piece.first * len, at, piece.records * len) != piece.records * len) {
+            lastError_ = errno;
+            (void)file_.truncate(at);
+            return false;
+        }
+        piecedRecords_ -= piece.records;
+        piece.file.close();
+        deleteListFile(piece.name);
+        pieces_.erase(pieces_.begin());
+    }
+    return true;
+}
+
+void TVLM::dropPieces() {
+    for (TPiece& piece : pieces_) {
+        piece.file.close();
+        deleteListFile(piece.name);
+    }
+    pieces_.clear();
+    piecedRecords_ = 0;
 }
 
 bool TVLM::AppendList(TVLM& target, TVLM& source) {
     try {
         if (target.recordLength() != source.recordLength() || !target.created_)
             return false;
+        // The copy below reads source's list file as one.
+        if (!source.joinPieces()) {
+            target.lastError_ = source.lastError_;
+            return false;
+        }
         const std::int64_t n = source.Count();
         std::int64_t i = 0;
         // Record by record (through target's buffers) what is not a run of source's file that can
@@ -352,6 +405,70 @@ bool TVLM::AppendList(TVLM& target, TVLM& source) {
             }
         }
         return addOneByOne(n);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TVLM::TakeOverList(TVLM& target, TVLM& source) {
+    try {
+        if (&target == &source || target.recordLength() != source.recordLength() || !target.created_ ||
+            !source.created_)
+            return AppendList(target, source);
+        // Every record of source beyond its memory part into its file, and pieces of its own
+        // joined onto it: what is taken over is then one run of one file.
+        if (!source.Flush()) {
+            target.lastError_ = source.lastError_;
+            return false;
+        }
+        const std::int64_t len = target.recordLength_;
+        const std::int64_t n = source.count_;
+        const std::int64_t inMemory = std::min(n, source.capacity_);
+        std::int64_t i = 0;
+        if (target.pieces_.empty()) {
+            // Source's memory part, and as many of its file's records as fill target's memory
+            // part, go in record by record.
+            for (; i < n && (i < inMemory || target.count_ < target.capacity_); ++i) {
+                const std::uint8_t* rec = source.Get(i);
+                if (rec == nullptr || !target.Add(rec))
+                    return false;
+            }
+            if (i == n) {
+                source.Destroy();
+                return true;
+            }
+            if (!target.Flush())
+                return false;
+        } else if (inMemory > 0) {
+            // Target's memory part is full and its last records are in its last piece: source's
+            // memory part goes onto the end of that piece in one write.
+            TPiece& last = target.pieces_.back();
+            const std::int64_t at = (last.first + last.records) * len;
+            errno = 0;
+            if (last.file.writeAt(source.block_.get(), static_cast<std::size_t>(inMemory * len), at) != inMemory * len) {
+                target.lastError_ = errno;
+                (void)last.file.truncate(at);
+                return false;
+            }
+            last.records += inMemory;
+            target.piecedRecords_ += inMemory;
+            target.count_ += inMemory;
+            i = inMemory;
+        }
+        if (i < n) {
+            target.pieces_.reserve(target.pieces_.size() + 1); // nothing can fail once the file moves
+            TPiece piece;
+            piece.first = source.filePosition(i) / len;
+            piece.records = n - i;
+            piece.file = std::move(source.file_);
+            piece.name = std::move(source.fileName_);
+            source.fileName_.clear();
+            target.pieces_.push_back(std::move(piece));
+            target.piecedRecords_ += n - i;
+            target.count_ += n - i;
+        }
+        source.Destroy();
+        return true;
     } catch (const std::exception&) {
         return false;
     }

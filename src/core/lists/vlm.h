@@ -24,6 +24,15 @@
 //   write again.
 // - Read-ahead: a Get that continues a run of ascending indexes reads a window of about 1 MiB of
 //   the file at once; the next Gets of that run are served from it.
+//
+// The file may be in pieces: TakeOverList appends a list that is not needed any more by taking its
+// list file over instead of copying it. What is said above of "the file" then holds of the list
+// file followed by the taken-over pieces, each read and written where it lies (Get, Put,
+// readRecords, the read-ahead window). Whatever needs the records in one file first joins the
+// pieces onto the list file, in blocks (copy_file_range where the file system allows it): Flush
+// (and so Sort), Add beyond the memory part, and AppendList and MergeLists from or to the list. A
+// failed join is reported by the operation that needed it, as a failed block write is, and loses
+// nothing: the list file is cut back and the piece stays. Clear and Destroy delete the pieces.
 
 #include "core/platform/rawfile.h"
 
@@ -89,9 +98,9 @@ public:
 
     std::int64_t Count() const { return count_; }
 
-    // Writes the write-behind buffer to the list file, so that the file holds every record beyond
-    // the memory part (for whatever reads the file itself). False when the write fell short: the
-    // records then stay in the buffer.
+    // Writes the write-behind buffer to the list file and joins the pieces onto it, so that the
+    // file holds every record beyond the memory part (for whatever reads the file itself). False
+    // when the write or a join fell short: the records then stay in the buffer or the piece.
     bool Flush();
 
     // Empties the list: count 0, mirrored count 0, list file truncated to 0; the memory block stays.
@@ -108,6 +117,14 @@ public:
     // when the record lengths differ, when a record cannot be read or stored (disk full), or on an
     // exception inside; records appended so far stay.
     static bool AppendList(TVLM& target, TVLM& source);
+    // Appends all records of source to target, in source order, for a source that is not needed
+    // any more: on success source is left destroyed (no records, no file), and the records of its
+    // list file are not copied but its file becomes a piece of target's. False (source unchanged,
+    // records appended so far stay) as AppendList. A source that is target is appended as by
+    // AppendList and stays.
+    static bool TakeOverList(TVLM& target, TVLM& source);
+    // The pieces taken over (0 when the list is in one file), for tests.
+    std::size_t pieceCount() const { return pieces_.size(); }
     // Appends every list of sources to target, in array order. False at once when a list's record
     // length differs from the target's (lists appended so far stay), or on a failure inside. With
     // showProgress the progress bar of the progress window shows (100 div n) * (i + 1) after list i
@@ -148,6 +165,21 @@ private:
     std::int64_t flushedRecords() const { return fileRecords() - pending_; }
     bool makeRoomForPending();
     const std::uint8_t* readFileRecord(std::int64_t slot, bool sequential);
+    // Where file record slot (slot < flushedRecords()) lies: in which file, at which record of it,
+    // and how many records of that file follow from there on.
+    struct TSpot {
+        const platform::TRawFile* file;
+        std::int64_t record;
+        std::int64_t left;
+    };
+    TSpot locate(std::int64_t slot) const;
+    // Records in the list file itself; the pieces hold the flushed ones after them.
+    std::int64_t ownRecords() const { return flushedRecords() - piecedRecords_; }
+    // Copies the pieces onto the end of the list file, one at a time; false (lastError_ set) when
+    // one cannot be copied whole: the list file is then cut back and that piece and the later
+    // ones stay.
+    bool joinPieces();
+    void dropPieces();
     void dropReadWindow() { windowCount_ = 0; }
 
     std::unique_ptr<std::uint8_t[]> block_; // capacity * recordLength bytes, or none
@@ -175,6 +207,16 @@ private:
     std::int64_t lastGet_ = -2; // the index of the last Get of a file-held record
     int lastError_ = 0;
     std::string sortFailure_;
+    // Taken-over list files: records first .. first+records-1 of each follow, in order, the list
+    // file's records. Only while nothing is in the write-behind buffer.
+    struct TPiece {
+        platform::TRawFile file;
+        std::string name;
+        std::int64_t first = 0;
+        std::int64_t records = 0;
+    };
+    std::vector<TPiece> pieces_;
+    std::int64_t piecedRecords_ = 0;
 };
 
 // The message for a list that could not be made or could not grow: "Disk is full!" when the file

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -130,6 +131,36 @@ TEST(ParallelRun, ResultListHoldsWorkerZerosRecordsFirstThenWorkerOnes) {
     EXPECT_NE(std::find(progress.begin(), progress.end(), "100"), progress.end()); // the merge of one list
     EXPECT_EQ(env.host.mainWindowCalls().back(), "page 35 / 35 bytes");
     EXPECT_EQ(env.host.calls().back(), "close: ");
+}
+
+// Lists that spilled into their files are joined without copying the second worker's file: the
+// result list takes it over, reads it in worker order and deletes it with its own.
+TEST(ParallelRun, SpilledWorkerListsAreJoinedByTakingTheFilesOver) {
+    TJobEnv env;
+    auto names = searchElevenFolders(env, 60);
+    env.pattern("*.txt");
+    const auto listFiles = [&env] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(env.temp.root()))
+            n += entry.path().filename().string().rfind("FRN", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    {
+        TFind job(true, *env.easy, *env.ext);
+        job.Go();
+        ASSERT_TRUE(TJobEnv::waitForEnd(job));
+        ASSERT_TRUE(job.supervisor()->combineResult());
+        ASSERT_NE(job.resultList(), nullptr);
+        EXPECT_EQ(job.resultList()->pieceCount(), 1u);
+        EXPECT_EQ(listFiles(), 2);
+        auto rows = env.rows(job.resultList());
+        EXPECT_EQ(rows.size(), 662u);
+        std::vector<std::string> expected{""};
+        expected.insert(expected.end(), names.begin(), names.end());
+        EXPECT_EQ(folderOrder(rows), expected);
+        EXPECT_EQ(job.foundCount, 662);
+    }
+    EXPECT_EQ(listFiles(), 0);
 }
 
 TEST(ParallelRun, WithOneTurnTheWorkersScanOneAfterAnother) {

@@ -3,6 +3,7 @@
 
 #include "core/engine/find_file.h"
 #include "core/engine/walk_ahead.h"
+#include "core/platform/batch_io.h"
 #include "core/platform/oledate.h"
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
@@ -201,13 +202,27 @@ TEST(ScannerWalk, ListingAheadChangesNothingButTheTime) {
     struct TWalk {
         std::vector<std::string> found, visited, folders;
     };
-    const auto walk = [&](int helpers, bool gate) {
+    // The descriptors open on the tree's folders.
+    const auto openInTree = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+            if (!ec && target.starts_with(tree.path(""))) ++n;
+        }
+        return n;
+    };
+    const auto walk = [&](int helpers, bool gate, bool ring = true) {
         setWalkHelpers(helpers);
+        platform::setBatchRingAllowed(ring);
         TScanHarness h(tree.root());
         h.easyPattern(gate ? "*.c" : "*");
         h.gate = gate;
         h.run();
+        // Nothing of the walk stays open (descriptors closed in batches included).
+        EXPECT_EQ(openInTree(), 0);
         setWalkHelpers(-1);
+        platform::setBatchRingAllowed(true);
         return TWalk{h.found, h.visited, h.folders};
     };
     for (const bool gate : {false, true}) {
@@ -216,8 +231,8 @@ TEST(ScannerWalk, ListingAheadChangesNothingButTheTime) {
         ASSERT_GT(alone.found.size(), 4500u);
         EXPECT_EQ(std::count(alone.found.begin(), alone.found.end(), "own-out/below/kept.c"), 1);
         EXPECT_EQ(std::count(alone.found.begin(), alone.found.end(), "own-out/inside.c"), 0);
-        for (int round = 0; round < 3; ++round) {
-            const TWalk ahead = walk(8, gate);
+        for (int round = 0; round < 4; ++round) {
+            const TWalk ahead = walk(8, gate, round != 3);
             EXPECT_EQ(ahead.found, alone.found);
             EXPECT_EQ(ahead.visited, alone.visited);
             EXPECT_EQ(ahead.folders, alone.folders);

@@ -79,7 +79,7 @@ TEST_P(VlmBlocks, RandomOperationsMatchAPlainModel) {
     ASSERT_TRUE(source.Create(20, kFoundRecordLength));
     TModel model, sourceModel;
     for (int step = 0; step < 60; ++step) {
-        const unsigned op = rng() % 100;
+        const unsigned op = rng() % 110;
         if (op < 30) {
             addMany(list, model, rng, static_cast<int>(rng() % 1500) + 1);
         } else if (op < 45 && !model.empty()) {
@@ -126,6 +126,16 @@ TEST_P(VlmBlocks, RandomOperationsMatchAPlainModel) {
             // The file then holds every record that is not only in memory, whole.
             const std::int64_t inFile = list.mirroredCount() + std::max<std::int64_t>(0, list.Count() - list.capacity());
             EXPECT_EQ(std::filesystem::file_size(list.fileName()), static_cast<std::uintmax_t>(inFile) * 804);
+        } else if (op >= 100) {
+            // A list taken over: its file becomes a piece of the list, which the next operations
+            // read, change, sort, clear and append through.
+            TVLM taken;
+            ASSERT_TRUE(taken.Create(20, kFoundRecordLength));
+            TModel takenModel;
+            addMany(taken, takenModel, rng, static_cast<int>(rng() % 2500));
+            ASSERT_TRUE(TVLM::TakeOverList(list, taken));
+            model.insert(model.end(), takenModel.begin(), takenModel.end());
+            EXPECT_FALSE(taken.created());
         } else {
             ASSERT_TRUE(TVLM::AppendList(list, list));
             const TModel copy = model;

@@ -1,0 +1,58 @@
+#pragma once
+// TRecordWriter: a scanning worker's records on their way into its list. The worker copies each
+// record into a block; a full block goes to the list on a thread of the writer's own while the
+// worker fills the next, so that storing the records (copies, list-file writes, the first touch
+// of the list's memory) costs the scan nothing. The records reach the list in the order added.
+//
+// A record the list cannot take (a full disk) ends the writing: every later add answers false,
+// and so does finish. Until finish returns, nothing but the writer may touch the list.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace ferrant {
+
+class TVLM;
+
+class TRecordWriter {
+public:
+    explicit TRecordWriter(TVLM& list);
+    // finish, and the thread ends.
+    ~TRecordWriter();
+    TRecordWriter(const TRecordWriter&) = delete;
+    TRecordWriter& operator=(const TRecordWriter&) = delete;
+
+    // Takes a copy of one record (the list's record length). False once a block could not be
+    // stored; the record is then dropped as well.
+    bool add(const void* record);
+    // Hands the block being filled to the list and waits until every record added is stored.
+    // False when some could not be. The list is the caller's again afterwards.
+    bool finish();
+    bool failed() const;
+
+private:
+    void run();
+    // Waits until the writer's block is stored, then gives it the block being filled.
+    void handOver();
+
+    TVLM& list_;
+    const std::size_t length_;
+    const std::size_t capacity_; // records per block
+    std::unique_ptr<std::uint8_t[]> filling_, writing_;
+    std::size_t filled_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::size_t toWrite_ = 0; // records in writing_ still to be stored
+    bool failed_ = false;
+    std::atomic<bool> ended_{false}; // failed_, for add to look at without the lock
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+} // namespace ferrant

@@ -1,0 +1,31 @@
+#pragma once
+// Folders opened and descriptors closed in batches: one io_uring submission for a whole batch
+// where the kernel offers io_uring (opening a folder whose path is cached and closing are done
+// at once, inside the submission), otherwise one system call each. The results are the same
+// either way; a batch only saves the kernel entries, which a walk of many small folders spends
+// more on than on the work itself.
+
+#include <cstddef>
+#include <span>
+
+namespace ferrant::platform {
+
+struct TOpenRequest {
+    int dirFd = -1;             // the folder the name is looked up in
+    const char* name = nullptr; // NUL-terminated, one path component
+    int result = -1;            // the new descriptor, or -errno
+};
+
+// Opens each request's name below its dirFd as a folder to list: read-only, O_DIRECTORY,
+// O_NOFOLLOW, O_CLOEXEC, as openat would.
+void openFoldersAt(std::span<TOpenRequest> requests);
+
+// Closes every descriptor (negative ones are skipped).
+void closeAll(std::span<const int> fds);
+
+// True when batches go through io_uring (it may be missing, or refused to this process).
+bool batchRingInUse();
+// For tests: false makes every batch take one system call per item.
+void setBatchRingAllowed(bool allowed);
+
+} // namespace ferrant::platform

@@ -216,6 +216,7 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     const int helpers = walkHelpers();
     threaded_ = helpers > 0;
     if (!threaded_) return;
+    helperCount_ = static_cast<std::size_t>(helpers);
     prefetch_ = withSubfolders && helpers > 1 && fdBudget_ >= kMinFdsToReadAhead;
     if (prefetch_ && !gBatchCloses.load(std::memory_order_relaxed) && platform::batchRingInUse()) gBatchCloses = true;
     maxAheadFolders_ = std::min<std::size_t>(kMaxAheadFolders, static_cast<std::size_t>(fdBudget_ / 8));
@@ -733,7 +734,7 @@ std::size_t TWalkAhead::claimOffers(std::vector<TPrefetchPtr>& batch) {
     // A few at once when there are plenty, so that they are opened in one go; few enough that
     // the other helpers get their share of the first ones.
     const std::size_t want =
-        std::clamp<std::size_t>(offered_.size() / std::max<std::size_t>(1, threads_.size()), 1, kOpenBatch);
+        std::clamp<std::size_t>(offered_.size() / std::max<std::size_t>(1, helperCount_), 1, kOpenBatch);
     while (batch.size() < want) {
         TPrefetchPtr p = claimOffer();
         if (!p) break;

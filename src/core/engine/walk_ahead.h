@@ -250,6 +250,7 @@ private:
     // the walk's order on top); how many are being read or wait for the planner, with their
     // entries.
     bool prefetch_ = false;
+    std::size_t helperCount_ = 0; // the walk's threads, set before they start
     std::vector<TPrefetchPtr> offered_;
     std::atomic<std::size_t> aheadFolders_{0};
     std::atomic<std::size_t> aheadEntries_{0};

@@ -111,7 +111,7 @@ struct TWalkAhead::TPrefetch {
     // Offered: waits for a helper. Reading: a helper lists it. Read: waits for the planner.
     // Planner: the planner has it, or lists the folder itself.
     enum class TState : std::uint8_t { Offered, Reading, Read, Planner };
-    // Changed under the walk's mutex; read without it by the planner while it waits a moment.
+    // Moved on by compare-and-swap (see take), so that neither side needs the walk's lock.
     std::atomic<TState> state{TState::Offered};
     // Not held: a pending offer must not keep a descriptor the planner gave up for a deeper level.
     std::weak_ptr<TWalkFd> parent;
@@ -858,6 +858,32 @@ void TWalkAhead::readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& 
     reader->close();
 }
 
+void TWalkAhead::readAheadBatch(std::vector<TPrefetchPtr>& batch, std::unique_ptr<platform::TDirReader>& reader,
+                                std::vector<TPrefetchPtr>& offers) {
+    openAhead(batch);
+    for (const TPrefetchPtr& ahead : batch) {
+        readAhead(*ahead, reader);
+        // Once the listing is Read the planner may take its offers at any moment: they are
+        // handed to the other helpers from a copy.
+        offers.assign(ahead->offers.begin(), ahead->offers.end());
+        aheadEntries_.fetch_add(ahead->entries.size(), std::memory_order_relaxed);
+        TPrefetch::TState state = TPrefetch::TState::Reading;
+        if (!ahead->state.compare_exchange_strong(state, TPrefetch::TState::Read, std::memory_order_acq_rel)) {
+            // Too late: the planner listed the folder itself.
+            aheadEntries_.fetch_sub(ahead->entries.size(), std::memory_order_relaxed);
+            aheadFolders_.fetch_sub(1, std::memory_order_relaxed);
+        } else if (!offers.empty()) {
+            std::size_t wake = 0;
+            {
+                std::lock_guard lock(mutex_);
+                wake = offerLocked(offers, 0);
+            }
+            wakeHelpers(wake);
+        }
+        offers.clear();
+    }
+}
+
 void TWalkAhead::helperLoop() {
     std::unique_ptr<platform::TDirReader> reader = std::make_unique<platform::TDirReader>();
     std::vector<TPrefetchPtr> offers;
@@ -892,29 +918,21 @@ void TWalkAhead::helperLoop() {
             closing.clear();
             continue;
         }
-        if (!batch.empty()) openAhead(batch);
-        for (const TPrefetchPtr& ahead : batch) {
-            readAhead(*ahead, reader);
-            // Once the listing is Read the planner may take its offers at any moment: they are
-            // handed to the other helpers from a copy.
-            offers.assign(ahead->offers.begin(), ahead->offers.end());
-            aheadEntries_.fetch_add(ahead->entries.size(), std::memory_order_relaxed);
-            TPrefetch::TState state = TPrefetch::TState::Reading;
-            if (!ahead->state.compare_exchange_strong(state, TPrefetch::TState::Read, std::memory_order_acq_rel)) {
-                // Too late: the planner listed the folder itself.
-                aheadEntries_.fetch_sub(ahead->entries.size(), std::memory_order_relaxed);
-                aheadFolders_.fetch_sub(1, std::memory_order_relaxed);
-            } else if (!offers.empty()) {
-                std::size_t wake = 0;
-                {
-                    std::lock_guard lock(mutex_);
-                    wake = offerLocked(offers, 0);
+        if (!batch.empty()) {
+            try {
+                readAheadBatch(batch, reader, offers);
+            } catch (...) {
+                // Out of memory: what is not read yet goes back to the planner, which lists it.
+                for (const TPrefetchPtr& ahead : batch) {
+                    TPrefetch::TState state = TPrefetch::TState::Reading;
+                    if (ahead->state.compare_exchange_strong(state, TPrefetch::TState::Planner))
+                        aheadFolders_.fetch_sub(1, std::memory_order_relaxed);
                 }
-                wakeHelpers(wake);
+                offers.clear();
+                reader = std::make_unique<platform::TDirReader>();
             }
-            offers.clear();
+            continue;
         }
-        if (!batch.empty()) continue;
         readChunk(*chunk);
         {
             // The descriptors go before the planner hears of it: it may be waiting for them.

@@ -178,6 +178,9 @@ private:
     // Helper: opens the folders of the batch's offers, all at once.
     void openAhead(std::vector<TPrefetchPtr>& batch);
     void readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& reader);
+    // Helper: opens and lists the batch's folders, each handed to the planner once read.
+    void readAheadBatch(std::vector<TPrefetchPtr>& batch, std::unique_ptr<platform::TDirReader>& reader,
+                        std::vector<TPrefetchPtr>& offers);
     void enterNextChild();
     void leaveLevel();
     // Opens the subfolder name of the top level; -1 when it cannot be opened (an empty folder),

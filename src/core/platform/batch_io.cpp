@@ -196,7 +196,15 @@ void openFoldersAt(std::span<TOpenRequest> requests) {
             sqe.addr = reinterpret_cast<std::uintptr_t>(requests[i].name);
             sqe.open_flags = kFolderFlags;
         },
-        [&](std::size_t i, int res) { requests[i].result = res; }, [&](std::size_t i) { openOne(requests[i]); });
+        [&](std::size_t i, int res) {
+            // A failure inside a submission (a signal, a kernel thread that could not be had)
+            // must not pass for a folder that cannot be opened: it is asked again, the plain way.
+            if (res >= 0)
+                requests[i].result = res;
+            else
+                openOne(requests[i]);
+        },
+        [&](std::size_t i) { openOne(requests[i]); });
 }
 
 void closeAll(std::span<const int> fds) {
@@ -206,7 +214,10 @@ void closeAll(std::span<const int> fds) {
             sqe.opcode = fds[i] >= 0 ? IORING_OP_CLOSE : IORING_OP_NOP;
             sqe.fd = fds[i];
         },
-        [](std::size_t, int) {},
+        [&](std::size_t i, int res) {
+            // Only an operation the kernel did not take leaves the descriptor open.
+            if (res == -EINVAL || res == -EOPNOTSUPP) ::close(fds[i]);
+        },
         [&](std::size_t i) {
             if (fds[i] >= 0) ::close(fds[i]);
         });

@@ -213,12 +213,19 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
         top.listed = true; // nothing to list, nothing to enter
     }
     levels_.push_back(std::move(top));
+    // Closes wait for a batch only while descriptors are plenty: a walk that is short of them
+    // closes at once, and what waits goes now.
+    if (fdBudget_ < kMinFdsToReadAhead) {
+        gBatchCloses = false;
+        flushWalkCloses();
+    } else if (!gBatchCloses.load(std::memory_order_relaxed) && platform::batchRingInUse()) {
+        gBatchCloses = true;
+    }
     const int helpers = walkHelpers();
     threaded_ = helpers > 0;
     if (!threaded_) return;
     helperCount_ = static_cast<std::size_t>(helpers);
     prefetch_ = withSubfolders && helpers > 1 && fdBudget_ >= kMinFdsToReadAhead;
-    if (prefetch_ && !gBatchCloses.load(std::memory_order_relaxed) && platform::batchRingInUse()) gBatchCloses = true;
     maxAheadFolders_ = std::min<std::size_t>(kMaxAheadFolders, static_cast<std::size_t>(fdBudget_ / 8));
     threads_.emplace_back([this] { plannerLoop(); });
     for (int i = 1; i < helpers; ++i)

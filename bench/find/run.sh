@@ -130,11 +130,15 @@ for t in "$usr" "$big"; do
     for mode in mt st; do
         extra=()
         [ $mode = st ] && extra=(--single-thread)
-        now=$("$cli" find -n '*' "${flags[@]}" "${extra[@]}" "$t" | records 0 | sha1sum)
-        was=$("$base" find -n '*' "${flags[@]}" "${extra[@]}" "$t" | records 0 | sha1sum)
-        if [ "$now" != "$was" ]; then
+        "$cli" find -n '*' "${flags[@]}" "${extra[@]}" "$t" | records 0 >"$work/now"
+        now_rc=${PIPESTATUS[0]}
+        "$base" find -n '*' "${flags[@]}" "${extra[@]}" "$t" | records 0 >"$work/was"
+        was_rc=${PIPESTATUS[0]}
+        if ! cmp -s "$work/now" "$work/was"; then
             same=0
-            echo "records or their order differ from the baseline: $mode on $t" >&2
+            echo "records or their order differ from the baseline: $mode on $t" \
+                "(exit $now_rc, baseline $was_rc; $(wc -l <"$work/now") and $(wc -l <"$work/was") rows)" >&2
+            diff "$work/was" "$work/now" | head -6 >&2
         fi
     done
 done

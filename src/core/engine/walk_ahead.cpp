@@ -111,7 +111,7 @@ struct TWalkAhead::TPrefetch {
     // Offered: waits for a helper. Reading: a helper lists it. Read: waits for the planner.
     // Planner: the planner has it, or lists the folder itself.
     enum class TState : std::uint8_t { Offered, Reading, Read, Planner };
-    // Changed under the walk's mutex; read without it by the planner while it waits a moment.
+    // Moved on by compare-and-swap (see take), so that neither side needs the walk's lock.
     std::atomic<TState> state{TState::Offered};
     // Not held: a pending offer must not keep a descriptor the planner gave up for a deeper level.
     std::weak_ptr<TWalkFd> parent;
@@ -213,11 +213,19 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
         top.listed = true; // nothing to list, nothing to enter
     }
     levels_.push_back(std::move(top));
+    // Closes wait for a batch only while descriptors are plenty: a walk that is short of them
+    // closes at once, and what waits goes now.
+    if (fdBudget_ < kMinFdsToReadAhead) {
+        gBatchCloses = false;
+        flushWalkCloses();
+    } else if (!gBatchCloses.load(std::memory_order_relaxed) && platform::batchRingInUse()) {
+        gBatchCloses = true;
+    }
     const int helpers = walkHelpers();
     threaded_ = helpers > 0;
     if (!threaded_) return;
+    helperCount_ = static_cast<std::size_t>(helpers);
     prefetch_ = withSubfolders && helpers > 1 && fdBudget_ >= kMinFdsToReadAhead;
-    if (prefetch_ && !gBatchCloses.load(std::memory_order_relaxed) && platform::batchRingInUse()) gBatchCloses = true;
     maxAheadFolders_ = std::min<std::size_t>(kMaxAheadFolders, static_cast<std::size_t>(fdBudget_ / 8));
     threads_.emplace_back([this] { plannerLoop(); });
     for (int i = 1; i < helpers; ++i)
@@ -733,7 +741,7 @@ std::size_t TWalkAhead::claimOffers(std::vector<TPrefetchPtr>& batch) {
     // A few at once when there are plenty, so that they are opened in one go; few enough that
     // the other helpers get their share of the first ones.
     const std::size_t want =
-        std::clamp<std::size_t>(offered_.size() / std::max<std::size_t>(1, threads_.size()), 1, kOpenBatch);
+        std::clamp<std::size_t>(offered_.size() / std::max<std::size_t>(1, helperCount_), 1, kOpenBatch);
     while (batch.size() < want) {
         TPrefetchPtr p = claimOffer();
         if (!p) break;
@@ -857,6 +865,32 @@ void TWalkAhead::readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& 
     reader->close();
 }
 
+void TWalkAhead::readAheadBatch(std::vector<TPrefetchPtr>& batch, std::unique_ptr<platform::TDirReader>& reader,
+                                std::vector<TPrefetchPtr>& offers) {
+    openAhead(batch);
+    for (const TPrefetchPtr& ahead : batch) {
+        readAhead(*ahead, reader);
+        // Once the listing is Read the planner may take its offers at any moment: they are
+        // handed to the other helpers from a copy.
+        offers.assign(ahead->offers.begin(), ahead->offers.end());
+        aheadEntries_.fetch_add(ahead->entries.size(), std::memory_order_relaxed);
+        TPrefetch::TState state = TPrefetch::TState::Reading;
+        if (!ahead->state.compare_exchange_strong(state, TPrefetch::TState::Read, std::memory_order_acq_rel)) {
+            // Too late: the planner listed the folder itself.
+            aheadEntries_.fetch_sub(ahead->entries.size(), std::memory_order_relaxed);
+            aheadFolders_.fetch_sub(1, std::memory_order_relaxed);
+        } else if (!offers.empty()) {
+            std::size_t wake = 0;
+            {
+                std::lock_guard lock(mutex_);
+                wake = offerLocked(offers, 0);
+            }
+            wakeHelpers(wake);
+        }
+        offers.clear();
+    }
+}
+
 void TWalkAhead::helperLoop() {
     std::unique_ptr<platform::TDirReader> reader = std::make_unique<platform::TDirReader>();
     std::vector<TPrefetchPtr> offers;
@@ -891,29 +925,21 @@ void TWalkAhead::helperLoop() {
             closing.clear();
             continue;
         }
-        if (!batch.empty()) openAhead(batch);
-        for (const TPrefetchPtr& ahead : batch) {
-            readAhead(*ahead, reader);
-            // Once the listing is Read the planner may take its offers at any moment: they are
-            // handed to the other helpers from a copy.
-            offers.assign(ahead->offers.begin(), ahead->offers.end());
-            aheadEntries_.fetch_add(ahead->entries.size(), std::memory_order_relaxed);
-            TPrefetch::TState state = TPrefetch::TState::Reading;
-            if (!ahead->state.compare_exchange_strong(state, TPrefetch::TState::Read, std::memory_order_acq_rel)) {
-                // Too late: the planner listed the folder itself.
-                aheadEntries_.fetch_sub(ahead->entries.size(), std::memory_order_relaxed);
-                aheadFolders_.fetch_sub(1, std::memory_order_relaxed);
-            } else if (!offers.empty()) {
-                std::size_t wake = 0;
-                {
-                    std::lock_guard lock(mutex_);
-                    wake = offerLocked(offers, 0);
+        if (!batch.empty()) {
+            try {
+                readAheadBatch(batch, reader, offers);
+            } catch (...) {
+                // Out of memory: what is not read yet goes back to the planner, which lists it.
+                for (const TPrefetchPtr& ahead : batch) {
+                    TPrefetch::TState state = TPrefetch::TState::Reading;
+                    if (ahead->state.compare_exchange_strong(state, TPrefetch::TState::Planner))
+                        aheadFolders_.fetch_sub(1, std::memory_order_relaxed);
                 }
-                wakeHelpers(wake);
+                offers.clear();
+                reader = std::make_unique<platform::TDirReader>();
             }
-            offers.clear();
+            continue;
         }
-        if (!batch.empty()) continue;
         readChunk(*chunk);
         {
             // The descriptors go before the planner hears of it: it may be waiting for them.

@@ -178,6 +178,9 @@ private:
     // Helper: opens the folders of the batch's offers, all at once.
     void openAhead(std::vector<TPrefetchPtr>& batch);
     void readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& reader);
+    // Helper: opens and lists the batch's folders, each handed to the planner once read.
+    void readAheadBatch(std::vector<TPrefetchPtr>& batch, std::unique_ptr<platform::TDirReader>& reader,
+                        std::vector<TPrefetchPtr>& offers);
     void enterNextChild();
     void leaveLevel();
     // Opens the subfolder name of the top level; -1 when it cannot be opened (an empty folder),
@@ -250,6 +253,7 @@ private:
     // the walk's order on top); how many are being read or wait for the planner, with their
     // entries.
     bool prefetch_ = false;
+    std::size_t helperCount_ = 0; // the walk's threads, set before they start
     std::vector<TPrefetchPtr> offered_;
     std::atomic<std::size_t> aheadFolders_{0};
     std::atomic<std::size_t> aheadEntries_{0};

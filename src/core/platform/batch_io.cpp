@@ -128,8 +128,13 @@ std::atomic<bool> gUnavailable{false}; // a ring could not be set up: never try 
 std::mutex gPoolMutex;
 std::vector<std::unique_ptr<TRing>> gPool;
 
+constexpr std::size_t kMaxRings = 32;
+std::size_t gRings = 0; // made, under gPoolMutex
+
 // A ring for the calling thread until it is given back; nullptr when there is none to be had.
-std::unique_ptr<TRing> takeRing() {
+// Only with make is a new one made (it takes a descriptor for good): closing, which gives
+// descriptors back when they run short, never makes one.
+std::unique_ptr<TRing> takeRing(bool make) {
     if (!gAllowed.load(std::memory_order_relaxed) || gUnavailable.load(std::memory_order_relaxed)) return nullptr;
     {
         std::lock_guard lock(gPoolMutex);
@@ -138,10 +143,14 @@ std::unique_ptr<TRing> takeRing() {
             gPool.pop_back();
             return ring;
         }
+        if (!make || gRings >= kMaxRings) return nullptr;
+        ++gRings;
     }
     auto ring = std::make_unique<TRing>();
     if (ring->setUp()) return ring;
     gUnavailable = true;
+    std::lock_guard lock(gPoolMutex);
+    --gRings;
     return nullptr;
 }
 
@@ -166,10 +175,10 @@ namespace {
 // Items 0..count-1 through a ring, 64 to a submission (prepare(sqe, i), result(i, res)); what
 // no ring takes, and batches of one, by one(i).
 template <class TPrepare, class TResult, class TOne>
-void inBatches(std::size_t count, TPrepare prepare, TResult result, TOne one) {
+void inBatches(bool makeRing, std::size_t count, TPrepare prepare, TResult result, TOne one) {
     std::size_t from = 0;
     if (count > 1) {
-        if (std::unique_ptr<TRing> ring = takeRing()) {
+        if (std::unique_ptr<TRing> ring = takeRing(makeRing)) {
             while (from < count) {
                 const unsigned n = static_cast<unsigned>(std::min<std::size_t>(kRingEntries, count - from));
                 if (!ring->run(
@@ -189,24 +198,35 @@ void inBatches(std::size_t count, TPrepare prepare, TResult result, TOne one) {
 
 void openFoldersAt(std::span<TOpenRequest> requests) {
     inBatches(
-        requests.size(),
+        true, requests.size(),
         [&](io_uring_sqe& sqe, std::size_t i) {
             sqe.opcode = IORING_OP_OPENAT;
             sqe.fd = requests[i].dirFd;
             sqe.addr = reinterpret_cast<std::uintptr_t>(requests[i].name);
             sqe.open_flags = kFolderFlags;
         },
-        [&](std::size_t i, int res) { requests[i].result = res; }, [&](std::size_t i) { openOne(requests[i]); });
+        [&](std::size_t i, int res) {
+            // A failure inside a submission (a signal, a kernel thread that could not be had)
+            // must not pass for a folder that cannot be opened: it is asked again, the plain way.
+            if (res >= 0)
+                requests[i].result = res;
+            else
+                openOne(requests[i]);
+        },
+        [&](std::size_t i) { openOne(requests[i]); });
 }
 
 void closeAll(std::span<const int> fds) {
     inBatches(
-        fds.size(),
+        false, fds.size(),
         [&](io_uring_sqe& sqe, std::size_t i) {
             sqe.opcode = fds[i] >= 0 ? IORING_OP_CLOSE : IORING_OP_NOP;
             sqe.fd = fds[i];
         },
-        [](std::size_t, int) {},
+        [&](std::size_t i, int res) {
+            // Only an operation the kernel did not take leaves the descriptor open.
+            if (res == -EINVAL || res == -EOPNOTSUPP) ::close(fds[i]);
+        },
         [&](std::size_t i) {
             if (fds[i] >= 0) ::close(fds[i]);
         });
@@ -214,7 +234,7 @@ void closeAll(std::span<const int> fds) {
 
 bool batchRingInUse() {
     if (!gAllowed.load(std::memory_order_relaxed)) return false;
-    std::unique_ptr<TRing> ring = takeRing();
+    std::unique_ptr<TRing> ring = takeRing(true);
     const bool ok = ring != nullptr;
     giveRing(std::move(ring));
     return ok;

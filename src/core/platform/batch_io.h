@@ -20,10 +20,11 @@ struct TOpenRequest {
 // O_NOFOLLOW, O_CLOEXEC, as openat would.
 void openFoldersAt(std::span<TOpenRequest> requests);
 
-// Closes every descriptor (negative ones are skipped).
+// Closes every descriptor (negative ones are skipped). It never takes a descriptor of its own.
 void closeAll(std::span<const int> fds);
 
-// True when batches go through io_uring (it may be missing, or refused to this process).
+// True when batches go through io_uring (it may be missing, or refused to this process). Makes
+// the first ring (one descriptor) when there is none yet.
 bool batchRingInUse();
 // For tests: false makes every batch take one system call per item.
 void setBatchRingAllowed(bool allowed);

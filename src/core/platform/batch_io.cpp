@@ -105,7 +105,7 @@ private:
         const auto has = [&](unsigned op) {
             return op <= probe->last_op && op < probe->ops_len && (probe->ops[op].flags & IO_URING_OP_SUPPORTED) != 0;
         };
-        return has(IORING_OP_OPENAT) && has(IORING_OP_CLOSE) && has(IORING_OP_NOP);
+        return has(IORING_OP_CLOSE) && has(IORING_OP_NOP);
     }
 
     int fd_ = -1;
@@ -197,23 +197,12 @@ void inBatches(bool makeRing, std::size_t count, TPrepare prepare, TResult resul
 } // namespace
 
 void openFoldersAt(std::span<TOpenRequest> requests) {
-    inBatches(
-        true, requests.size(),
-        [&](io_uring_sqe& sqe, std::size_t i) {
-            sqe.opcode = IORING_OP_OPENAT;
-            sqe.fd = requests[i].dirFd;
-            sqe.addr = reinterpret_cast<std::uintptr_t>(requests[i].name);
-            sqe.open_flags = kFolderFlags;
-        },
-        [&](std::size_t i, int res) {
-            // A failure inside a submission (a signal, a kernel thread that could not be had)
-            // must not pass for a folder that cannot be opened: it is asked again, the plain way.
-            if (res >= 0)
-                requests[i].result = res;
-            else
-                openOne(requests[i]);
-        },
-        [&](std::size_t i) { openOne(requests[i]); });
+    // One call each. Folders opened through io_uring answered their first getdents64 with a
+    // single entry while the cache was cold (kernel 6.18, several walk threads at once), which a
+    // walk that takes a short answer for the end of a folder (ext4 and the like) cannot tell from
+    // a folder of one entry.
+    for (TOpenRequest& r : requests)
+        openOne(r);
 }
 
 void closeAll(std::span<const int> fds) {

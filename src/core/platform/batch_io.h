@@ -1,9 +1,8 @@
 #pragma once
-// Folders opened and descriptors closed in batches: one io_uring submission for a whole batch
-// where the kernel offers io_uring (opening a folder whose path is cached and closing are done
-// at once, inside the submission), otherwise one system call each. The results are the same
-// either way; a batch only saves the kernel entries, which a walk of many small folders spends
-// more on than on the work itself.
+// Folders opened and descriptors closed in batches. Closing takes one io_uring submission for a
+// whole batch where the kernel offers io_uring, otherwise one system call each; the results are
+// the same either way, a batch only saves the kernel entries, which a walk of many small folders
+// spends more on than on the work itself. Opening takes one call each (see openFoldersAt).
 
 #include <cstddef>
 #include <span>
@@ -17,7 +16,7 @@ struct TOpenRequest {
 };
 
 // Opens each request's name below its dirFd as a folder to list: read-only, O_DIRECTORY,
-// O_NOFOLLOW, O_CLOEXEC, as openat would.
+// O_NOFOLLOW, O_CLOEXEC, as openat does, one call each.
 void openFoldersAt(std::span<TOpenRequest> requests);
 
 // Closes every descriptor (negative ones are skipped). It never takes a descriptor of its own.

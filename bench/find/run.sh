@@ -110,15 +110,6 @@ if { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
         echo 3 >/proc/sys/vm/drop_caches
         cold_ms[$n]=$(ms "$n")
     done
-    # The same records when nothing is cached: a run that loses folders then shows here.
-    sync
-    echo 3 >/proc/sys/vm/drop_caches
-    "$cli" find -n '*' "${flags[@]}" "$big" | records 0 | sha1sum >"$work/cold-sum"
-    "$cli" find -n '*' "${flags[@]}" "$big" | records 0 | sha1sum >"$work/warm-sum"
-    if ! cmp -s "$work/cold-sum" "$work/warm-sum"; then
-        cold_same=0
-        echo "records differ between a cold-cache and a warm run on the synthetic tree" >&2
-    fi
     cold="cold cache /usr: ferrant ${cold_ms[mt]} ms, fd ${cold_ms[fd]} ms, find ${cold_ms[find]} ms;"
     cold+=" ferrant / fd $(ratio "${cold_ms[mt]}" "${cold_ms[fd]}"), ferrant / find $(ratio "${cold_ms[mt]}" "${cold_ms[find]}")"
 else
@@ -134,7 +125,7 @@ records() {
         if (undo) { gsub(/\\\\/, "\\", $6); gsub(/\\\\/, "\\", $7) }
         print $1, $2, $3, $5, $6, $7 }'
 }
-same=${cold_same:-1}
+same=1
 for t in "$usr" "$big"; do
     for mode in mt st; do
         extra=()
@@ -151,6 +142,17 @@ for t in "$usr" "$big"; do
         fi
     done
 done
+# The same records when nothing is cached: a run that loses folders then shows here.
+if { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+    cold_sum=$("$cli" find -n '*' "${flags[@]}" "$big" | records 0 | sha1sum)
+    warm_sum=$("$cli" find -n '*' "${flags[@]}" "$big" | records 0 | sha1sum)
+    if [ "$cold_sum" != "$warm_sum" ]; then
+        same=0
+        echo "records differ between a cold-cache and a warm run on the synthetic tree" >&2
+    fi
+fi
 "$cli" find -n '*' "${flags[@]}" "$usr" | records 1 | awk -F'\t' '{print $5 $6}' | sort >"$work/ferrant-files"
 find "$usr" -type f | sort >"$work/find-files"
 if ! cmp -s "$work/ferrant-files" "$work/find-files"; then

@@ -778,10 +778,11 @@ TWalkAhead::TPrefetchPtr TWalkAhead::take(const TPrefetchPtr& ahead) {
     if (ahead->state.compare_exchange_strong(state, TState::Planner, std::memory_order_acq_rel)) return nullptr;
     if (state == TState::Planner) return nullptr;
     if (state == TState::Reading) {
-        // A listing takes some microseconds: worth a short wait. A helper that takes longer was
-        // put aside by the system; the planner does not wait for it but lists the folder itself,
-        // and the helper's listing is dropped.
-        spinFor(std::chrono::microseconds(50),
+        // A listing takes some microseconds, a few milliseconds where the disk is read: worth a
+        // wait without sleeping (a sleep and a wake-up cost more than most listings). A helper
+        // that takes longer was put aside by the system; the planner does not wait for it but
+        // lists the folder itself, and the helper's listing is dropped.
+        spinFor(std::chrono::microseconds(2000),
                 [&] { return ahead->state.load(std::memory_order_acquire) != TState::Reading; });
         state = TState::Reading;
         if (ahead->state.compare_exchange_strong(state, TState::Planner, std::memory_order_acq_rel)) return nullptr;

@@ -461,8 +461,13 @@ void TWalkAhead::enterNextChild() {
     path_.append(parent.childNames, child.offset, child.length).push_back('/');
     bool shortReadIsEnd = parent.shortReadIsEnd;
     int fd = -1;
-    const bool skip = rules_.skipSubfolder(path_, shortReadIsEnd);
-    // A listing read ahead was offered only for a subfolder that is entered.
+    // An offer was made only for a subfolder that is entered, and it carries the answer of the
+    // same question about its file system; without one, the planner asks.
+    bool skip = false;
+    if (ahead)
+        shortReadIsEnd = ahead->shortReadIsEnd;
+    else
+        skip = rules_.skipSubfolder(path_, shortReadIsEnd);
     TPrefetchPtr listing = skip ? nullptr : take(ahead);
     if (listing && !listing->fd && listing->noFds) listing.reset();
     if (!skip && !listing) fd = openChild(std::string_view(path_).substr(parentLength, child.length));

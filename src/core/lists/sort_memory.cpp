@@ -18,14 +18,13 @@ namespace ferrant {
 namespace {
 
 constexpr std::int64_t kRecordsPerThread = 1024;
+// Reading a record from a file is a system call, far longer than preparing a key.
+constexpr std::int64_t kReadsPerThread = 128;
 
 // The blocks that prepareFile reads per thread and that gather fills and writes: small against
 // the budget, large enough that a system call moves much.
 std::size_t readChunk(std::uint32_t len, std::int64_t budget) {
     return std::clamp<std::size_t>(static_cast<std::size_t>(budget / 64), len, 1u << 20) / len * len;
-}
-std::size_t gatherBlock(std::uint32_t len, std::int64_t budget) {
-    return std::clamp<std::size_t>(static_cast<std::size_t>(budget / 16), len, 16u << 20) / len * len;
 }
 
 // Threads that stay for the life of the process: a sort of many small batches asks for parallel
@@ -142,10 +141,13 @@ void parallelFor(unsigned parts, Fn fn) {
 
 } // namespace
 
-unsigned sortThreads(std::int64_t n) {
+// The threads for n items of which perThread make a part worth a thread.
+static unsigned threadsFor(std::int64_t n, std::int64_t perThread) {
     const unsigned hw = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    return static_cast<unsigned>(std::clamp<std::int64_t>(n / kRecordsPerThread, 1, hw));
+    return static_cast<unsigned>(std::clamp<std::int64_t>(n / perThread, 1, hw));
 }
+
+unsigned sortThreads(std::int64_t n) { return threadsFor(n, kRecordsPerThread); }
 
 void runInParallel(unsigned parts, const std::function<void(unsigned)>& fn) { parallelFor(parts, fn); }
 
@@ -166,7 +168,7 @@ bool TKeyedRecords::less(const TEntry& a, const TEntry& b) const {
 
 template <class Records>
 std::int64_t TKeyedRecords::prepareParts(std::int64_t count, std::size_t arenaAllowance, std::int64_t chunk,
-                                         Records records) {
+                                         Records records, std::int64_t base) {
     if (static_cast<std::size_t>(count) > room_) {
         entries_.reset();
         other_.reset();
@@ -197,7 +199,7 @@ std::int64_t TKeyedRecords::prepareParts(std::int64_t count, std::size_t arenaAl
                 return;
             }
             for (std::int64_t i = first; i < first + n; ++i, rec += len_) {
-                entries_[i] = {order_.prepare(rec, arena, detached_), static_cast<std::uint32_t>(i)};
+                entries_[i] = {order_.prepare(rec, arena, detached_), static_cast<std::uint32_t>(base + i)};
                 if (const std::size_t grown = arena.used() - counted; grown >= accountStep) {
                     counted = arena.used();
                     if (arenaBytes.fetch_add(grown) + grown > arenaAllowance)
@@ -227,7 +229,11 @@ std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t co
     records_ = records;
     detached_ = false;
     return prepareParts(count, arenaAllowance, std::max<std::int64_t>(count, 1),
-                        [&](unsigned, std::int64_t first, std::int64_t) { return records + first * len_; });
+                        [&](unsigned, std::int64_t first, std::int64_t) { return records + first * len_; }, 0);
+}
+
+std::size_t TKeyedRecords::gatherBlock(std::uint32_t len, std::int64_t budget) {
+    return std::clamp<std::size_t>(static_cast<std::size_t>(budget / 16), len, 16u << 20) / len * len;
 }
 
 std::size_t TKeyedRecords::gatherBuffers(std::uint32_t recordLength, std::int64_t budget) {
@@ -235,8 +241,8 @@ std::size_t TKeyedRecords::gatherBuffers(std::uint32_t recordLength, std::int64_
     return 2 * block + sortThreads(std::numeric_limits<std::int32_t>::max()) * readChunk(recordLength, budget);
 }
 
-std::int64_t TKeyedRecords::prepareFile(const platform::TRawFile& file, std::int64_t count, std::int64_t budget,
-                                        std::size_t arenaAllowance) {
+std::int64_t TKeyedRecords::prepareFile(const platform::TRawFile& file, std::int64_t first, std::int64_t count,
+                                        std::int64_t budget, std::size_t arenaAllowance) {
     records_ = nullptr;
     detached_ = true;
     const std::size_t chunkBytes = readChunk(len_, budget);
@@ -245,12 +251,20 @@ std::int64_t TKeyedRecords::prepareFile(const platform::TRawFile& file, std::int
     for (auto& buffer : buffers)
         buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkBytes);
     return prepareParts(count, arenaAllowance, static_cast<std::int64_t>(chunkBytes / len_),
-                        [&](unsigned p, std::int64_t first, std::int64_t n) -> const std::uint8_t* {
+                        [&](unsigned p, std::int64_t at, std::int64_t n) -> const std::uint8_t* {
                             const std::size_t bytes = static_cast<std::size_t>(n) * len_;
-                            const bool ok = file.readAt(buffers[p].get(), bytes, first * len_) ==
+                            const bool ok = file.readAt(buffers[p].get(), bytes, (first + at) * len_) ==
                                             static_cast<std::int64_t>(bytes);
                             return ok ? buffers[p].get() : nullptr;
-                        });
+                        },
+                        first);
+}
+
+std::size_t TKeyedRecords::imageBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& arena : arenas_)
+        bytes += arena->used();
+    return bytes;
 }
 
 void TKeyedRecords::sort() {
@@ -356,24 +370,28 @@ bool TKeyedRecords::write(const platform::TRawFile& file, std::size_t blockBytes
 std::int32_t TKeyedRecords::gather(const platform::TRawFile& input, const platform::TRawFile& file,
                                    std::int64_t budget) const {
     return writeBlocks(file, gatherBlock(len_, budget), [&](std::uint8_t* out, std::size_t first, std::size_t count) {
-        const unsigned parts = sortThreads(static_cast<std::int64_t>(count));
-        std::atomic<bool> ok{true};
-        parallelFor(parts, [&](unsigned p) {
-            const std::size_t from = count * p / parts, to = count * (p + 1) / parts;
-            // Records that lay one after the other in the input are read at once.
-            for (std::size_t i = from; i < to && ok.load(std::memory_order_relaxed);) {
-                const std::uint32_t start = entries_[first + i].index;
-                std::size_t j = i + 1;
-                while (j < to && entries_[first + j].index == start + (j - i))
-                    ++j;
-                const std::size_t bytes = (j - i) * len_;
-                if (input.readAt(out + i * len_, bytes, std::int64_t{start} * len_) != static_cast<std::int64_t>(bytes))
-                    ok = false;
-                i = j;
-            }
-        });
-        return ok.load();
+        return readRecordsAt(input, len_, count, out, [&](std::size_t i) { return entries_[first + i].index; });
     });
+}
+
+bool readRecordsAt(const platform::TRawFile& input, std::uint32_t len, std::size_t count, std::uint8_t* out,
+                   const std::function<std::uint32_t(std::size_t)>& index) {
+    const unsigned parts = threadsFor(static_cast<std::int64_t>(count), kReadsPerThread);
+    std::atomic<bool> ok{true};
+    parallelFor(parts, [&](unsigned p) {
+        const std::size_t from = count * p / parts, to = count * (p + 1) / parts;
+        for (std::size_t i = from; i < to && ok.load(std::memory_order_relaxed);) {
+            const std::uint32_t start = index(i);
+            std::size_t j = i + 1;
+            while (j < to && index(j) == start + (j - i))
+                ++j;
+            const std::size_t bytes = (j - i) * len;
+            if (input.readAt(out + i * len, bytes, std::int64_t{start} * len) != static_cast<std::int64_t>(bytes))
+                ok = false;
+            i = j;
+        }
+    });
+    return ok.load();
 }
 
 } // namespace ferrant

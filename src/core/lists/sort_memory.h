@@ -22,17 +22,20 @@ public:
 
     // Memory beyond the key images that prepareFile and gather use at a budget.
     static std::size_t gatherBuffers(std::uint32_t recordLength, std::int64_t budget);
+    // The bytes of each of the two blocks that gather fills and writes at a budget (whole records).
+    static std::size_t gatherBlock(std::uint32_t recordLength, std::int64_t budget);
 
     // Prepares the keys of records[0 .. count) (records lie back to back). Folded texts may take
     // up to arenaAllowance bytes; when they would need more, preparing stops. Returns the number of
     // records from the start that are prepared; only they are sorted and written.
     std::int64_t prepare(const std::uint8_t* records, std::int64_t count, std::size_t arenaAllowance);
 
-    // Prepares the keys of the count records of file, read in chunks by each thread: no record is
-    // kept, the images alone order them (see TRecordOrder::prepare). Returns the number prepared
-    // as prepare does, or -1 when the file cannot be read.
-    std::int64_t prepareFile(const platform::TRawFile& file, std::int64_t count, std::int64_t budget,
-                             std::size_t arenaAllowance);
+    // Prepares the keys of the count records of file from record first on, read in chunks by each
+    // thread: no record is kept, the images alone order them (see TRecordOrder::prepare). Returns
+    // the number prepared as prepare does, or -1 when the file cannot be read. The indices of the
+    // entries count from first.
+    std::int64_t prepareFile(const platform::TRawFile& file, std::int64_t first, std::int64_t count,
+                             std::int64_t budget, std::size_t arenaAllowance);
 
     // Sorts the prepared records; equal keys keep their order.
     void sort();
@@ -47,6 +50,13 @@ public:
     std::int32_t gather(const platform::TRawFile& input, const platform::TRawFile& file, std::int64_t budget) const;
 
     std::int64_t prepared() const { return static_cast<std::int64_t>(count_); }
+    // Bytes of key images stored beside the entries (the images longer than 8 bytes).
+    std::size_t imageBytes() const;
+
+    // After sort: the i-th record in sorted order, its key and its index (from prepare's records,
+    // or from prepareFile's first record on: i.e. its position in the file).
+    const TKeyImage& sortedKey(std::size_t i) const { return entries_[i].key; }
+    std::uint32_t sortedIndex(std::size_t i) const { return entries_[i].index; }
 
 private:
     struct TEntry {
@@ -55,9 +65,11 @@ private:
     };
     bool less(const TEntry& a, const TEntry& b) const;
     // Prepares count records with records(part, first, n) giving the records first .. first+n-1
-    // (nullptr when they cannot be had), at most chunk records at a time.
+    // (nullptr when they cannot be had), at most chunk records at a time; their indices count from
+    // base.
     template <class Records>
-    std::int64_t prepareParts(std::int64_t count, std::size_t arenaAllowance, std::int64_t chunk, Records records);
+    std::int64_t prepareParts(std::int64_t count, std::size_t arenaAllowance, std::int64_t chunk, Records records,
+                              std::int64_t base);
     // Writes the sorted records to file in blocks of about blockBytes, fill(out, first, n) putting
     // the sorted records first .. first+n-1 at out (false when it cannot). kSortOk, kSortOpenInput
     // when a fill failed, kSortWrite on a short write.
@@ -75,6 +87,12 @@ private:
     bool detached_ = false; // keys from prepareFile: the images carry the raw texts
     std::vector<std::unique_ptr<TKeyArena>> arenas_;
 };
+
+// Reads the count records of input at the positions index(0 .. count-1) into out, one after the
+// other, on the sort's threads (records that lie one after the other in the input are read at
+// once). False when one cannot be read.
+bool readRecordsAt(const platform::TRawFile& input, std::uint32_t recordLength, std::size_t count, std::uint8_t* out,
+                   const std::function<std::uint32_t(std::size_t)>& index);
 
 // The number of threads a sort uses for n records (1 for small inputs).
 unsigned sortThreads(std::int64_t n);

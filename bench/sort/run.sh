@@ -3,7 +3,10 @@
 # time with copying the same list file with cp, in the same run: at the default budget, at a
 # 16 MiB and at a 64 MiB budget (set through FERRANT_SORT_MEMORY, as a user would). Peak memory
 # is the sorting process's VmHWM. The last lines hold the figures against their targets: the
-# default budget at most 3 x cp, 16 MiB at most 5 x cp, the default no slower than 64 MiB.
+# default budget at most 3 x cp, 16 MiB at most 5 x cp, the default no slower than 64 MiB. A
+# list this size stays in the page cache here, so the smaller budgets sort it with runs of keys
+# and gather the records from it; the 16 MiB sorts with runs of whole records (as where the list
+# would not stay in the page cache) are shown beside them, without a target.
 #
 #   bench/sort/run.sh [build folder] [records] [tree]
 set -euo pipefail
@@ -38,14 +41,18 @@ reps=${REPS:-3}
 declare -A sortms copyms
 # run KIND [BUDGET MiB]: REPS sorts, each after a cp; the first result is checked (order, same
 # records). Leaves the medians in sortms/copyms["KIND BUDGET"].
+# With a third argument (record-runs), sorts with runs of whole records and leaves the medians
+# under "KIND BUDGET record-runs".
 run() {
-    local kind=$1 budget=${2:-}
+    local kind=$1 budget=${2:-} mode=${3:-}
     local times=() copies=() peak=0 line ms p bmib r
     local env=(env -u FERRANT_SORT_MEMORY)
     [[ -n $budget ]] && env=(env FERRANT_SORT_MEMORY=$((budget << 20)))
+    local extra=()
+    [[ -n $mode ]] && extra=(0 "$mode")
     for ((r = 0; r < reps; r++)); do
         copies+=("$(copy_ms)")
-        line=$("${env[@]}" "$bin" sort "$kind" "$list" "$work/sorted.dat")
+        line=$("${env[@]}" "$bin" sort "$kind" "$list" "$work/sorted.dat" "${extra[@]}")
         ms=${line#ms=}; ms=${ms%% *}
         p=${line#*peak_kib=}; p=${p%% *}
         bmib=${line##*budget_mib=}
@@ -54,17 +61,19 @@ run() {
         ((r == 0)) && "$bin" check "$kind" "$list" "$work/sorted.dat" >/dev/null
         rm -f "$work/sorted.dat"
     done
-    sortms["$kind ${budget:-default}"]=$(median "${times[@]}")
-    copyms["$kind ${budget:-default}"]=$(median "${copies[@]}")
-    awk -v k="$kind" -v ms="${sortms["$kind ${budget:-default}"]}" -v cp="${copyms["$kind ${budget:-default}"]}" \
+    local key="$kind ${budget:-default}${mode:+ $mode}"
+    sortms["$key"]=$(median "${times[@]}")
+    copyms["$key"]=$(median "${copies[@]}")
+    awk -v k="$kind" -v ms="${sortms["$key"]}" -v cp="${copyms["$key"]}" -v mode="${mode:+ ($mode)}" \
         -v peak="$peak" -v b="$bmib" -v all="${times[*]}" 'BEGIN {
-        printf "kind %s budget %4d MiB: sort %5d ms = %.2f x cp (%d ms)  peak %4d MiB  [%s]\n",
-               k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, all }'
+        printf "kind %s budget %4d MiB: sort %5d ms = %.2f x cp (%d ms)  peak %4d MiB  [%s]%s\n",
+               k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, all, mode }'
 }
 echo "median of $reps runs each, cp measured before every sort; the first result of each checked"
 for budget in "" 16 64; do
     for kind in 2 1 6; do run $kind $budget; done
 done
+for kind in 2 1 6; do run $kind 16 record-runs; done
 
 # The sum over the three kinds, against the sum of the copies measured beside them.
 total() {
@@ -80,4 +89,5 @@ s16=$(ratio "$(total sort 16)" "$(total copy 16)")
 vs64=$(ratio "$(total sort default)" "$(total sort 64)")
 echo "default budget:   $d x cp   (target at most 3: $(verdict "$d" 3))"
 echo "16 MiB budget:    $s16 x cp   (target at most 5: $(verdict "$s16" 5))"
+echo "16 MiB, runs of records: $(ratio "$(total sort "16 record-runs")" "$(total copy "16 record-runs")") x cp   (no target)"
 echo "default / 64 MiB: $vs64      (target at most 1.0: $(verdict "$vs64" 1.0))"

@@ -55,21 +55,24 @@ std::uint64_t load(const std::uint8_t* p, int bytes) {
 
 bool appendFolded(const std::uint8_t* field, std::uint32_t length, std::string& out) {
     const std::size_t start = out.size();
-    bool changed = false;
-    std::uint32_t i = 0;
-    for (; i < length && field[i] != 0; ++i) {
-        const std::uint8_t c = field[i];
-        if (c >= 0x80)
-            break;
-        const bool upper = c >= 'A' && c <= 'Z';
-        changed = changed || upper;
-        out.push_back(static_cast<char>(upper ? c + 32 : c));
+    const std::size_t n = textLength(field, length);
+    out.resize(start + n);
+    // ASCII in one pass without branches, which the compiler turns into vector code; whether a
+    // byte beyond ASCII was among them is known at the end.
+    char* to = out.data() + start;
+    unsigned seen = 0, upper = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned c = field[i];
+        const unsigned isUpper = c - 'A' < 26u ? 1u : 0u;
+        seen |= c;
+        upper |= isUpper;
+        to[i] = static_cast<char>(c + (isUpper << 5));
     }
-    if (i == length || field[i] == 0)
-        return changed;
+    if (seen < 0x80)
+        return upper != 0;
     // Beyond ASCII: fold the whole text the platform's way.
     out.resize(start);
-    const std::string_view text(reinterpret_cast<const char*>(field), textLength(field, length));
+    const std::string_view text(reinterpret_cast<const char*>(field), n);
     const std::string folded = platform::foldCase(text);
     out += folded;
     return folded != text;

@@ -433,7 +433,10 @@ TEST(SortLog, WrittenOnlyWhenAskedFor) {
 }
 
 TEST(SortKeys, FoldingAgreesWithThePlatform) {
-    for (const char* name : kNames) {
+    // Besides the names: the neighbours of the capitals, and a text beyond ASCII only at its end.
+    std::vector<const char*> texts(std::begin(kNames), std::end(kNames));
+    texts.insert(texts.end(), {"@AZ[`az{", "\x7F\x01Zz", "MAKEFILE.AM", "Makefile.\xC3\x84"});
+    for (const char* name : texts) {
         std::uint8_t field[40] = {};
         std::memcpy(field, name, std::strlen(name));
         std::string folded;

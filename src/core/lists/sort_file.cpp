@@ -122,13 +122,16 @@ private:
     TKeyedRecords keyed_;
 };
 
-// Sorts the prepared records and writes them to output with write(file), which returns a
-// TSortCode.
+// Sorts the prepared records (only in parts, without merge, unless merged) and writes them to
+// output with write(file), which returns a TSortCode.
 template <class Write>
 std::int32_t sortAndWrite(TKeyedRecords& keyed, TPhases& phase, const std::string& output, std::string& error,
-                          Write write) {
+                          bool merged, Write write) {
     phase("keys");
-    keyed.sort();
+    if (merged)
+        keyed.sort();
+    else
+        keyed.sortParts();
     phase("sort");
     platform::TRawFile out;
     if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
@@ -156,7 +159,7 @@ std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, con
     const std::int64_t fixed = total * static_cast<std::int64_t>(len + TKeyedRecords::overheadPerRecord(order));
     if (keyed.prepare(map.data(), total, static_cast<std::size_t>(budget - fixed)) < total)
         return -1;
-    return sortAndWrite(keyed, phase, output, error, [&](const platform::TRawFile& out) {
+    return sortAndWrite(keyed, phase, output, error, true, [&](const platform::TRawFile& out) {
         return keyed.write(out, 16u << 20) ? kSortOk : kSortWrite;
     });
 }
@@ -177,8 +180,8 @@ std::int32_t sortGathered(const TRecordOrder& order, const platform::TRawFile& i
     }
     if (prepared < total)
         return -1;
-    return sortAndWrite(keyed, phase, output, error,
-                        [&](const platform::TRawFile& out) { return keyed.gather(in, out, budget); });
+    return sortAndWrite(keyed, phase, output, error, false,
+                        [&](const platform::TRawFile& out) { return keyed.gatherMerged(in, out, budget); });
 }
 
 // Forms runs from the input's mapping with two batches of half the budget each: while one batch's

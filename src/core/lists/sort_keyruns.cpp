@@ -6,13 +6,8 @@
 #include "core/lists/sort_tournament.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace ferrant {
@@ -307,145 +302,6 @@ std::int32_t mergeKeyPasses(std::vector<TKeyRun>& runs, std::size_t fanIn, std::
     return kSortOk;
 }
 
-// Gathers blocks of records from the input at the positions the final merge yields and writes
-// them to the output: each block is read by the pool's threads on a thread of its own while the
-// merge goes on with the next, and written by the write queue while later ones are read.
-class TGatherPipeline {
-public:
-    static constexpr int kSlots = 3;
-
-    TGatherPipeline(const platform::TRawFile& in, const platform::TRawFile& out, std::uint32_t len,
-                    std::size_t blockBytes)
-        : in_(in), len_(len), perBlock_(std::max<std::size_t>(1, blockBytes / len)), writer_(out) {
-        for (TSlot& slot : slots_)
-            slot.indices.reserve(perBlock_);
-        try {
-            thread_ = std::thread([this] { gatherLoop(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: hand() gathers each block itself.
-        }
-    }
-
-    ~TGatherPipeline() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
-        // The write queue is joined after the gathering: every submitted block is written before
-        // its buffer goes.
-    }
-
-    // Takes the next position; false once a block could not be read or written (see code()).
-    bool put(std::uint32_t index) {
-        TSlot& slot = slots_[current_];
-        slot.indices.push_back(index);
-        return slot.indices.size() < perBlock_ || hand();
-    }
-
-    // Gathers and writes what is left and waits for every write: kSortOk, kSortOpenInput when the
-    // input could not be read, kSortWrite when a write fell short.
-    std::int32_t finish() {
-        if (!slots_[current_].indices.empty() && !hand())
-            return code();
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return queued_ == gathered_; });
-        lock.unlock();
-        bool written = true;
-        for (TSlot& slot : slots_)
-            if (slot.ticket != 0)
-                written = writer_.waitFor(slot.ticket) && written;
-        if (!written)
-            writeFailed_ = true;
-        return code();
-    }
-
-    std::int32_t code() const { return readFailed_ ? kSortOpenInput : writeFailed_ ? kSortWrite : kSortOk; }
-
-private:
-    struct TSlot {
-        std::vector<std::uint32_t> indices;
-        std::unique_ptr<std::uint8_t[]> records;
-        std::int64_t offset = 0;
-        std::uint64_t ticket = 0; // its last write
-    };
-
-    // Hands the current block to the gathering and makes the next slot current, once its last
-    // block has been gathered and written.
-    bool hand() {
-        TSlot& slot = slots_[current_];
-        slot.offset = offset_;
-        offset_ += static_cast<std::int64_t>(slot.indices.size() * len_);
-        if (!thread_.joinable()) {
-            gather(slot);
-        } else {
-            std::lock_guard lock(mutex_);
-            ++queued_;
-        }
-        changed_.notify_all();
-        current_ = (current_ + 1) % kSlots;
-        TSlot& next = slots_[current_];
-        {
-            std::unique_lock lock(mutex_);
-            // The slot's block has been gathered once fewer than kSlots blocks wait.
-            changed_.wait(lock, [&] { return queued_ - gathered_ < kSlots || readFailed_; });
-        }
-        if (readFailed_ || writeFailed_)
-            return false;
-        if (next.ticket != 0 && !writer_.waitFor(next.ticket)) {
-            writeFailed_ = true;
-            return false;
-        }
-        next.indices.clear();
-        return true;
-    }
-
-    void gather(TSlot& slot) {
-        if (readFailed_)
-            return;
-        if (!slot.records)
-            slot.records = std::make_unique_for_overwrite<std::uint8_t[]>(perBlock_ * len_);
-        const std::vector<std::uint32_t>& at = slot.indices;
-        if (!readRecordsAt(in_, len_, at.size(), slot.records.get(), [&at](std::size_t i) { return at[i]; })) {
-            readFailed_ = true;
-            return;
-        }
-        slot.ticket = writer_.submit(slot.records.get(), at.size() * len_, slot.offset);
-    }
-
-    void gatherLoop() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [&] { return stop_ || queued_ > gathered_; });
-            if (queued_ == gathered_)
-                return; // stopped, and every block gathered
-            TSlot& slot = slots_[gathered_ % kSlots];
-            lock.unlock();
-            gather(slot);
-            lock.lock();
-            ++gathered_;
-            changed_.notify_all();
-        }
-    }
-
-    const platform::TRawFile& in_;
-    std::uint32_t len_;
-    std::size_t perBlock_;
-    TSlot slots_[kSlots];
-    int current_ = 0;
-    std::int64_t offset_ = 0;
-    std::atomic<bool> readFailed_{false};
-    bool writeFailed_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::uint64_t queued_ = 0, gathered_ = 0;
-    bool stop_ = false;
-    sortio::TWriteQueue writer_; // declared after the slots, so that it ends first; see the destructor
-    std::thread thread_;
-};
-
 // The final merge: the positions it yields are gathered from the input into the output.
 std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile& in, std::vector<TKeyRun>& runs,
                              const platform::TRawFile& out, std::int64_t budget, std::string& error) {
@@ -456,12 +312,10 @@ std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile
     out.reserve(total * len);
     // Large blocks: every block costs a few hand-overs between threads. The sources need little,
     // as the kernel reads their files ahead.
-    const std::size_t block = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 8), len, 16u << 20);
+    const std::size_t blocks = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 8 * 3), len, 48u << 20);
     const std::size_t perSource =
-        static_cast<std::size_t>(std::max<std::int64_t>(
-            0, budget - static_cast<std::int64_t>(TGatherPipeline::kSlots * block))) /
-        runs.size();
-    TGatherPipeline pipeline(in, out, len, block);
+        static_cast<std::size_t>(std::max<std::int64_t>(0, budget - static_cast<std::int64_t>(blocks))) / runs.size();
+    TGatherPipeline pipeline(in, out, len, blocks);
     std::int32_t rc = mergeKeyRuns(runs, 0, runs.size(), std::min(perSource, kMaxReadBuffer), error,
                                    [&](const TKeyRunReader& r) {
                                        return pipeline.put(r.index) ? kSortOk : pipeline.code();

@@ -2,6 +2,7 @@
 
 #include "core/lists/sort_engine.h"
 #include "core/lists/sort_io.h"
+#include "core/lists/sort_tournament.h"
 
 #include <algorithm>
 #include <atomic>
@@ -267,25 +268,27 @@ std::size_t TKeyedRecords::imageBytes() const {
     return bytes;
 }
 
-void TKeyedRecords::sort() {
+void TKeyedRecords::sortParts() {
     const auto cmp = [this](const TEntry& a, const TEntry& b) { return less(a, b); };
     const std::size_t n = count_;
     TEntry* entries = entries_.get();
     const unsigned parts = sortThreads(static_cast<std::int64_t>(n));
-    if (parts <= 1) {
-        std::sort(entries, entries + n, cmp);
-        return;
-    }
-    std::vector<std::size_t> bounds;
+    bounds_.clear();
     for (unsigned p = 0; p <= parts; ++p)
-        bounds.push_back(n * p / parts);
-    parallelFor(parts, [&](unsigned p) {
-        std::sort(entries + bounds[p], entries + bounds[p + 1], cmp);
-    });
+        bounds_.push_back(n * p / parts);
+    parallelFor(parts, [&](unsigned p) { std::sort(entries + bounds_[p], entries + bounds_[p + 1], cmp); });
+}
+
+void TKeyedRecords::sort() {
+    const auto cmp = [this](const TEntry& a, const TEntry& b) { return less(a, b); };
+    const std::size_t n = count_;
+    const unsigned parts = sortThreads(static_cast<std::int64_t>(n));
+    sortParts();
+    std::vector<std::size_t> bounds = bounds_;
     // Merge neighbouring sorted chunks until one is left. Every merge is cut into pieces at
     // points found by binary search, so that all threads work in every round. The order is total
     // (input position decides last), so the pieces join seamlessly.
-    if (!other_)
+    if (!other_ && bounds.size() > 2)
         other_ = std::make_unique_for_overwrite<TEntry[]>(room_);
     while (bounds.size() > 2) {
         std::vector<std::size_t> next;
@@ -367,11 +370,24 @@ bool TKeyedRecords::write(const platform::TRawFile& file, std::size_t blockBytes
            }) == kSortOk;
 }
 
-std::int32_t TKeyedRecords::gather(const platform::TRawFile& input, const platform::TRawFile& file,
-                                   std::int64_t budget) const {
-    return writeBlocks(file, gatherBlock(len_, budget), [&](std::uint8_t* out, std::size_t first, std::size_t count) {
-        return readRecordsAt(input, len_, count, out, [&](std::size_t i) { return entries_[first + i].index; });
-    });
+std::int32_t TKeyedRecords::gatherMerged(const platform::TRawFile& input, const platform::TRawFile& file,
+                                         std::int64_t budget) const {
+    const std::size_t parts = bounds_.size() - 1;
+    std::vector<std::size_t> at(bounds_.begin(), bounds_.end() - 1);
+    std::vector<bool> live(parts);
+    for (std::size_t p = 0; p < parts; ++p)
+        live[p] = at[p] < bounds_[p + 1];
+    const TEntry* entries = entries_.get();
+    TTournament tree(live, [&](std::size_t a, std::size_t b) { return less(entries[at[a]], entries[at[b]]); });
+    file.reserve(static_cast<std::int64_t>(count_ * len_));
+    TGatherPipeline pipeline(input, file, len_, 2 * gatherBlock(len_, budget));
+    while (!tree.empty()) {
+        const std::size_t p = tree.winner();
+        if (!pipeline.put(entries[at[p]].index))
+            return pipeline.code();
+        tree.replay(++at[p] == bounds_[p + 1]);
+    }
+    return pipeline.finish();
 }
 
 bool readRecordsAt(const platform::TRawFile& input, std::uint32_t len, std::size_t count, std::uint8_t* out,
@@ -392,6 +408,106 @@ bool readRecordsAt(const platform::TRawFile& input, std::uint32_t len, std::size
         }
     });
     return ok.load();
+}
+
+TGatherPipeline::TGatherPipeline(const platform::TRawFile& in, const platform::TRawFile& out, std::uint32_t len,
+                                 std::size_t blockBytes)
+    : in_(in), len_(len), perBlock_(std::max<std::size_t>(1, blockBytes / kSlots / len)), writer_(out) {
+    for (TSlot& slot : slots_)
+        slot.indices.reserve(perBlock_);
+    try {
+        thread_ = std::thread([this] { gatherLoop(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: hand() gathers each block itself.
+    }
+}
+
+TGatherPipeline::~TGatherPipeline() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+    // The write queue ends after this, writing what it holds, before the slots go.
+}
+
+std::int32_t TGatherPipeline::finish() {
+    if (!slots_[current_].indices.empty() && !hand())
+        return code();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queued_ == gathered_; });
+    lock.unlock();
+    bool written = true;
+    for (TSlot& slot : slots_)
+        if (slot.ticket != 0)
+            written = writer_.waitFor(slot.ticket) && written;
+    if (!written)
+        writeFailed_ = true;
+    return code();
+}
+
+std::int32_t TGatherPipeline::code() const {
+    return readFailed_ ? kSortOpenInput : writeFailed_ ? kSortWrite : kSortOk;
+}
+
+// Hands the current block to the gathering and makes the next slot current once the block it
+// held before has been gathered and written.
+bool TGatherPipeline::hand() {
+    TSlot& slot = slots_[current_];
+    slot.offset = offset_;
+    offset_ += static_cast<std::int64_t>(slot.indices.size() * len_);
+    if (!thread_.joinable()) {
+        gather(slot);
+    } else {
+        std::lock_guard lock(mutex_);
+        ++queued_;
+    }
+    changed_.notify_all();
+    current_ = (current_ + 1) % kSlots;
+    TSlot& next = slots_[current_];
+    {
+        std::unique_lock lock(mutex_);
+        // The next slot's block has been gathered once fewer than kSlots blocks wait.
+        changed_.wait(lock, [&] { return queued_ - gathered_ < kSlots || readFailed_; });
+    }
+    if (readFailed_ || writeFailed_)
+        return false;
+    if (next.ticket != 0 && !writer_.waitFor(next.ticket)) {
+        writeFailed_ = true;
+        return false;
+    }
+    next.indices.clear();
+    return true;
+}
+
+void TGatherPipeline::gather(TSlot& slot) {
+    if (readFailed_)
+        return;
+    if (!slot.records)
+        slot.records = std::make_unique_for_overwrite<std::uint8_t[]>(perBlock_ * len_);
+    const std::vector<std::uint32_t>& at = slot.indices;
+    if (!readRecordsAt(in_, len_, at.size(), slot.records.get(), [&at](std::size_t i) { return at[i]; })) {
+        readFailed_ = true;
+        return;
+    }
+    slot.ticket = writer_.submit(slot.records.get(), at.size() * len_, slot.offset);
+}
+
+void TGatherPipeline::gatherLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stop_ || queued_ > gathered_; });
+        if (queued_ == gathered_)
+            return; // stopped, and every block gathered
+        TSlot& slot = slots_[gathered_ % kSlots];
+        lock.unlock();
+        gather(slot);
+        lock.lock();
+        ++gathered_;
+        changed_.notify_all();
+    }
 }
 
 } // namespace ferrant

@@ -3,12 +3,17 @@
 // of 16-byte entries is sorted (in parallel chunks, then merged), and the records are written out
 // in that order straight from where they lie, without copying them first.
 
+#include "core/lists/sort_io.h"
 #include "core/lists/sort_keys.h"
 #include "core/platform/rawfile.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace ferrant {
@@ -44,10 +49,16 @@ public:
     // of about blockBytes each. False on a short write.
     bool write(const platform::TRawFile& file, std::size_t blockBytes) const;
 
-    // After prepareFile and sort: writes the records of input in sorted order to file from offset
-    // 0, each block read from input by the pool's threads while the previous one is written.
-    // kSortOk, kSortOpenInput when input cannot be read or kSortWrite on a short write.
-    std::int32_t gather(const platform::TRawFile& input, const platform::TRawFile& file, std::int64_t budget) const;
+    // Sorts the prepared records in parts, one on each of the sort's threads, and leaves their
+    // merge to gatherMerged.
+    void sortParts();
+
+    // After prepareFile and sortParts: merges the parts and writes the records of input in that
+    // order to file from offset 0, gathered from input in blocks (see TGatherPipeline) while the
+    // merge goes on. kSortOk, kSortOpenInput when input cannot be read or kSortWrite on a short
+    // write.
+    std::int32_t gatherMerged(const platform::TRawFile& input, const platform::TRawFile& file,
+                              std::int64_t budget) const;
 
     std::int64_t prepared() const { return static_cast<std::int64_t>(count_); }
     // Bytes of key images stored beside the entries (the images longer than 8 bytes).
@@ -84,6 +95,7 @@ private:
     std::unique_ptr<TEntry[]> other_; // the merge's second array
     std::size_t count_ = 0;
     std::size_t room_ = 0;
+    std::vector<std::size_t> bounds_; // where the parts of sortParts begin, and the end
     bool detached_ = false; // keys from prepareFile: the images carry the raw texts
     std::vector<std::unique_ptr<TKeyArena>> arenas_;
 };
@@ -93,6 +105,60 @@ private:
 // once). False when one cannot be read.
 bool readRecordsAt(const platform::TRawFile& input, std::uint32_t recordLength, std::size_t count, std::uint8_t* out,
                    const std::function<std::uint32_t(std::size_t)>& index);
+
+// Gathers blocks of records from an input at the positions a merge yields and writes them to the
+// output from offset 0 on: each block is read by the sort's threads, driven by a thread of its
+// own while the merge goes on with the next, and written by a write queue while later ones are
+// read.
+class TGatherPipeline {
+public:
+    static constexpr int kSlots = 3;
+
+    // The blocks together take about blockBytes.
+    TGatherPipeline(const platform::TRawFile& in, const platform::TRawFile& out, std::uint32_t recordLength,
+                    std::size_t blockBytes);
+    ~TGatherPipeline();
+    TGatherPipeline(const TGatherPipeline&) = delete;
+    TGatherPipeline& operator=(const TGatherPipeline&) = delete;
+
+    // Takes the next position; false once a block could not be read or written (see code()).
+    bool put(std::uint32_t index) {
+        TSlot& slot = slots_[current_];
+        slot.indices.push_back(index);
+        return slot.indices.size() < perBlock_ || hand();
+    }
+
+    // Gathers and writes what is left and waits for every write: kSortOk, kSortOpenInput when the
+    // input could not be read, kSortWrite when a write fell short.
+    std::int32_t finish();
+    std::int32_t code() const;
+
+private:
+    struct TSlot {
+        std::vector<std::uint32_t> indices;
+        std::unique_ptr<std::uint8_t[]> records;
+        std::int64_t offset = 0;
+        std::uint64_t ticket = 0; // its last write
+    };
+    bool hand();
+    void gather(TSlot& slot);
+    void gatherLoop();
+
+    const platform::TRawFile& in_;
+    std::uint32_t len_;
+    std::size_t perBlock_;
+    TSlot slots_[kSlots];
+    int current_ = 0;
+    std::int64_t offset_ = 0;
+    std::atomic<bool> readFailed_{false};
+    bool writeFailed_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t queued_ = 0, gathered_ = 0;
+    bool stop_ = false;
+    sortio::TWriteQueue writer_; // declared after the slots, so that it ends first; see the destructor
+    std::thread thread_;
+};
 
 // The number of threads a sort uses for n records (1 for small inputs).
 unsigned sortThreads(std::int64_t n);

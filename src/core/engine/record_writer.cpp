@@ -8,7 +8,7 @@
 namespace ferrant {
 namespace {
 
-constexpr std::size_t kBlockBytes = 512 << 10;
+constexpr std::size_t kBlockBytes = 1 << 20;
 
 } // namespace
 

@@ -798,15 +798,23 @@ std::size_t TWalkAhead::offerLocked(std::vector<TPrefetchPtr>& offers, std::size
         ++n;
     }
     if (n > 0) workEpoch_.fetch_add(1, std::memory_order_release);
-    // A helper at work comes back for more by itself; only idle ones are woken, one per offer,
-    // and none while the helpers are as far ahead as they may be.
-    if (aheadFolders_.load(std::memory_order_relaxed) >= maxAheadFolders_) return 0;
-    return std::min(n, idleHelpers_.load(std::memory_order_relaxed));
+    // A helper at work comes back for more by itself; only an idle one is woken, and none while
+    // the helpers are as far ahead as they may be. Waking a thread costs the waker some
+    // microseconds: a helper woken wakes the next one while work is left (see helperLoop), so
+    // that the planner pays for one wake-up at most.
+    if (n == 0 || aheadFolders_.load(std::memory_order_relaxed) >= maxAheadFolders_) return 0;
+    return std::min<std::size_t>(1, idleHelpers_.load(std::memory_order_relaxed));
 }
 
 void TWalkAhead::wakeHelpers(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         work_.notify_one();
+}
+
+bool TWalkAhead::moreForHelpersLocked() {
+    if (idleHelpers_.load(std::memory_order_relaxed) == 0) return false;
+    if (claimable() != nullptr || !retiredShared_.empty()) return true;
+    return prefetch_ && !offered_.empty() && aheadFolders_.load(std::memory_order_relaxed) < maxAheadFolders_;
 }
 
 std::size_t TWalkAhead::claimOffers(std::vector<TPrefetchPtr>& batch) {
@@ -873,7 +881,7 @@ TWalkAhead::TPrefetchPtr TWalkAhead::take(const TPrefetchPtr& ahead) {
             workEpoch_.fetch_add(1, std::memory_order_release);
             idle = idleHelpers_ > 0 && !offered_.empty();
         }
-        if (idle) work_.notify_all();
+        if (idle) work_.notify_one(); // which wakes the next (see helperLoop)
     }
     return ahead;
 }
@@ -973,6 +981,7 @@ void TWalkAhead::helperLoop() {
     std::vector<std::shared_ptr<void>> closing;
     for (;;) {
         TWalkChunk* chunk = nullptr;
+        bool passOn = false; // work is left for an idle helper
         batch.clear();
         {
             auto lock = hold();
@@ -991,7 +1000,9 @@ void TWalkAhead::helperLoop() {
                     return; // the planner is done
             }
             if (chunk) chunk->state = 1;
+            passOn = moreForHelpersLocked();
         }
+        if (passOn) work_.notify_one();
         if (!closing.empty()) {
             closing.clear();
             continue;

@@ -170,6 +170,8 @@ private:
     // Lock held: adds offers[from...] to offered_; the number of idle helpers to wake.
     std::size_t offerLocked(std::vector<TPrefetchPtr>& offers, std::size_t from);
     void wakeHelpers(std::size_t n);
+    // Lock held: an idle helper would find something to do.
+    bool moreForHelpersLocked();
     // Planner: the listing of an offer once it is read, or nullptr when the planner is to list the
     // folder itself.
     TPrefetchPtr take(const TPrefetchPtr& offer);

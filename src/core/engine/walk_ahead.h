@@ -21,7 +21,7 @@
 // With no helper threads the consumer runs the planner itself, one step whenever it has nothing
 // left to take; the order and the results are the same.
 
-#include "core/engine/walk_crew.h"
+#include "core/engine/thread_crew.h"
 #include "core/platform/dirlist.h"
 
 #include <atomic>
@@ -265,7 +265,7 @@ private:
     TAwait consumerAwaits_ = TAwait::Nothing; // a chunk queued, or the front one read
     TAwait plannerAwaits_ = TAwait::Nothing;  // room in the queue, or descriptors
     std::unique_ptr<TWalkChunk> taken_; // the chunk the consumer holds
-    std::unique_ptr<TWalkCrew::TGroup> tasks_; // the planner and the helpers
+    std::unique_ptr<TThreadCrew::TGroup> tasks_; // the planner and the helpers
     long fdBudget_ = 0;
 
     // Listings read ahead: the offers not taken up yet (under mutex_, a heap with the first in

@@ -1,7 +1,7 @@
-// The threads the walks of one scanning thread share: every task of a walk has a thread of its
-// own, the threads stay for the next walk, and a task that throws leaves the crew working.
+// The threads kept for parallel work: every task of a group has a thread of its own, the threads
+// stay for the next group, and a task that throws leaves the crew working.
 
-#include "core/engine/walk_crew.h"
+#include "core/engine/thread_crew.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,15 +22,15 @@ bool waitForFlag(const std::atomic<bool>& flag) {
     return flag.load();
 }
 
-TEST(WalkCrew, TasksOfAGroupRunSideBySideAndTheThreadsServeTheNextGroup) {
-    TWalkCrew crew;
+TEST(ThreadCrew, TasksOfAGroupRunSideBySideAndTheThreadsServeTheNextGroup) {
+    TThreadCrew crew;
     for (int round = 0; round < 3; ++round) {
         // Each task waits for the next one's flag: on a shared thread they could never all end.
         constexpr int kTasks = 4;
         std::atomic<bool> started[kTasks] = {};
         std::atomic<int> sawNext{0};
         {
-            TWalkCrew::TGroup group(crew);
+            TThreadCrew::TGroup group(crew);
             for (int i = 0; i < kTasks; ++i) {
                 group.run([&, i] {
                     started[i] = true;
@@ -44,32 +44,32 @@ TEST(WalkCrew, TasksOfAGroupRunSideBySideAndTheThreadsServeTheNextGroup) {
     }
 }
 
-TEST(WalkCrew, AThrowingTaskEndsItsGroupAndTheCrewGoesOn) {
-    TWalkCrew crew;
+TEST(ThreadCrew, AThrowingTaskEndsItsGroupAndTheCrewGoesOn) {
+    TThreadCrew crew;
     {
-        TWalkCrew::TGroup group(crew);
+        TThreadCrew::TGroup group(crew);
         group.run([] { throw std::runtime_error("fault"); });
     } // the group's end waits for its task
     std::atomic<bool> ran{false};
-    TWalkCrew::TGroup group(crew);
+    TThreadCrew::TGroup group(crew);
     group.run([&] { ran = true; });
     group.wait();
     EXPECT_TRUE(ran.load());
     EXPECT_EQ(crew.threadCount(), 1u);
 }
 
-TEST(WalkCrew, TwoGroupsOfOneCrewWaitEachForItsOwnTasks) {
+TEST(ThreadCrew, TwoGroupsOfOneCrewWaitEachForItsOwnTasks) {
     // A walk may begin while another one's tasks still run (their threads are busy): the new
     // group gets threads of its own, and waiting for it does not wait for the other.
-    TWalkCrew crew;
+    TThreadCrew crew;
     std::atomic<bool> release{false}, firstDone{false}, secondRan{false};
-    TWalkCrew::TGroup first(crew);
+    TThreadCrew::TGroup first(crew);
     first.run([&] {
         waitForFlag(release);
         firstDone = true;
     });
     {
-        TWalkCrew::TGroup second(crew);
+        TThreadCrew::TGroup second(crew);
         second.run([&] { secondRan = true; });
         second.wait();
         EXPECT_TRUE(secondRan.load());
@@ -79,14 +79,6 @@ TEST(WalkCrew, TwoGroupsOfOneCrewWaitEachForItsOwnTasks) {
     first.wait();
     EXPECT_TRUE(firstDone.load());
     EXPECT_EQ(crew.threadCount(), 2u);
-}
-
-TEST(WalkCrew, EachThreadHasACrewOfItsOwn) {
-    TWalkCrew* mine = &TWalkCrew::ofThisThread();
-    TWalkCrew* other = nullptr;
-    std::thread([&] { other = &TWalkCrew::ofThisThread(); }).join();
-    EXPECT_NE(mine, other);
-    EXPECT_EQ(mine, &TWalkCrew::ofThisThread());
 }
 
 } // namespace

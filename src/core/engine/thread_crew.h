@@ -1,8 +1,9 @@
 #pragma once
-// TWalkCrew: the threads a scanning thread's walks run their planner and helpers on. A scan walks
-// one start folder after another; making and joining a walk's threads each time cost about as
-// much as walking a small folder. A crew keeps its threads between walks, asleep while no walk
-// runs, and ends them when it goes (the crew of a scanning thread goes with that thread).
+// TThreadCrew: threads kept for the engine's short-lived parallel work (a walk's planner and
+// helpers, a worker's record writer, the printing of a list). A scan walks one start folder after
+// another, and making a thread, and ending it, cost about as much as walking a small folder: an
+// ending thread hands its stack back, which stops every core the process runs on to flush its
+// address translations. A crew keeps its threads, asleep while they have nothing to do.
 
 #include <condition_variable>
 #include <cstddef>
@@ -14,12 +15,12 @@
 
 namespace ferrant {
 
-class TWalkCrew {
+class TThreadCrew {
 public:
-    // The tasks of one walk: wait() returns once every task run with it has returned.
+    // Tasks run side by side: wait() returns once every task run with the group has returned.
     class TGroup {
     public:
-        explicit TGroup(TWalkCrew& crew) : crew_(crew) {}
+        explicit TGroup(TThreadCrew& crew) : crew_(crew) {}
         // Waits for the group's tasks.
         ~TGroup() { wait(); }
         TGroup(const TGroup&) = delete;
@@ -31,18 +32,19 @@ public:
         void wait();
 
     private:
-        friend class TWalkCrew;
-        TWalkCrew& crew_;
+        friend class TThreadCrew;
+        TThreadCrew& crew_;
         std::size_t running_ = 0; // under the crew's lock
     };
 
-    TWalkCrew() = default;
-    ~TWalkCrew();
-    TWalkCrew(const TWalkCrew&) = delete;
-    TWalkCrew& operator=(const TWalkCrew&) = delete;
+    TThreadCrew() = default;
+    ~TThreadCrew();
+    TThreadCrew(const TThreadCrew&) = delete;
+    TThreadCrew& operator=(const TThreadCrew&) = delete;
 
-    // The crew of the calling thread, made on first use.
-    static TWalkCrew& ofThisThread();
+    // The process's crew, made on first use. It is never destroyed: its idle threads end with the
+    // process, and a task still running at exit is not waited for.
+    static TThreadCrew& shared();
     // Threads made so far (for tests).
     std::size_t threadCount() const;
 

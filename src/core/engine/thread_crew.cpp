@@ -1,9 +1,9 @@
-#include "core/engine/walk_crew.h"
+#include "core/engine/thread_crew.h"
 
 namespace ferrant {
 
-void TWalkCrew::TGroup::run(std::function<void()> task) {
-    TWalkCrew& crew = crew_;
+void TThreadCrew::TGroup::run(std::function<void()> task) {
+    TThreadCrew& crew = crew_;
     std::unique_lock lock(crew.mutex_);
     TMember* m = nullptr;
     if (!crew.idle_.empty()) {
@@ -29,12 +29,12 @@ void TWalkCrew::TGroup::run(std::function<void()> task) {
     m->wake.notify_one();
 }
 
-void TWalkCrew::TGroup::wait() {
+void TThreadCrew::TGroup::wait() {
     std::unique_lock lock(crew_.mutex_);
     crew_.done_.wait(lock, [this] { return running_ == 0; });
 }
 
-TWalkCrew::~TWalkCrew() {
+TThreadCrew::~TThreadCrew() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -45,17 +45,17 @@ TWalkCrew::~TWalkCrew() {
         m->thread.join();
 }
 
-TWalkCrew& TWalkCrew::ofThisThread() {
-    thread_local TWalkCrew crew;
-    return crew;
+TThreadCrew& TThreadCrew::shared() {
+    static TThreadCrew* const crew = new TThreadCrew;
+    return *crew;
 }
 
-std::size_t TWalkCrew::threadCount() const {
+std::size_t TThreadCrew::threadCount() const {
     std::lock_guard lock(mutex_);
     return members_.size();
 }
 
-void TWalkCrew::loop(TMember& m) {
+void TThreadCrew::loop(TMember& m) {
     std::unique_lock lock(mutex_);
     for (;;) {
         m.wake.wait(lock, [&] { return stop_ || m.task; });
@@ -63,7 +63,7 @@ void TWalkCrew::loop(TMember& m) {
         std::function<void()> task = std::move(m.task);
         m.task = nullptr;
         lock.unlock();
-        // A walk's tasks catch what they throw; one that does not must not take the process down.
+        // The tasks catch what they mean to; one that throws still ends its part of the group.
         try {
             task();
         } catch (...) {

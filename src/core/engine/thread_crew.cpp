@@ -45,6 +45,11 @@ TThreadCrew::~TThreadCrew() {
         m->thread.join();
 }
 
+TThreadCrew& TThreadCrew::ofThisThread() {
+    thread_local TThreadCrew crew;
+    return crew;
+}
+
 TThreadCrew& TThreadCrew::shared() {
     static TThreadCrew* const crew = new TThreadCrew;
     return *crew;

@@ -45,6 +45,9 @@ public:
     // The process's crew, made on first use. It is never destroyed: its idle threads end with the
     // process, and a task still running at exit is not waited for.
     static TThreadCrew& shared();
+    // The calling thread's own crew, made on first use and ended with the thread (which waits
+    // for its tasks then). A thread's walks run on it, so that the threads of two scans never mix.
+    static TThreadCrew& ofThisThread();
     // Threads made so far (for tests).
     std::size_t threadCount() const;
 

@@ -279,7 +279,7 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     helperCount_ = static_cast<std::size_t>(helpers);
     prefetch_ = withSubfolders && helpers > 1 && fdBudget_ >= kMinFdsToReadAhead;
     maxAheadFolders_ = std::min<std::size_t>(kMaxAheadFolders, static_cast<std::size_t>(fdBudget_ / 8));
-    tasks_ = std::make_unique<TThreadCrew::TGroup>(TThreadCrew::shared());
+    tasks_ = std::make_unique<TThreadCrew::TGroup>(TThreadCrew::ofThisThread());
     tasks_->run([this] { plannerLoop(); });
     for (int i = 1; i < helpers; ++i)
         tasks_->run([this] { helperLoop(); });

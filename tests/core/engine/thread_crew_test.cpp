@@ -81,5 +81,21 @@ TEST(ThreadCrew, TwoGroupsOfOneCrewWaitEachForItsOwnTasks) {
     EXPECT_EQ(crew.threadCount(), 2u);
 }
 
+TEST(ThreadCrew, EachThreadHasACrewOfItsOwnAndAllShareOne) {
+    TThreadCrew* mine = &TThreadCrew::ofThisThread();
+    TThreadCrew* other = nullptr;
+    TThreadCrew* otherShared = nullptr;
+    std::thread([&] {
+        other = &TThreadCrew::ofThisThread();
+        otherShared = &TThreadCrew::shared();
+        // The crew ends with the thread: its task is done by then.
+        TThreadCrew::TGroup group(*other);
+        group.run([] {});
+    }).join();
+    EXPECT_NE(mine, other);
+    EXPECT_EQ(mine, &TThreadCrew::ofThisThread());
+    EXPECT_EQ(otherShared, &TThreadCrew::shared());
+}
+
 } // namespace
 } // namespace ferrant::test

@@ -3,6 +3,7 @@
 #include "cli/list_actions.h"
 
 #include "core/engine/jobs.h"
+#include "core/engine/thread_crew.h"
 #include "core/lists/found_record.h"
 #include "core/lists/vlm.h"
 #include "core/platform/files.h"
@@ -376,8 +377,15 @@ public:
     TBatchPrinter(const TVLM& list, int threads)
         : list_(list), batches_((list.Count() + kRowsPerBatch - 1) / kRowsPerBatch),
           slots_(static_cast<std::size_t>(threads) * kSlotsPerThread) {
-        for (int i = 0; i < threads; ++i)
-            threads_.emplace_back([this] { work(); });
+        // Fewer formatters only take longer: a thread that cannot be had is done without.
+        for (int i = 0; i < threads; ++i) {
+            try {
+                threads_.run([this] { work(); });
+            } catch (const std::system_error&) {
+                if (i == 0) throw;
+                break;
+            }
+        }
     }
     ~TBatchPrinter() {
         {
@@ -385,8 +393,7 @@ public:
             cancel_ = true;
         }
         claimable_.notify_all();
-        for (std::thread& t : threads_)
-            t.join();
+        threads_.wait();
     }
     TBatchPrinter(const TBatchPrinter&) = delete;
     TBatchPrinter& operator=(const TBatchPrinter&) = delete;
@@ -454,7 +461,7 @@ private:
     std::int64_t claimed_ = 0;
     std::int64_t written_ = 0;
     bool cancel_ = false;
-    std::vector<std::thread> threads_;
+    TThreadCrew::TGroup threads_{TThreadCrew::shared()};
 };
 
 int printThreads(std::int64_t rows) {

@@ -8,7 +8,7 @@
 namespace ferrant {
 namespace {
 
-constexpr std::size_t kBlockBytes = 512 << 10;
+constexpr std::size_t kBlockBytes = 1 << 20;
 
 } // namespace
 
@@ -24,7 +24,7 @@ TRecordWriter::~TRecordWriter() {
         quit_ = true;
     }
     cv_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (thread_) thread_->wait();
 }
 
 bool TRecordWriter::failed() const {
@@ -46,7 +46,11 @@ bool TRecordWriter::add(const void* record) {
 }
 
 void TRecordWriter::handOver() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    if (!thread_) {
+        auto group = std::make_unique<TThreadCrew::TGroup>(TThreadCrew::shared());
+        group->run([this] { run(); });
+        thread_ = std::move(group);
+    }
     {
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [this] { return toWrite_ == 0; });
@@ -60,7 +64,7 @@ void TRecordWriter::handOver() {
 
 bool TRecordWriter::finish() {
     if (filled_ > 0) {
-        if (!thread_.joinable()) {
+        if (!thread_) {
             // A short run: not worth a thread.
             for (std::size_t i = 0; i < filled_ && !failed_; ++i)
                 if (!list_.Add(filling_.get() + i * length_)) failed_ = true;

@@ -1,11 +1,13 @@
 #pragma once
 // TRecordWriter: a scanning worker's records on their way into its list. The worker copies each
-// record into a block; a full block goes to the list on a thread of the writer's own while the
+// record into a block; a full block goes to the list on a thread of the crew's while the
 // worker fills the next, so that storing the records (copies, list-file writes, the first touch
 // of the list's memory) costs the scan nothing. The records reach the list in the order added.
 //
 // A record the list cannot take (a full disk) ends the writing: every later add answers false,
 // and so does finish. Until finish returns, nothing but the writer may touch the list.
+
+#include "core/engine/thread_crew.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace ferrant {
 
@@ -22,7 +23,7 @@ class TVLM;
 class TRecordWriter {
 public:
     explicit TRecordWriter(TVLM& list);
-    // finish, and the thread ends.
+    // finish, and the writing task ends.
     ~TRecordWriter();
     TRecordWriter(const TRecordWriter&) = delete;
     TRecordWriter& operator=(const TRecordWriter&) = delete;
@@ -52,7 +53,7 @@ private:
     bool failed_ = false;
     std::atomic<bool> ended_{false}; // failed_, for add to look at without the lock
     bool quit_ = false;
-    std::thread thread_;
+    std::unique_ptr<TThreadCrew::TGroup> thread_; // the writing, once the first block is full
 };
 
 } // namespace ferrant

@@ -56,9 +56,9 @@ long fdBudget() {
 
 namespace {
 
-// Descriptors of the walks closed in batches (one submission each, see batch_io) once the
-// kernel is known to take batches; until then, and without, one by one.
-constexpr std::size_t kCloseBatch = 32;
+// Descriptors of the walks closed in batches (one submission each, a batch as big as the ring
+// of batch_io) once the kernel is known to take batches; until then, and without, one by one.
+constexpr std::size_t kCloseBatch = 64;
 std::atomic<bool> gBatchCloses{false};
 std::mutex gCloseMutex;
 std::vector<int> gToClose;
@@ -160,6 +160,28 @@ bool spinFor(std::chrono::microseconds limit, TDone done) {
     }
 }
 
+// How long a thread of a walk that runs out of work waits for more without sleeping. Work comes
+// in bursts a few microseconds apart, and putting a thread to sleep and waking it costs two
+// system calls and tens of microseconds (more in a virtual machine); beyond this, it sleeps.
+constexpr auto kIdleSpin = std::chrono::microseconds(50);
+// Tries at taking the walk's lock before a thread sleeps on it: it is held for short moments.
+constexpr int kLockSpins = 200;
+
+void lockSpinning(std::mutex& m) {
+    for (int i = 0; i < kLockSpins; ++i) {
+        if (m.try_lock()) return;
+        pauseBriefly();
+    }
+    m.lock();
+}
+
+// The lock, taken after lockSpinning.
+void relock(std::unique_lock<std::mutex>& lock) {
+    std::mutex* m = lock.release();
+    lockSpinning(*m);
+    lock = std::unique_lock<std::mutex>(*m, std::adopt_lock);
+}
+
 } // namespace
 
 void setWalkHelpers(int n) {
@@ -175,16 +197,44 @@ int walkHelpers() {
 
 TWalkAhead::TWalkAhead(TWalkRules& rules) : rules_(rules) {}
 
+std::unique_lock<std::mutex> TWalkAhead::hold() {
+    lockSpinning(mutex_);
+    return std::unique_lock<std::mutex>(mutex_, std::adopt_lock);
+}
+
+template <class TDone>
+void TWalkAhead::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                         const std::atomic<std::uint64_t>& epoch, TDone done, std::atomic<std::size_t>* sleepers) {
+    if (done()) return;
+    if (spin_) {
+        // Without the lock, so that the thread that brings the work is not held up by it.
+        const auto until = std::chrono::steady_clock::now() + kIdleSpin;
+        do {
+            const std::uint64_t seen = epoch.load(std::memory_order_acquire);
+            lock.unlock();
+            const bool moved = spinFor(std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now()),
+                                       [&] { return epoch.load(std::memory_order_acquire) != seen; });
+            relock(lock);
+            if (done()) return;
+            if (!moved) break;
+        } while (std::chrono::steady_clock::now() < until);
+    }
+    if (sleepers) ++*sleepers;
+    cv.wait(lock, done);
+    if (sleepers) --*sleepers;
+}
+
 TWalkAhead::~TWalkAhead() {
     {
-        std::lock_guard lock(mutex_);
+        const auto lock = hold();
         cancel_ = true;
+        workEpoch_.fetch_add(1, std::memory_order_release);
+        readyEpoch_.fetch_add(1, std::memory_order_release);
     }
     work_.notify_all();
     ready_.notify_all();
     room_.notify_all();
-    for (std::thread& t : threads_)
-        t.join();
+    if (tasks_) tasks_->wait();
     // Every descriptor of the walk goes here, and none is left waiting to be closed.
     taken_.reset();
     queue_.clear();
@@ -224,12 +274,15 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     const int helpers = walkHelpers();
     threaded_ = helpers > 0;
     if (!threaded_) return;
+    // Waiting without sleeping pays only where the walk's threads do not take each other's cores.
+    spin_ = std::thread::hardware_concurrency() >= 4;
     helperCount_ = static_cast<std::size_t>(helpers);
     prefetch_ = withSubfolders && helpers > 1 && fdBudget_ >= kMinFdsToReadAhead;
     maxAheadFolders_ = std::min<std::size_t>(kMaxAheadFolders, static_cast<std::size_t>(fdBudget_ / 8));
-    threads_.emplace_back([this] { plannerLoop(); });
+    tasks_ = std::make_unique<TThreadCrew::TGroup>(TThreadCrew::ofThisThread());
+    tasks_->run([this] { plannerLoop(); });
     for (int i = 1; i < helpers; ++i)
-        threads_.emplace_back([this] { helperLoop(); });
+        tasks_->run([this] { helperLoop(); });
 }
 
 // --- The planner ---------------------------------------------------------------------------
@@ -251,8 +304,10 @@ void TWalkAhead::plannerLoop() {
         // The walk ends here; the consumer sees the end of what was queued.
     }
     {
-        std::lock_guard lock(mutex_);
+        const auto lock = hold();
         plannerDone_ = true;
+        workEpoch_.fetch_add(1, std::memory_order_release);
+        readyEpoch_.fetch_add(1, std::memory_order_release);
     }
     ready_.notify_all();
     work_.notify_all();
@@ -433,9 +488,10 @@ void TWalkAhead::retire(std::shared_ptr<void>&& garbage) {
     if (retired_.size() < kRetireBatch) return;
     bool wake = false;
     {
-        std::lock_guard lock(mutex_);
+        const auto lock = hold();
         retiredShared_.insert(retiredShared_.end(), std::make_move_iterator(retired_.begin()),
                               std::make_move_iterator(retired_.end()));
+        workEpoch_.fetch_add(1, std::memory_order_release);
         wake = idleHelpers_ > 0;
     }
     retired_.clear();
@@ -561,10 +617,12 @@ bool TWalkAhead::giveUpOneFd(std::size_t keep) {
 bool TWalkAhead::waitForFds() {
     if (!threaded_) return false;
     flush(); // its descriptors are given back once its metadata is read
-    std::unique_lock lock(mutex_);
+    auto lock = hold();
     if (unread_ == 0 || cancel_) return false;
     const std::size_t before = unread_;
+    plannerAwaits_ = TAwait::Fds;
     room_.wait(lock, [&] { return cancel_ || unread_ < before; });
+    plannerAwaits_ = TAwait::Nothing;
     return !cancel_;
 }
 
@@ -650,20 +708,28 @@ void TWalkAhead::push(std::unique_ptr<TWalkChunk> chunk) {
             if (fd) retire(std::move(fd));
         chunk->fds.clear();
     }
+    bool wakeConsumer = false;
     {
-        std::unique_lock lock(mutex_);
+        auto lock = hold();
         if (threaded_) {
+            plannerAwaits_ = TAwait::Room;
             room_.wait(lock, [&] {
                 return cancel_ || (queuedEntries_ < kMaxQueuedEntries && queue_.size() < kMaxQueuedChunks);
             });
+            plannerAwaits_ = TAwait::Nothing;
             if (cancel_) return;
         }
         queuedEntries_ += chunk->entries.size();
-        if (toRead) ++unread_;
+        if (toRead) {
+            ++unread_;
+            workEpoch_.fetch_add(1, std::memory_order_release);
+        }
         queue_.push_back(std::move(chunk));
+        readyEpoch_.fetch_add(1, std::memory_order_release);
+        wakeConsumer = consumerAwaits_ == TAwait::Chunk;
     }
     if (toRead) work_.notify_one();
-    ready_.notify_one();
+    if (wakeConsumer) ready_.notify_one();
 }
 
 TWalkChunk* TWalkAhead::claimable() {
@@ -717,7 +783,7 @@ bool TWalkAhead::comesLater(const TPrefetchPtr& a, const TPrefetchPtr& b) {
 void TWalkAhead::publish(std::vector<TPrefetchPtr>& offers, std::size_t from) {
     std::size_t wake = 0;
     {
-        std::lock_guard lock(mutex_);
+        const auto lock = hold();
         wake = offerLocked(offers, from);
     }
     wakeHelpers(wake);
@@ -731,15 +797,24 @@ std::size_t TWalkAhead::offerLocked(std::vector<TPrefetchPtr>& offers, std::size
         std::push_heap(offered_.begin(), offered_.end(), comesLater);
         ++n;
     }
-    // A helper at work comes back for more by itself; only idle ones are woken, one per offer,
-    // and none while the helpers are as far ahead as they may be.
-    if (aheadFolders_.load(std::memory_order_relaxed) >= maxAheadFolders_) return 0;
-    return std::min(n, idleHelpers_.load(std::memory_order_relaxed));
+    if (n > 0) workEpoch_.fetch_add(1, std::memory_order_release);
+    // A helper at work comes back for more by itself; only an idle one is woken, and none while
+    // the helpers are as far ahead as they may be. Waking a thread costs the waker some
+    // microseconds: a helper woken wakes the next one while work is left (see helperLoop), so
+    // that the planner pays for one wake-up at most.
+    if (n == 0 || aheadFolders_.load(std::memory_order_relaxed) >= maxAheadFolders_) return 0;
+    return std::min<std::size_t>(1, idleHelpers_.load(std::memory_order_relaxed));
 }
 
 void TWalkAhead::wakeHelpers(std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         work_.notify_one();
+}
+
+bool TWalkAhead::moreForHelpersLocked() {
+    if (idleHelpers_.load(std::memory_order_relaxed) == 0) return false;
+    if (claimable() != nullptr || !retiredShared_.empty()) return true;
+    return prefetch_ && !offered_.empty() && aheadFolders_.load(std::memory_order_relaxed) < maxAheadFolders_;
 }
 
 std::size_t TWalkAhead::claimOffers(std::vector<TPrefetchPtr>& batch) {
@@ -800,11 +875,13 @@ TWalkAhead::TPrefetchPtr TWalkAhead::take(const TPrefetchPtr& ahead) {
     if (aheadFolders_.fetch_sub(1, std::memory_order_acq_rel) == maxAheadFolders_ / 2 + 1) {
         bool idle = false;
         {
-            // Under the lock: a helper that found no room a moment ago is asleep by now.
-            std::lock_guard lock(mutex_);
+            // Under the lock: a helper that found no room a moment ago is asleep or waiting for
+            // the epoch to move by now.
+            const auto lock = hold();
+            workEpoch_.fetch_add(1, std::memory_order_release);
             idle = idleHelpers_ > 0 && !offered_.empty();
         }
-        if (idle) work_.notify_all();
+        if (idle) work_.notify_one(); // which wakes the next (see helperLoop)
     }
     return ahead;
 }
@@ -888,7 +965,7 @@ void TWalkAhead::readAheadBatch(std::vector<TPrefetchPtr>& batch, std::unique_pt
         } else if (!offers.empty()) {
             std::size_t wake = 0;
             {
-                std::lock_guard lock(mutex_);
+                const auto lock = hold();
                 wake = offerLocked(offers, 0);
             }
             wakeHelpers(wake);
@@ -904,20 +981,17 @@ void TWalkAhead::helperLoop() {
     std::vector<std::shared_ptr<void>> closing;
     for (;;) {
         TWalkChunk* chunk = nullptr;
+        bool passOn = false; // work is left for an idle helper
         batch.clear();
         {
-            std::unique_lock lock(mutex_);
+            auto lock = hold();
             // Metadata first: the consumer waits for it in order; then descriptors to close, a
             // short job that gives descriptors back; then listings to read ahead.
             const auto found = [&] {
                 return cancel_ || plannerDone_ || (chunk = claimable()) != nullptr || !retiredShared_.empty() ||
                        (prefetch_ && claimOffers(batch) > 0);
             };
-            if (!found()) {
-                ++idleHelpers_;
-                work_.wait(lock, found);
-                --idleHelpers_;
-            }
+            waitFor(lock, work_, workEpoch_, found, &idleHelpers_);
             if (cancel_) return;
             if (!chunk && batch.empty()) {
                 if (!retiredShared_.empty())
@@ -926,7 +1000,9 @@ void TWalkAhead::helperLoop() {
                     return; // the planner is done
             }
             if (chunk) chunk->state = 1;
+            passOn = moreForHelpersLocked();
         }
+        if (passOn) work_.notify_one();
         if (!closing.empty()) {
             closing.clear();
             continue;
@@ -947,32 +1023,41 @@ void TWalkAhead::helperLoop() {
             continue;
         }
         readChunk(*chunk);
+        // The descriptors go before the planner hears of it, as it may be waiting for them; and
+        // outside the lock, as letting one go may close a batch of them.
+        chunk->fds.clear();
+        bool wakeConsumer = false, wakePlanner = false;
         {
-            // The descriptors go before the planner hears of it: it may be waiting for them.
-            std::lock_guard lock(mutex_);
-            chunk->fds.clear();
+            const auto lock = hold();
             chunk->state = 2;
             --unread_;
+            readyEpoch_.fetch_add(1, std::memory_order_release);
+            // Each is woken only for what it waits for: the consumer for the chunk in front, the
+            // planner for descriptors.
+            wakeConsumer = consumerAwaits_ == TAwait::Front && queue_.front().get() == chunk;
+            wakePlanner = plannerAwaits_ == TAwait::Fds;
         }
-        ready_.notify_one();
-        room_.notify_one();
+        if (wakeConsumer) ready_.notify_one();
+        if (wakePlanner) room_.notify_one();
     }
 }
 
 const TWalkChunk* TWalkAhead::next() {
     taken_.reset();
-    std::unique_lock lock(mutex_);
+    auto lock = hold();
     if (!threaded_) {
         while (queue_.empty()) {
             lock.unlock();
             const bool more = step();
             flush();
-            lock.lock();
+            relock(lock);
             if (!more && queue_.empty()) return nullptr;
         }
     } else if (queue_.empty()) {
         consumerWaiting_ = true;
-        ready_.wait(lock, [&] { return cancel_ || !queue_.empty() || plannerDone_; });
+        consumerAwaits_ = TAwait::Chunk;
+        waitFor(lock, ready_, readyEpoch_, [&] { return cancel_ || !queue_.empty() || plannerDone_; });
+        consumerAwaits_ = TAwait::Nothing;
         consumerWaiting_ = false;
         if (queue_.empty()) return nullptr;
     }
@@ -982,19 +1067,22 @@ const TWalkChunk* TWalkAhead::next() {
         front->state = 1;
         lock.unlock();
         readChunk(*front);
-        lock.lock();
         front->fds.clear();
+        relock(lock);
         front->state = 2;
         --unread_;
     } else if (front->state == 1) {
-        ready_.wait(lock, [&] { return front->state == 2; });
+        consumerAwaits_ = TAwait::Front;
+        waitFor(lock, ready_, readyEpoch_, [&] { return front->state == 2; });
+        consumerAwaits_ = TAwait::Nothing;
     }
     taken_ = std::move(queue_.front());
     queue_.pop_front();
     ++frontSeq_;
     queuedEntries_ -= taken_->entries.size();
+    const bool wakePlanner = plannerAwaits_ != TAwait::Nothing;
     lock.unlock();
-    room_.notify_one();
+    if (wakePlanner) room_.notify_one();
     taken_->fds.clear();
     return taken_.get();
 }

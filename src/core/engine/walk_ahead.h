@@ -21,6 +21,7 @@
 // With no helper threads the consumer runs the planner itself, one step whenever it has nothing
 // left to take; the order and the results are the same.
 
+#include "core/engine/thread_crew.h"
 #include "core/platform/dirlist.h"
 
 #include <atomic>
@@ -169,6 +170,8 @@ private:
     // Lock held: adds offers[from...] to offered_; the number of idle helpers to wake.
     std::size_t offerLocked(std::vector<TPrefetchPtr>& offers, std::size_t from);
     void wakeHelpers(std::size_t n);
+    // Lock held: an idle helper would find something to do.
+    bool moreForHelpersLocked();
     // Planner: the listing of an offer once it is read, or nullptr when the planner is to list the
     // folder itself.
     TPrefetchPtr take(const TPrefetchPtr& offer);
@@ -202,6 +205,13 @@ private:
     void helperLoop();
     void readChunk(TWalkChunk& chunk) const;
     TWalkChunk* claimable();
+    // The walk's lock, taken spinning a little before sleeping.
+    std::unique_lock<std::mutex> hold();
+    // Lock held: waits on cv until done(), first without sleeping for a little while, watching
+    // epoch for a change; sleepers counts the threads asleep.
+    template <class TDone>
+    void waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const std::atomic<std::uint64_t>& epoch,
+                 TDone done, std::atomic<std::size_t>* sleepers = nullptr);
     void releaseLevelFd(TLevel& level);
     // The same, the descriptor closed later by a helper.
     void retireLevelFd(TLevel& level);
@@ -245,8 +255,17 @@ private:
     std::size_t unread_ = 0; // chunks whose metadata is still to be read
     bool plannerDone_ = false;
     std::atomic<bool> cancel_{false};
+    // Moved on, under mutex_, with anything that may give the helpers work or the consumer a
+    // chunk: threads that wait watch them for a while before they sleep.
+    std::atomic<std::uint64_t> workEpoch_{0};
+    std::atomic<std::uint64_t> readyEpoch_{0};
+    bool spin_ = false;
+    // What the consumer and the planner sleep for (under mutex_): each is woken only for that.
+    enum class TAwait : std::uint8_t { Nothing, Chunk, Front, Room, Fds };
+    TAwait consumerAwaits_ = TAwait::Nothing; // a chunk queued, or the front one read
+    TAwait plannerAwaits_ = TAwait::Nothing;  // room in the queue, or descriptors
     std::unique_ptr<TWalkChunk> taken_; // the chunk the consumer holds
-    std::vector<std::thread> threads_;
+    std::unique_ptr<TThreadCrew::TGroup> tasks_; // the planner and the helpers
     long fdBudget_ = 0;
 
     // Listings read ahead: the offers not taken up yet (under mutex_, a heap with the first in

@@ -36,7 +36,9 @@ bool isDotOrDotDot(const char* n) {
 } // namespace
 
 TDirReader::TDirReader(std::size_t bufferBytes)
-    : buffer_(std::make_unique<char[]>(std::max<std::size_t>(bufferBytes, 4096))),
+    // Not cleared: only what getdents64 wrote is ever read, and clearing 64 KiB for every walk and
+    // helper costs more than listing a small folder.
+    : buffer_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(bufferBytes, 4096))),
       capacity_(std::max<std::size_t>(bufferBytes, 4096)) {}
 
 TDirReader::~TDirReader() {

@@ -1,0 +1,101 @@
+// The threads kept for parallel work: every task of a group has a thread of its own, the threads
+// stay for the next group, and a task that throws leaves the crew working.
+
+#include "core/engine/thread_crew.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
+
+namespace ferrant::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits up to a few seconds for flag, so that a fault shows as a failure rather than a hang.
+bool waitForFlag(const std::atomic<bool>& flag) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!flag.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
+    return flag.load();
+}
+
+TEST(ThreadCrew, TasksOfAGroupRunSideBySideAndTheThreadsServeTheNextGroup) {
+    TThreadCrew crew;
+    for (int round = 0; round < 3; ++round) {
+        // Each task waits for the next one's flag: on a shared thread they could never all end.
+        constexpr int kTasks = 4;
+        std::atomic<bool> started[kTasks] = {};
+        std::atomic<int> sawNext{0};
+        {
+            TThreadCrew::TGroup group(crew);
+            for (int i = 0; i < kTasks; ++i) {
+                group.run([&, i] {
+                    started[i] = true;
+                    if (waitForFlag(started[(i + 1) % kTasks])) ++sawNext;
+                });
+            }
+            group.wait();
+            EXPECT_EQ(sawNext.load(), kTasks) << "round " << round;
+        }
+        EXPECT_EQ(crew.threadCount(), static_cast<std::size_t>(kTasks)) << "round " << round;
+    }
+}
+
+TEST(ThreadCrew, AThrowingTaskEndsItsGroupAndTheCrewGoesOn) {
+    TThreadCrew crew;
+    {
+        TThreadCrew::TGroup group(crew);
+        group.run([] { throw std::runtime_error("fault"); });
+    } // the group's end waits for its task
+    std::atomic<bool> ran{false};
+    TThreadCrew::TGroup group(crew);
+    group.run([&] { ran = true; });
+    group.wait();
+    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(crew.threadCount(), 1u);
+}
+
+TEST(ThreadCrew, TwoGroupsOfOneCrewWaitEachForItsOwnTasks) {
+    // A walk may begin while another one's tasks still run (their threads are busy): the new
+    // group gets threads of its own, and waiting for it does not wait for the other.
+    TThreadCrew crew;
+    std::atomic<bool> release{false}, firstDone{false}, secondRan{false};
+    TThreadCrew::TGroup first(crew);
+    first.run([&] {
+        waitForFlag(release);
+        firstDone = true;
+    });
+    {
+        TThreadCrew::TGroup second(crew);
+        second.run([&] { secondRan = true; });
+        second.wait();
+        EXPECT_TRUE(secondRan.load());
+        EXPECT_FALSE(firstDone.load());
+    }
+    release = true;
+    first.wait();
+    EXPECT_TRUE(firstDone.load());
+    EXPECT_EQ(crew.threadCount(), 2u);
+}
+
+TEST(ThreadCrew, EachThreadHasACrewOfItsOwnAndAllShareOne) {
+    TThreadCrew* mine = &TThreadCrew::ofThisThread();
+    TThreadCrew* other = nullptr;
+    TThreadCrew* otherShared = nullptr;
+    std::thread([&] {
+        other = &TThreadCrew::ofThisThread();
+        otherShared = &TThreadCrew::shared();
+        // The crew ends with the thread: its task is done by then.
+        TThreadCrew::TGroup group(*other);
+        group.run([] {});
+    }).join();
+    EXPECT_NE(mine, other);
+    EXPECT_EQ(mine, &TThreadCrew::ofThisThread());
+    EXPECT_EQ(otherShared, &TThreadCrew::shared());
+}
+
+} // namespace
+} // namespace ferrant::test

@@ -95,9 +95,14 @@ void appendText(std::string& out, const std::uint8_t* field, std::uint32_t lengt
 
 } // namespace
 
+// The marker bytes after a folded image with the raw texts (see prepare).
+constexpr char kRawBefore = 1, kRawSame = 2, kRawAfter = 3;
+
 TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena, bool withTexts) const {
     std::string& img = arena.scratch;
+    std::string& folded = arena.foldedScratch;
     img.clear();
+    folded.clear();
     TKeyImage out{};
     for (const TSortKey& k : keys_) {
         const std::uint8_t* p = rec + k.offset;
@@ -117,16 +122,31 @@ TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena, bool 
             if (k.descending)
                 for (std::size_t i = from; i < img.size(); ++i)
                     img[i] = static_cast<char>(~img[i]);
+            // The folded texts laid out as the raw ones are below.
+            if (withTexts)
+                folded.append(img, from, img.size() - from);
             break;
         }
         }
     }
     // Images that are equal up to here are ordered by the raw texts, key by key, shorter first;
     // every part is ended by a zero byte, which no text holds, so plain byte order does just that.
+    // Where folding changed no text the raw texts are the folded ones, so only where they stand
+    // against those of other records matters.
     if (withTexts && hasText_) {
-        for (const TSortKey& k : keys_)
-            if (k.type == TKeyType::String)
-                appendText(img, rec + k.offset, k.length, k.descending);
+        if (!out.folded) {
+            img.push_back(kRawSame);
+        } else {
+            std::string& raw = arena.rawScratch;
+            raw.clear();
+            for (const TSortKey& k : keys_)
+                if (k.type == TKeyType::String)
+                    appendText(raw, rec + k.offset, k.length, k.descending);
+            const int c = std::memcmp(raw.data(), folded.data(), std::min(raw.size(), folded.size()));
+            const bool before = c != 0 ? c < 0 : raw.size() < folded.size();
+            img.push_back(before ? kRawBefore : kRawAfter);
+            img += raw;
+        }
         out.folded = false;
     }
     out.length = static_cast<std::uint32_t>(img.size());

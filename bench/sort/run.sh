@@ -6,7 +6,8 @@
 # default budget at most 3 x cp, 16 MiB at most 5 x cp, the default no slower than 64 MiB. A
 # list this size stays in the page cache here, so the smaller budgets sort it with runs of keys
 # and gather the records from it; the 16 MiB sorts with runs of whole records (as where the list
-# would not stay in the page cache) are shown beside them, without a target.
+# would not stay in the page cache) are shown beside them, without a target. REPS rounds (3 by
+# default) each sort every configuration once, each sort after a cp; the medians count.
 #
 #   bench/sort/run.sh [build folder] [records] [tree]
 set -euo pipefail
@@ -38,42 +39,50 @@ copy_ms() {
 }
 
 reps=${REPS:-3}
-declare -A sortms copyms
-# run KIND [BUDGET MiB]: REPS sorts, each after a cp; the first result is checked (order, same
-# records). Leaves the medians in sortms/copyms["KIND BUDGET"].
-# With a third argument (record-runs), sorts with runs of whole records and leaves the medians
-# under "KIND BUDGET record-runs".
-run() {
-    local kind=$1 budget=${2:-} mode=${3:-}
-    local times=() copies=() peak=0 line ms p bmib r
-    local env=(env -u FERRANT_SORT_MEMORY)
-    [[ -n $budget ]] && env=(env FERRANT_SORT_MEMORY=$((budget << 20)))
-    local extra=()
+# The configurations: "KIND BUDGET" (BUDGET in MiB or "default"), "KIND 16 record-runs" for runs
+# of whole records.
+configs=()
+for budget in default 16 64; do
+    for kind in 2 1 6; do configs+=("$kind $budget"); done
+done
+for kind in 2 1 6; do configs+=("$kind 16 record-runs"); done
+declare -A times copies peak bmib
+# sort_once CONFIG ROUND: one cp and one sort of the configuration; the first round's result is
+# checked (order, same records).
+sort_once() {
+    local kind budget mode line ms p
+    read -r kind budget mode <<<"$1"
+    local env=(env -u FERRANT_SORT_MEMORY) extra=()
+    [[ $budget != default ]] && env=(env FERRANT_SORT_MEMORY=$((budget << 20)))
     [[ -n $mode ]] && extra=(0 "$mode")
-    for ((r = 0; r < reps; r++)); do
-        copies+=("$(copy_ms)")
-        line=$("${env[@]}" "$bin" sort "$kind" "$list" "$work/sorted.dat" "${extra[@]}")
-        ms=${line#ms=}; ms=${ms%% *}
-        p=${line#*peak_kib=}; p=${p%% *}
-        bmib=${line##*budget_mib=}
-        times+=("$ms")
-        ((p > peak)) && peak=$p
-        ((r == 0)) && "$bin" check "$kind" "$list" "$work/sorted.dat" >/dev/null
-        rm -f "$work/sorted.dat"
-    done
-    local key="$kind ${budget:-default}${mode:+ $mode}"
-    sortms["$key"]=$(median "${times[@]}")
-    copyms["$key"]=$(median "${copies[@]}")
-    awk -v k="$kind" -v ms="${sortms["$key"]}" -v cp="${copyms["$key"]}" -v mode="${mode:+ ($mode)}" \
-        -v peak="$peak" -v b="$bmib" -v all="${times[*]}" 'BEGIN {
+    copies[$1]+="$(copy_ms) "
+    line=$("${env[@]}" "$bin" sort "$kind" "$list" "$work/sorted.dat" "${extra[@]}")
+    ms=${line#ms=}; ms=${ms%% *}
+    p=${line#*peak_kib=}; p=${p%% *}
+    bmib[$1]=${line##*budget_mib=}
+    times[$1]+="$ms "
+    ((p > ${peak[$1]:-0})) && peak[$1]=$p
+    (($2 == 0)) && "$bin" check "$kind" "$list" "$work/sorted.dat" >/dev/null
+    rm -f "$work/sorted.dat"
+}
+# Rounds in which every configuration sorts once in turn, so that a change of load on the machine
+# falls on all of them alike.
+for ((r = 0; r < reps; r++)); do
+    for c in "${configs[@]}"; do sort_once "$c" "$r"; done
+done
+declare -A sortms copyms
+echo "median of $reps rounds, each sorting every configuration once after a cp; the first results checked"
+for c in "${configs[@]}"; do
+    # shellcheck disable=SC2086 # the lists of times are split on purpose
+    sortms[$c]=$(median ${times[$c]})
+    # shellcheck disable=SC2086
+    copyms[$c]=$(median ${copies[$c]})
+    read -r kind _ mode <<<"$c"
+    awk -v k="$kind" -v ms="${sortms[$c]}" -v cp="${copyms[$c]}" -v mode="${mode:+ ($mode)}" \
+        -v peak="${peak[$c]}" -v b="${bmib[$c]}" -v all="${times[$c]% }" 'BEGIN {
         printf "kind %s budget %4d MiB: sort %5d ms = %.2f x cp (%d ms)  peak %4d MiB  [%s]%s\n",
                k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, all, mode }'
-}
-echo "median of $reps runs each, cp measured before every sort; the first result of each checked"
-for budget in "" 16 64; do
-    for kind in 2 1 6; do run $kind $budget; done
 done
-for kind in 2 1 6; do run $kind 16 record-runs; done
 
 # The sum over the three kinds, against the sum of the copies measured beside them.
 total() {

@@ -139,6 +139,8 @@ std::int32_t sortAndWrite(TKeyedRecords& keyed, TPhases& phase, const std::strin
     const std::int32_t rc = write(out);
     if (rc == kSortWrite)
         error = "write failed";
+    else if (rc == kSortNoMemory)
+        error = "no memory for gathering the records";
     else if (rc != kSortOk)
         error = "cannot read the input";
     phase("write");

@@ -315,7 +315,7 @@ std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile
     const std::size_t blocks = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 8 * 3), len, 48u << 20);
     const std::size_t perSource =
         static_cast<std::size_t>(std::max<std::int64_t>(0, budget - static_cast<std::int64_t>(blocks))) / runs.size();
-    TGatherPipeline pipeline(in, out, len, blocks);
+    TGatherPipeline pipeline(in, out, len, blocks, total);
     std::int32_t rc = mergeKeyRuns(runs, 0, runs.size(), std::min(perSource, kMaxReadBuffer), error,
                                    [&](const TKeyRunReader& r) {
                                        return pipeline.put(r.index) ? kSortOk : pipeline.code();
@@ -326,6 +326,8 @@ std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile
         error = "write failed";
     else if (rc == kSortOpenInput)
         error = "cannot read the input";
+    else if (rc == kSortNoMemory)
+        error = "no memory for gathering the records";
     return rc;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -380,7 +381,7 @@ std::int32_t TKeyedRecords::gatherMerged(const platform::TRawFile& input, const 
     const TEntry* entries = entries_.get();
     TTournament tree(live, [&](std::size_t a, std::size_t b) { return less(entries[at[a]], entries[at[b]]); });
     file.reserve(static_cast<std::int64_t>(count_ * len_));
-    TGatherPipeline pipeline(input, file, len_, 2 * gatherBlock(len_, budget));
+    TGatherPipeline pipeline(input, file, len_, 2 * gatherBlock(len_, budget), static_cast<std::int64_t>(count_));
     while (!tree.empty()) {
         const std::size_t p = tree.winner();
         if (!pipeline.put(entries[at[p]].index))
@@ -411,10 +412,15 @@ bool readRecordsAt(const platform::TRawFile& input, std::uint32_t len, std::size
 }
 
 TGatherPipeline::TGatherPipeline(const platform::TRawFile& in, const platform::TRawFile& out, std::uint32_t len,
-                                 std::size_t blockBytes)
-    : in_(in), len_(len), perBlock_(std::max<std::size_t>(1, blockBytes / kSlots / len)), writer_(out) {
-    for (TSlot& slot : slots_)
+                                 std::size_t blockBytes, std::int64_t total)
+    : in_(in), len_(len),
+      perBlock_(static_cast<std::size_t>(
+          std::clamp<std::int64_t>(static_cast<std::int64_t>(blockBytes / kSlots / len), 1, std::max<std::int64_t>(1, total)))),
+      writer_(out) {
+    for (TSlot& slot : slots_) {
         slot.indices.reserve(perBlock_);
+        slot.records = std::make_unique_for_overwrite<std::uint8_t[]>(perBlock_ * len_);
+    }
     try {
         thread_ = std::thread([this] { gatherLoop(); });
     } catch (const std::system_error&) {
@@ -449,7 +455,7 @@ std::int32_t TGatherPipeline::finish() {
 }
 
 std::int32_t TGatherPipeline::code() const {
-    return readFailed_ ? kSortOpenInput : writeFailed_ ? kSortWrite : kSortOk;
+    return noMemory_ ? kSortNoMemory : readFailed_ ? kSortOpenInput : writeFailed_ ? kSortWrite : kSortOk;
 }
 
 // Hands the current block to the gathering and makes the next slot current once the block it
@@ -470,9 +476,9 @@ bool TGatherPipeline::hand() {
     {
         std::unique_lock lock(mutex_);
         // The next slot's block has been gathered once fewer than kSlots blocks wait.
-        changed_.wait(lock, [&] { return queued_ - gathered_ < kSlots || readFailed_; });
+        changed_.wait(lock, [&] { return queued_ - gathered_ < kSlots || readFailed_ || noMemory_; });
     }
-    if (readFailed_ || writeFailed_)
+    if (readFailed_ || writeFailed_ || noMemory_)
         return false;
     if (next.ticket != 0 && !writer_.waitFor(next.ticket)) {
         writeFailed_ = true;
@@ -483,16 +489,19 @@ bool TGatherPipeline::hand() {
 }
 
 void TGatherPipeline::gather(TSlot& slot) {
-    if (readFailed_)
+    if (readFailed_ || noMemory_)
         return;
-    if (!slot.records)
-        slot.records = std::make_unique_for_overwrite<std::uint8_t[]>(perBlock_ * len_);
     const std::vector<std::uint32_t>& at = slot.indices;
-    if (!readRecordsAt(in_, len_, at.size(), slot.records.get(), [&at](std::size_t i) { return at[i]; })) {
-        readFailed_ = true;
-        return;
+    try {
+        if (!readRecordsAt(in_, len_, at.size(), slot.records.get(), [&at](std::size_t i) { return at[i]; })) {
+            readFailed_ = true;
+            return;
+        }
+        slot.ticket = writer_.submit(slot.records.get(), at.size() * len_, slot.offset);
+    } catch (const std::exception&) {
+        // On the gathering thread nothing may escape: the merge learns of it at its next block.
+        noMemory_ = true;
     }
-    slot.ticket = writer_.submit(slot.records.get(), at.size() * len_, slot.offset);
 }
 
 void TGatherPipeline::gatherLoop() {

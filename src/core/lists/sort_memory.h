@@ -114,9 +114,10 @@ class TGatherPipeline {
 public:
     static constexpr int kSlots = 3;
 
-    // The blocks together take about blockBytes.
+    // The blocks together take about blockBytes, and no more than the records of the output
+    // (total); they are all allocated here.
     TGatherPipeline(const platform::TRawFile& in, const platform::TRawFile& out, std::uint32_t recordLength,
-                    std::size_t blockBytes);
+                    std::size_t blockBytes, std::int64_t total);
     ~TGatherPipeline();
     TGatherPipeline(const TGatherPipeline&) = delete;
     TGatherPipeline& operator=(const TGatherPipeline&) = delete;
@@ -129,7 +130,8 @@ public:
     }
 
     // Gathers and writes what is left and waits for every write: kSortOk, kSortOpenInput when the
-    // input could not be read, kSortWrite when a write fell short.
+    // input could not be read, kSortWrite when a write fell short, kSortNoMemory when the
+    // gathering thread could not get the memory it needed.
     std::int32_t finish();
     std::int32_t code() const;
 
@@ -151,6 +153,7 @@ private:
     int current_ = 0;
     std::int64_t offset_ = 0;
     std::atomic<bool> readFailed_{false};
+    std::atomic<bool> noMemory_{false};
     bool writeFailed_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;

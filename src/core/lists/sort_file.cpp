@@ -170,7 +170,8 @@ std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, con
 // from the input read in chunks and sorted, and the output is gathered from the input in sorted
 // order. Only the output is written, as a copy would. Returns kSortOk, an error code, or -1 when
 // the keys would not fit after all (the caller then sorts with runs).
-std::int32_t sortGathered(const TRecordOrder& order, const platform::TRawFile& in, const std::string& output,
+std::int32_t sortGathered(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
+                          const std::string& output,
                           std::int64_t total, std::int64_t budget, TSortLog& log, std::string& error) {
     TPhases phase(log);
     const std::int64_t fixed = gatherFixed(order, total, budget);
@@ -183,7 +184,7 @@ std::int32_t sortGathered(const TRecordOrder& order, const platform::TRawFile& i
     if (prepared < total)
         return -1;
     return sortAndWrite(keyed, phase, output, error, false,
-                        [&](const platform::TRawFile& out) { return keyed.gatherMerged(in, out, budget); });
+                        [&](const platform::TRawFile& out) { return keyed.gatherMerged(in, input, out, budget); });
 }
 
 // Forms runs from the input's mapping with two batches of half the budget each: while one batch's
@@ -369,7 +370,7 @@ std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std
     // page cache.
     const bool gather = total > 0 && total <= 0xFFFFFFFFll && bytes <= sortGatherLimit();
     if (gather && gatherFixed(order, total, budget) < budget / 2) {
-        const std::int32_t rc = sortGathered(order, in, output, total, budget, log, error);
+        const std::int32_t rc = sortGathered(order, in, input, output, total, budget, log, error);
         if (rc >= 0) {
             log.line("sorted by keys in " + std::to_string(msSince(started)) + " ms");
             return rc;
@@ -384,7 +385,7 @@ std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std
             return kSortOpenInput;
         }
         if (keyBytes < len / 2.0) {
-            const std::int32_t rc = sortByKeyRuns(order, in, output, total, budget, keyBytes, log, error);
+            const std::int32_t rc = sortByKeyRuns(order, in, input, output, total, budget, keyBytes, log, error);
             if (rc == kSortOk)
                 log.line("sorted by runs of keys in " + std::to_string(msSince(started)) + " ms");
             return rc;

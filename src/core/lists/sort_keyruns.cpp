@@ -303,7 +303,8 @@ std::int32_t mergeKeyPasses(std::vector<TKeyRun>& runs, std::size_t fanIn, std::
 }
 
 // The final merge: the positions it yields are gathered from the input into the output.
-std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile& in, std::vector<TKeyRun>& runs,
+std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
+                             std::vector<TKeyRun>& runs,
                              const platform::TRawFile& out, std::int64_t budget, std::string& error) {
     const std::uint32_t len = order.recordLength();
     std::int64_t total = 0;
@@ -315,7 +316,7 @@ std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile
     const std::size_t blocks = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 8 * 3), len, 48u << 20);
     const std::size_t perSource =
         static_cast<std::size_t>(std::max<std::int64_t>(0, budget - static_cast<std::int64_t>(blocks))) / runs.size();
-    TGatherPipeline pipeline(in, out, len, blocks, total);
+    TGatherPipeline pipeline(in, input, out, len, blocks, total);
     std::int32_t rc = mergeKeyRuns(runs, 0, runs.size(), std::min(perSource, kMaxReadBuffer), error,
                                    [&](const TKeyRunReader& r) {
                                        return pipeline.put(r.index) ? kSortOk : pipeline.code();
@@ -351,7 +352,8 @@ double sampleKeyBytes(const TRecordOrder& order, const platform::TRawFile& in, s
     return count > 0 ? static_cast<double>(bytes) / static_cast<double>(count) : 0.0;
 }
 
-std::int32_t sortByKeyRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& output,
+std::int32_t sortByKeyRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
+                           const std::string& output,
                            std::int64_t total, std::int64_t budget, double keyBytes, TSortLog& log,
                            std::string& error) {
     const auto started = std::chrono::steady_clock::now();
@@ -369,7 +371,7 @@ std::int32_t sortByKeyRuns(const TRecordOrder& order, const platform::TRawFile& 
     platform::TRawFile out;
     rc = sortio::openOutput(output, out, error);
     if (rc == kSortOk && !runs.empty())
-        rc = mergeIntoOutput(order, in, runs, out, budget, error);
+        rc = mergeIntoOutput(order, in, input, runs, out, budget, error);
     return rc;
 }
 

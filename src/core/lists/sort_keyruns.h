@@ -18,9 +18,11 @@ namespace ferrant {
 // when they cannot be read. Tells whether runs of keys pay against runs of records.
 double sampleKeyBytes(const TRecordOrder& order, const platform::TRawFile& in, std::int64_t total);
 
-// Sorts the total records of in into output (created or truncated) with runs of keys in the
-// output's folder (deleted before the call returns). Returns a TSortCode, with details in error.
-std::int32_t sortByKeyRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& output,
+// Sorts the total records of in (open from the file input) into output (created or truncated)
+// with runs of keys in the output's folder (deleted before the call returns). Returns a
+// TSortCode, with details in error.
+std::int32_t sortByKeyRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
+                           const std::string& output,
                            std::int64_t total, std::int64_t budget, double keyBytes, TSortLog& log,
                            std::string& error);
 

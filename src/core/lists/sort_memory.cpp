@@ -371,8 +371,8 @@ bool TKeyedRecords::write(const platform::TRawFile& file, std::size_t blockBytes
            }) == kSortOk;
 }
 
-std::int32_t TKeyedRecords::gatherMerged(const platform::TRawFile& input, const platform::TRawFile& file,
-                                         std::int64_t budget) const {
+std::int32_t TKeyedRecords::gatherMerged(const platform::TRawFile& input, const std::string& inputPath,
+                                         const platform::TRawFile& file, std::int64_t budget) const {
     const std::size_t parts = bounds_.size() - 1;
     std::vector<std::size_t> at(bounds_.begin(), bounds_.end() - 1);
     std::vector<bool> live(parts);
@@ -381,7 +381,8 @@ std::int32_t TKeyedRecords::gatherMerged(const platform::TRawFile& input, const 
     const TEntry* entries = entries_.get();
     TTournament tree(live, [&](std::size_t a, std::size_t b) { return less(entries[at[a]], entries[at[b]]); });
     file.reserve(static_cast<std::int64_t>(count_ * len_));
-    TGatherPipeline pipeline(input, file, len_, 2 * gatherBlock(len_, budget), static_cast<std::int64_t>(count_));
+    TGatherPipeline pipeline(input, inputPath, file, len_, 2 * gatherBlock(len_, budget),
+                             static_cast<std::int64_t>(count_));
     while (!tree.empty()) {
         const std::size_t p = tree.winner();
         if (!pipeline.put(entries[at[p]].index))
@@ -391,11 +392,12 @@ std::int32_t TKeyedRecords::gatherMerged(const platform::TRawFile& input, const 
     return pipeline.finish();
 }
 
-bool readRecordsAt(const platform::TRawFile& input, std::uint32_t len, std::size_t count, std::uint8_t* out,
-                   const std::function<std::uint32_t(std::size_t)>& index) {
+bool readRecordsAt(const platform::TRawFile* inputs, std::size_t inputCount, std::uint32_t len, std::size_t count,
+                   std::uint8_t* out, const std::function<std::uint32_t(std::size_t)>& index) {
     const unsigned parts = threadsFor(static_cast<std::int64_t>(count), kReadsPerThread);
     std::atomic<bool> ok{true};
     parallelFor(parts, [&](unsigned p) {
+        const platform::TRawFile& input = inputs[p % inputCount];
         const std::size_t from = count * p / parts, to = count * (p + 1) / parts;
         for (std::size_t i = from; i < to && ok.load(std::memory_order_relaxed);) {
             const std::uint32_t start = index(i);
@@ -411,8 +413,9 @@ bool readRecordsAt(const platform::TRawFile& input, std::uint32_t len, std::size
     return ok.load();
 }
 
-TGatherPipeline::TGatherPipeline(const platform::TRawFile& in, const platform::TRawFile& out, std::uint32_t len,
-                                 std::size_t blockBytes, std::int64_t total)
+TGatherPipeline::TGatherPipeline(const platform::TRawFile& in, const std::string& inPath,
+                                 const platform::TRawFile& out, std::uint32_t len, std::size_t blockBytes,
+                                 std::int64_t total)
     : in_(in), len_(len),
       perBlock_(static_cast<std::size_t>(
           std::clamp<std::int64_t>(static_cast<std::int64_t>(blockBytes / kSlots / len), 1, std::max<std::int64_t>(1, total)))),
@@ -420,6 +423,13 @@ TGatherPipeline::TGatherPipeline(const platform::TRawFile& in, const platform::T
     for (TSlot& slot : slots_) {
         slot.indices.reserve(perBlock_);
         slot.records = std::make_unique_for_overwrite<std::uint8_t[]>(perBlock_ * len_);
+    }
+    inputs_.resize(threadsFor(static_cast<std::int64_t>(perBlock_), kReadsPerThread));
+    for (platform::TRawFile& file : inputs_) {
+        if (!file.open(inPath, platform::TRawFile::Mode::ReadOnly)) {
+            inputs_.clear(); // the descriptor open already serves every thread
+            break;
+        }
     }
     try {
         thread_ = std::thread([this] { gatherLoop(); });
@@ -493,7 +503,9 @@ void TGatherPipeline::gather(TSlot& slot) {
         return;
     const std::vector<std::uint32_t>& at = slot.indices;
     try {
-        if (!readRecordsAt(in_, len_, at.size(), slot.records.get(), [&at](std::size_t i) { return at[i]; })) {
+        const bool own = !inputs_.empty();
+        if (!readRecordsAt(own ? inputs_.data() : &in_, own ? inputs_.size() : 1, len_, at.size(), slot.records.get(),
+                           [&at](std::size_t i) { return at[i]; })) {
             readFailed_ = true;
             return;
         }

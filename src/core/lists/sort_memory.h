@@ -57,8 +57,8 @@ public:
     // order to file from offset 0, gathered from input in blocks (see TGatherPipeline) while the
     // merge goes on. kSortOk, kSortOpenInput when input cannot be read or kSortWrite on a short
     // write.
-    std::int32_t gatherMerged(const platform::TRawFile& input, const platform::TRawFile& file,
-                              std::int64_t budget) const;
+    std::int32_t gatherMerged(const platform::TRawFile& input, const std::string& inputPath,
+                              const platform::TRawFile& file, std::int64_t budget) const;
 
     std::int64_t prepared() const { return static_cast<std::int64_t>(count_); }
     // Bytes of key images stored beside the entries (the images longer than 8 bytes).
@@ -100,11 +100,12 @@ private:
     std::vector<std::unique_ptr<TKeyArena>> arenas_;
 };
 
-// Reads the count records of input at the positions index(0 .. count-1) into out, one after the
-// other, on the sort's threads (records that lie one after the other in the input are read at
-// once). False when one cannot be read.
-bool readRecordsAt(const platform::TRawFile& input, std::uint32_t recordLength, std::size_t count, std::uint8_t* out,
-                   const std::function<std::uint32_t(std::size_t)>& index);
+// Reads the count records of the input at the positions index(0 .. count-1) into out, one after
+// the other, on the sort's threads (records that lie one after the other in the input are read at
+// once). inputs[0 .. inputCount-1] are descriptors of the input, shared by the threads in turn.
+// False when one cannot be read.
+bool readRecordsAt(const platform::TRawFile* inputs, std::size_t inputCount, std::uint32_t recordLength,
+                   std::size_t count, std::uint8_t* out, const std::function<std::uint32_t(std::size_t)>& index);
 
 // Gathers blocks of records from an input at the positions a merge yields and writes them to the
 // output from offset 0 on: each block is read by the sort's threads, driven by a thread of its
@@ -115,9 +116,9 @@ public:
     static constexpr int kSlots = 3;
 
     // The blocks together take about blockBytes, and no more than the records of the output
-    // (total); they are all allocated here.
-    TGatherPipeline(const platform::TRawFile& in, const platform::TRawFile& out, std::uint32_t recordLength,
-                    std::size_t blockBytes, std::int64_t total);
+    // (total); they are all allocated here. The input is open as in, at inPath.
+    TGatherPipeline(const platform::TRawFile& in, const std::string& inPath, const platform::TRawFile& out,
+                    std::uint32_t recordLength, std::size_t blockBytes, std::int64_t total);
     ~TGatherPipeline();
     TGatherPipeline(const TGatherPipeline&) = delete;
     TGatherPipeline& operator=(const TGatherPipeline&) = delete;
@@ -147,6 +148,9 @@ private:
     void gatherLoop();
 
     const platform::TRawFile& in_;
+    // The threads read through descriptors of their own where they can be had: sharing one costs
+    // every read an atomic count on the shared open file.
+    std::vector<platform::TRawFile> inputs_;
     std::uint32_t len_;
     std::size_t perBlock_;
     TSlot slots_[kSlots];

@@ -1,7 +1,8 @@
 #pragma once
 // Sorting by runs of keys, for inputs whose keys do not fit the budget at once but whose file
-// stays in the page cache: only the key images (with the raw texts, so that they alone order the
-// records) and the records' positions go to the run files, far fewer bytes than the records. The
+// stays in the page cache: only the key images (with what the raw texts add, so that they alone
+// order the records) and the records' positions go to the run files, far fewer bytes than the
+// records. The
 // merge of those runs yields the positions in sorted order, and the output is gathered from the
 // input at those positions, block by block, as the sort by keys alone does.
 
@@ -14,7 +15,7 @@
 
 namespace ferrant {
 
-// The average bytes of the key images (with raw texts) of a sample of the input's records, or -1
+// The average bytes of the key images that order records alone of a sample of the input's records, or -1
 // when they cannot be read. Tells whether runs of keys pay against runs of records.
 double sampleKeyBytes(const TRecordOrder& order, const platform::TRawFile& in, std::int64_t total);
 

@@ -1,7 +1,9 @@
 #pragma once
-// Sorting records that are all in memory: their keys are prepared once (in parallel), an array
-// of 16-byte entries is sorted (in parallel chunks, then merged), and the records are written out
-// in that order straight from where they lie, without copying them first.
+// Sorting records by keys that are all in memory: their keys are prepared once (in parallel), an
+// array of entries is sorted (in parallel chunks, then merged), and the records are written out
+// in that order straight from where they lie, without copying them first; or, when the records
+// are not in memory, gathered from their file at the positions the merge of the chunks yields
+// (TGatherPipeline).
 
 #include "core/lists/sort_io.h"
 #include "core/lists/sort_keys.h"
@@ -25,9 +27,10 @@ public:
 
     explicit TKeyedRecords(const TRecordOrder& order);
 
-    // Memory beyond the key images that prepareFile and gather use at a budget.
+    // Memory beyond the key images that prepareFile and gatherMerged use at a budget.
     static std::size_t gatherBuffers(std::uint32_t recordLength, std::int64_t budget);
-    // The bytes of each of the two blocks that gather fills and writes at a budget (whole records).
+    // The bytes of each of the two blocks that gathering fills and writes at a budget (whole
+    // records).
     static std::size_t gatherBlock(std::uint32_t recordLength, std::int64_t budget);
 
     // Prepares the keys of records[0 .. count) (records lie back to back). Folded texts may take
@@ -55,8 +58,8 @@ public:
 
     // After prepareFile and sortParts: merges the parts and writes the records of input in that
     // order to file from offset 0, gathered from input in blocks (see TGatherPipeline) while the
-    // merge goes on. kSortOk, kSortOpenInput when input cannot be read or kSortWrite on a short
-    // write.
+    // merge goes on. kSortOk, kSortOpenInput when input cannot be read, kSortWrite on a short
+    // write or kSortNoMemory (see TGatherPipeline::finish).
     std::int32_t gatherMerged(const platform::TRawFile& input, const std::string& inputPath,
                               const platform::TRawFile& file, std::int64_t budget) const;
 

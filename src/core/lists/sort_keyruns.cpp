@@ -212,6 +212,59 @@ std::int32_t makeRun(const std::string& folder, TKeyRun& run, platform::TRawFile
     return kSortOk;
 }
 
+// Puts the entry of one sorted record at to; returns the bytes it takes.
+std::size_t putEntry(const TKeyedRecords& keyed, std::size_t i, std::uint8_t* to) {
+    const TKeyImage& key = keyed.sortedKey(i);
+    const std::uint32_t index = keyed.sortedIndex(i);
+    std::uint8_t small[8];
+    std::memcpy(to, &index, 4);
+    std::memcpy(to + 4, &key.length, 4);
+    std::memcpy(to + kHeader, imageBytes(key, small), key.length);
+    return kHeader + key.length;
+}
+
+// Writes the sorted records of keyed as a run of keys into file, in blocks of about blockBytes:
+// the sort's threads fill each block, every one its part at the place the entries before it leave,
+// while a write queue writes the block before. False on a short write; bytes is the run's length.
+bool writeRun(const TKeyedRecords& keyed, const platform::TRawFile& file, std::size_t blockBytes,
+              std::int64_t& bytes) {
+    const auto n = static_cast<std::size_t>(keyed.prepared());
+    std::vector<std::uint8_t> blocks[2];
+    std::uint64_t tickets[2] = {0, 0};
+    sortio::TWriteQueue writer(file);
+    std::vector<std::size_t> cuts, offsets;
+    bytes = 0;
+    for (std::size_t first = 0, b = 0; first < n; ++b) {
+        std::size_t end = first, size = 0;
+        while (end < n && (end == first || size + kHeader + keyed.sortedKey(end).length <= blockBytes))
+            size += kHeader + keyed.sortedKey(end++).length;
+        std::vector<std::uint8_t>& block = blocks[b % 2];
+        if (tickets[b % 2] != 0 && !writer.waitFor(tickets[b % 2]))
+            return false;
+        if (block.size() < size)
+            block.resize(size);
+        const unsigned parts = sortThreads(static_cast<std::int64_t>(end - first));
+        cuts.assign(1, first);
+        offsets.assign(1, 0);
+        for (unsigned p = 1; p <= parts; ++p) {
+            cuts.push_back(first + (end - first) * p / parts);
+            std::size_t at = offsets.back();
+            for (std::size_t i = cuts[p - 1]; i < cuts[p]; ++i)
+                at += kHeader + keyed.sortedKey(i).length;
+            offsets.push_back(at);
+        }
+        runInParallel(parts, [&](unsigned p) {
+            std::uint8_t* to = block.data() + offsets[p];
+            for (std::size_t i = cuts[p]; i < cuts[p + 1]; ++i)
+                to += putEntry(keyed, i, to);
+        });
+        tickets[b % 2] = writer.submit(block.data(), size, bytes);
+        bytes += static_cast<std::int64_t>(size);
+        first = end;
+    }
+    return writer.waitFor(std::max(tickets[0], tickets[1]));
+}
+
 // Cuts the input into batches whose entries and images fit the budget beside the buffers, sorts
 // each by its keys and writes it as a run of keys.
 std::int32_t formKeyRuns(const TRecordOrder& order, const platform::TRawFile& in, std::int64_t total,
@@ -239,21 +292,11 @@ std::int32_t formKeyRuns(const TRecordOrder& order, const platform::TRawFile& in
         platform::TRawFile file;
         if (const std::int32_t rc = makeRun(folder, run, file, error); rc != kSortOk)
             return rc;
-        TKeyRunWriter writer(file, writeBytes);
-        std::uint8_t small[8];
-        for (std::int64_t i = 0; i < prepared; ++i) {
-            const TKeyImage& key = keyed.sortedKey(static_cast<std::size_t>(i));
-            if (!writer.put(keyed.sortedIndex(static_cast<std::size_t>(i)), imageBytes(key, small), key.length)) {
-                error = "write failed";
-                return kSortWrite;
-            }
-        }
-        if (!writer.flush()) {
+        if (!writeRun(keyed, file, writeBytes / 2, run.bytes)) { // two blocks
             error = "write failed";
             return kSortWrite;
         }
         run.file.records = prepared;
-        run.bytes = writer.bytes();
         runs.push_back(std::move(run));
         next += prepared;
         // The images measured beat the sample's guess.

@@ -6,7 +6,7 @@
 # default budget at most 3 x cp, 16 MiB at most 5 x cp, the default no slower than 64 MiB. A
 # list this size stays in the page cache here, so the smaller budgets sort it with runs of keys
 # and gather the records from it; the 16 MiB sorts with runs of whole records (as where the list
-# would not stay in the page cache) are shown beside them, without a target. REPS rounds (3 by
+# would not stay in the page cache) are shown beside them, without a target. REPS rounds (5 by
 # default) each sort every configuration once, each sort after a cp; the medians count.
 #
 #   bench/sort/run.sh [build folder] [records] [tree]
@@ -38,7 +38,7 @@ copy_ms() {
     echo $(((e - s) / 1000000))
 }
 
-reps=${REPS:-3}
+reps=${REPS:-5}
 # The configurations: "KIND BUDGET" (BUDGET in MiB or "default"), "KIND 16 record-runs" for runs
 # of whole records.
 configs=()

@@ -334,12 +334,19 @@ TRowOutput::~TRowOutput() = default;
 
 namespace {
 
-// Rows formatted as one piece of the output: large, since each piece costs the printing threads a
-// hand-over (a wake-up of the writer and of a formatter), which on a busy or virtual machine
-// takes longer than formatting a thousand rows. They are read a smaller run at a time, so that
-// the records in memory stay few.
-constexpr std::int64_t kRowsPerBatch = 4096;
+// Rows formatted as one piece of the output: up to 4096, since each piece costs the printing
+// threads a hand-over (a wake-up of the writer and of a formatter), which on a busy or virtual
+// machine takes longer than formatting a thousand rows; but a shorter list is cut into pieces
+// enough for every formatter to have two, as the first line is out only once its piece is. They
+// are read a smaller run at a time, so that the records in memory stay few.
+constexpr std::int64_t kMaxRowsPerBatch = 4096;
+constexpr std::int64_t kMinRowsPerBatch = 256;
 constexpr std::int64_t kRowsPerRead = 1024;
+constexpr std::int64_t kMaxPrintThreads = 8;
+
+std::int64_t rowsPerBatch(std::int64_t rows) {
+    return std::clamp((rows + 2 * kMaxPrintThreads - 1) / (2 * kMaxPrintThreads), kMinRowsPerBatch, kMaxRowsPerBatch);
+}
 
 // The lines of a batch of rows [first, first + n): false when a record cannot be read, with
 // failedRow the first such row.
@@ -375,7 +382,8 @@ bool formatBatch(const TVLM& list, std::int64_t first, std::int64_t n, std::vect
 class TBatchPrinter {
 public:
     TBatchPrinter(const TVLM& list, int threads)
-        : list_(list), batches_((list.Count() + kRowsPerBatch - 1) / kRowsPerBatch),
+        : list_(list), rowsPerBatch_(rowsPerBatch(list.Count())),
+          batches_((list.Count() + rowsPerBatch_ - 1) / rowsPerBatch_),
           slots_(static_cast<std::size_t>(threads) * kSlotsPerThread) {
         // Fewer formatters only take longer: a thread that cannot be had is done without.
         for (int i = 0; i < threads; ++i) {
@@ -403,6 +411,20 @@ public:
     bool take(std::int64_t k, std::string& text, std::int64_t& failedRow) {
         TSlot& slot = slots_[static_cast<std::size_t>(k) % slots_.size()];
         std::unique_lock lock(mutex_);
+        if (claimed_ == k) {
+            // No formatter has come to it yet (they are still waking up): it is formatted here
+            // rather than waited for.
+            ++claimed_;
+            lock.unlock();
+            const std::int64_t first = k * rowsPerBatch_;
+            const bool ok = formatBatch(list_, first, std::min(rowsPerBatch_, list_.Count() - first), records_, text,
+                                        failedRow);
+            lock.lock();
+            ++written_;
+            lock.unlock();
+            claimable_.notify_one();
+            return ok;
+        }
         ready_.wait(lock, [&slot] { return slot.ready; });
         text.swap(slot.text);
         failedRow = slot.failedRow;
@@ -436,9 +458,9 @@ private:
                 if (cancel_ || claimed_ >= batches_) return;
                 k = claimed_++;
             }
-            const std::int64_t first = k * kRowsPerBatch;
+            const std::int64_t first = k * rowsPerBatch_;
             std::int64_t failedRow = 0;
-            const bool ok = formatBatch(list_, first, std::min(kRowsPerBatch, list_.Count() - first), records, text,
+            const bool ok = formatBatch(list_, first, std::min(rowsPerBatch_, list_.Count() - first), records, text,
                                         failedRow);
             {
                 std::lock_guard lock(mutex_);
@@ -453,7 +475,9 @@ private:
     }
 
     const TVLM& list_;
+    const std::int64_t rowsPerBatch_;
     const std::int64_t batches_;
+    std::vector<std::uint8_t> records_; // the writer's, for the pieces it formats itself
     std::vector<TSlot> slots_;
     std::mutex mutex_;
     std::condition_variable claimable_; // workers: a slot was written out, or the end
@@ -466,8 +490,9 @@ private:
 
 int printThreads(std::int64_t rows) {
     const unsigned cores = std::thread::hardware_concurrency();
-    const std::int64_t batches = (rows + kRowsPerBatch - 1) / kRowsPerBatch;
-    return static_cast<int>(std::min<std::int64_t>({cores > 1 ? cores - 1 : 0, 8, batches > 1 ? batches : 0}));
+    const std::int64_t per = rowsPerBatch(rows);
+    const std::int64_t batches = (rows + per - 1) / per;
+    return static_cast<int>(std::min<std::int64_t>({cores > 1 ? cores - 1 : 0, kMaxPrintThreads, batches > 1 ? batches : 0}));
 }
 
 } // namespace
@@ -494,8 +519,8 @@ bool TRowOutput::write(TVLM& list) {
             put(printer.take(k, text, failedRow));
     } else {
         std::vector<std::uint8_t> records;
-        for (std::int64_t first = 0; first < count && !(stopped = gInterrupted != before); first += kRowsPerBatch)
-            put(formatBatch(list, first, std::min(kRowsPerBatch, count - first), records, text, failedRow));
+        for (std::int64_t first = 0; first < count && !(stopped = gInterrupted != before); first += kMaxRowsPerBatch)
+            put(formatBatch(list, first, std::min(kMaxRowsPerBatch, count - first), records, text, failedRow));
     }
     state_->flush();
     return !stopped;

@@ -27,9 +27,11 @@ constexpr std::size_t kMaxQueuedChunks = 4096;
 constexpr std::size_t kMaxLevelFds = 64;
 // Listings read ahead of the planner: a folder's first entries (the planner reads the rest of a
 // bigger one), at most this many folders and entries waiting, and none below this path length
-// or depth (a deeper tree is walked by the planner alone).
+// or depth (a deeper tree is walked by the planner alone). A thousand folders ahead keep the
+// helpers going through runs of small folders, where 256 held them up half of the time; two
+// walks at once still hold well within the descriptor table reserved at the start.
 constexpr std::size_t kAheadEntriesPerFolder = 4096;
-constexpr std::size_t kMaxAheadFolders = 256;
+constexpr std::size_t kMaxAheadFolders = 1024;
 constexpr std::size_t kMaxAheadEntries = 256 * 1024;
 constexpr std::size_t kMaxAheadPath = 4096;
 constexpr std::size_t kMaxAheadDepth = 256;

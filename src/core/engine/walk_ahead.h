@@ -167,7 +167,8 @@ private:
     static bool comesLater(const TPrefetchPtr& a, const TPrefetchPtr& b);
     // Hands offers to the helpers, the first one to be taken first.
     void publish(std::vector<TPrefetchPtr>& offers, std::size_t from);
-    // Lock held: adds offers[from...] to offered_; the number of idle helpers to wake.
+    // Lock held: adds offers[from...] to offered_; the number of idle helpers to wake (one at most,
+    // who wakes the next).
     std::size_t offerLocked(std::vector<TPrefetchPtr>& offers, std::size_t from);
     void wakeHelpers(std::size_t n);
     // Lock held: an idle helper would find something to do.

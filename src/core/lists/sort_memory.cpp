@@ -170,7 +170,7 @@ bool TKeyedRecords::less(const TEntry& a, const TEntry& b) const {
 
 template <class Records>
 std::int64_t TKeyedRecords::prepareParts(std::int64_t count, std::size_t arenaAllowance, std::int64_t chunk,
-                                         Records records, std::int64_t base) {
+                                         Records records, std::int64_t base, bool sortEach) {
     if (static_cast<std::size_t>(count) > room_) {
         entries_.reset();
         other_.reset();
@@ -188,18 +188,15 @@ std::int64_t TKeyedRecords::prepareParts(std::int64_t count, std::size_t arenaAl
     // Growth is accounted in steps, so that the threads rarely touch the shared counter; the steps
     // are small enough that the allowance is not overrun by much.
     const std::size_t accountStep = std::clamp<std::size_t>(arenaAllowance / (4 * parts), 1, 64u << 10);
-    parallelFor(parts, [&](unsigned p) {
-        const std::int64_t from = std::min<std::int64_t>(count, p * step);
-        const std::int64_t to = std::min<std::int64_t>(count, from + step);
+    // Prepares the part's records; false when they cannot be read.
+    const auto preparePart = [&](unsigned p, std::int64_t from, std::int64_t to) {
         TKeyArena& arena = *arenas_[p];
         std::size_t counted = 0;
         for (std::int64_t first = from; first < to; first += chunk) {
             const std::int64_t n = std::min(chunk, to - first);
             const std::uint8_t* rec = records(p, first, n);
-            if (rec == nullptr) {
-                failed = true;
-                return;
-            }
+            if (rec == nullptr)
+                return false;
             for (std::int64_t i = first; i < first + n; ++i, rec += len_) {
                 entries_[i] = {order_.prepare(rec, arena, detached_), static_cast<std::uint32_t>(base + i)};
                 if (const std::size_t grown = arena.used() - counted; grown >= accountStep) {
@@ -209,20 +206,37 @@ std::int64_t TKeyedRecords::prepareParts(std::int64_t count, std::size_t arenaAl
                 }
                 if (full.load(std::memory_order_relaxed)) {
                     done[p] = i + 1 - from;
-                    return;
+                    return true;
                 }
             }
         }
         done[p] = to - from;
+        return true;
+    };
+    parallelFor(parts, [&](unsigned p) {
+        const std::int64_t from = std::min<std::int64_t>(count, p * step);
+        const std::int64_t to = std::min<std::int64_t>(count, from + step);
+        if (!preparePart(p, from, to)) {
+            failed = true;
+            return;
+        }
+        // Sorted at once, while its entries are still in this core's cache.
+        if (sortEach)
+            std::sort(entries_.get() + from, entries_.get() + from + done[p],
+                      [this](const TEntry& a, const TEntry& b) { return less(a, b); });
     });
     if (failed)
         return -1;
     std::int64_t prepared = 0;
+    bounds_.clear();
     for (unsigned p = 0; p < parts; ++p) {
+        bounds_.push_back(static_cast<std::size_t>(prepared));
         prepared += done[p];
         if (done[p] < std::min<std::int64_t>(count, (p + 1) * step) - std::min<std::int64_t>(count, p * step))
             break;
     }
+    bounds_.push_back(static_cast<std::size_t>(prepared));
+    partsSorted_ = sortEach;
     count_ = static_cast<std::size_t>(prepared);
     return prepared;
 }
@@ -231,7 +245,8 @@ std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t co
     records_ = records;
     detached_ = false;
     return prepareParts(count, arenaAllowance, std::max<std::int64_t>(count, 1),
-                        [&](unsigned, std::int64_t first, std::int64_t) { return records + first * len_; }, 0);
+                        [&](unsigned, std::int64_t first, std::int64_t) { return records + first * len_; }, 0,
+                        false);
 }
 
 std::size_t TKeyedRecords::gatherBlock(std::uint32_t len, std::int64_t budget) {
@@ -259,7 +274,7 @@ std::int64_t TKeyedRecords::prepareFile(const platform::TRawFile& file, std::int
                                             static_cast<std::int64_t>(bytes);
                             return ok ? buffers[p].get() : nullptr;
                         },
-                        first);
+                        first, true);
 }
 
 std::size_t TKeyedRecords::imageBytes() const {
@@ -270,6 +285,8 @@ std::size_t TKeyedRecords::imageBytes() const {
 }
 
 void TKeyedRecords::sortParts() {
+    if (partsSorted_)
+        return;
     const auto cmp = [this](const TEntry& a, const TEntry& b) { return less(a, b); };
     const std::size_t n = count_;
     TEntry* entries = entries_.get();

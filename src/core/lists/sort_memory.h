@@ -41,7 +41,8 @@ public:
     // Prepares the keys of the count records of file from record first on, read in chunks by each
     // thread: no record is kept, the images alone order them (see TRecordOrder::prepare). Returns
     // the number prepared as prepare does, or -1 when the file cannot be read. The indices of the
-    // entries count from first.
+    // entries count from first. Each thread sorts its part once it is prepared, as sortParts
+    // would.
     std::int64_t prepareFile(const platform::TRawFile& file, std::int64_t first, std::int64_t count,
                              std::int64_t budget, std::size_t arenaAllowance);
 
@@ -80,10 +81,10 @@ private:
     bool less(const TEntry& a, const TEntry& b) const;
     // Prepares count records with records(part, first, n) giving the records first .. first+n-1
     // (nullptr when they cannot be had), at most chunk records at a time; their indices count from
-    // base.
+    // base. With sortEach, each part is sorted by the thread that prepared it (see sortParts).
     template <class Records>
     std::int64_t prepareParts(std::int64_t count, std::size_t arenaAllowance, std::int64_t chunk, Records records,
-                              std::int64_t base);
+                              std::int64_t base, bool sortEach);
     // Writes the sorted records to file in blocks of about blockBytes, fill(out, first, n) putting
     // the sorted records first .. first+n-1 at out (false when it cannot). kSortOk, kSortOpenInput
     // when a fill failed, kSortWrite on a short write.
@@ -99,6 +100,7 @@ private:
     std::size_t count_ = 0;
     std::size_t room_ = 0;
     std::vector<std::size_t> bounds_; // where the parts of sortParts begin, and the end
+    bool partsSorted_ = false;        // prepareFile sorted the parts already
     bool detached_ = false; // keys from prepareFile: the images carry the raw texts
     std::vector<std::unique_ptr<TKeyArena>> arenas_;
 };

@@ -354,9 +354,10 @@ std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile
     for (const TKeyRun& run : runs)
         total += run.file.records;
     out.reserve(total * len);
-    // Large blocks: every block costs a few hand-overs between threads. The sources need little,
-    // as the kernel reads their files ahead.
-    const std::size_t blocks = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 8 * 3), len, 48u << 20);
+    // Large blocks: every block costs a few hand-overs between threads, and its threads wait for
+    // the slowest of them. The sources need little, as the kernel reads their files ahead: a
+    // quarter of the budget is theirs.
+    const std::size_t blocks = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 4 * 3), len, 48u << 20);
     const std::size_t perSource =
         static_cast<std::size_t>(std::max<std::int64_t>(0, budget - static_cast<std::int64_t>(blocks))) / runs.size();
     TGatherPipeline pipeline(in, input, out, len, blocks, total);

@@ -255,7 +255,8 @@ std::size_t TKeyedRecords::gatherBlock(std::uint32_t len, std::int64_t budget) {
 
 std::size_t TKeyedRecords::gatherBuffers(std::uint32_t recordLength, std::int64_t budget) {
     const std::size_t block = gatherBlock(recordLength, budget);
-    return 2 * block + sortThreads(std::numeric_limits<std::int32_t>::max()) * readChunk(recordLength, budget);
+    return TGatherPipeline::kSlots * block +
+           sortThreads(std::numeric_limits<std::int32_t>::max()) * readChunk(recordLength, budget);
 }
 
 std::int64_t TKeyedRecords::prepareFile(const platform::TRawFile& file, std::int64_t first, std::int64_t count,
@@ -398,7 +399,7 @@ std::int32_t TKeyedRecords::gatherMerged(const platform::TRawFile& input, const 
     const TEntry* entries = entries_.get();
     TTournament tree(live, [&](std::size_t a, std::size_t b) { return less(entries[at[a]], entries[at[b]]); });
     file.reserve(static_cast<std::int64_t>(count_ * len_));
-    TGatherPipeline pipeline(input, inputPath, file, len_, 2 * gatherBlock(len_, budget),
+    TGatherPipeline pipeline(input, inputPath, file, len_, TGatherPipeline::kSlots * gatherBlock(len_, budget),
                              static_cast<std::int64_t>(count_));
     while (!tree.empty()) {
         const std::size_t p = tree.winner();

@@ -29,7 +29,7 @@ public:
 
     // Memory beyond the key images that prepareFile and gatherMerged use at a budget.
     static std::size_t gatherBuffers(std::uint32_t recordLength, std::int64_t budget);
-    // The bytes of each of the two blocks that gathering fills and writes at a budget (whole
+    // The bytes of each of the blocks that gathering fills and writes at a budget (whole
     // records).
     static std::size_t gatherBlock(std::uint32_t recordLength, std::int64_t budget);
 

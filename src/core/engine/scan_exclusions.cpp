@@ -18,9 +18,8 @@ void TFolderExclusions::add(std::string_view path, bool subfolders) {
     entries_.push_back(std::move(e));
 }
 
-void TFolderExclusions::prepare(const TOptions& options) {
+void TFolderExclusions::prepare(const TOptions& options, const TDirList& excl) {
     entries_.clear();
-    const TDirList& excl = exclDirList();
     for (int i = 0; i < kParSlots; ++i) {
         const std::string_view path = fixedText(excl.paths[i]);
         if (path.empty()) break;

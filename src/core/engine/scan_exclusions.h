@@ -16,9 +16,9 @@ namespace ferrant {
 
 class TFolderExclusions {
 public:
-    // Reads exclDirList and the in-force entries of the options' table (each up to its first
-    // empty path).
-    void prepare(const TOptions& options);
+    // Reads excluded (a job's copy of exclDirList) and the in-force entries of the options' table
+    // (each up to its first empty path).
+    void prepare(const TOptions& options, const TDirList& excluded);
     // Reads the mount table (once per scan) and keeps the pseudo file systems' mount points.
     void preparePseudoMounts();
 

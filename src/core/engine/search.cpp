@@ -109,7 +109,7 @@ void TScanWalkState::prepare() {
     skipZeroLength_ = o.ignoreZeroLength != 0 && !(extPage && sizeFilterWantsEmptyFiles(*s_.ext_));
     const TextPar* text = runningTextPar(s_, s_.easy_, s_.ext_);
     textExclusionsOn_ = s_.mode_ == 3 && text != nullptr && text->hexMode == 0 && textExclusionCount(o) > 0;
-    exclusions_.prepare(o);
+    exclusions_.prepare(o, *s_.exclDirs_);
     if (!mountsRead_) {
         exclusions_.preparePseudoMounts();
         mountsRead_ = true;
@@ -288,7 +288,8 @@ void TScanWalkState::onMember(TArchiveHdl* reader, const TMemberBlock& member, b
 
 TmySearch::TmySearch(int mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy,
                      bool fromSimplePage, bool singleThread)
-    : options_(std::make_unique<TOptions>(options)), ext_(ext), easy_(easy), mode_(mode),
+    : options_(std::make_unique<TOptions>(options)), exclDirs_(std::make_unique<TDirList>(exclDirList())), ext_(ext),
+      easy_(easy), mode_(mode),
       fromSimplePage_(fromSimplePage), singleThread_(singleThread) {
     walk_ = std::make_unique<TScanWalkState>(*this);
 }
@@ -346,7 +347,7 @@ std::string_view TmySearch::wholeName(const FoundEntry& entry) const {
 
 bool TmySearch::isExcludedFolder(const std::string& folder) const {
     TFolderExclusions exclusions;
-    exclusions.prepare(*options_);
+    exclusions.prepare(*options_, *exclDirs_);
     std::string g = folder;
     if (g.empty() || g.back() != '/') g += '/';
     return exclusions.isExcluded(g);

@@ -141,6 +141,9 @@ private:
     bool namePatternsPass(std::string_view name) const;
 
     std::unique_ptr<TOptions> options_;
+    // The excluded folders as the job was started with them: the process-wide lists are rebuilt
+    // for the next job (the second set of a duplicates-by-set search) while this one scans.
+    std::unique_ptr<TDirList> exclDirs_;
     const ExtPar* ext_;
     const EasyPar* easy_;
     int mode_;

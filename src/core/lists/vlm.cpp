@@ -425,6 +425,22 @@ bool TVLM::TakeOverList(TVLM& target, TVLM& source) {
         const std::int64_t n = source.count_;
         const std::int64_t inMemory = std::min(n, source.capacity_);
         std::int64_t i = 0;
+        if (target.pieces_.empty() && inMemory > 0 && target.count_ >= target.capacity_) {
+            // Target's memory part is full and it has no pieces: source's memory part goes onto
+            // the end of target's file in one write.
+            if (!target.Flush())
+                return false;
+            const std::int64_t at = target.filePosition(target.count_);
+            errno = 0;
+            if (target.file_.writeAt(source.block_.get(), static_cast<std::size_t>(inMemory * len), at) !=
+                inMemory * len) {
+                target.lastError_ = errno;
+                (void)target.file_.truncate(at);
+                return false;
+            }
+            target.count_ += inMemory;
+            i = inMemory;
+        }
         if (target.pieces_.empty()) {
             // Source's memory part, and as many of its file's records as fill target's memory
             // part, go in record by record.

@@ -105,6 +105,25 @@ TEST(ScannerExclusionFolders, ExcludedFolderIsNotReportedButItsSubfoldersAre) {
     EXPECT_FALSE(h.scanner->isExcludedFolder(tree.root() + "Temp2/"));
 }
 
+// A duplicates-by-set search configures its second set, rebuilding the process-wide lists, while
+// the first set is scanned: a scanner keeps the excluded folders it was made with.
+TEST(ScannerExclusionFolders, AScannerKeepsTheExclusionsItWasMadeWith) {
+    TFixtureTree tree;
+    tree.addFile("top.txt", 1);
+    tree.addFile("Temp/t.txt", 1);
+    tree.addFile("Other/o.txt", 1);
+    TExclDirGuard guard;
+    guard.add(tree.root() + "Temp/", true);
+    TScanHarness h(tree.root());
+    TmySearch& s = h.make();
+    std::memset(&exclDirList(), 0, sizeof(TDirList));
+    guard.add(tree.root() + "Other/", true); // the next job's list
+    s.scanFolder(tree.root(), true);
+    EXPECT_EQ(sorted(h.found), (std::vector<std::string>{"Other/o.txt", "top.txt"}));
+    EXPECT_TRUE(s.isExcludedFolder(tree.root() + "Temp"));
+    EXPECT_FALSE(s.isExcludedFolder(tree.root() + "Other"));
+}
+
 // --- Hidden and zero-length entries ----------------------------------------------------------
 
 struct TEntryRuleCase {

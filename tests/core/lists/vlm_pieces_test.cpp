@@ -225,6 +225,29 @@ TEST(VlmPieces, ATakeOverThatCannotWriteLeavesBothListsAsTheyWere) {
     expectNumbered(*target, run(0, 5040));
 }
 
+// The same for a target without pieces whose memory part is full: the source's memory part goes
+// onto the end of the target's own file.
+TEST(VlmPieces, ATakeOverOntoTheTargetsOwnFileThatCannotWriteLeavesBothListsAsTheyWere) {
+    TListTempDir dir;
+    auto target = numberedList(20, 0, 1020);
+    auto source = numberedList(50, 1020, 40);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(target->Flush());
+    {
+        TFileSizeLimit limit(1000 * 804 + 100);
+        EXPECT_FALSE(TVLM::TakeOverList(*target, *source));
+    }
+    EXPECT_EQ(target->lastError(), EFBIG);
+    expectNumbered(*target, run(0, 1020));
+    EXPECT_EQ(std::filesystem::file_size(target->fileName()), 1000u * 804) << "no piece of a record stays";
+    ASSERT_TRUE(source->created());
+    expectNumbered(*source, run(1020, 40));
+    ASSERT_TRUE(TVLM::TakeOverList(*target, *source));
+    EXPECT_EQ(target->pieceCount(), 0u);
+    expectNumbered(*target, run(0, 1060));
+}
+
 // Clear and Destroy delete the taken-over files with the list's own; a list to itself is appended
 // by copying and stays.
 TEST(VlmPieces, ClearAndDestroyDeleteEveryPiece) {

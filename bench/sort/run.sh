@@ -3,7 +3,11 @@
 # time with copying the same list file with cp, in the same run: at the default budget, at a
 # 16 MiB and at a 64 MiB budget (set through FERRANT_SORT_MEMORY, as a user would). Peak memory
 # is the sorting process's VmHWM. The last lines hold the figures against their targets: the
-# default budget at most 3 x cp, 16 MiB at most 5 x cp, the default no slower than 64 MiB.
+# default budget at most 3 x cp, 16 MiB at most 5 x cp, the default no slower than 64 MiB. A
+# list this size stays in the page cache here, so the smaller budgets sort it with runs of keys
+# and gather the records from it; the 16 MiB sorts with runs of whole records (as where the list
+# would not stay in the page cache) are shown beside them, without a target. REPS rounds (5 by
+# default) each sort every configuration once, each sort after a cp; the medians count.
 #
 #   bench/sort/run.sh [build folder] [records] [tree]
 set -euo pipefail
@@ -34,36 +38,50 @@ copy_ms() {
     echo $(((e - s) / 1000000))
 }
 
-reps=${REPS:-3}
-declare -A sortms copyms
-# run KIND [BUDGET MiB]: REPS sorts, each after a cp; the first result is checked (order, same
-# records). Leaves the medians in sortms/copyms["KIND BUDGET"].
-run() {
-    local kind=$1 budget=${2:-}
-    local times=() copies=() peak=0 line ms p bmib r
-    local env=(env -u FERRANT_SORT_MEMORY)
-    [[ -n $budget ]] && env=(env FERRANT_SORT_MEMORY=$((budget << 20)))
-    for ((r = 0; r < reps; r++)); do
-        copies+=("$(copy_ms)")
-        line=$("${env[@]}" "$bin" sort "$kind" "$list" "$work/sorted.dat")
-        ms=${line#ms=}; ms=${ms%% *}
-        p=${line#*peak_kib=}; p=${p%% *}
-        bmib=${line##*budget_mib=}
-        times+=("$ms")
-        ((p > peak)) && peak=$p
-        ((r == 0)) && "$bin" check "$kind" "$list" "$work/sorted.dat" >/dev/null
-        rm -f "$work/sorted.dat"
-    done
-    sortms["$kind ${budget:-default}"]=$(median "${times[@]}")
-    copyms["$kind ${budget:-default}"]=$(median "${copies[@]}")
-    awk -v k="$kind" -v ms="${sortms["$kind ${budget:-default}"]}" -v cp="${copyms["$kind ${budget:-default}"]}" \
-        -v peak="$peak" -v b="$bmib" -v all="${times[*]}" 'BEGIN {
-        printf "kind %s budget %4d MiB: sort %5d ms = %.2f x cp (%d ms)  peak %4d MiB  [%s]\n",
-               k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, all }'
+reps=${REPS:-5}
+# The configurations: "KIND BUDGET" (BUDGET in MiB or "default"), "KIND 16 record-runs" for runs
+# of whole records.
+configs=()
+for budget in default 16 64; do
+    for kind in 2 1 6; do configs+=("$kind $budget"); done
+done
+for kind in 2 1 6; do configs+=("$kind 16 record-runs"); done
+declare -A times copies peak bmib
+# sort_once CONFIG ROUND: one cp and one sort of the configuration; the first round's result is
+# checked (order, same records).
+sort_once() {
+    local kind budget mode line ms p
+    read -r kind budget mode <<<"$1"
+    local env=(env -u FERRANT_SORT_MEMORY) extra=()
+    [[ $budget != default ]] && env=(env FERRANT_SORT_MEMORY=$((budget << 20)))
+    [[ -n $mode ]] && extra=(0 "$mode")
+    copies[$1]+="$(copy_ms) "
+    line=$("${env[@]}" "$bin" sort "$kind" "$list" "$work/sorted.dat" "${extra[@]}")
+    ms=${line#ms=}; ms=${ms%% *}
+    p=${line#*peak_kib=}; p=${p%% *}
+    bmib[$1]=${line##*budget_mib=}
+    times[$1]+="$ms "
+    ((p > ${peak[$1]:-0})) && peak[$1]=$p
+    (($2 == 0)) && "$bin" check "$kind" "$list" "$work/sorted.dat" >/dev/null
+    rm -f "$work/sorted.dat"
 }
-echo "median of $reps runs each, cp measured before every sort; the first result of each checked"
-for budget in "" 16 64; do
-    for kind in 2 1 6; do run $kind $budget; done
+# Rounds in which every configuration sorts once in turn, so that a change of load on the machine
+# falls on all of them alike.
+for ((r = 0; r < reps; r++)); do
+    for c in "${configs[@]}"; do sort_once "$c" "$r"; done
+done
+declare -A sortms copyms
+echo "median of $reps rounds, each sorting every configuration once after a cp; the first results checked"
+for c in "${configs[@]}"; do
+    # shellcheck disable=SC2086 # the lists of times are split on purpose
+    sortms[$c]=$(median ${times[$c]})
+    # shellcheck disable=SC2086
+    copyms[$c]=$(median ${copies[$c]})
+    read -r kind _ mode <<<"$c"
+    awk -v k="$kind" -v ms="${sortms[$c]}" -v cp="${copyms[$c]}" -v mode="${mode:+ ($mode)}" \
+        -v peak="${peak[$c]}" -v b="${bmib[$c]}" -v all="${times[$c]% }" 'BEGIN {
+        printf "kind %s budget %4d MiB: sort %5d ms = %.2f x cp (%d ms)  peak %4d MiB  [%s]%s\n",
+               k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, all, mode }'
 done
 
 # The sum over the three kinds, against the sum of the copies measured beside them.
@@ -80,4 +98,5 @@ s16=$(ratio "$(total sort 16)" "$(total copy 16)")
 vs64=$(ratio "$(total sort default)" "$(total sort 64)")
 echo "default budget:   $d x cp   (target at most 3: $(verdict "$d" 3))"
 echo "16 MiB budget:    $s16 x cp   (target at most 5: $(verdict "$s16" 5))"
+echo "16 MiB, runs of records: $(ratio "$(total sort "16 record-runs")" "$(total copy "16 record-runs")") x cp   (no target)"
 echo "default / 64 MiB: $vs64      (target at most 1.0: $(verdict "$vs64" 1.0))"

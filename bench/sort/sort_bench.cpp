@@ -3,9 +3,11 @@
 //   sort_bench make <list file> <records> <tree>   writes a list file of found-file records whose
 //                                                   names, folders, sizes and dates come from the
 //                                                   files below tree, repeated to the count
-//   sort_bench sort <kind> <list file> <output> [budget MiB]
+//   sort_bench sort <kind> <list file> <output> [budget MiB [record-runs]]
 //                                                   sorts it with the sort engine, as TVLM::Sort does,
-//                                                   and prints "ms=<wall> peak_kib=<VmHWM>"
+//                                                   and prints "ms=<wall> peak_kib=<VmHWM>"; with
+//                                                   record-runs, as where the list does not stay in
+//                                                   the page cache (runs of whole records)
 //   sort_bench check <kind> <input> <sorted>        verifies that sorted holds the records of
 //                                                   input in the order of kind
 
@@ -93,9 +95,11 @@ int makeList(const std::string& path, long count, const std::string& tree) {
     return out ? 0 : 1;
 }
 
-int sortList(int kind, const std::string& in, const std::string& out, long budgetMiB) {
+int sortList(int kind, const std::string& in, const std::string& out, long budgetMiB, bool recordRuns) {
     if (budgetMiB > 0)
         setSortMemoryBudget(static_cast<std::int64_t>(budgetMiB) << 20);
+    if (recordRuns)
+        setSortGatherLimit(0);
     const std::string command = TVLM::sortCommandText(kind, kFoundRecordLength);
     TSortControlBlock block;
     if (!makeSortControlBlock(block, in, out, "/dev/stderr"))
@@ -171,11 +175,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 4 && a[0] == "make")
         return makeList(a[1], std::stol(a[2]), a[3]);
-    if ((a.size() == 4 || a.size() == 5) && a[0] == "sort")
-        return sortList(std::stoi(a[1]), a[2], a[3], a.size() == 5 ? std::stol(a[4]) : 0);
+    if ((a.size() == 4 || a.size() == 5 || (a.size() == 6 && a[5] == "record-runs")) && a[0] == "sort")
+        return sortList(std::stoi(a[1]), a[2], a[3], a.size() >= 5 ? std::stol(a[4]) : 0, a.size() == 6);
     if (a.size() == 4 && a[0] == "check")
         return checkList(std::stoi(a[1]), a[2], a[3]);
-    std::cerr << "usage: sort_bench make <file> <records> <tree> | sort <kind> <in> <out> [budget MiB] | "
+    std::cerr << "usage: sort_bench make <file> <records> <tree> | sort <kind> <in> <out> [budget MiB [record-runs]] | "
                  "check <kind> <input> <sorted>\n";
     return 2;
 }

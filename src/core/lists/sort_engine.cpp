@@ -33,6 +33,7 @@ std::mutex gJobsMutex;
 std::map<SSIHandle, std::unique_ptr<TSortJob>> gJobs;
 SSIHandle gNextHandle = 1;
 std::atomic<std::int64_t> gBudget{0};
+std::atomic<std::int64_t> gGatherLimit{-1};
 // Below this a budget would hold too few records to merge runs sensibly.
 constexpr std::int64_t kMinSortBudget = 64 << 10;
 
@@ -101,6 +102,13 @@ std::int64_t sortMemoryBudget() {
     }
     const std::int64_t quarter = platform::availableMemory() / 4;
     return std::clamp<std::int64_t>(quarter, 16ll << 20, 1ll << 30);
+}
+
+void setSortGatherLimit(std::int64_t bytes) { gGatherLimit.store(std::max<std::int64_t>(bytes, -1)); }
+
+std::int64_t sortGatherLimit() {
+    const std::int64_t set = gGatherLimit.load();
+    return set >= 0 ? set : platform::availableMemory() / 2;
 }
 
 std::int32_t SSICreateFromCommandString(SSIHandle* handle, const char* commandText, const void* controlBlock) {

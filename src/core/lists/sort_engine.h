@@ -65,4 +65,11 @@ std::int32_t SSIGetErrorMessage(std::int32_t code, char* buffer, std::int32_t* l
 void setSortMemoryBudget(std::int64_t bytes);
 std::int64_t sortMemoryBudget();
 
+// The largest input (in bytes) whose records a sort may read back from it at random, in their
+// sorted order, after sorting their keys alone: fast only while the input stays in the page cache.
+// Larger inputs are sorted with runs of whole records. A limit set here wins; -1 (the default)
+// means half the available memory, 0 never. Tests set 0 to sort with runs of records.
+void setSortGatherLimit(std::int64_t bytes);
+std::int64_t sortGatherLimit();
+
 } // namespace ferrant

@@ -2,6 +2,7 @@
 
 #include "core/lists/sort_engine.h"
 #include "core/lists/sort_io.h"
+#include "core/lists/sort_keyruns.h"
 #include "core/lists/sort_merge.h"
 #include "core/lists/sort_memory.h"
 #include "core/platform/memory.h"
@@ -28,6 +29,7 @@ void TSortLog::line(const std::string& text) {
 namespace {
 
 using sortio::TRunFile;
+using sortio::openOutput;
 
 std::int64_t msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -54,8 +56,6 @@ std::int64_t gatherFixed(const TRecordOrder& order, std::int64_t total, std::int
 }
 
 constexpr std::size_t kReadChunk = 8u << 20;
-constexpr std::size_t kMinMergeBuffer = 64u << 10;
-constexpr std::size_t kMaxFanIn = 500;
 // Overlapping halves the batches, and twice the runs share the final merge's read buffers.
 constexpr std::int64_t kMaxOverlappedRuns = 120;
 
@@ -122,21 +122,16 @@ private:
     TKeyedRecords keyed_;
 };
 
-std::int32_t openOutput(const std::string& output, platform::TRawFile& out, std::string& error) {
-    if (!out.open(output, platform::TRawFile::Mode::Create)) {
-        error = "cannot create " + output;
-        return kSortCreateOutput;
-    }
-    return kSortOk;
-}
-
-// Sorts the prepared records and writes them to output with write(file), which returns a
-// TSortCode.
+// Sorts the prepared records (only in parts, without merge, unless merged) and writes them to
+// output with write(file), which returns a TSortCode.
 template <class Write>
 std::int32_t sortAndWrite(TKeyedRecords& keyed, TPhases& phase, const std::string& output, std::string& error,
-                          Write write) {
+                          bool merged, Write write) {
     phase("keys");
-    keyed.sort();
+    if (merged)
+        keyed.sort();
+    else
+        keyed.sortParts();
     phase("sort");
     platform::TRawFile out;
     if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
@@ -144,6 +139,8 @@ std::int32_t sortAndWrite(TKeyedRecords& keyed, TPhases& phase, const std::strin
     const std::int32_t rc = write(out);
     if (rc == kSortWrite)
         error = "write failed";
+    else if (rc == kSortNoMemory)
+        error = "no memory for gathering the records";
     else if (rc != kSortOk)
         error = "cannot read the input";
     phase("write");
@@ -164,7 +161,7 @@ std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, con
     const std::int64_t fixed = total * static_cast<std::int64_t>(len + TKeyedRecords::overheadPerRecord(order));
     if (keyed.prepare(map.data(), total, static_cast<std::size_t>(budget - fixed)) < total)
         return -1;
-    return sortAndWrite(keyed, phase, output, error, [&](const platform::TRawFile& out) {
+    return sortAndWrite(keyed, phase, output, error, true, [&](const platform::TRawFile& out) {
         return keyed.write(out, 16u << 20) ? kSortOk : kSortWrite;
     });
 }
@@ -173,20 +170,21 @@ std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, con
 // from the input read in chunks and sorted, and the output is gathered from the input in sorted
 // order. Only the output is written, as a copy would. Returns kSortOk, an error code, or -1 when
 // the keys would not fit after all (the caller then sorts with runs).
-std::int32_t sortGathered(const TRecordOrder& order, const platform::TRawFile& in, const std::string& output,
+std::int32_t sortGathered(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
+                          const std::string& output,
                           std::int64_t total, std::int64_t budget, TSortLog& log, std::string& error) {
     TPhases phase(log);
     const std::int64_t fixed = gatherFixed(order, total, budget);
     TKeyedRecords keyed(order);
-    const std::int64_t prepared = keyed.prepareFile(in, total, budget, static_cast<std::size_t>(budget - fixed));
+    const std::int64_t prepared = keyed.prepareFile(in, 0, total, budget, static_cast<std::size_t>(budget - fixed));
     if (prepared < 0) {
         error = "cannot read the input";
         return kSortOpenInput;
     }
     if (prepared < total)
         return -1;
-    return sortAndWrite(keyed, phase, output, error,
-                        [&](const platform::TRawFile& out) { return keyed.gather(in, out, budget); });
+    return sortAndWrite(keyed, phase, output, error, false,
+                        [&](const platform::TRawFile& out) { return keyed.gatherMerged(in, input, out, budget); });
 }
 
 // Forms runs from the input's mapping with two batches of half the budget each: while one batch's
@@ -323,9 +321,8 @@ std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& i
         }
     }
     log.line(std::to_string(runs.size()) + " runs in " + std::to_string(msSince(started)) + " ms");
-    const std::size_t fanIn = std::clamp<std::size_t>(
-        static_cast<std::size_t>(budget) / std::max<std::size_t>(len, kMinMergeBuffer), 2, kMaxFanIn);
-    if (const std::int32_t rc = mergePasses(order, runs, fanIn, folder, budget, log, error); rc != kSortOk)
+    if (const std::int32_t rc = mergePasses(order, runs, sortio::fanIn(len, budget), folder, budget, log, error);
+        rc != kSortOk)
         return rc;
     platform::TRawFile out;
     std::int32_t rc = openOutput(output, out, error);
@@ -371,11 +368,26 @@ std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std
     }
     // Gathering reads every record once more, at random: only while the input can stay in the
     // page cache.
-    if (total > 0 && total <= 0xFFFFFFFFll && gatherFixed(order, total, budget) < budget / 2 &&
-        bytes <= platform::availableMemory() / 2) {
-        const std::int32_t rc = sortGathered(order, in, output, total, budget, log, error);
+    const bool gather = total > 0 && total <= 0xFFFFFFFFll && bytes <= sortGatherLimit();
+    if (gather && gatherFixed(order, total, budget) < budget / 2) {
+        const std::int32_t rc = sortGathered(order, in, input, output, total, budget, log, error);
         if (rc >= 0) {
             log.line("sorted by keys in " + std::to_string(msSince(started)) + " ms");
+            return rc;
+        }
+    }
+    // Runs of keys write and read far fewer bytes than runs of records, as long as the images
+    // are much shorter than the records.
+    if (gather) {
+        const double keyBytes = sampleKeyBytes(order, in, total);
+        if (keyBytes < 0) {
+            error = "cannot read the input";
+            return kSortOpenInput;
+        }
+        if (keyBytes < len / 2.0) {
+            const std::int32_t rc = sortByKeyRuns(order, in, input, output, total, budget, keyBytes, log, error);
+            if (rc == kSortOk)
+                log.line("sorted by runs of keys in " + std::to_string(msSince(started)) + " ms");
             return rc;
         }
     }

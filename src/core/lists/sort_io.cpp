@@ -1,5 +1,6 @@
 #include "core/lists/sort_io.h"
 
+#include "core/lists/sort_engine.h"
 #include "core/lists/vlm.h"
 #include "core/platform/files.h"
 
@@ -11,6 +12,8 @@ namespace ferrant::sortio {
 
 namespace {
 constexpr std::size_t kThreadedBlock = 1u << 20;
+constexpr std::size_t kMinMergeBuffer = 64u << 10;
+constexpr std::size_t kMaxFanIn = 500;
 } // namespace
 
 TWriteQueue::TWriteQueue(const platform::TRawFile& file) : file_(file) {
@@ -190,6 +193,19 @@ bool TRunReader::advance() {
     arena_.clear();
     key = order_.prepare(record, arena_);
     return true;
+}
+
+std::int32_t openOutput(const std::string& output, platform::TRawFile& out, std::string& error) {
+    if (!out.open(output, platform::TRawFile::Mode::Create)) {
+        error = "cannot create " + output;
+        return kSortCreateOutput;
+    }
+    return kSortOk;
+}
+
+std::size_t fanIn(std::uint32_t len, std::int64_t budget) {
+    return std::clamp<std::size_t>(static_cast<std::size_t>(budget) / std::max<std::size_t>(len, kMinMergeBuffer), 2,
+                                   kMaxFanIn);
 }
 
 std::string folderOf(const std::string& path) {

@@ -137,6 +137,13 @@ private:
     bool failed_ = false;
 };
 
+// Creates (or truncates) the output file; kSortOk, else kSortCreateOutput with details in error.
+std::int32_t openOutput(const std::string& output, platform::TRawFile& out, std::string& error);
+
+// How many runs of records of length len one merge takes at a budget: each needs a read buffer of
+// a useful size.
+std::size_t fanIn(std::uint32_t len, std::int64_t budget);
+
 // The folder part of a path, with its trailing "/" ("./" when the path has none).
 std::string folderOf(const std::string& path);
 

@@ -55,21 +55,24 @@ std::uint64_t load(const std::uint8_t* p, int bytes) {
 
 bool appendFolded(const std::uint8_t* field, std::uint32_t length, std::string& out) {
     const std::size_t start = out.size();
-    bool changed = false;
-    std::uint32_t i = 0;
-    for (; i < length && field[i] != 0; ++i) {
-        const std::uint8_t c = field[i];
-        if (c >= 0x80)
-            break;
-        const bool upper = c >= 'A' && c <= 'Z';
-        changed = changed || upper;
-        out.push_back(static_cast<char>(upper ? c + 32 : c));
+    const std::size_t n = textLength(field, length);
+    out.resize(start + n);
+    // ASCII in one pass without branches, which the compiler turns into vector code; whether a
+    // byte beyond ASCII was among them is known at the end.
+    char* to = out.data() + start;
+    unsigned seen = 0, upper = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned c = field[i];
+        const unsigned isUpper = c - 'A' < 26u ? 1u : 0u;
+        seen |= c;
+        upper |= isUpper;
+        to[i] = static_cast<char>(c + (isUpper << 5));
     }
-    if (i == length || field[i] == 0)
-        return changed;
+    if (seen < 0x80)
+        return upper != 0;
     // Beyond ASCII: fold the whole text the platform's way.
     out.resize(start);
-    const std::string_view text(reinterpret_cast<const char*>(field), textLength(field, length));
+    const std::string_view text(reinterpret_cast<const char*>(field), n);
     const std::string folded = platform::foldCase(text);
     out += folded;
     return folded != text;
@@ -92,9 +95,14 @@ void appendText(std::string& out, const std::uint8_t* field, std::uint32_t lengt
 
 } // namespace
 
+// The marker bytes after a folded image with the raw texts (see prepare).
+constexpr char kRawBefore = 1, kRawSame = 2, kRawAfter = 3;
+
 TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena, bool withTexts) const {
     std::string& img = arena.scratch;
+    std::string& folded = arena.foldedScratch;
     img.clear();
+    folded.clear();
     TKeyImage out{};
     for (const TSortKey& k : keys_) {
         const std::uint8_t* p = rec + k.offset;
@@ -114,16 +122,31 @@ TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena, bool 
             if (k.descending)
                 for (std::size_t i = from; i < img.size(); ++i)
                     img[i] = static_cast<char>(~img[i]);
+            // The folded texts laid out as the raw ones are below.
+            if (withTexts)
+                folded.append(img, from, img.size() - from);
             break;
         }
         }
     }
     // Images that are equal up to here are ordered by the raw texts, key by key, shorter first;
     // every part is ended by a zero byte, which no text holds, so plain byte order does just that.
+    // Where folding changed no text the raw texts are the folded ones, so only where they stand
+    // against those of other records matters.
     if (withTexts && hasText_) {
-        for (const TSortKey& k : keys_)
-            if (k.type == TKeyType::String)
-                appendText(img, rec + k.offset, k.length, k.descending);
+        if (!out.folded) {
+            img.push_back(kRawSame);
+        } else {
+            std::string& raw = arena.rawScratch;
+            raw.clear();
+            for (const TSortKey& k : keys_)
+                if (k.type == TKeyType::String)
+                    appendText(raw, rec + k.offset, k.length, k.descending);
+            const int c = std::memcmp(raw.data(), folded.data(), std::min(raw.size(), folded.size()));
+            const bool before = c != 0 ? c < 0 : raw.size() < folded.size();
+            img.push_back(before ? kRawBefore : kRawAfter);
+            img += raw;
+        }
         out.folded = false;
     }
     out.length = static_cast<std::uint32_t>(img.size());

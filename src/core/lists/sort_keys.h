@@ -26,7 +26,7 @@ public:
     // Forgets every image; the first chunk is kept for reuse.
     void clear();
     // Working space for building one image (kept to avoid allocations).
-    std::string scratch;
+    std::string scratch, rawScratch, foldedScratch;
 
 private:
     std::size_t chunkSize_;
@@ -53,9 +53,12 @@ public:
     std::uint32_t recordLength() const { return recordLength_; }
     bool hasTextKeys() const { return hasText_; }
 
-    // Builds the key image of rec; a long image is stored in arena. With withTexts, the raw texts
-    // of the text keys follow the folded image (each ended by a zero byte, complemented when
-    // descending), so that the image alone orders the record: compare() then never reads it.
+    // Builds the key image of rec; a long image is stored in arena. With withTexts, what the raw
+    // texts of the text keys add to the order follows the folded image, so that the image alone
+    // orders the record: compare() then never reads it. Records whose texts folding left alone
+    // have the folded texts as raw texts, alike for every such record with an equal image: they
+    // get one marker byte; the others get a marker that puts them before or after those, then
+    // their raw texts (each ended by a zero byte, complemented when descending).
     TKeyImage prepare(const std::uint8_t* rec, TKeyArena& arena, bool withTexts = false) const;
 
     // Orders two records by their images, then by their raw texts: < 0, 0 or > 0. 0 means equal

@@ -2,6 +2,7 @@
 
 #include "core/lists/sort_engine.h"
 #include "core/lists/sort_memory.h"
+#include "core/lists/sort_tournament.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,7 +42,7 @@ std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, s
     const std::size_t perSource = std::clamp<std::size_t>(
         (static_cast<std::size_t>(budget) - std::min<std::size_t>(2 * outBytes, budget)) / count, len, kMaxReadBuffer);
     std::vector<std::unique_ptr<TRunReader>> sources;
-    std::vector<std::size_t> heap;
+    std::vector<bool> live(count);
     for (std::size_t i = 0; i < count; ++i) {
         sources.push_back(std::make_unique<TRunReader>(order, perSource));
         const TRange range = ranges != nullptr ? ranges[i] : TRange{};
@@ -50,38 +51,32 @@ std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, s
             error = "cannot open run file " + runs[first + i].path();
             return kSortRunFile;
         }
-        if (sources.back()->advance())
-            heap.push_back(i);
-        else if (sources.back()->failed()) {
+        live[i] = sources.back()->advance();
+        if (sources.back()->failed()) {
             error = "cannot read run file " + runs[first + i].path();
             return kSortRunFile;
         }
     }
-    // "later" is the heap's order: the top is the record that comes first; ties go to the earlier run.
-    const auto later = [&](std::size_t a, std::size_t b) {
+    // Ties go to the earlier run.
+    TTournament tree(live, [&](std::size_t a, std::size_t b) {
         const TRunReader& x = *sources[a];
         const TRunReader& y = *sources[b];
         const int c = order.compare(x.key, x.record, y.key, y.record);
-        return c != 0 ? c > 0 : a > b;
-    };
-    std::make_heap(heap.begin(), heap.end(), later);
+        return c != 0 ? c < 0 : a < b;
+    });
     TBlockWriter writer(out, outBytes, len, start, queue);
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        TRunReader& top = *sources[heap.back()];
+    while (!tree.empty()) {
+        TRunReader& top = *sources[tree.winner()];
         if (!writer.put(top.record)) {
             error = "write failed";
             return kSortWrite;
         }
-        if (top.advance()) {
-            std::push_heap(heap.begin(), heap.end(), later);
-        } else {
-            if (top.failed()) {
-                error = "cannot read a run file";
-                return kSortRunFile;
-            }
-            heap.pop_back();
+        const bool more = top.advance();
+        if (top.failed()) {
+            error = "cannot read a run file";
+            return kSortRunFile;
         }
+        tree.replay(!more);
     }
     if (!writer.flush()) {
         error = "write failed";

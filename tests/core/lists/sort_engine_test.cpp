@@ -142,6 +142,16 @@ public:
     ~BudgetGuard() { setSortMemoryBudget(0); }
 };
 
+// 0 sorts what does not fit in memory with runs of whole records.
+constexpr std::int64_t kNoGathering = 0;
+constexpr std::int64_t kGatherDefault = -1;
+
+class GatherGuard {
+public:
+    explicit GatherGuard(std::int64_t bytes) { setSortGatherLimit(bytes); }
+    ~GatherGuard() { setSortGatherLimit(kGatherDefault); }
+};
+
 // FERRANT_SORT_MEMORY sets the budget in bytes unless a budget was set in the program; what is
 // not a plain positive number leaves the default.
 TEST(ExternalSort, BudgetFromTheEnvironment) {
@@ -184,10 +194,15 @@ std::string lastLogLine(const std::string& path) {
     return last.substr(0, last.rfind(" in "));
 }
 
-// Budgets that sort in memory, by keys alone (the records gathered from the input), in a few runs
-// merged at once, in ten runs, in so many runs that they merge in passes, and in runs of one
-// record each.
-TEST(ExternalSort, MatchesTheReferenceOrderForEveryKindAndBudget) {
+struct TSortWay {
+    std::int64_t budget;
+    std::int64_t gatherLimit;
+    const char* way; // the last line of the log, without its time
+};
+
+// Sorts the same records by every kind in each of the ways, and a few of them at a budget of one
+// byte (runs of one record each), against the reference order; no run file may be left.
+void expectEveryKindInOrder(const std::vector<TSortWay>& ways, std::int64_t tinyGatherLimit) {
     TListTempDir dir;
     test::TEnvVar logging("FERRANT_SORT_LOG", "1");
     const TBytes data = makeRecords(1500, kFoundRecordLength, 7);
@@ -196,29 +211,46 @@ TEST(ExternalSort, MatchesTheReferenceOrderForEveryKindAndBudget) {
     const std::string log = dir.path() + "sort.log";
     writeFile(in, data);
     writeFile(inFew, few);
-    const struct {
-        std::int64_t budget;
-        const char* way;
-    } budgets[] = {{64 << 20, "sorted in memory"}, {512 << 10, "sorted by keys"}, {200 << 10, "sorted"},
-                   {128 << 10, "sorted"}, {16 << 10, "sorted"}};
     for (int kind = 0; kind <= 10; ++kind) {
         const std::string command = TVLM::sortCommandText(kind, kFoundRecordLength);
         TSortSpec spec;
         std::string error;
         ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
         const TBytes want = referenceSort(spec, data);
-        for (const auto& b : budgets) {
+        for (const TSortWay& b : ways) {
             BudgetGuard guard(b.budget);
+            GatherGuard gather(b.gatherLimit);
             ASSERT_EQ(runSort(command, in, out, log), kSortOk) << "kind " << kind << " budget " << b.budget;
-            EXPECT_TRUE(readFile(out) == want) << "kind " << kind << " budget " << b.budget;
+            EXPECT_TRUE(readFile(out) == want) << "kind " << kind << " budget " << b.budget << " " << b.way;
             EXPECT_EQ(lastLogLine(log), b.way) << "kind " << kind << " budget " << b.budget;
         }
         BudgetGuard tiny(1);
+        GatherGuard gather(tinyGatherLimit);
         ASSERT_EQ(runSort(command, inFew, out), kSortOk);
         EXPECT_TRUE(readFile(out) == referenceSort(spec, few)) << "kind " << kind << " one-record runs";
         std::filesystem::remove(log);
         EXPECT_EQ(dir.files(), (std::vector<std::string>{"few.dat", "in.dat", "out.dat"})) << "run files left";
     }
+}
+
+// Budgets that sort in memory, by keys alone (the records gathered from the input), in a few runs
+// merged at once, in ten runs, in so many runs that they merge in passes, and in runs of one
+// record each.
+TEST(ExternalSort, MatchesTheReferenceOrderForEveryKindAndBudget) {
+    expectEveryKindInOrder({{64 << 20, kGatherDefault, "sorted in memory"},
+                            {512 << 10, kGatherDefault, "sorted by keys"},
+                            {200 << 10, kNoGathering, "sorted"},
+                            {128 << 10, kNoGathering, "sorted"},
+                            {16 << 10, kNoGathering, "sorted"}},
+                           kNoGathering);
+}
+
+// Runs of keys whose records are gathered from the input: a few runs merged at once, so many
+// that they merge in passes, and runs of one entry each.
+TEST(ExternalSort, MatchesTheReferenceOrderWithRunsOfKeys) {
+    expectEveryKindInOrder({{100 << 10, kGatherDefault, "sorted by runs of keys"},
+                            {16 << 10, kGatherDefault, "sorted by runs of keys"}},
+                           kGatherDefault);
 }
 
 TEST(ExternalSortOtherShapes, TextRecordsAndKeysAtOtherOffsets) {
@@ -232,8 +264,11 @@ TEST(ExternalSortOtherShapes, TextRecordsAndKeysAtOtherOffsets) {
     TSortSpec spec;
     std::string error;
     ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
-    ASSERT_EQ(runSort(command, in, out), kSortOk);
-    EXPECT_TRUE(readFile(out) == referenceSort(spec, data));
+    for (const std::int64_t gatherLimit : {kNoGathering, kGatherDefault}) {
+        GatherGuard gather(gatherLimit);
+        ASSERT_EQ(runSort(command, in, out), kSortOk);
+        EXPECT_TRUE(readFile(out) == referenceSort(spec, data)) << "gather limit " << gatherLimit;
+    }
 }
 
 // Enough records that keys are prepared, chunks sorted and merged, and blocks gathered by
@@ -269,9 +304,10 @@ TEST(ExternalSortOtherShapes, LargeInputsSortedByThreadsMatchTheReference) {
 
 // Long texts that folding changes need much key memory: batches end before their record memory
 // is full, and the rest waits for the next run; an input that would just fit in memory without
-// its keys goes to runs.
+// its keys goes to runs. Key images that long are sorted in runs of records, not of keys.
 TEST(ExternalSortOtherShapes, KeysThatFillTheBudgetStillSortEveryRecord) {
     TListTempDir dir;
+    test::TEnvVar logging("FERRANT_SORT_LOG", "1");
     std::mt19937 rng(9);
     constexpr int n = 300;
     TBytes data(static_cast<std::size_t>(n) * kFoundRecordLength, 0);
@@ -293,10 +329,12 @@ TEST(ExternalSortOtherShapes, KeysThatFillTheBudgetStillSortEveryRecord) {
     std::string error;
     ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
     const TBytes want = referenceSort(spec, data);
+    const std::string log = dir.path() + "sort.log";
     for (const std::int64_t budget : {std::int64_t{64} << 10, std::int64_t{n} * (804 + 64) + 1000}) {
         BudgetGuard guard(budget);
-        ASSERT_EQ(runSort(command, in, out), kSortOk);
+        ASSERT_EQ(runSort(command, in, out, log), kSortOk);
         EXPECT_TRUE(readFile(out) == want) << "budget " << budget;
+        EXPECT_EQ(lastLogLine(log), "sorted") << "budget " << budget;
     }
 }
 
@@ -344,6 +382,31 @@ TEST(ExternalSortOtherShapes, OutputThatIsTheInputIsRefused) {
     EXPECT_TRUE(readFile(in) == data);
 }
 
+// Run files are made in the output's folder: when it is missing, a sort that needs runs says
+// so, one in memory cannot create its output; the input stays as it was.
+TEST(ExternalSortOtherShapes, MissingOutputFolderIsReportedByTheStepThatNeedsIt) {
+    TListTempDir dir;
+    const std::string in = dir.path() + "in.dat", out = dir.path() + "gone/out.dat";
+    const TBytes data = makeRecords(300, kFoundRecordLength, 4);
+    writeFile(in, data);
+    const struct {
+        std::int64_t budget;
+        std::int64_t gatherLimit;
+        std::int32_t code;
+    } cases[] = {{64 << 20, kGatherDefault, kSortCreateOutput},
+                 {100 << 10, kGatherDefault, kSortCreateOutput}, // by keys alone
+                 {16 << 10, kNoGathering, kSortRunFile},
+                 {16 << 10, kGatherDefault, kSortRunFile}};
+    for (const auto& c : cases) {
+        BudgetGuard budget(c.budget);
+        GatherGuard gather(c.gatherLimit);
+        EXPECT_EQ(runSort(TVLM::sortCommandText(2, 804), in, out), c.code)
+            << "budget " << c.budget << " gather limit " << c.gatherLimit;
+    }
+    EXPECT_TRUE(readFile(in) == data);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"in.dat"}));
+}
+
 TEST(ExternalSortOtherShapes, InputOfBrokenLengthIsAnError) {
     TListTempDir dir;
     const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
@@ -370,7 +433,10 @@ TEST(SortLog, WrittenOnlyWhenAskedFor) {
 }
 
 TEST(SortKeys, FoldingAgreesWithThePlatform) {
-    for (const char* name : kNames) {
+    // Besides the names: the neighbours of the capitals, and a text beyond ASCII only at its end.
+    std::vector<const char*> texts(std::begin(kNames), std::end(kNames));
+    texts.insert(texts.end(), {"@AZ[`az{", "\x7F\x01Zz", "MAKEFILE.AM", "Makefile.\xC3\x84"});
+    for (const char* name : texts) {
         std::uint8_t field[40] = {};
         std::memcpy(field, name, std::strlen(name));
         std::string folded;

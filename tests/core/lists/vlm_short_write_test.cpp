@@ -179,20 +179,33 @@ TEST(VlmShortWrite, EngineReportsAnOutputItCouldNotWrite) {
     }
     TSortControlBlock block;
     ASSERT_TRUE(makeSortControlBlock(block, in, out, ""));
-    // In memory; by keys, gathered from the input; in runs.
-    for (const std::int64_t budget : {std::int64_t{1} << 20, std::int64_t{32} << 10, std::int64_t{8} << 10}) {
-        setSortMemoryBudget(budget);
+    const struct {
+        std::int64_t budget;
+        std::int64_t gatherLimit; // 0: runs of records, -1: runs of keys where the budget needs runs
+        std::int64_t fileLimit;
+        const char* what;
+    } cases[] = {
+        {1 << 20, -1, 20 * 804, "in memory"},
+        {32 << 10, -1, 20 * 804, "by keys, gathered from the input"},
+        {8 << 10, 0, 20 * 804, "in runs of records"},
+        {8 << 10, -1, 20 * 804, "in runs of keys"},
+        {1, -1, 40, "a run of keys merged from shorter ones"},
+    };
+    for (const auto& c : cases) {
+        setSortMemoryBudget(c.budget);
+        setSortGatherLimit(c.gatherLimit);
         SSIHandle h = 0;
         ASSERT_EQ(SSICreateFromCommandString(&h, TVLM::sortCommandText(1, 804).c_str(), &block), kSortOk);
         std::int32_t rc;
         {
-            TFileSizeLimit limit(20 * 804);
+            TFileSizeLimit limit(c.fileLimit);
             rc = SSISort(h);
         }
         EXPECT_EQ(SSIFree(h), kSortOk);
-        EXPECT_EQ(rc, kSortWrite) << "budget " << budget;
+        EXPECT_EQ(rc, kSortWrite) << c.what;
     }
     setSortMemoryBudget(0);
+    setSortGatherLimit(-1);
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"in.dat", "out.dat"})); // no run file left
 }
 

@@ -58,7 +58,9 @@ protected:
         return pid;
     }
 
-    // Waits until a list file exists somewhere in the temporary folder.
+    // Waits until a list file exists in the run's folder. The probe file the program makes and
+    // deletes in the temporary folder itself at its start has the same kind of name, and a kill
+    // that came on it would leave it behind.
     bool waitForListFile() const {
         for (int i = 0; i < 500; ++i) {
             // The run makes and removes entries meanwhile: one that vanishes under the walk ends
@@ -66,7 +68,8 @@ protected:
             std::error_code ec;
             for (fs::recursive_directory_iterator it(box.tmp, ec), end; !ec && it != end; it.increment(ec)) {
                 const std::string name = it->path().filename().string();
-                if (name.rfind("FRN", 0) == 0 && name.ends_with(".TMP")) return true;
+                const std::string folder = it->path().parent_path().filename().string();
+                if (name.rfind("FRN", 0) == 0 && name.ends_with(".TMP") && folder.rfind("FRNRun-", 0) == 0) return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -3,7 +3,7 @@
 #include "cli/list_actions.h"
 
 #include "core/engine/jobs.h"
-#include "core/engine/thread_crew.h"
+#include "core/platform/thread_crew.h"
 #include "core/lists/found_record.h"
 #include "core/lists/vlm.h"
 #include "core/platform/files.h"
@@ -485,7 +485,7 @@ private:
     std::int64_t claimed_ = 0;
     std::int64_t written_ = 0;
     bool cancel_ = false;
-    TThreadCrew::TGroup threads_{TThreadCrew::shared()};
+    platform::TThreadCrew::TGroup threads_{platform::TThreadCrew::shared()};
 };
 
 int printThreads(std::int64_t rows) {

@@ -47,7 +47,7 @@ bool TRecordWriter::add(const void* record) {
 
 void TRecordWriter::handOver() {
     if (!thread_) {
-        auto group = std::make_unique<TThreadCrew::TGroup>(TThreadCrew::shared());
+        auto group = std::make_unique<platform::TThreadCrew::TGroup>(platform::TThreadCrew::shared());
         group->run([this] { run(); });
         thread_ = std::move(group);
     }

@@ -7,7 +7,7 @@
 // A record the list cannot take (a full disk) ends the writing: every later add answers false,
 // and so does finish. Until finish returns, nothing but the writer may touch the list.
 
-#include "core/engine/thread_crew.h"
+#include "core/platform/thread_crew.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -53,7 +53,7 @@ private:
     bool failed_ = false;
     std::atomic<bool> ended_{false}; // failed_, for add to look at without the lock
     bool quit_ = false;
-    std::unique_ptr<TThreadCrew::TGroup> thread_; // the writing, once the first block is full
+    std::unique_ptr<platform::TThreadCrew::TGroup> thread_; // the writing, once the first block is full
 };
 
 } // namespace ferrant

@@ -281,7 +281,7 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     helperCount_ = static_cast<std::size_t>(helpers);
     prefetch_ = withSubfolders && helpers > 1 && fdBudget_ >= kMinFdsToReadAhead;
     maxAheadFolders_ = std::min<std::size_t>(kMaxAheadFolders, static_cast<std::size_t>(fdBudget_ / 8));
-    tasks_ = std::make_unique<TThreadCrew::TGroup>(TThreadCrew::ofThisThread());
+    tasks_ = std::make_unique<platform::TThreadCrew::TGroup>(platform::TThreadCrew::ofThisThread());
     tasks_->run([this] { plannerLoop(); });
     for (int i = 1; i < helpers; ++i)
         tasks_->run([this] { helperLoop(); });
@@ -783,15 +783,15 @@ bool TWalkAhead::comesLater(const TPrefetchPtr& a, const TPrefetchPtr& b) {
 }
 
 void TWalkAhead::publish(std::vector<TPrefetchPtr>& offers, std::size_t from) {
-    std::size_t wake = 0;
+    bool wake = false;
     {
         const auto lock = hold();
         wake = offerLocked(offers, from);
     }
-    wakeHelpers(wake);
+    if (wake) work_.notify_one();
 }
 
-std::size_t TWalkAhead::offerLocked(std::vector<TPrefetchPtr>& offers, std::size_t from) {
+bool TWalkAhead::offerLocked(std::vector<TPrefetchPtr>& offers, std::size_t from) {
     std::size_t n = 0;
     for (std::size_t i = from; i < offers.size(); ++i) {
         if (!offers[i]) continue;
@@ -804,13 +804,8 @@ std::size_t TWalkAhead::offerLocked(std::vector<TPrefetchPtr>& offers, std::size
     // the helpers are as far ahead as they may be. Waking a thread costs the waker some
     // microseconds: a helper woken wakes the next one while work is left (see helperLoop), so
     // that the planner pays for one wake-up at most.
-    if (n == 0 || aheadFolders_.load(std::memory_order_relaxed) >= maxAheadFolders_) return 0;
-    return std::min<std::size_t>(1, idleHelpers_.load(std::memory_order_relaxed));
-}
-
-void TWalkAhead::wakeHelpers(std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        work_.notify_one();
+    return n > 0 && aheadFolders_.load(std::memory_order_relaxed) < maxAheadFolders_ &&
+           idleHelpers_.load(std::memory_order_relaxed) > 0;
 }
 
 bool TWalkAhead::moreForHelpersLocked() {
@@ -965,12 +960,12 @@ void TWalkAhead::readAheadBatch(std::vector<TPrefetchPtr>& batch, std::unique_pt
             aheadEntries_.fetch_sub(ahead->entries.size(), std::memory_order_relaxed);
             aheadFolders_.fetch_sub(1, std::memory_order_relaxed);
         } else if (!offers.empty()) {
-            std::size_t wake = 0;
+            bool wake = false;
             {
                 const auto lock = hold();
                 wake = offerLocked(offers, 0);
             }
-            wakeHelpers(wake);
+            if (wake) work_.notify_one();
         }
         offers.clear();
     }

@@ -21,7 +21,7 @@
 // With no helper threads the consumer runs the planner itself, one step whenever it has nothing
 // left to take; the order and the results are the same.
 
-#include "core/engine/thread_crew.h"
+#include "core/platform/thread_crew.h"
 #include "core/platform/dirlist.h"
 
 #include <atomic>
@@ -167,10 +167,9 @@ private:
     static bool comesLater(const TPrefetchPtr& a, const TPrefetchPtr& b);
     // Hands offers to the helpers, the first one to be taken first.
     void publish(std::vector<TPrefetchPtr>& offers, std::size_t from);
-    // Lock held: adds offers[from...] to offered_; the number of idle helpers to wake (one at most,
-    // who wakes the next).
-    std::size_t offerLocked(std::vector<TPrefetchPtr>& offers, std::size_t from);
-    void wakeHelpers(std::size_t n);
+    // Lock held: adds offers[from...] to offered_; true when an idle helper is to be woken (one at
+    // most, who wakes the next).
+    bool offerLocked(std::vector<TPrefetchPtr>& offers, std::size_t from);
     // Lock held: an idle helper would find something to do.
     bool moreForHelpersLocked();
     // Planner: the listing of an offer once it is read, or nullptr when the planner is to list the
@@ -266,7 +265,7 @@ private:
     TAwait consumerAwaits_ = TAwait::Nothing; // a chunk queued, or the front one read
     TAwait plannerAwaits_ = TAwait::Nothing;  // room in the queue, or descriptors
     std::unique_ptr<TWalkChunk> taken_; // the chunk the consumer holds
-    std::unique_ptr<TThreadCrew::TGroup> tasks_; // the planner and the helpers
+    std::unique_ptr<platform::TThreadCrew::TGroup> tasks_; // the planner and the helpers
     long fdBudget_ = 0;
 
     // Listings read ahead: the offers not taken up yet (under mutex_, a heap with the first in

@@ -1,5 +1,5 @@
 #pragma once
-// TThreadCrew: threads kept for the engine's short-lived parallel work (a walk's planner and
+// TThreadCrew: threads kept for short-lived parallel work (a walk's planner and
 // helpers, a worker's record writer, the printing of a list). A scan walks one start folder after
 // another, and making a thread, and ending it, cost about as much as walking a small folder: an
 // ending thread hands its stack back, which stops every core the process runs on to flush its
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace ferrant {
+namespace ferrant::platform {
 
 class TThreadCrew {
 public:
@@ -67,4 +67,4 @@ private:
     bool stop_ = false;
 };
 
-} // namespace ferrant
+} // namespace ferrant::platform

@@ -1,7 +1,7 @@
 // The threads kept for parallel work: every task of a group has a thread of its own, the threads
 // stay for the next group, and a task that throws leaves the crew working.
 
-#include "core/engine/thread_crew.h"
+#include "core/platform/thread_crew.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace ferrant::test {
+namespace ferrant::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -98,4 +98,4 @@ TEST(ThreadCrew, EachThreadHasACrewOfItsOwnAndAllShareOne) {
 }
 
 } // namespace
-} // namespace ferrant::test
+} // namespace ferrant::platform

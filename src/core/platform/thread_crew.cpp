@@ -1,6 +1,6 @@
-#include "core/engine/thread_crew.h"
+#include "core/platform/thread_crew.h"
 
-namespace ferrant {
+namespace ferrant::platform {
 
 void TThreadCrew::TGroup::run(std::function<void()> task) {
     TThreadCrew& crew = crew_;
@@ -82,4 +82,4 @@ void TThreadCrew::loop(TMember& m) {
     }
 }
 
-} // namespace ferrant
+} // namespace ferrant::platform

@@ -96,7 +96,12 @@ void TMyThreadHandler::workerEnded() {
 
 void TMyThreadHandler::startWorkers() {
     for (std::size_t i = 0; i < workers_.size(); ++i) {
-        if (i > 0) std::this_thread::sleep_for(kStartGap);
+        // Workers start 100 ms apart, so that each takes its turn before the next asks for one.
+        // When every worker started so far has already ended, there is nothing to wait for.
+        if (i > 0) {
+            std::unique_lock lock(wakeMutex_);
+            wake_.wait_for(lock, kStartGap, [this] { return !anyRunning() || stopFlag_; });
+        }
         if (stopFlag_) break; // workers not started yet have nothing to stop
         std::lock_guard lock(workersMutex_);
         workers_[i]->running = true;

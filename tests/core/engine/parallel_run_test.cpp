@@ -176,6 +176,30 @@ TEST(ParallelRun, WithOneTurnTheWorkersScanOneAfterAnother) {
     EXPECT_EQ(job.resultList()->Count(), 90);
 }
 
+// The second worker starts 100 ms after the first, unless the first has ended before then.
+TEST(ParallelRun, TheNextWorkerStartsAfterTheGapOrAsSoonAsTheWorkersBeforeItEnded) {
+    struct Case {
+        std::chrono::milliseconds perEntry;
+        bool startsBeforeTheGap;
+    };
+    for (const Case c : {Case{std::chrono::milliseconds(0), true}, Case{std::chrono::milliseconds(20), false}}) {
+        SCOPED_TRACE(c.perEntry.count());
+        TJobEnv env;
+        searchElevenFolders(env, 3);
+        TObservedJob job(kModeFind, env, c.perEntry);
+        const auto start = Clock::now();
+        job.Go();
+        ASSERT_TRUE(TJobEnv::waitForEnd(job));
+        ASSERT_EQ(job.spans.size(), 2u);
+        const auto firstEventOfWorkerOne = job.spans[1].first - start;
+        EXPECT_EQ(firstEventOfWorkerOne < std::chrono::milliseconds(100), c.startsBeforeTheGap);
+        if (c.startsBeforeTheGap) {
+            EXPECT_GT(job.spans[1].first, job.spans[0].second);
+        }
+        EXPECT_EQ(job.resultList()->Count(), 35);
+    }
+}
+
 TEST(ParallelRun, TurnsAreSharedWithAnotherOpenerOfTheSemaphoreExceptTheFirstWorkers) {
     TJobEnv env;
     searchElevenFolders(env, 2);

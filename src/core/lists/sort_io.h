@@ -1,9 +1,11 @@
 #pragma once
 // Inner parts of the file sort, shared by its run and merge steps.
 
+#include "core/lists/sort_engine.h"
 #include "core/lists/sort_keys.h"
 #include "core/platform/rawfile.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -146,5 +148,30 @@ std::size_t fanIn(std::uint32_t len, std::int64_t budget);
 
 // The folder part of a path, with its trailing "/" ("./" when the path has none).
 std::string folderOf(const std::string& path);
+
+// Merges groups of up to fanIn runs into longer runs until at most fanIn are left, logging each
+// pass as "merge pass: N <what> into M". mergeGroup(first, count, merged) merges
+// runs[first, first + count) into the new run merged and returns kSortOk or the failure's code.
+template <class Run, class Log, class MergeGroup>
+std::int32_t mergeInPasses(std::vector<Run>& runs, std::size_t fanIn, const char* what, Log& log,
+                           MergeGroup mergeGroup) {
+    while (runs.size() > fanIn) {
+        std::vector<Run> next;
+        for (std::size_t first = 0; first < runs.size(); first += fanIn) {
+            const std::size_t count = std::min(fanIn, runs.size() - first);
+            if (count == 1) {
+                next.push_back(std::move(runs[first]));
+                continue;
+            }
+            Run merged;
+            if (const std::int32_t rc = mergeGroup(first, count, merged); rc != kSortOk)
+                return rc;
+            next.push_back(std::move(merged));
+        }
+        log.line("merge pass: " + std::to_string(runs.size()) + " " + what + " into " + std::to_string(next.size()));
+        runs = std::move(next);
+    }
+    return kSortOk;
+}
 
 } // namespace ferrant::sortio

@@ -308,41 +308,28 @@ std::int32_t formKeyRuns(const TRecordOrder& order, const platform::TRawFile& in
 // Merges groups of runs into longer runs until at most fanIn are left.
 std::int32_t mergeKeyPasses(std::vector<TKeyRun>& runs, std::size_t fanIn, std::int64_t budget, std::size_t writeBytes,
                             const std::string& folder, TSortLog& log, std::string& error) {
-    while (runs.size() > fanIn) {
-        std::vector<TKeyRun> next;
-        for (std::size_t first = 0; first < runs.size(); first += fanIn) {
-            const std::size_t count = std::min(fanIn, runs.size() - first);
-            if (count == 1) {
-                next.push_back(std::move(runs[first]));
-                continue;
-            }
-            TKeyRun merged;
-            platform::TRawFile file;
-            if (const std::int32_t rc = makeRun(folder, merged, file, error); rc != kSortOk)
-                return rc;
-            TKeyRunWriter writer(file, writeBytes);
-            const std::size_t perSource =
-                static_cast<std::size_t>(std::max<std::int64_t>(0, budget - static_cast<std::int64_t>(writeBytes))) /
-                count;
-            const std::int32_t rc = mergeKeyRuns(runs, first, count, std::min(perSource, kMaxReadBuffer), error,
-                                                 [&](const TKeyRunReader& r) {
-                                                     ++merged.file.records;
-                                                     return writer.put(r.index, r.image, r.length) ? kSortOk
-                                                                                                   : kSortWrite;
-                                                 });
-            if (rc == kSortWrite || (rc == kSortOk && !writer.flush())) {
-                error = "write failed";
-                return kSortWrite;
-            }
-            if (rc != kSortOk)
-                return rc;
-            merged.bytes = writer.bytes();
-            next.push_back(std::move(merged));
+    const auto mergeGroup = [&](std::size_t first, std::size_t count, TKeyRun& merged) -> std::int32_t {
+        platform::TRawFile file;
+        if (const std::int32_t rc = makeRun(folder, merged, file, error); rc != kSortOk)
+            return rc;
+        TKeyRunWriter writer(file, writeBytes);
+        const std::size_t perSource =
+            static_cast<std::size_t>(std::max<std::int64_t>(0, budget - static_cast<std::int64_t>(writeBytes))) / count;
+        const std::int32_t rc = mergeKeyRuns(runs, first, count, std::min(perSource, kMaxReadBuffer), error,
+                                             [&](const TKeyRunReader& r) {
+                                                 ++merged.file.records;
+                                                 return writer.put(r.index, r.image, r.length) ? kSortOk : kSortWrite;
+                                             });
+        if (rc == kSortWrite || (rc == kSortOk && !writer.flush())) {
+            error = "write failed";
+            return kSortWrite;
         }
-        log.line("merge pass: " + std::to_string(runs.size()) + " runs of keys into " + std::to_string(next.size()));
-        runs = std::move(next);
-    }
-    return kSortOk;
+        if (rc != kSortOk)
+            return rc;
+        merged.bytes = writer.bytes();
+        return kSortOk;
+    };
+    return sortio::mergeInPasses(runs, fanIn, "runs of keys", log, mergeGroup);
 }
 
 // The final merge: the positions it yields are gathered from the input into the output.

@@ -89,33 +89,22 @@ std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, s
 
 std::int32_t mergePasses(const TRecordOrder& order, std::vector<TRunFile>& runs, std::size_t fanIn,
                          const std::string& folder, std::int64_t budget, TSortLog& log, std::string& error) {
-    while (runs.size() > fanIn) {
-        std::vector<TRunFile> next;
-        for (std::size_t first = 0; first < runs.size(); first += fanIn) {
-            const std::size_t count = std::min(fanIn, runs.size() - first);
-            if (count == 1) {
-                next.push_back(std::move(runs[first]));
-                continue;
-            }
-            TRunFile merged;
-            platform::TRawFile file;
-            if (!merged.make(folder) || !file.open(merged.path(), platform::TRawFile::Mode::ReadWrite)) {
-                error = "cannot make a run file in " + folder;
-                return kSortRunFile;
-            }
-            std::int64_t records = 0;
-            for (std::size_t i = first; i < first + count; ++i)
-                records += runs[i].records;
-            file.reserve(records * order.recordLength());
-            if (const std::int32_t rc = mergeRuns(order, runs, first, count, file, budget, error); rc != kSortOk)
-                return rc;
-            merged.records = records;
-            next.push_back(std::move(merged));
+    const auto mergeGroup = [&](std::size_t first, std::size_t count, TRunFile& merged) -> std::int32_t {
+        platform::TRawFile file;
+        if (!merged.make(folder) || !file.open(merged.path(), platform::TRawFile::Mode::ReadWrite)) {
+            error = "cannot make a run file in " + folder;
+            return kSortRunFile;
         }
-        log.line("merge pass: " + std::to_string(runs.size()) + " runs into " + std::to_string(next.size()));
-        runs = std::move(next);
-    }
-    return kSortOk;
+        std::int64_t records = 0;
+        for (std::size_t i = first; i < first + count; ++i)
+            records += runs[i].records;
+        file.reserve(records * order.recordLength());
+        if (const std::int32_t rc = mergeRuns(order, runs, first, count, file, budget, error); rc != kSortOk)
+            return rc;
+        merged.records = records;
+        return kSortOk;
+    };
+    return sortio::mergeInPasses(runs, fanIn, "runs", log, mergeGroup);
 }
 
 

@@ -21,8 +21,8 @@
 // With no helper threads the consumer runs the planner itself, one step whenever it has nothing
 // left to take; the order and the results are the same.
 
-#include "core/platform/thread_crew.h"
 #include "core/platform/dirlist.h"
+#include "core/platform/thread_crew.h"
 
 #include <atomic>
 #include <condition_variable>

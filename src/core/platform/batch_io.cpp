@@ -172,13 +172,13 @@ void openOne(TOpenRequest& r) {
 
 namespace {
 
-// Items 0..count-1 through a ring, 64 to a submission (prepare(sqe, i), result(i, res)); what
-// no ring takes, and batches of one, by one(i).
+// Items 0..count-1 through a ring already made, 64 to a submission (prepare(sqe, i), result(i,
+// res)); what no ring takes, and batches of one, by one(i).
 template <class TPrepare, class TResult, class TOne>
-void inBatches(bool makeRing, std::size_t count, TPrepare prepare, TResult result, TOne one) {
+void inBatches(std::size_t count, TPrepare prepare, TResult result, TOne one) {
     std::size_t from = 0;
     if (count > 1) {
-        if (std::unique_ptr<TRing> ring = takeRing(makeRing)) {
+        if (std::unique_ptr<TRing> ring = takeRing(false)) {
             while (from < count) {
                 const unsigned n = static_cast<unsigned>(std::min<std::size_t>(kRingEntries, count - from));
                 if (!ring->run(
@@ -207,7 +207,7 @@ void openFoldersAt(std::span<TOpenRequest> requests) {
 
 void closeAll(std::span<const int> fds) {
     inBatches(
-        false, fds.size(),
+        fds.size(),
         [&](io_uring_sqe& sqe, std::size_t i) {
             sqe.opcode = fds[i] >= 0 ? IORING_OP_CLOSE : IORING_OP_NOP;
             sqe.fd = fds[i];

@@ -7,14 +7,15 @@
 //                                        file every EVERY levels (default 1000)
 //
 // DIR must be empty or missing; the caller removes it afterwards.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

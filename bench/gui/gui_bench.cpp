@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 using namespace ferrant;
 
@@ -46,7 +46,8 @@ long peakKiB() {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     platform::initLocale();
     QApplication app(argc, argv);
     const long long records = argc > 1 ? std::atoll(argv[1]) : 2000000;
@@ -105,8 +106,8 @@ int main(int argc, char** argv) {
     };
     const double attachOnly = median(attachMs), firstPaint = median(firstMs), last = median(lastMs);
     std::printf("first_round_attach_paint_ms %.2f\n", attachMs[0] + firstMs[0]);
-    std::printf("attach_ms %.2f\nfirst_paint_ms %.2f\nattach_paint_ms %.2f\nlast_row_paint_ms %.2f\n", attachOnly,
-                firstPaint, attachOnly + firstPaint, last);
+    std::printf("attach_ms %.2f\nfirst_paint_ms %.2f\nattach_paint_ms %.2f\nlast_row_paint_ms %.2f\n",
+                attachOnly, firstPaint, attachOnly + firstPaint, last);
 
     grid->scrollToTop();
     grid->setCurrentIndex(grid->model()->index(0, 2));
@@ -122,8 +123,8 @@ int main(int argc, char** argv) {
     double sum = 0;
     for (double ms : pages)
         sum += ms;
-    std::printf("page_down_mean_ms %.2f\npage_down_p95_ms %.2f\npage_down_worst_ms %.2f\n", sum / 100, pages[94],
-                pages[99]);
+    std::printf("page_down_mean_ms %.2f\npage_down_p95_ms %.2f\npage_down_worst_ms %.2f\n", sum / 100,
+                pages[94], pages[99]);
     std::printf("first_visible_after_paging %d\n", grid->rowAt(0));
     std::printf("peak_kib %ld\n", peakKiB());
     view.reset();

@@ -35,8 +35,7 @@ long peakKib() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return -1;
 }
 
@@ -52,11 +51,9 @@ std::vector<TEntry> collect(const std::string& tree) {
     std::error_code ec;
     const auto opts = fs::directory_options::skip_permission_denied;
     for (fs::recursive_directory_iterator it(tree, opts, ec), end; it != end; it.increment(ec)) {
-        if (ec)
-            continue;
+        if (ec) continue;
         const fs::directory_entry& e = *it;
-        if (e.is_symlink(ec))
-            continue;
+        if (e.is_symlink(ec)) continue;
         const bool dir = e.is_directory(ec);
         TEntry t;
         t.name = e.path().filename().string();
@@ -96,14 +93,11 @@ int makeList(const std::string& path, long count, const std::string& tree) {
 }
 
 int sortList(int kind, const std::string& in, const std::string& out, long budgetMiB, bool recordRuns) {
-    if (budgetMiB > 0)
-        setSortMemoryBudget(static_cast<std::int64_t>(budgetMiB) << 20);
-    if (recordRuns)
-        setSortGatherLimit(0);
+    if (budgetMiB > 0) setSortMemoryBudget(static_cast<std::int64_t>(budgetMiB) << 20);
+    if (recordRuns) setSortGatherLimit(0);
     const std::string command = TVLM::sortCommandText(kind, kFoundRecordLength);
     TSortControlBlock block;
-    if (!makeSortControlBlock(block, in, out, "/dev/stderr"))
-        return 1;
+    if (!makeSortControlBlock(block, in, out, "/dev/stderr")) return 1;
     const auto start = std::chrono::steady_clock::now();
     SSIHandle h = 0;
     std::int32_t rc = SSICreateFromCommandString(&h, command.c_str(), &block);
@@ -111,7 +105,8 @@ int sortList(int kind, const std::string& in, const std::string& out, long budge
         rc = SSISort(h);
         SSIFree(h);
     }
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     if (rc != 0) {
         char text[513];
         std::int32_t len = 512;
@@ -119,8 +114,8 @@ int sortList(int kind, const std::string& in, const std::string& out, long budge
         std::cerr << "sort failed: " << text << "\n";
         return 1;
     }
-    std::cout << "ms=" << ms.count() << " peak_kib=" << peakKib() << " budget_mib=" << (sortMemoryBudget() >> 20)
-              << "\n";
+    std::cout << "ms=" << ms.count() << " peak_kib=" << peakKib()
+              << " budget_mib=" << (sortMemoryBudget() >> 20) << "\n";
     return 0;
 }
 
@@ -173,13 +168,12 @@ int checkList(int kind, const std::string& input, const std::string& sorted) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> a(argv + 1, argv + argc);
-    if (a.size() == 4 && a[0] == "make")
-        return makeList(a[1], std::stol(a[2]), a[3]);
+    if (a.size() == 4 && a[0] == "make") return makeList(a[1], std::stol(a[2]), a[3]);
     if ((a.size() == 4 || a.size() == 5 || (a.size() == 6 && a[5] == "record-runs")) && a[0] == "sort")
         return sortList(std::stoi(a[1]), a[2], a[3], a.size() >= 5 ? std::stol(a[4]) : 0, a.size() == 6);
-    if (a.size() == 4 && a[0] == "check")
-        return checkList(std::stoi(a[1]), a[2], a[3]);
-    std::cerr << "usage: sort_bench make <file> <records> <tree> | sort <kind> <in> <out> [budget MiB [record-runs]] | "
+    if (a.size() == 4 && a[0] == "check") return checkList(std::stoi(a[1]), a[2], a[3]);
+    std::cerr << "usage: sort_bench make <file> <records> <tree> | sort <kind> <in> <out> [budget MiB "
+                 "[record-runs]] | "
                  "check <kind> <input> <sorted>\n";
     return 2;
 }

@@ -13,7 +13,7 @@ namespace ferrant::cli {
 // Exit codes.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNothingFound = 1;
-inline constexpr int kExitFailure = 2; // bad input or a failure
+inline constexpr int kExitFailure = 2;       // bad input or a failure
 inline constexpr int kExitInterrupted = 130; // Ctrl-C, SIGTERM or SIGHUP: the output is partial
 
 // Thrown to end the program with a code; main catches it after the stack has unwound, so that

@@ -23,9 +23,9 @@ const std::string kCmd = "dups";
 
 int runDups(TCliContext& ctx, std::span<const std::string> args) {
     TDupChoices choices;
-    TFindArgs a = parseFindArgs(kCmd, args, [&](std::span<const std::string>, std::size_t& i) {
-        return choices.take(args[i]);
-    }, true);
+    TFindArgs a = parseFindArgs(
+        kCmd, args, [&](std::span<const std::string>, std::size_t& i) { return choices.take(args[i]); },
+        true);
     if (!a.sort.empty()) fail(kCmd + ": --sort: the duplicates list keeps its groups in the order found");
     std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a);
     choices.applyTo(ext->sameContent, ext->sameName, ext->ignoreExt);
@@ -56,8 +56,9 @@ extern const TCliCommand kCommand_dups{
     "in find's line format; the group field carries the group number (1, 2, ...). Without --name\n"
     "the groups come largest size first; with --name alone in name order. The counters (found\n"
     "files, duplicate groups, duplicate files, duplicate size) go to stderr.\n\n" FERRANT_DUP_CHOICES_HELP
-    FERRANT_FIND_FLAGS_HELP "  (--sort is not taken: the list keeps its groups together)\n"
-    FERRANT_ACTION_FLAGS_HELP "\n" FERRANT_SELECT_FLAG_HELP "\n"
+        FERRANT_FIND_FLAGS_HELP
+    "  (--sort is not taken: the list keeps its groups together)\n" FERRANT_ACTION_FLAGS_HELP
+    "\n" FERRANT_SELECT_FLAG_HELP "\n"
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
     "Exit status: 0 duplicates found, 1 none (\"No duplicate files founds.\"), 2 bad input or a\n"
     "failure, 130 interrupted: Ctrl-C stops the search and prints the groups found so far.",

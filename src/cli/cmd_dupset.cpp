@@ -27,7 +27,8 @@ struct TDupSetArgs {
 void addTo(std::vector<std::string>& list, const std::string& flag, const std::string& value) {
     if (value.empty()) fail(kCmd + ": " + flag + ": empty value");
     if (value.size() > kPatternBytes - 1) fail(kCmd + ": " + flag + ": longer than 200 bytes: " + value);
-    if (list.size() >= static_cast<std::size_t>(kMaxFolders)) fail(kCmd + ": " + flag + ": at most 100 values");
+    if (list.size() >= static_cast<std::size_t>(kMaxFolders))
+        fail(kCmd + ": " + flag + ": at most 100 values");
     list.push_back(value);
 }
 
@@ -52,7 +53,8 @@ TDupSetArgs parseArgs(std::span<const std::string> args) {
         } else if (!folders) {
             fail(kCmd + ": " + arg + ": a folder belongs after --source or --search");
         } else {
-            if (folders->size() >= static_cast<std::size_t>(kMaxFolders)) fail(kCmd + ": at most 100 folders a set");
+            if (folders->size() >= static_cast<std::size_t>(kMaxFolders))
+                fail(kCmd + ": at most 100 folders a set");
             std::string folder = folderArgument(kCmd, arg);
             if (folder.size() > kPathBytes - 1) fail(kCmd + ": path too long: " + arg);
             folders->push_back(folder);

@@ -56,10 +56,9 @@ extern const TCliCommand kCommand_find{
     "field are written as \\\\, \\t, \\n and \\r, other control bytes as \\xHH. Names of 200 bytes or\n"
     "more and folders of 255 bytes or more are cut, as in every result list: cut is 1 when\n"
     "the row's name or folder (or member path) was cut, so that the row does not name its file\n"
-    "exactly (never act on such a row), else 0.\n\n"
-    FERRANT_FIND_FLAGS_HELP
-    "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    FERRANT_ACTION_FLAGS_HELP "\n"
+    "exactly (never act on such a row), else 0.\n\n" FERRANT_FIND_FLAGS_HELP
+    "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP
+    "\n" FERRANT_ACTION_FLAGS_HELP "\n"
     "The FILE of --output is replaced only once all rows are written: a run that finds nothing\n"
     "leaves it empty, a search stopped by Ctrl-C leaves what it found, while a failed run or\n"
     "one stopped during the printing leaves the file as it was.\n"

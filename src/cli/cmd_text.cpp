@@ -69,9 +69,9 @@ TExtraFlags textFlags(TTextArgs& t) {
 // The fast search leaves the dialog's other options off; asking for both is a mistake.
 void checkFastCombination(const TTextEntry& e) {
     if (!e.fast) return;
-    const std::pair<bool, const char*> others[] = {{e.hex, "--hex"},          {e.wholeWords, "--word"},
-                                                   {e.showLine, "--line"},    {e.before, "--before"},
-                                                   {e.after, "--after"},      {e.showLineNumber, "--line-number"}};
+    const std::pair<bool, const char*> others[] = {
+        {e.hex, "--hex"},       {e.wholeWords, "--word"}, {e.showLine, "--line"},
+        {e.before, "--before"}, {e.after, "--after"},     {e.showLineNumber, "--line-number"}};
     for (const auto& [set, flag] : others)
         if (set) fail(kCmd + ": --fast cannot be combined with " + flag);
 }
@@ -153,8 +153,8 @@ extern const TCliCommand kCommand_text{
     "  --no-text-exclusions   search also the files the options leave out of text searches\n"
     "                         (by default *.DLL, *.EXE, *.ZIP and others)\n" FERRANT_FIND_FLAGS_HELP
     "  (--sort only without the line flags)\n"
-    "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
-    FERRANT_ACTION_FLAGS_HELP "\n"
+    "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP
+    "\n" FERRANT_ACTION_FLAGS_HELP "\n"
     "Exit status: 0 text found, 1 no text found, 2 bad input or a failure (also a file that could\n"
     "not be deleted, copied or moved), 130 interrupted: Ctrl-C (or SIGTERM, SIGHUP) stops the search\n"
     "and prints what was found so far, without acting on it.",

@@ -58,20 +58,11 @@ void appendEscaped(std::string& out, std::string_view text) {
         out.append(text.data() + from, i - from);
         from = i + 1;
         switch (b) {
-        case '\0':
-            return;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
+        case '\0': return;
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
         default: {
             // ESC, BEL and the like would act on the terminal that shows the output.
             static constexpr char kHex[] = "0123456789abcdef";
@@ -127,7 +118,8 @@ bool wantsHelp(const TCliCommand& command, std::span<const std::string> args) {
         const std::string& a = args[i];
         if (a == "--") return false;
         if (a == "--help" || a == "-h") return true;
-        if (!a.empty() && a[0] == '-' && (" " + std::string(command.valueFlags)).find(" " + a + " ") != std::string::npos)
+        if (!a.empty() && a[0] == '-' &&
+            (" " + std::string(command.valueFlags)).find(" " + a + " ") != std::string::npos)
             ++i; // its value
     }
     return false;

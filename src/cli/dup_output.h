@@ -23,9 +23,9 @@ struct TDupChoices {
 };
 
 #define FERRANT_DUP_CHOICES_HELP                                                                             \
-    "  --content              files are duplicates when their contents are equal (the default)\n"          \
-    "  --name                 files are duplicates when their names are equal (case ignored); with\n"      \
-    "                         --content as well, when both are equal\n"                                    \
+    "  --content              files are duplicates when their contents are equal (the default)\n"            \
+    "  --name                 files are duplicates when their names are equal (case ignored); with\n"        \
+    "                         --content as well, when both are equal\n"                                      \
     "  --ignore-ext           with --name: compare the names without their extensions\n"
 
 class TRowOutput;

@@ -9,9 +9,8 @@
 namespace ferrant::cli {
 namespace {
 
-
-void addText(const std::string& command, std::vector<std::string>& list, const std::string& flag, const std::string& text,
-             std::size_t room) {
+void addText(const std::string& command, std::vector<std::string>& list, const std::string& flag,
+             const std::string& text, std::size_t room) {
     if (text.empty()) fail(command + ": " + flag + ": empty value");
     if (text.size() > room)
         fail(command + ": " + flag + ": longer than " + std::to_string(room) + " bytes: " + text);
@@ -39,8 +38,8 @@ std::pair<std::string, bool> excludedDir(const std::string& command, const std::
 
 } // namespace
 
-TFindArgs parseFindArgs(const std::string& command, std::span<const std::string> args, const TExtraFlags& extra,
-                        bool duplicatesList) {
+TFindArgs parseFindArgs(const std::string& command, std::span<const std::string> args,
+                        const TExtraFlags& extra, bool duplicatesList) {
     TFindArgs a;
     bool flagsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {

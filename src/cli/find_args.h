@@ -59,7 +59,7 @@ int sortKindArgument(const std::string& command, const TFindArgs& a);
 
 // The help lines of find's folder and filter flags.
 #define FERRANT_FIND_FLAGS_HELP                                                                              \
-    "  -n PATTERN             a name pattern (\"*\" any run of characters, \"?\" one character, case\n"       \
+    "  -n PATTERN             a name pattern (\"*\" any run of characters, \"?\" one character, case\n"      \
     "                         ignored); repeat for more; without -n every name matches\n"                    \
     "  -x PATTERN             leave out names matching PATTERN; repeat for more\n"                           \
     "  --exclude-dir DIR      leave out the files of DIR (its subfolders are still searched)\n"              \
@@ -69,10 +69,10 @@ int sortKindArgument(const std::string& command, const TFindArgs& a);
     "                         (both included); units none (bytes), K, M, G (1024-based, also KB..)\n"        \
     "  --date SPEC            modification date: >2024-01-01 after that day (from the next day on),\n"       \
     "                         <2024-01-01 before it, =2024-01-01 on it; with a time (\"2024-01-01\n"         \
-    "                         12:00\") to the minute, but a time of 00:00 compares by day;\n"              \
-    "                         2024-01-01..2024-02-01 from..to (both days included; a time other\n"          \
-    "                         than 00:00 on the first date compares both ends to the minute, a\n"           \
-    "                         missing second time is then 23:59). Files without a date never match\n"       \
+    "                         12:00\") to the minute, but a time of 00:00 compares by day;\n"                \
+    "                         2024-01-01..2024-02-01 from..to (both days included; a time other\n"           \
+    "                         than 00:00 on the first date compares both ends to the minute, a\n"            \
+    "                         missing second time is then 23:59). Files without a date never match\n"        \
     "  --attr LETTERS         only files with at least one of the attributes a, r, h, s\n"                   \
     "  --sort KIND            sort the list: size, size-desc, name, name-desc, folder, folder-desc,\n"       \
     "                         date, date-desc, attr, attr-desc (otherwise in the order found)\n"             \

@@ -23,7 +23,8 @@ TSelection selectionOf(TVLM& list, const TListActions& actions) {
     TSelection sel;
     if (actions.select == TListActions::TSelect::All) {
         sel.reserve(static_cast<std::size_t>(list.Count()));
-        for (std::int64_t i = 0; i < list.Count(); ++i) sel.push_back(i);
+        for (std::int64_t i = 0; i < list.Count(); ++i)
+            sel.push_back(i);
         return sel;
     }
     const TGroupKeep keep =
@@ -92,10 +93,14 @@ bool TListActions::take(const std::string& command, std::span<const std::string>
     const std::string& arg = args[i];
     if (arg == "--delete") {
         const std::string& mode = flagValue(command, args, i);
-        if (mode == "trash") deleteMode = TDelete::Trash;
-        else if (mode == "plain") deleteMode = TDelete::Plain;
-        else if (mode == "overwrite") deleteMode = TDelete::Overwrite;
-        else fail(command + ": --delete: trash, plain or overwrite, not: " + mode);
+        if (mode == "trash")
+            deleteMode = TDelete::Trash;
+        else if (mode == "plain")
+            deleteMode = TDelete::Plain;
+        else if (mode == "overwrite")
+            deleteMode = TDelete::Overwrite;
+        else
+            fail(command + ": --delete: trash, plain or overwrite, not: " + mode);
     } else if (arg == "--copy-to") {
         copyTo = absoluteFolder(command, arg, flagValue(command, args, i));
     } else if (arg == "--move-to") {
@@ -106,9 +111,12 @@ bool TListActions::take(const std::string& command, std::span<const std::string>
         removeEmptyFolders = true;
     } else if (withSelect && arg == "--select") {
         const std::string& rule = flagValue(command, args, i);
-        if (rule == "keep-newest") select = TSelect::KeepNewest;
-        else if (rule == "keep-oldest") select = TSelect::KeepOldest;
-        else fail(command + ": --select: keep-newest or keep-oldest, not: " + rule);
+        if (rule == "keep-newest")
+            select = TSelect::KeepNewest;
+        else if (rule == "keep-oldest")
+            select = TSelect::KeepOldest;
+        else
+            fail(command + ": --select: keep-newest or keep-oldest, not: " + rule);
         selectGiven = true;
     } else {
         return false;
@@ -132,7 +140,8 @@ void TListActions::check(const std::string& command, bool duplicates) const {
 bool actOnList(TTerminalHost& terminal, TVLM& list, const TListActions& actions) {
     if (!actions.any()) return true;
     TSelection sel = selectionOf(list, actions);
-    if (actions.deleteMode != TListActions::TDelete::None) return runDelete(terminal, list, actions, std::move(sel));
+    if (actions.deleteMode != TListActions::TDelete::None)
+        return runDelete(terminal, list, actions, std::move(sel));
     return runCopy(terminal, list, actions, std::move(sel));
 }
 

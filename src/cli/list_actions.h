@@ -47,19 +47,19 @@ struct TListActions {
 
 // The help lines of the action flags, and of --select for the duplicates commands.
 #define FERRANT_ACTION_FLAGS_HELP                                                                            \
-    "Acting on the found files (after the search; the list printed afterwards shows the outcome:\n"         \
-    "deleted rows as kind 4, moved files in their new folder):\n"                                             \
-    "  --delete MODE          delete them: trash (the desktop's trash), plain, or overwrite (35 passes,\n"    \
-    "                         then deleted); hidden and read-only files are asked about\n"                    \
-    "  --remove-empty-folders with --delete: remove a file's folder once it is empty, and folder rows\n"      \
-    "                         that are empty\n"                                                               \
+    "Acting on the found files (after the search; the list printed afterwards shows the outcome:\n"          \
+    "deleted rows as kind 4, moved files in their new folder):\n"                                            \
+    "  --delete MODE          delete them: trash (the desktop's trash), plain, or overwrite (35 passes,\n"   \
+    "                         then deleted); hidden and read-only files are asked about\n"                   \
+    "  --remove-empty-folders with --delete: remove a file's folder once it is empty, and folder rows\n"     \
+    "                         that are empty\n"                                                              \
     "  --copy-to DIR          copy them into DIR (archive members are extracted); an existing file is\n"     \
-    "                         replaced only when the question is answered yes\n"                              \
-    "  --move-to DIR          move them into DIR\n"                                                           \
-    "  --keep-structure       with --copy-to or --move-to: below DIR in their own folder path\n"              \
-    "                         (/data/x/a.txt to /t lands as /t/data/x/a.txt)\n"                               \
-    "Questions are asked on the terminal; without one they are answered no, and --yes (before the\n"        \
-    "command) answers yes. Rows whose name or folder was cut short in the list are never acted on.\n"         \
+    "                         replaced only when the question is answered yes\n"                             \
+    "  --move-to DIR          move them into DIR\n"                                                          \
+    "  --keep-structure       with --copy-to or --move-to: below DIR in their own folder path\n"             \
+    "                         (/data/x/a.txt to /t lands as /t/data/x/a.txt)\n"                              \
+    "Questions are asked on the terminal; without one they are answered no, and --yes (before the\n"         \
+    "command) answers yes. Rows whose name or folder was cut short in the list are never acted on.\n"        \
     "The summary goes to stderr; exit status 2 when any file failed."
 #define FERRANT_SELECT_FLAG_HELP                                                                             \
     "  --select RULE          which files of each group to act on: keep-newest (all but the newest of\n"     \

@@ -1,7 +1,6 @@
 #include "cli/search_run.h"
 
 #include "cli/list_actions.h"
-
 #include "core/engine/jobs.h"
 #include "core/lists/found_record.h"
 #include "core/lists/vlm.h"
@@ -15,14 +14,14 @@
 #include "core/settings/options.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -319,12 +318,14 @@ struct TRowOutput::TState {
     }
 };
 
-TRowOutput::TRowOutput(const std::string& command, const std::string& path) : state_(std::make_unique<TState>()) {
+TRowOutput::TRowOutput(const std::string& command, const std::string& path)
+    : state_(std::make_unique<TState>()) {
     state_->command = command.empty() ? std::string() : command + ": ";
     state_->path = path;
     if (!path.empty()) {
         std::string error;
-        if (!state_->file.open(path, error)) fail(state_->command + "--output: cannot write " + path + ": " + error);
+        if (!state_->file.open(path, error))
+            fail(state_->command + "--output: cannot write " + path + ": " + error);
         state_->stream = state_->file.stream();
     }
     state_->buffer.reserve(kChunk + 4096);
@@ -345,7 +346,8 @@ constexpr std::int64_t kRowsPerRead = 1024;
 constexpr std::int64_t kMaxPrintThreads = 8;
 
 std::int64_t rowsPerBatch(std::int64_t rows) {
-    return std::clamp((rows + 2 * kMaxPrintThreads - 1) / (2 * kMaxPrintThreads), kMinRowsPerBatch, kMaxRowsPerBatch);
+    return std::clamp((rows + 2 * kMaxPrintThreads - 1) / (2 * kMaxPrintThreads), kMinRowsPerBatch,
+                      kMaxRowsPerBatch);
 }
 
 // The lines of a batch of rows [first, first + n): false when a record cannot be read, with
@@ -417,8 +419,8 @@ public:
             ++claimed_;
             lock.unlock();
             const std::int64_t first = k * rowsPerBatch_;
-            const bool ok = formatBatch(list_, first, std::min(rowsPerBatch_, list_.Count() - first), records_, text,
-                                        failedRow);
+            const bool ok = formatBatch(list_, first, std::min(rowsPerBatch_, list_.Count() - first),
+                                        records_, text, failedRow);
             lock.lock();
             ++written_;
             lock.unlock();
@@ -453,15 +455,16 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 claimable_.wait(lock, [this] {
-                    return cancel_ || claimed_ >= batches_ || claimed_ < written_ + static_cast<std::int64_t>(slots_.size());
+                    return cancel_ || claimed_ >= batches_ ||
+                           claimed_ < written_ + static_cast<std::int64_t>(slots_.size());
                 });
                 if (cancel_ || claimed_ >= batches_) return;
                 k = claimed_++;
             }
             const std::int64_t first = k * rowsPerBatch_;
             std::int64_t failedRow = 0;
-            const bool ok = formatBatch(list_, first, std::min(rowsPerBatch_, list_.Count() - first), records, text,
-                                        failedRow);
+            const bool ok = formatBatch(list_, first, std::min(rowsPerBatch_, list_.Count() - first), records,
+                                        text, failedRow);
             {
                 std::lock_guard lock(mutex_);
                 TSlot& slot = slots_[static_cast<std::size_t>(k) % slots_.size()];
@@ -492,7 +495,8 @@ int printThreads(std::int64_t rows) {
     const unsigned cores = std::thread::hardware_concurrency();
     const std::int64_t per = rowsPerBatch(rows);
     const std::int64_t batches = (rows + per - 1) / per;
-    return static_cast<int>(std::min<std::int64_t>({cores > 1 ? cores - 1 : 0, kMaxPrintThreads, batches > 1 ? batches : 0}));
+    return static_cast<int>(
+        std::min<std::int64_t>({cores > 1 ? cores - 1 : 0, kMaxPrintThreads, batches > 1 ? batches : 0}));
 }
 
 } // namespace
@@ -502,7 +506,8 @@ bool TRowOutput::write(TVLM& list) {
     const std::sig_atomic_t before = gInterrupted;
     const std::int64_t count = list.Count();
     const auto failedRead = [&](std::int64_t row) {
-        fail(state_->command + "cannot read row " + std::to_string(row + 1) + " of the list file " + list.fileName());
+        fail(state_->command + "cannot read row " + std::to_string(row + 1) + " of the list file " +
+             list.fileName());
     };
     std::string text;
     std::int64_t failedRow = 0;
@@ -519,8 +524,10 @@ bool TRowOutput::write(TVLM& list) {
             put(printer.take(k, text, failedRow));
     } else {
         std::vector<std::uint8_t> records;
-        for (std::int64_t first = 0; first < count && !(stopped = gInterrupted != before); first += kMaxRowsPerBatch)
-            put(formatBatch(list, first, std::min(kMaxRowsPerBatch, count - first), records, text, failedRow));
+        for (std::int64_t first = 0; first < count && !(stopped = gInterrupted != before);
+             first += kMaxRowsPerBatch)
+            put(formatBatch(list, first, std::min(kMaxRowsPerBatch, count - first), records, text,
+                            failedRow));
     }
     state_->flush();
     return !stopped;
@@ -595,16 +602,18 @@ void checkStartFolders(const std::string& command, const std::vector<std::string
         if (platform::canReadFolder(folder, reason))
             ++readable;
         else
-            std::fprintf(stderr, "ferrant-cli: %s: cannot read the folder %s: %s\n", command.c_str(), folder.c_str(),
-                         reason.c_str());
+            std::fprintf(stderr, "ferrant-cli: %s: cannot read the folder %s: %s\n", command.c_str(),
+                         folder.c_str(), reason.c_str());
     }
     if (readable == 0) fail(command + ": no start folder could be read");
     const TOptions& o = options();
     for (const std::string& folder : folders) {
         for (int i = 0; i < kExcludedFolderSlots && o.excludedFolders[i][0] != '\0'; ++i) {
             if (o.excludedFolderInForce[i] == 0) continue;
-            const std::string excluded = platform::withTrailingSlash(std::string(fixedText(o.excludedFolders[i])));
-            if (excluded != folder && !(o.excludedFolderSubfolders[i] != 0 && isSubFolder(excluded, folder))) continue;
+            const std::string excluded =
+                platform::withTrailingSlash(std::string(fixedText(o.excludedFolders[i])));
+            if (excluded != folder && !(o.excludedFolderSubfolders[i] != 0 && isSubFolder(excluded, folder)))
+                continue;
             std::fprintf(stderr,
                          "ferrant-cli: %s: %s lies in %s, an excluded folder of the options "
                          "(--no-excluded-folders searches it)\n",

@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,8 +41,8 @@ struct TOptionFlags {
 // The help lines of those flags, for the commands' usage texts.
 #define FERRANT_OPTION_FLAGS_HELP                                                                            \
     "  --hidden               find hidden files and folders (names beginning with \".\")\n"                  \
-    "  --no-hidden            leave out hidden files and folders themselves (the files inside a\n"          \
-    "                         hidden folder are still found when their names are not hidden)\n"        \
+    "  --no-hidden            leave out hidden files and folders themselves (the files inside a\n"           \
+    "                         hidden folder are still found when their names are not hidden)\n"              \
     "  --zero-length          find empty files too\n"                                                        \
     "  --folders              match folder names as well (folders are listed as rows of kind 5)\n"           \
     "  --archives             look inside archives\n"                                                        \

@@ -67,7 +67,8 @@ bool tooManyDigits(std::string_view text) {
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
         ++digits;
     std::int64_t value = 0;
-    return digits > 0 && std::from_chars(text.data(), text.data() + digits, value).ec == std::errc::result_out_of_range;
+    return digits > 0 &&
+           std::from_chars(text.data(), text.data() + digits, value).ec == std::errc::result_out_of_range;
 }
 
 struct TDateTime {
@@ -132,7 +133,8 @@ bool parseSizeSpec(std::string_view spec, ExtPar& ext, std::string& error) {
     if (dots != std::string_view::npos) {
         TSize from, to;
         const std::string_view a = spec.substr(0, dots), b = spec.substr(dots + 2);
-        if (tooManyDigits(a) || tooManyDigits(b) || (parseSize(a, from) && parseSize(b, to) && (!sizeFits(from) || !sizeFits(to)))) {
+        if (tooManyDigits(a) || tooManyDigits(b) ||
+            (parseSize(a, from) && parseSize(b, to) && (!sizeFits(from) || !sizeFits(to)))) {
             error = "size too large: " + std::string(spec);
             return false;
         }
@@ -199,23 +201,14 @@ bool parseAttrLetters(std::string_view letters, ExtPar& ext, std::string& error)
         std::uint8_t* flag = nullptr;
         switch (c) {
         case 'a':
-        case 'A':
-            flag = &a;
-            break;
+        case 'A': flag = &a; break;
         case 'r':
-        case 'R':
-            flag = &r;
-            break;
+        case 'R': flag = &r; break;
         case 'h':
-        case 'H':
-            flag = &h;
-            break;
+        case 'H': flag = &h; break;
         case 's':
-        case 'S':
-            flag = &s;
-            break;
-        default:
-            break;
+        case 'S': flag = &s; break;
+        default: break;
         }
         if (!flag || *flag) {
             error = "letters a, r, h, s, each at most once: " + std::string(letters);

@@ -25,7 +25,8 @@ void TTerminalHost::message(const std::string& suffix, const std::string& text) 
 }
 
 TTerminalHost::TTerminalHost(std::FILE* err, std::FILE* in)
-    : err_(err), in_(in), interactive_(in == stdin && err == stderr && platform::isTerminal(0) && platform::isTerminal(2)) {}
+    : err_(err), in_(in),
+      interactive_(in == stdin && err == stderr && platform::isTerminal(0) && platform::isTerminal(2)) {}
 
 int TTerminalHost::fixedAnswer(const std::string& text, int yes, int no) {
     if (answerYes_) {
@@ -72,19 +73,28 @@ int TTerminalHost::askYesNoAll(const std::string& question, const std::string& p
     const int fixed = fixedAnswer(text, kAnswerYes, kAnswerNo);
     if (fixed >= 0) return fixed;
     return ask(text, kAllChoices,
-               {{'y', kAnswerYes}, {'n', kAnswerNo}, {'a', kAnswerYesToAll}, {'o', kAnswerNoToAll}, {'c', kAnswerCancel}},
+               {{'y', kAnswerYes},
+                {'n', kAnswerNo},
+                {'a', kAnswerYesToAll},
+                {'o', kAnswerNoToAll},
+                {'c', kAnswerCancel}},
                kAnswerCancel);
 }
 
 int TTerminalHost::askOverwrite(const std::string& fileName, const std::string& sourceDetails,
                                 const std::string& targetDetails) {
-    const std::string text = "File with the same name exists in the target directory, do you want to overwrite it?\n" +
-                             fileName + "\nFile details in source directory: " + sourceDetails +
-                             "\nFile details in target directory: " + targetDetails;
+    const std::string text =
+        "File with the same name exists in the target directory, do you want to overwrite it?\n" + fileName +
+        "\nFile details in source directory: " + sourceDetails +
+        "\nFile details in target directory: " + targetDetails;
     const int fixed = fixedAnswer(text, kAnswerYes, kAnswerNo);
     if (fixed >= 0) return fixed;
     return ask(text, kAllChoices,
-               {{'y', kAnswerYes}, {'n', kAnswerNo}, {'a', kAnswerYesToAll}, {'o', kAnswerNoToAll}, {'c', kAnswerCancel}},
+               {{'y', kAnswerYes},
+                {'n', kAnswerNo},
+                {'a', kAnswerYesToAll},
+                {'o', kAnswerNoToAll},
+                {'c', kAnswerCancel}},
                kAnswerCancel);
 }
 

@@ -2,8 +2,8 @@
 // TTerminalHost: the TUiHost of ferrant-cli. Message boxes become lines on stderr, each starting
 // with "ferrant-cli: ". A question (Yes/No, Yes/No/All, overwrite) is answered Yes with --yes;
 // otherwise it is asked on the terminal when stdin and stderr are one, and answered No when they
-// are not. The answer is printed with the question. Work handed to the user-interface thread runs at once under a
-// lock, since the program has no event loop of its own.
+// are not. The answer is printed with the question. Work handed to the user-interface thread runs at once
+// under a lock, since the program has no event loop of its own.
 
 #include "core/host/ui_host.h"
 
@@ -45,7 +45,8 @@ private:
         char key;
         int answer;
     };
-    int ask(const std::string& text, const std::string& choices, std::initializer_list<TKey> keys, int fallback);
+    int ask(const std::string& text, const std::string& choices, std::initializer_list<TKey> keys,
+            int fallback);
     // The answer without asking: Yes with --yes, No otherwise (printed after the text); or -1 when
     // the question is to be asked on the terminal.
     int fixedAnswer(const std::string& text, int yes, int no);

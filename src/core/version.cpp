@@ -2,6 +2,8 @@
 
 namespace ferrant {
 
-const char* versionText() { return FERRANT_VERSION; }
+const char* versionText() {
+    return FERRANT_VERSION;
+}
 
 } // namespace ferrant

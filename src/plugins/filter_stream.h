@@ -29,9 +29,8 @@ std::int32_t closeStream(TFilterContext* ctx);
     extern "C" __attribute__((visibility("default"))) int32_t CreateFilteredStream(TFilterContext* ctx) {    \
         return ferrant::filters::createStream(ctx, convert);                                                 \
     }                                                                                                        \
-    extern "C" __attribute__((visibility("default"))) int32_t ReadFilteredStream(TFilterContext* ctx,        \
-                                                                                 void* buffer,               \
-                                                                                 uint32_t* count) {          \
+    extern "C" __attribute__((visibility("default"))) int32_t ReadFilteredStream(                            \
+        TFilterContext* ctx, void* buffer, uint32_t* count) {                                                \
         return ferrant::filters::readStream(ctx, buffer, count);                                             \
     }                                                                                                        \
     extern "C" __attribute__((visibility("default"))) int32_t CloseFilteredStream(TFilterContext* ctx) {     \

@@ -2,10 +2,11 @@
 
 #include "plugins/filter_stream.h"
 
-#include <memory>
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
+
+#include <memory>
 
 namespace {
 

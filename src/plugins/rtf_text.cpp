@@ -18,9 +18,10 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 constexpr std::string_view kSkippedDestinations[] = {
-    "fonttbl", "colortbl", "stylesheet", "info",    "pict",       "object",    "fldinst",
-    "listtable", "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl", "themedata",
-    "colorschememapping", "datastore", "latentstyles", "xmlnstbl", "private", "nonshppict"};
+    "fonttbl", "colortbl",  "stylesheet",         "info",      "pict",         "object",
+    "fldinst", "listtable", "listoverridetable",  "rsidtbl",   "generator",    "filetbl",
+    "revtbl",  "themedata", "colorschememapping", "datastore", "latentstyles", "xmlnstbl",
+    "private", "nonshppict"};
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -162,7 +163,8 @@ private:
         } else if (word == "uc" && hasParam) {
             group().unicodeSkip = static_cast<int>(std::max(0L, param));
         } else if (word == "bin" && hasParam) {
-            pos_ += static_cast<std::size_t>(std::max(0L, std::min<long>(param, static_cast<long>(s_.size() - pos_))));
+            pos_ += static_cast<std::size_t>(
+                std::max(0L, std::min<long>(param, static_cast<long>(s_.size() - pos_))));
         } else if (atStart || word == "pict") {
             for (std::string_view d : kSkippedDestinations)
                 if (word == d) group().skip = true;

@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace ferrant::test {
 namespace {
@@ -30,11 +31,14 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         return box.run(all);
     }
-    std::string add(const std::string& rel, std::int64_t size = 1) { return box.tree.addFile("t/" + rel, size); }
+    std::string add(const std::string& rel, std::int64_t size = 1) {
+        return box.tree.addFile("t/" + rel, size);
+    }
     // The kind field of every output line, in order.
     static std::vector<std::string> kinds(const TCliResult& r) {
         std::vector<std::string> out;
-        for (const auto& line : r.outLines()) out.push_back(splitTabs(line)[0]);
+        for (const auto& line : r.outLines())
+            out.push_back(splitTabs(line)[0]);
         return out;
     }
 };
@@ -61,8 +65,8 @@ TEST_F(CliActions, QuestionsAreAnsweredNoWithoutATerminalAndYesWithTheFlag) {
     TCliResult r = find({"--hidden", "--delete", "plain", root + "q"});
     EXPECT_EQ(r.exitCode, 0) << r.err; // declined, not failed
     EXPECT_TRUE(exists(f));
-    EXPECT_NE(r.err.find("This file has the hidden attribute set, do you want to delete it?\nferrant-cli: " + f +
-                         " (no; --yes answers yes)"),
+    EXPECT_NE(r.err.find("This file has the hidden attribute set, do you want to delete it?\nferrant-cli: " +
+                         f + " (no; --yes answers yes)"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("Deleted files: 0"), std::string::npos);
@@ -75,10 +79,11 @@ TEST_F(CliActions, OnATerminalTheQuestionsAreAsked) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
     const std::string a = add("tty/.a"), b = add("tty/.b"), c = add("tty/.c");
     // script(1) runs the program on a terminal of its own and types the lines of its input.
-    const std::string cmd = "printf 'n\\na\\n' | script -qec " +
-                            shellQuote(shellQuote(FERRANT_CLI_PATH) + " --temp-dir " + shellQuote(box.tmp) +
-                                       " find --hidden --sort name --delete plain " + shellQuote(root + "tty")) +
-                            " /dev/null";
+    const std::string cmd =
+        "printf 'n\\na\\n' | script -qec " +
+        shellQuote(shellQuote(FERRANT_CLI_PATH) + " --temp-dir " + shellQuote(box.tmp) +
+                   " find --hidden --sort name --delete plain " + shellQuote(root + "tty")) +
+        " /dev/null";
     const TCliResult r = box.runShell(cmd);
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_TRUE(exists(a));
@@ -104,7 +109,8 @@ TEST_F(CliActions, CopyAndMoveWithAndWithoutTheStructure) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(exists(target + a));
     EXPECT_TRUE(exists(a));
-    EXPECT_NE(r.err.find("ferrant-cli: Files copied: 1\nferrant-cli: Files not copied: 0\n"), std::string::npos)
+    EXPECT_NE(r.err.find("ferrant-cli: Files copied: 1\nferrant-cli: Files not copied: 0\n"),
+              std::string::npos)
         << r.err;
 
     r = find({"--move-to", target, root + "c"});
@@ -130,7 +136,8 @@ TEST_F(CliActions, AnExistingTargetStaysWithoutYesAndCountsAsDeclined) {
 TEST_F(CliActions, TextSearchDeletesTheFilesAndKeepsTheirLines) {
     const std::string hit = box.tree.addFileWithContent("t/txt/hit.txt", "one\nneedle here\ntwo\n");
     const std::string miss = box.tree.addFileWithContent("t/txt/miss.txt", "nothing\n");
-    std::vector<std::string> all{"--temp-dir", box.tmp, "text", "--line", "--delete", "plain", "needle", root + "txt"};
+    std::vector<std::string> all{"--temp-dir", box.tmp, "text",   "--line",
+                                 "--delete",   "plain", "needle", root + "txt"};
     const TCliResult r = box.run(all);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(hit));

@@ -4,9 +4,10 @@
 #include "cli_runner.h"
 #include "core/support/archive_bomb.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
-#include <gtest/gtest.h>
 
 namespace ferrant::test {
 namespace {

@@ -3,8 +3,9 @@
 #include "cli_runner.h"
 #include "core/archives/handmade_archives.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ferrant::test {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // Runs the real ferrant-cli for end-to-end tests: a shell command line with every argument quoted,
 // stdout and stderr caught in files, and the exit status. TCliSandbox points HOME,
-// XDG_CONFIG_HOME and TMPDIR (and unsets XDG_DATA_HOME) of this process (and so of every child) at folders of a fresh
-// fixture tree, so that no run touches the user's folders.
+// XDG_CONFIG_HOME and TMPDIR (and unsets XDG_DATA_HOME) of this process (and so of every child) at folders of
+// a fresh fixture tree, so that no run touches the user's folders.
 
 #include "core/support/env_var.h"
 #include "core/support/fixture_tree.h"
@@ -117,8 +117,9 @@ class TTmpfsMount {
 public:
     TTmpfsMount(const TCliSandbox& box, std::string folder, const std::string& size)
         : box_(box), folder_(std::move(folder)) {
-        mounted_ = box_.runShell("mount -t tmpfs -o size=" + size + " tmpfs " + shellQuote(folder_) + " 2>/dev/null")
-                       .exitCode == 0;
+        mounted_ =
+            box_.runShell("mount -t tmpfs -o size=" + size + " tmpfs " + shellQuote(folder_) + " 2>/dev/null")
+                .exitCode == 0;
     }
     ~TTmpfsMount() {
         if (mounted_) box_.runShell("umount " + shellQuote(folder_));

@@ -2,11 +2,12 @@
 
 #include "cli_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 namespace ferrant::test {
 namespace {

@@ -22,7 +22,9 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         return box.run(all);
     }
-    void add(const std::string& rel, const std::string& content) { box.tree.addFileWithContent("t/" + rel, content); }
+    void add(const std::string& rel, const std::string& content) {
+        box.tree.addFileWithContent("t/" + rel, content);
+    }
 
     // group number -> paths relative to root, in output order.
     std::map<int, std::vector<std::string>> groups(const TCliResult& r) const {
@@ -50,15 +52,20 @@ TEST_F(CliDups, ChoicesGiveTheirGroupsAndTheCountersGoToStderr) {
         std::string counters;
     };
     const std::vector<TCase> cases = {
-        {{}, G{{1, {"a/x.txt", "b/x.TXT", "c/y.txt"}}, {2, {"e/small", "f/small"}}},
+        {{},
+         G{{1, {"a/x.txt", "b/x.TXT", "c/y.txt"}}, {2, {"e/small", "f/small"}}},
          "Found files: 6\nDuplicate groups: 2\nDuplicate files: 3\nDuplicate size: 20 bytes"},
-        {{"--content", "--name"}, G{{1, {"a/x.txt", "b/x.TXT"}}, {2, {"e/small", "f/small"}}},
+        {{"--content", "--name"},
+         G{{1, {"a/x.txt", "b/x.TXT"}}, {2, {"e/small", "f/small"}}},
          "Found files: 6\nDuplicate groups: 2\nDuplicate files: 2\nDuplicate size: 11 bytes"},
-        {{"--name"}, G{{1, {"e/small", "f/small"}}, {2, {"a/x.txt", "b/x.TXT"}}},
+        {{"--name"},
+         G{{1, {"e/small", "f/small"}}, {2, {"a/x.txt", "b/x.TXT"}}},
          "Found files: 6\nDuplicate groups: 2\nDuplicate files: 2\nDuplicate size: 11 bytes"},
-        {{"--name", "--ignore-ext"}, G{{1, {"e/small", "f/small"}}, {2, {"a/x.txt", "b/x.TXT", "d/x.doc"}}},
+        {{"--name", "--ignore-ext"},
+         G{{1, {"e/small", "f/small"}}, {2, {"a/x.txt", "b/x.TXT", "d/x.doc"}}},
          "Found files: 6\nDuplicate groups: 2\nDuplicate files: 3\nDuplicate size: 20 bytes"},
-        {{"-x", "small"}, G{{1, {"a/x.txt", "b/x.TXT", "c/y.txt"}}},
+        {{"-x", "small"},
+         G{{1, {"a/x.txt", "b/x.TXT", "c/y.txt"}}},
          "Found files: 4\nDuplicate groups: 1\nDuplicate files: 2\nDuplicate size: 18 bytes"},
     };
     for (const TCase& c : cases) {
@@ -71,7 +78,8 @@ TEST_F(CliDups, ChoicesGiveTheirGroupsAndTheCountersGoToStderr) {
         // Inside a group the order of equal entries is the sort's; compare as sets.
         ASSERT_EQ(got.size(), c.groups.size());
         for (auto& [g, rows] : c.groups)
-            EXPECT_EQ(std::set<std::string>(got[g].begin(), got[g].end()), std::set<std::string>(rows.begin(), rows.end()));
+            EXPECT_EQ(std::set<std::string>(got[g].begin(), got[g].end()),
+                      std::set<std::string>(rows.begin(), rows.end()));
         EXPECT_NE(r.err.find(c.counters), std::string::npos);
     }
 }
@@ -113,7 +121,8 @@ TEST_F(CliDups, DupsetListsDuplicatesOfSourceFilesInTheSearchFolders) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     auto got = groups(r);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(std::set<std::string>(got[1].begin(), got[1].end()), (std::set<std::string>{"s/a", "s/a2", "q/copy"}));
+    EXPECT_EQ(std::set<std::string>(got[1].begin(), got[1].end()),
+              (std::set<std::string>{"s/a", "s/a2", "q/copy"}));
     EXPECT_NE(r.err.find("Duplicate groups: 1\nDuplicate files: 2\n"), std::string::npos);
 
     EXPECT_EQ(run("dupset", {"--source", root + "s", "--search", root + "s"}).exitCode, 1);

@@ -5,11 +5,13 @@
 #include "cli_runner.h"
 #include "core/archives/handmade_archives.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <map>
 #include <set>
-#include <sys/stat.h>
 
 namespace ferrant::test {
 namespace {

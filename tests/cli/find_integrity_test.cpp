@@ -5,9 +5,10 @@
 #include "cli_runner.h"
 #include "core/archives/handmade_archives.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <map>
 #include <set>
 

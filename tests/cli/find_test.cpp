@@ -6,6 +6,7 @@
 #include "core/platform/semaphore.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -78,7 +79,8 @@ TEST_F(CliFind, ATreeDeeperThanTheDefaultOpenFileLimitIsWalkedToTheBottom) {
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
     if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1400) GTEST_SKIP() << "hard limit too low";
-    std::string cmd = "(cd " + shellQuote(root) + " && for i in $(seq 1100); do mkdir d && cd d || exit 1; done" +
+    std::string cmd = "(cd " + shellQuote(root) +
+                      " && for i in $(seq 1100); do mkdir d && cd d || exit 1; done" +
                       " && echo x > bottom.txt) && ulimit -Sn 1024 && " + shellQuote(FERRANT_CLI_PATH);
     for (const std::string& a : {std::string("--temp-dir"), box.tmp, std::string("find"), std::string("-n"),
                                  std::string("bottom.txt"), root})
@@ -325,7 +327,8 @@ TEST_F(CliFind, CtrlCStopsARunningSearch) {
     // first needs no shared turn). Other
     // running instances could hand a turn on meanwhile: wait until this test is the only one.
     platform::TSharedSemaphore turns("mySemaphore_frn", 1);
-    for (int i = 0; i < 200 && turns.openers() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && turns.openers() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (turns.openers() > 1) GTEST_SKIP() << "other instances keep the shared turns busy";
     int held = 0;
     while (turns.freeTurns() > 0 && turns.acquire())

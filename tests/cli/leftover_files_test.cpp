@@ -3,14 +3,16 @@
 
 #include "cli_runner.h"
 
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace ferrant::test {
 namespace {
@@ -69,7 +71,8 @@ protected:
             for (fs::recursive_directory_iterator it(box.tmp, ec), end; !ec && it != end; it.increment(ec)) {
                 const std::string name = it->path().filename().string();
                 const std::string folder = it->path().parent_path().filename().string();
-                if (name.rfind("FRN", 0) == 0 && name.ends_with(".TMP") && folder.rfind("FRNRun-", 0) == 0) return true;
+                if (name.rfind("FRN", 0) == 0 && name.ends_with(".TMP") && folder.rfind("FRNRun-", 0) == 0)
+                    return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -20,7 +20,9 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         return box.run(all);
     }
-    void add(const std::string& rel, const std::string& content) { box.tree.addFileWithContent("t/" + rel, content); }
+    void add(const std::string& rel, const std::string& content) {
+        box.tree.addFileWithContent("t/" + rel, content);
+    }
 
     // Rows as "kind name line-text", in output order.
     static std::vector<std::string> rows(const TCliResult& r) {
@@ -38,7 +40,8 @@ TEST_F(CliText, PrintsFileRowsWithTheirLinesAndTheHitCount) {
     add("b.txt", "no match\n");
     TCliResult r = text({"--line-number", "--after", "1", "needle", root});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(rows(r), (std::vector<std::string>{"1 a.txt ", "3 a.txt 2:needle and Needle", "3 a.txt 3:three"}));
+    EXPECT_EQ(rows(r),
+              (std::vector<std::string>{"1 a.txt ", "3 a.txt 2:needle and Needle", "3 a.txt 3:three"}));
     EXPECT_NE(r.err.find("2 hits in 1 file"), std::string::npos) << r.err;
 
     r = text({"--case", "--word", "Needle", root});

@@ -107,7 +107,8 @@ private slots:
             auto main = ferrant::test::makeMainWindow(watcher);
             main->chooseMode(4);
             QCOMPARE(main->pgMain->currentWidget(), static_cast<QWidget*>(main->dupSetPage));
-            QVERIFY(main->dupSetPage->cbSameContent->isChecked() && !main->dupSetPage->cbIgnoreExt->isEnabled());
+            QVERIFY(main->dupSetPage->cbSameContent->isChecked() &&
+                    !main->dupSetPage->cbIgnoreExt->isEnabled());
             QCOMPARE(main->dupSetPage->dupFilesExcl->rowCount(), 101);
             typeCell(main->dupSetPage->dupFilesExcl, 0, "*.tmp");
             main->chooseMode(1);

@@ -58,7 +58,6 @@ class ExtPageTest : public QObject {
 
     QString fixture_;
 
-
     QStringList patterns(TPatternGrid* grid) {
         QStringList out;
         for (int r = 0; r < grid->rowCount(); ++r)
@@ -114,7 +113,7 @@ private slots:
             const char* pattern;
             const char* name;
             bool matches;
-        } cases[] = {{"*", "*", true},     {"**", "*.*", true},  {"*.*", "*", false}, {"?", "*", true},
+        } cases[] = {{"*", "*", true},      {"**", "*.*", true}, {"*.*", "*", false}, {"?", "*", true},
                      {"*.tmp", "*", false}, {"*T", "*t", false}, {"a*", "*", false}};
         for (const auto& c : cases)
             QVERIFY2(plainMaskMatches(c.pattern, c.name) == c.matches, c.pattern);
@@ -135,7 +134,8 @@ private slots:
         ext->fromMeasure = 1;
         ext->sizeTo = 500;
         ext->toMeasure = 2;
-        QCOMPARE(sizeSummary(*ext), (std::pair<std::string, std::string>{"between      1 KB", "and        500 MB"}));
+        QCOMPARE(sizeSummary(*ext),
+                 (std::pair<std::string, std::string>{"between      1 KB", "and        500 MB"}));
         ext->dateKind = 1;
         ext->dateCompare = 1;
         ext->date = platform::oleDateFromParts(2024, 3, 5);
@@ -241,13 +241,15 @@ private slots:
         QCOMPARE(patterns(page->extFiles), QStringList{"*.*"}); // the defaults
         QVERIFY(typeCell(page->extFiles, 1, "*.mode1"));
         main->chooseMode(2);
-        QCOMPARE(main->pgMain->currentWidget(), static_cast<QWidget*>(main->pgEasy)); // mode 2 keeps its own page
+        QCOMPARE(main->pgMain->currentWidget(),
+                 static_cast<QWidget*>(main->pgEasy)); // mode 2 keeps its own page
         main->pgMain->setCurrentWidget(main->pgExtended);
         QCOMPARE(patterns(page->extFiles), QStringList{"*.*"});
         QVERIFY(page->grpDuplicates->isVisible());
         QVERIFY(page->cbSameContent->isChecked());
         main->chooseMode(1);
-        if (main->pgMain->currentWidget() != main->pgExtended) main->pgMain->setCurrentWidget(main->pgExtended);
+        if (main->pgMain->currentWidget() != main->pgExtended)
+            main->pgMain->setCurrentWidget(main->pgExtended);
         QCOMPARE(patterns(page->extFiles), (QStringList{"*.*", "*.mode1"}));
         QVERIFY(watcher.texts().isEmpty());
     }
@@ -281,7 +283,8 @@ private slots:
 
         // Loaded in the text search: the patterns come back and the text to search for is cleared.
         main->chooseMode(3);
-        if (main->pgMain->currentWidget() != main->pgExtended) main->pgMain->setCurrentWidget(main->pgExtended);
+        if (main->pgMain->currentWidget() != main->pgExtended)
+            main->pgMain->setCurrentWidget(main->pgExtended);
         setFixedText(main->ext().textPar.searchText, "needle");
         QCOMPARE(page->cbParamNames->currentText(), QString("Work")); // the first name is shown
         watcher.clear();

@@ -83,7 +83,8 @@ class FileListTest : public QObject {
 
     void clickHeader(int column) {
         QHeaderView* header = page_->grid->horizontalHeader();
-        QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                  header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
 
@@ -115,9 +116,12 @@ private slots:
         QCOMPARE(model.data(model.index(1, 3), Qt::DisplayRole).toString(), QString("/d/sub/"));
         QCOMPARE(model.data(model.index(0, 6), Qt::DisplayRole).toString(), QString("a---"));
         // Colours: deleted rows silver, groups alternate in mode 2, no group keeps the grid's.
-        QCOMPARE(model.data(model.index(2, 2), Qt::BackgroundRole).value<QBrush>().color(), QColor(192, 192, 192));
-        QCOMPARE(model.data(model.index(3, 2), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0));
-        QCOMPARE(model.data(model.index(4, 2), Qt::BackgroundRole).value<QBrush>().color(), QColor(0, 255, 0));
+        QCOMPARE(model.data(model.index(2, 2), Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(192, 192, 192));
+        QCOMPARE(model.data(model.index(3, 2), Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(255, 0, 0));
+        QCOMPARE(model.data(model.index(4, 2), Qt::BackgroundRole).value<QBrush>().color(),
+                 QColor(0, 255, 0));
         QVERIFY(!model.data(model.index(0, 2), Qt::BackgroundRole).isValid());
         // Only files, folders and members can be selected.
         QVERIFY(model.flags(model.index(0, 2)) & Qt::ItemIsSelectable);
@@ -171,13 +175,13 @@ private slots:
         ThdlFileList view(1, *page_, nullptr);
         view.attachList(list.get());
         view.showListPage(); // the direction flags start ascending
-        clickHeader(4); // exactly the setting: no question
+        clickHeader(4);      // exactly the setting: no question
         QCOMPARE(names(view.model()), (QStringList{"a", "b", "c"}));
         QVERIFY(watcher.texts().isEmpty());
         view.detach();
 
-        auto longer = makeList({{"c", "/d/", 3, 45000}, {"a", "/d/", 1, 45000}, {"b", "/d/", 2, 45000},
-                                {"d", "/d/", 4, 45000}});
+        auto longer = makeList(
+            {{"c", "/d/", 3, 45000}, {"a", "/d/", 1, 45000}, {"b", "/d/", 2, 45000}, {"d", "/d/", 4, 45000}});
         ThdlFileList view2(1, *page_, nullptr);
         view2.attachList(longer.get());
         view2.showListPage();
@@ -225,7 +229,9 @@ private slots:
         QCOMPARE(selectedRows(page_->grid), (QList<int>{0}));
         view.detach();
 
-        auto list = makeList({{"a", "/d/", 1, 45000}, {"b", "/e/", 1, 45000}, {"c", "/d/", 1, 45000},
+        auto list = makeList({{"a", "/d/", 1, 45000},
+                              {"b", "/e/", 1, 45000},
+                              {"c", "/d/", 1, 45000},
                               {"", "/d/", 0, 45000, kKindFolder}});
         ThdlFileList view2(1, *page_, nullptr);
         view2.attachList(list.get());
@@ -290,14 +296,16 @@ private slots:
     }
 
     void textLinesSpanFromTheNameColumnInTheirColour() {
-        auto list = makeList({{"hit.txt", "/d/", 1, 45000}, {"one", "/d/", 0, 0, kKindTextLine}}, kTextRecordLength);
+        auto list =
+            makeList({{"hit.txt", "/d/", 1, 45000}, {"one", "/d/", 0, 0, kKindTextLine}}, kTextRecordLength);
         TextPar text{};
         ThdlFileList view(3, *page_, &text);
         view.attachList(list.get());
         view.showListPage();
         QCOMPARE(page_->grid->columnSpan(1, 2), 5);
         QCOMPARE(page_->grid->columnSpan(0, 2), 1);
-        QCOMPARE(view.model().data(view.model().index(1, 2), Qt::DisplayRole).toString(), QString("line of one"));
+        QCOMPARE(view.model().data(view.model().index(1, 2), Qt::DisplayRole).toString(),
+                 QString("line of one"));
         QCOMPARE(view.model().data(view.model().index(1, 2), Qt::ForegroundRole).value<QBrush>().color(),
                  QColor(255, 0, 0));
         QVERIFY(!(view.model().flags(view.model().index(1, 2)) & Qt::ItemIsSelectable));

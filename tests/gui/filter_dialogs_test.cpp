@@ -61,8 +61,9 @@ private slots:
             QVERIFY(dialog.rbIgnore->isChecked());
             QVERIFY(dialog.rbIgnore->font().bold());
             QVERIFY(!dialog.rbSpecific->font().bold());
-            for (QWidget* w : std::initializer_list<QWidget*>{dialog.edSize, dialog.cbSizeUnit, dialog.rbLarger,
-                                                              dialog.edFrom, dialog.cbToUnit, dialog.edTo})
+            for (QWidget* w :
+                 std::initializer_list<QWidget*>{dialog.edSize, dialog.cbSizeUnit, dialog.rbLarger,
+                                                 dialog.edFrom, dialog.cbToUnit, dialog.edTo})
                 QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
             QVERIFY(dialog.rbLarger->isChecked()); // compare code 1
         }
@@ -92,7 +93,7 @@ private slots:
             const char* compare; // specific: the compare radio's caption
             const char* to;
             int toUnit;
-            int message;         // -1: accepted
+            int message; // -1: accepted
         } cases[] = {
             {"range 1 MB to 500 KB", true, "1", 2, nullptr, "500", 1, 3},
             {"range 1 KB to 1024 bytes", true, "1", 1, nullptr, "1024", 0, -1},
@@ -189,8 +190,8 @@ private slots:
         QCOMPARE(dialog.tmTo->time(), QTime(0, 0));
         QCOMPARE(dialog.tmTime->time(), QTime(18, 0));
         QVERIFY(dialog.rbEquals->isChecked()); // compare code 0
-        for (QWidget* w : std::initializer_list<QWidget*>{dialog.dtDate, dialog.tmTime, dialog.rbAfter, dialog.dtFrom,
-                                                          dialog.tmTo})
+        for (QWidget* w : std::initializer_list<QWidget*>{dialog.dtDate, dialog.tmTime, dialog.rbAfter,
+                                                          dialog.dtFrom, dialog.tmTo})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         QCOMPARE(dialog.tmTime->displayFormat(), QString("HH:mm"));
     }

@@ -4,17 +4,17 @@
 #include "core/platform/locale.h"
 #include "gui/app/main_window.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
-
-#include <QAbstractButton>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+
+#include <unistd.h>
 
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <string>
 
@@ -42,9 +42,9 @@ void setUpTestEnvironment() {
     if (!::mkdtemp(pattern.data())) std::abort();
     gRoot = pattern + "/";
     std::atexit(removeRoot);
-    const std::pair<const char*, const char*> dirs[] = {{"HOME", "home"}, {"XDG_CONFIG_HOME", "config"},
-                                                        {"XDG_CACHE_HOME", "cache"}, {"XDG_DATA_HOME", "data"},
-                                                        {"XDG_RUNTIME_DIR", "runtime"}, {"TMPDIR", "tmp"}};
+    const std::pair<const char*, const char*> dirs[] = {
+        {"HOME", "home"},          {"XDG_CONFIG_HOME", "config"},  {"XDG_CACHE_HOME", "cache"},
+        {"XDG_DATA_HOME", "data"}, {"XDG_RUNTIME_DIR", "runtime"}, {"TMPDIR", "tmp"}};
     for (auto [var, dir] : dirs) {
         std::string path = gRoot + dir;
         std::filesystem::create_directories(path);

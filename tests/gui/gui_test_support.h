@@ -64,11 +64,11 @@ void writeFile(const QString& path, qint64 size);
 } // namespace ferrant::test
 
 // main() of a GUI test: the test environment, the application, the Qt host, then the test class.
-#define FERRANT_GUI_TEST_MAIN(TestClass)                                                                   \
-    int main(int argc, char** argv) {                                                                      \
-        ferrant::test::setUpTestEnvironment();                                                             \
-        QApplication app(argc, argv);                                                                      \
-        ferrant::gui::TQtHost host;                                                                        \
-        TestClass test;                                                                                    \
-        return QTest::qExec(&test, argc, argv);                                                            \
+#define FERRANT_GUI_TEST_MAIN(TestClass)                                                                     \
+    int main(int argc, char** argv) {                                                                        \
+        ferrant::test::setUpTestEnvironment();                                                               \
+        QApplication app(argc, argv);                                                                        \
+        ferrant::gui::TQtHost host;                                                                          \
+        TestClass test;                                                                                      \
+        return QTest::qExec(&test, argc, argv);                                                              \
     }

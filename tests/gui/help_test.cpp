@@ -25,7 +25,6 @@ const int kContexts[] = {1, 10040, 10041, 10042, 10043, 10045, 10046, 10047};
 class HelpTest : public QObject {
     Q_OBJECT
 
-
 private slots:
     void theBuiltGuideHasAnAnchorForEveryContext() {
         QFile file(FERRANT_HELP_FILE);

@@ -55,7 +55,8 @@ class MainWindowTest : public QObject {
 
     void clickHeader(QTableView* grid, int column) {
         QHeaderView* header = grid->horizontalHeader();
-        QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                  header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
 
@@ -85,8 +86,8 @@ private slots:
         QVERIFY(main->sysPanel->isVisible());
         QCOMPARE(main->mode(), -1);
         QCOMPARE(options().showDupNotice, 0); // "Don't show again" cleared the option
-        for (const char* name : {"mainBtnSame", "mainBtnText", "mainBtnSearch", "mainBtnDisk", "mainBtnOptions",
-                                 "mainBtnHelp"})
+        for (const char* name :
+             {"mainBtnSame", "mainBtnText", "mainBtnSearch", "mainBtnDisk", "mainBtnOptions", "mainBtnHelp"})
             QVERIFY2(main->findChild<QPushButton*>(name), name);
         QCOMPARE(main->mainBtnSame->text(), QString("Find &Duplicate Files"));
         QCOMPARE(main->mainBtnSearch->accessibleName(), QString("Search Files"));
@@ -100,7 +101,8 @@ private slots:
         QVERIFY(main->pgMain->isVisible());
         QVERIFY(main->pgMain->isTabVisible(0) && main->pgMain->isTabVisible(1));
         QVERIFY(!main->pgMain->isTabVisible(2)); // no results yet
-        QVERIFY(!main->pgMain->isTabVisible(3) && !main->pgMain->isTabVisible(4) && !main->pgMain->isTabVisible(5));
+        QVERIFY(!main->pgMain->isTabVisible(3) && !main->pgMain->isTabVisible(4) &&
+                !main->pgMain->isTabVisible(5));
         QCOMPARE(main->pgMain->currentWidget(), main->pgEasy);
 
         searchOnlyFixture(*main);
@@ -227,7 +229,7 @@ private slots:
         names.sort();
         QCOMPARE(names, (QStringList{"one.dup", "two.dup"}));
         QCOMPARE(main->pgList->lFoundFiles->text(), QString("3")); // every file the scan found
-        QCOMPARE(main->pgList->lDupFiles->text(), QString("1")); // the first of a group is not counted
+        QCOMPARE(main->pgList->lDupFiles->text(), QString("1"));   // the first of a group is not counted
         QCOMPARE(main->pgList->lDupGroups->text(), QString("1"));
         // A duplicates list keeps its group order: a header click sorts nothing.
         const QStringList before = column(*model, 3);

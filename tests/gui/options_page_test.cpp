@@ -30,7 +30,8 @@ std::unique_ptr<TOptions> defaults() {
 }
 
 void clickCell(QTableWidget* grid, int row, int column) {
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, column)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(row, column)).center());
 }
 
 QStringList texts(const TOptions& o) {
@@ -84,7 +85,8 @@ private slots:
             reinterpret_cast<std::uint8_t*>(expected.get())[c.offset] = before ? 0 : 1;
             QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
             QVERIFY2(b->isChecked() != before, qPrintable(b->objectName()));
-            QVERIFY2(std::memcmp(o.get(), expected.get(), sizeof(TOptions)) == 0, qPrintable(b->objectName()));
+            QVERIFY2(std::memcmp(o.get(), expected.get(), sizeof(TOptions)) == 0,
+                     qPrintable(b->objectName()));
             QCOMPARE(b->font().bold(), !before);
         }
         QCOMPARE(trayCalls, 1);
@@ -99,7 +101,8 @@ private slots:
         QTableWidget* grid = page.gridArchives;
         QCOMPARE(grid->item(6, 0)->text(), QString("7Z"));
         clickCell(grid, 0, 0); // the type column takes no click
-        QVERIFY(std::all_of(std::begin(o->archiveChoice), std::end(o->archiveChoice), [](auto f) { return f == 1; }));
+        QVERIFY(std::all_of(std::begin(o->archiveChoice), std::end(o->archiveChoice),
+                            [](auto f) { return f == 1; }));
 
         // Clearing ZIP's three boxes strikes its name; clearing a whole column strikes its header.
         for (int f = 1; f <= 3; ++f)
@@ -119,12 +122,14 @@ private slots:
             clickCell(grid, t, 1);
             clickCell(grid, t, 3);
         }
-        QVERIFY(std::all_of(std::begin(o->archiveChoice), std::end(o->archiveChoice), [](auto f) { return f == 0; }));
+        QVERIFY(std::all_of(std::begin(o->archiveChoice), std::end(o->archiveChoice),
+                            [](auto f) { return f == 0; }));
         QVERIFY(!page.cbArchives->isChecked());
         QTest::mouseClick(page.cbArchives, Qt::LeftButton);
         QVERIFY(page.cbArchives->isChecked());
         QCOMPARE(int(o->searchArchives), 1);
-        QVERIFY(std::all_of(std::begin(o->archiveChoice), std::end(o->archiveChoice), [](auto f) { return f == 1; }));
+        QVERIFY(std::all_of(std::begin(o->archiveChoice), std::end(o->archiveChoice),
+                            [](auto f) { return f == 1; }));
         QCOMPARE(grid->item(3, 2)->checkState(), Qt::Checked);
         QVERIFY(!grid->item(0, 0)->font().strikeOut() && !grid->horizontalHeaderItem(2)->font().strikeOut());
 
@@ -181,7 +186,8 @@ private slots:
         // An entry that would exclude everything stays in editing; a plain one goes in at once.
         page.exclFilesOpt->setCurrentCell(20, 1);
         QTest::keyClick(page.exclFilesOpt, Qt::Key_F2);
-        auto* editor = qobject_cast<QLineEdit*>(page.exclFilesOpt->indexWidget(page.exclFilesOpt->currentIndex()));
+        auto* editor =
+            qobject_cast<QLineEdit*>(page.exclFilesOpt->indexWidget(page.exclFilesOpt->currentIndex()));
         QVERIFY(editor);
         QTest::keyClicks(editor, "*.*");
         QTest::keyClick(editor, Qt::Key_Return);
@@ -204,7 +210,8 @@ private slots:
         TOptionsPage* page = main->optionsPage;
         QCOMPARE(main->pgMain->currentWidget(), static_cast<QWidget*>(page));
         const std::uint8_t stored = options().multiThreaded;
-        QTest::mouseClick(page->cbMultiThread, Qt::LeftButton, {}, QPoint(6, page->cbMultiThread->height() / 2));
+        QTest::mouseClick(page->cbMultiThread, Qt::LeftButton, {},
+                          QPoint(6, page->cbMultiThread->height() / 2));
         QCOMPARE(options().multiThreaded, std::uint8_t(stored ? 0 : 1));
         QTest::mouseClick(page->btnRestoreAll, Qt::LeftButton);
         QCOMPARE(options().multiThreaded, stored);

@@ -26,8 +26,11 @@ private slots:
         struct {
             const char* typed;
             const char* stored;
-        } cases[] = {{"report", "*report*"}, {"*.txt", "*.txt"}, {"file?.doc", "file?.doc"},
-                     {"", "*"},          {"  spaced  ", "*spaced*"}};
+        } cases[] = {{"report", "*report*"},
+                     {"*.txt", "*.txt"},
+                     {"file?.doc", "file?.doc"},
+                     {"", "*"},
+                     {"  spaced  ", "*spaced*"}};
         for (const auto& c : cases) {
             TEasyPage page;
             auto easy = std::make_unique<EasyPar>();
@@ -165,7 +168,8 @@ private slots:
             dialog.cbOne->setChecked(true);
             QTest::mouseClick(dialog.cbFast, Qt::LeftButton); // tick: First occurrence stays usable
             QVERIFY(dialog.cbOne->isEnabled() && dialog.cbOne->isChecked());
-            QVERIFY(!dialog.cbHex->isEnabled() && !dialog.cbLine->isEnabled() && !dialog.cbBefore->isEnabled());
+            QVERIFY(!dialog.cbHex->isEnabled() && !dialog.cbLine->isEnabled() &&
+                    !dialog.cbBefore->isEnabled());
         }
         TfrmText dialog(TextPar{});
         dialog.edBefore->setText("0");

@@ -14,7 +14,9 @@ using namespace ferrant::gui;
 class ProgressTest : public QObject {
     Q_OBJECT
 
-    static bool shown(TfrmProgress& w, const char* name) { return w.findChild<QWidget*>(name)->isVisibleTo(&w); }
+    static bool shown(TfrmProgress& w, const char* name) {
+        return w.findChild<QWidget*>(name)->isVisibleTo(&w);
+    }
 
 private slots:
     void linesOfEachMode() {
@@ -35,7 +37,8 @@ private slots:
             QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
         }
         TfrmProgress quiet(1, false);
-        QCOMPARE(quiet.findChild<QLabel*>("lShowProgress")->text(), QString("Option to show progress is disabled."));
+        QCOMPARE(quiet.findChild<QLabel*>("lShowProgress")->text(),
+                 QString("Option to show progress is disabled."));
     }
 
     void countersAndProgress() {

@@ -6,6 +6,7 @@
 #include "core/platform/text.h"
 
 #include <archive_entry.h>
+
 #include <array>
 #include <cstdint>
 #include <unordered_map>

@@ -6,6 +6,7 @@
 #include "core/platform/oledate.h"
 
 #include <archive_entry.h>
+
 #include <cstring>
 
 namespace ferrant {
@@ -16,9 +17,10 @@ void fillMemberBlock(const TArchiveReader& reader, TMemberBlock& block) {
     if (e == nullptr) return;
     setShortString(block.memberPath, reader.entryPath());
     block.memberSize = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
-    block.memberDate = archive_entry_mtime_is_set(e)
-                           ? platform::oleDateFromFileTime(archive_entry_mtime(e), archive_entry_mtime_nsec(e))
-                           : platform::noDate();
+    block.memberDate =
+        archive_entry_mtime_is_set(e)
+            ? platform::oleDateFromFileTime(archive_entry_mtime(e), archive_entry_mtime_nsec(e))
+            : platform::noDate();
     std::uint32_t attributes = 0;
     auto type = archive_entry_filetype(e);
     if (type == AE_IFDIR)

@@ -3,9 +3,10 @@
 #include "core/archives/zip_names.h"
 #include "core/platform/utf8_locale.h"
 
-#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>

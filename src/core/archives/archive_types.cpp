@@ -33,16 +33,12 @@ int archiveTypeOfExtension(std::string_view extension) {
 int archiveFunctionOfMode(int mode) {
     switch (mode) {
     case 1:
-    case 6:
-        return static_cast<int>(TArchiveFunction::SearchFiles);
+    case 6: return static_cast<int>(TArchiveFunction::SearchFiles);
     case 0:
     case 2:
-    case 4:
-        return static_cast<int>(TArchiveFunction::DuplicateFiles);
-    case 3:
-        return static_cast<int>(TArchiveFunction::SearchText);
-    default:
-        return 0;
+    case 4: return static_cast<int>(TArchiveFunction::DuplicateFiles);
+    case 3: return static_cast<int>(TArchiveFunction::SearchText);
+    default: return 0;
     }
 }
 

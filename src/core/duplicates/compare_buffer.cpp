@@ -16,9 +16,13 @@ std::int64_t availablePhysicalMemory() {
     return memoryForTests >= 0 ? memoryForTests : platform::availableMemory();
 }
 
-void setAvailableMemoryForTests(std::int64_t bytes) { memoryForTests = bytes; }
+void setAvailableMemoryForTests(std::int64_t bytes) {
+    memoryForTests = bytes;
+}
 
-void TCompareBuffer::setAllocationLimit(std::int64_t bytes) { allocationLimit = bytes; }
+void TCompareBuffer::setAllocationLimit(std::int64_t bytes) {
+    allocationLimit = bytes;
+}
 
 std::int64_t compareBufferSize(std::int64_t availableMemory) {
     std::int64_t size = (std::max<std::int64_t>(availableMemory, 0) / 100) * 10;

@@ -1,6 +1,6 @@
-#include "core/duplicates/compare_buffer.h"
 #include "core/duplicates/dup_job.h"
 
+#include "core/duplicates/compare_buffer.h"
 #include "core/duplicates/same_thread.h"
 #include "core/engine/thread_handler.h"
 #include "core/host/ui_host.h"
@@ -89,7 +89,8 @@ const std::uint8_t& pick(bool fromSimple, const std::uint8_t& easyFlag, const st
 } // namespace
 
 TSame::TSame(bool fromSimplePage, const EasyPar& easy, const ExtPar& ext)
-    : TDupFunc(kModeSame, fromSimplePage, easy, ext, pick(fromSimplePage, easy.sameContent, ext.sameContent) != 0,
+    : TDupFunc(kModeSame, fromSimplePage, easy, ext,
+               pick(fromSimplePage, easy.sameContent, ext.sameContent) != 0,
                pick(fromSimplePage, easy.sameName, ext.sameName) != 0,
                pick(fromSimplePage, easy.ignoreExt, ext.ignoreExt) != 0) {}
 

@@ -48,14 +48,15 @@ void TDupSetSearch::Configure(int set, const DupSetPar& par, std::string setName
     owner = job;
     std::memset(&record_, 0, sizeof record_);
     std::memcpy(record_.exclPatterns, par.exclPatterns, sizeof record_.exclPatterns);
-    if (set == 1)
-        std::memcpy(record_.filePatterns, par.fileFilters, sizeof record_.filePatterns);
+    if (set == 1) std::memcpy(record_.filePatterns, par.fileFilters, sizeof record_.filePatterns);
     if (set != 1 || record_.filePatterns[0][0] == 0) setFixedText(record_.filePatterns[0], "*");
     record_.sizeKind = static_cast<std::uint8_t>(FilterKind::Ignore);
     record_.dateKind = static_cast<std::uint8_t>(FilterKind::Ignore);
     std::memcpy(record_.dirs, set == 1 ? par.srcDirs : par.searchDirs, sizeof record_.dirs);
-    std::memcpy(record_.dirSearch, set == 1 ? par.srcDirSearch : par.searchDirSearch, sizeof record_.dirSearch);
-    std::memcpy(record_.dirSubdirs, set == 1 ? par.srcDirSubdirs : par.searchDirSubdirs, sizeof record_.dirSubdirs);
+    std::memcpy(record_.dirSearch, set == 1 ? par.srcDirSearch : par.searchDirSearch,
+                sizeof record_.dirSearch);
+    std::memcpy(record_.dirSubdirs, set == 1 ? par.srcDirSubdirs : par.searchDirSubdirs,
+                sizeof record_.dirSubdirs);
     prepSearchDirs(false, easy, record_, frnSettings().optimizeSearchList);
     std::memset(record_.exclDirs, 0, sizeof record_.exclDirs);
     std::memset(record_.exclDirSearch, 0, sizeof record_.exclDirSearch);
@@ -93,7 +94,8 @@ TDupSet::~TDupSet() {
     source_.reset();
 }
 
-void TDupSet::startSubJob(std::unique_ptr<TDupSetSearch>& slot, ExtPar& record, int set, const char* setName) {
+void TDupSet::startSubJob(std::unique_ptr<TDupSetSearch>& slot, ExtPar& record, int set,
+                          const char* setName) {
     slot = std::make_unique<TDupSetSearch>(easyPage_, record);
     slot->Configure(set, *par_, setName, this);
     if (stopFlag) slot->stopFlag = true;
@@ -114,7 +116,9 @@ std::int64_t TDupSet::Go() {
     return 0;
 }
 
-bool TDupSet::runEnded() const { return notStarted_ || done_; }
+bool TDupSet::runEnded() const {
+    return notStarted_ || done_;
+}
 
 void TDupSet::Stop() {
     TDupFunc::Stop();

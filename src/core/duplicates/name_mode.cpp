@@ -155,7 +155,8 @@ void TSameFilesThread::nameMode() {
                 return !stopped();
             };
             TNameGroups sets;
-            bool ok = job_.ignoreExt ? stemSets(list_, sets, progress) : (wholeNameSets(list_, sets, progress), true);
+            bool ok = job_.ignoreExt ? stemSets(list_, sets, progress)
+                                     : (wholeNameSets(list_, sets, progress), true);
             if (!ok) ShowErrorByNumber(49);
             for (std::size_t g = 0; ok && g < sets.size(); ++g) {
                 ++groups;

@@ -61,7 +61,9 @@ const TMemberSource& archiveMemberSource() {
 TSameFilesThread::TSameFilesThread(TDupFunc& job, TVLM& input)
     : job_(job), list_(input), tempFolder_(platform::withTrailingSlash(frnSettings().tempFolder)) {}
 
-bool TSameFilesThread::stopped() const { return stopFlag || job_.stopFlag; }
+bool TSameFilesThread::stopped() const {
+    return stopFlag || job_.stopFlag;
+}
 
 TFoundRecord TSameFilesThread::record(std::int64_t index) {
     if (index >= runFirst_ && index < runFirst_ + static_cast<std::int64_t>(run_.size()))
@@ -260,7 +262,8 @@ bool TSameFilesThread::readablePath(const TFoundRecord& rec, std::string& path, 
     if (!archiveMemberSource().ExtractMember(path, member, folder)) return false;
     const std::string extracted = folder + lastComponent(member);
     std::string fresh = platform::makeUniqueTempFile(tempFolder_, "FRN");
-    bool ok = !fresh.empty() && platform::deleteFile(fresh) && platform::moveNoReplace(extracted, fresh) == platform::TMoveResult::Ok;
+    bool ok = !fresh.empty() && platform::deleteFile(fresh) &&
+              platform::moveNoReplace(extracted, fresh) == platform::TMoveResult::Ok;
     if (!ok) {
         platform::deleteFile(extracted);
         return false;
@@ -373,7 +376,8 @@ bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, s
     return true;
 }
 
-bool TSameFilesThread::decideGroupInMemory(std::int64_t& first, std::int64_t& last, std::int64_t& itemsInMemory) {
+bool TSameFilesThread::decideGroupInMemory(std::int64_t& first, std::int64_t& last,
+                                           std::int64_t& itemsInMemory) {
     const TFrnSettings& s = frnSettings();
     const std::int64_t size = entrySize(cur_);
     const std::int64_t c = runEnd_ - i_;
@@ -394,7 +398,8 @@ bool TSameFilesThread::decideGroupInMemory(std::int64_t& first, std::int64_t& la
     return true;
 }
 
-void TSameFilesThread::compareGroupInMemory(std::int64_t first, std::int64_t last, std::int64_t itemsInMemory) {
+void TSameFilesThread::compareGroupInMemory(std::int64_t first, std::int64_t last,
+                                            std::int64_t itemsInMemory) {
     j_ = i_ + 1;
     if (first == last) {
         ++i_;

@@ -43,20 +43,11 @@ double linear(std::int64_t day, int hour, int minute) {
 std::int64_t bytesOf(std::int64_t value, std::uint8_t measure) {
     std::int64_t unit = 0;
     switch (measure) {
-    case 0:
-        unit = 1;
-        break;
-    case 1:
-        unit = 1024;
-        break;
-    case 2:
-        unit = 1024 * 1024;
-        break;
-    case 3:
-        unit = 1024LL * 1024 * 1024;
-        break;
-    default:
-        return 0;
+    case 0: unit = 1; break;
+    case 1: unit = 1024; break;
+    case 2: unit = 1024 * 1024; break;
+    case 3: unit = 1024LL * 1024 * 1024; break;
+    default: return 0;
     }
     std::int64_t product = 0;
     if (__builtin_mul_overflow(value, unit, &product))
@@ -109,14 +100,10 @@ bool TmySearch::dateTest(const FoundEntry& entry) const {
         const double S = byDay ? linear(stored.day, 0, 0) : linear(stored.day, time.hour, time.minute);
         const double D = byDay ? linear(d.day, 0, 0) : linear(d.day, d.hour, d.minute);
         switch (x.dateCompare) {
-        case 0:
-            return std::fabs(D - S) < kMillisecond;
-        case 1:
-            return D - S >= kMillisecond;
-        case 2:
-            return S - D >= kMillisecond;
-        default:
-            return false;
+        case 0: return std::fabs(D - S) < kMillisecond;
+        case 1: return D - S >= kMillisecond;
+        case 2: return S - D >= kMillisecond;
+        default: return false;
         }
     }
     if (x.dateKind == 2) {
@@ -141,14 +128,10 @@ bool TmySearch::sizeTest(const FoundEntry& entry) const {
     if (x.sizeKind == 1) {
         const std::int64_t v = bytesOf(x.sizeValue, x.sizeMeasure);
         switch (x.sizeCompare) {
-        case 0:
-            return s == v;
-        case 1:
-            return s > v;
-        case 2:
-            return s < v;
-        default:
-            return false;
+        case 0: return s == v;
+        case 1: return s > v;
+        case 2: return s < v;
+        default: return false;
         }
     }
     if (x.sizeKind == 2)

@@ -59,7 +59,8 @@ std::uint32_t TmyFindFile::attributes() const {
     return entryAttributes(name(), dir_.isFolder(), statRead_ && statOk_ ? &stat_ : nullptr);
 }
 
-void fillFoundEntry(FoundEntry& entry, std::string_view name, bool isFolder, const platform::TDirEntryStat* stat) {
+void fillFoundEntry(FoundEntry& entry, std::string_view name, bool isFolder,
+                    const platform::TDirEntryStat* stat) {
     setShortString(entry.name, sizeof entry.name, kMaxNameLength, name);
     entry.size = stat ? stat->size : 0;
     entry.date = stat ? entryDate(stat->mtimeSeconds, stat->mtimeNanoseconds) : platform::noDate();

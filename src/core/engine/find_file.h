@@ -64,7 +64,8 @@ private:
 
 // Fills the name, size, date, attributes and in-archive flag (0) of entry for an entry called name
 // whose metadata is stat (nullptr when it could not be read: size 0, date platform::noDate()).
-void fillFoundEntry(FoundEntry& entry, std::string_view name, bool isFolder, const platform::TDirEntryStat* stat);
+void fillFoundEntry(FoundEntry& entry, std::string_view name, bool isFolder,
+                    const platform::TDirEntryStat* stat);
 
 // The date value of a file time in local time, or platform::noDate() when it cannot be converted
 // or lies outside the range of date values.

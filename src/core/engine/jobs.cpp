@@ -208,9 +208,10 @@ void TFunc::showFoundList() {
 
 void TFunc::reportNotEntered() {
     if (notEnteredCount == 0) return;
-    const std::string text = "Not entered for want of file descriptors (a tree deeper than the open-file limit): " +
-                             getCountText(notEnteredCount) + (notEnteredCount == 1 ? " folder: " : " folders, the first: ") +
-                             firstNotEntered;
+    const std::string text =
+        "Not entered for want of file descriptors (a tree deeper than the open-file limit): " +
+        getCountText(notEnteredCount) + (notEnteredCount == 1 ? " folder: " : " folders, the first: ") +
+        firstNotEntered;
     TUiHost& host = uiHost();
     host.progressSetInfo(text);
     host.progressSetStatus(text);

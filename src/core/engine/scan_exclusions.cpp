@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-
 namespace ferrant {
 
 void TFolderExclusions::add(std::string_view path, bool subfolders) {

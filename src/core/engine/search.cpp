@@ -1,10 +1,9 @@
 #include "core/engine/search.h"
 
-#include "core/engine/walk_ahead.h"
-
 #include "core/engine/archive_hook.h"
 #include "core/engine/name_gate.h"
 #include "core/engine/scan_exclusions.h"
+#include "core/engine/walk_ahead.h"
 #include "core/host/ui_host.h"
 #include "core/platform/dirlist.h"
 #include "core/platform/text.h"
@@ -170,8 +169,7 @@ void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
                     s_.firstNotEntered_ = chunk->textOf(ev);
                 }
                 break;
-            case TWalkEvent::TKind::End:
-                break;
+            case TWalkEvent::TKind::End: break;
             }
         }
     }
@@ -251,7 +249,8 @@ void TScanWalkState::scanArchive(const std::string& folder, std::string_view nam
     TArchiveHook::TListControl control;
     control.stop = &s_.stop_;
     hook_->listMembers(archivePath_, memberFn_, &control);
-    if (control.listedInPart) s_.note("Archive listed only in part (it unpacks to far more than its size): " + archivePath_);
+    if (control.listedInPart)
+        s_.note("Archive listed only in part (it unpacks to far more than its size): " + archivePath_);
 }
 
 void TScanWalkState::onMember(TArchiveHdl* reader, const TMemberBlock& member, bool& goOn) {
@@ -288,9 +287,8 @@ void TScanWalkState::onMember(TArchiveHdl* reader, const TMemberBlock& member, b
 
 TmySearch::TmySearch(int mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy,
                      bool fromSimplePage, bool singleThread)
-    : options_(std::make_unique<TOptions>(options)), exclDirs_(std::make_unique<TDirList>(exclDirList())), ext_(ext),
-      easy_(easy), mode_(mode),
-      fromSimplePage_(fromSimplePage), singleThread_(singleThread) {
+    : options_(std::make_unique<TOptions>(options)), exclDirs_(std::make_unique<TDirList>(exclDirList())),
+      ext_(ext), easy_(easy), mode_(mode), fromSimplePage_(fromSimplePage), singleThread_(singleThread) {
     walk_ = std::make_unique<TScanWalkState>(*this);
 }
 

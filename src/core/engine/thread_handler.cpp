@@ -170,7 +170,8 @@ void TMyThreadHandler::finishUp() {
         combineResult_ = CombineLists();
         if (!combineResult_) {
             const TVLM* joined = job_.resultList();
-            job_.setListError(joined ? listFailureText(*joined, false) : "The found files could not be combined.");
+            job_.setListError(joined ? listFailureText(*joined, false)
+                                     : "The found files could not be combined.");
         }
     }
     freeWorkers();

@@ -2,15 +2,16 @@
 
 #include "core/platform/batch_io.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
 
 namespace ferrant {
 namespace {
@@ -150,8 +151,7 @@ void pauseBriefly() {
 }
 
 // Waits up to about limit for done() to hold, without sleeping.
-template <class TDone>
-bool spinFor(std::chrono::microseconds limit, TDone done) {
+template <class TDone> bool spinFor(std::chrono::microseconds limit, TDone done) {
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
         for (int i = 0; i < 64; ++i) {
@@ -206,7 +206,8 @@ std::unique_lock<std::mutex> TWalkAhead::hold() {
 
 template <class TDone>
 void TWalkAhead::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                         const std::atomic<std::uint64_t>& epoch, TDone done, std::atomic<std::size_t>* sleepers) {
+                         const std::atomic<std::uint64_t>& epoch, TDone done,
+                         std::atomic<std::size_t>* sleepers) {
     if (done()) return;
     if (spin_) {
         // Without the lock, so that the thread that brings the work is not held up by it.
@@ -214,7 +215,8 @@ void TWalkAhead::waitFor(std::unique_lock<std::mutex>& lock, std::condition_vari
         do {
             const std::uint64_t seen = epoch.load(std::memory_order_acquire);
             lock.unlock();
-            const bool moved = spinFor(std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now()),
+            const bool moved = spinFor(std::chrono::duration_cast<std::chrono::microseconds>(
+                                           until - std::chrono::steady_clock::now()),
                                        [&] { return epoch.load(std::memory_order_acquire) != seen; });
             relock(lock);
             if (done()) return;
@@ -295,9 +297,10 @@ void TWalkAhead::plannerLoop() {
             // Handed over in pieces of some size: a hand-over per folder would cost more in
             // waking threads than the listing itself. A consumer left waiting gets what there is
             // once a piece holds a few entries.
-            if (building_ && (building_->entries.size() >= kChunkEntries || building_->events.size() >= kChunkEvents ||
-                              (consumerWaiting_.load(std::memory_order_relaxed) &&
-                               building_->entries.size() >= kChunkEntries / 8)))
+            if (building_ &&
+                (building_->entries.size() >= kChunkEntries || building_->events.size() >= kChunkEvents ||
+                 (consumerWaiting_.load(std::memory_order_relaxed) &&
+                  building_->entries.size() >= kChunkEntries / 8)))
                 flush();
             if (cancel_.load(std::memory_order_relaxed)) break;
         }
@@ -432,7 +435,8 @@ void TWalkAhead::takeListing(TLevel& level) {
     for (std::size_t i = 0; !curExcluded_ && i < p.entries.size();) {
         TWalkChunk& c = entriesChunk(level);
         const std::size_t n =
-            std::min(p.entries.size() - i, std::max<std::size_t>(1, kChunkEntries - std::min(kChunkEntries, c.entries.size())));
+            std::min(p.entries.size() - i,
+                     std::max<std::size_t>(1, kChunkEntries - std::min(kChunkEntries, c.entries.size())));
         const std::size_t textFrom = p.entries[i].nameOffset;
         const std::size_t textTo = i + n < p.entries.size() ? p.entries[i + n].nameOffset : p.text.size();
         const std::uint32_t shift = static_cast<std::uint32_t>(c.text.size() - textFrom);
@@ -760,7 +764,8 @@ void TWalkAhead::readChunk(TWalkChunk& chunk) const {
 
 TWalkAhead::TPrefetchPtr TWalkAhead::offer(const std::shared_ptr<TWalkFd>& parent, std::string_view path,
                                            std::string_view name, bool shortReadIsEnd,
-                                           const std::vector<std::uint32_t>& parentKey, std::uint32_t ordinal) const {
+                                           const std::vector<std::uint32_t>& parentKey,
+                                           std::uint32_t ordinal) const {
     if (!parent || name.size() > NAME_MAX || path.size() + name.size() + 1 > kMaxAheadPath ||
         parentKey.size() >= kMaxAheadDepth)
         return nullptr;
@@ -852,7 +857,8 @@ TWalkAhead::TPrefetchPtr TWalkAhead::take(const TPrefetchPtr& ahead) {
     // the walk's lock: Offered -> Reading (a helper) or Planner (the planner lists it itself);
     // Reading -> Read (the helper is done) or Planner (the planner gave up waiting).
     TState state = TState::Offered;
-    if (ahead->state.compare_exchange_strong(state, TState::Planner, std::memory_order_acq_rel)) return nullptr;
+    if (ahead->state.compare_exchange_strong(state, TState::Planner, std::memory_order_acq_rel))
+        return nullptr;
     if (state == TState::Planner) return nullptr;
     if (state == TState::Reading) {
         // A listing takes some microseconds, a few milliseconds where the disk is read: worth a
@@ -862,7 +868,8 @@ TWalkAhead::TPrefetchPtr TWalkAhead::take(const TPrefetchPtr& ahead) {
         spinFor(std::chrono::microseconds(2000),
                 [&] { return ahead->state.load(std::memory_order_acquire) != TState::Reading; });
         state = TState::Reading;
-        if (ahead->state.compare_exchange_strong(state, TState::Planner, std::memory_order_acq_rel)) return nullptr;
+        if (ahead->state.compare_exchange_strong(state, TState::Planner, std::memory_order_acq_rel))
+            return nullptr;
     }
     // Read: the listing is the planner's now.
     ahead->state.store(TState::Planner, std::memory_order_relaxed);
@@ -945,7 +952,8 @@ void TWalkAhead::readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& 
     reader->close();
 }
 
-void TWalkAhead::readAheadBatch(std::vector<TPrefetchPtr>& batch, std::unique_ptr<platform::TDirReader>& reader,
+void TWalkAhead::readAheadBatch(std::vector<TPrefetchPtr>& batch,
+                                std::unique_ptr<platform::TDirReader>& reader,
                                 std::vector<TPrefetchPtr>& offers) {
     openAhead(batch);
     for (const TPrefetchPtr& ahead : batch) {
@@ -955,7 +963,8 @@ void TWalkAhead::readAheadBatch(std::vector<TPrefetchPtr>& batch, std::unique_pt
         offers.assign(ahead->offers.begin(), ahead->offers.end());
         aheadEntries_.fetch_add(ahead->entries.size(), std::memory_order_relaxed);
         TPrefetch::TState state = TPrefetch::TState::Reading;
-        if (!ahead->state.compare_exchange_strong(state, TPrefetch::TState::Read, std::memory_order_acq_rel)) {
+        if (!ahead->state.compare_exchange_strong(state, TPrefetch::TState::Read,
+                                                  std::memory_order_acq_rel)) {
             // Too late: the planner listed the folder itself.
             aheadEntries_.fetch_sub(ahead->entries.size(), std::memory_order_relaxed);
             aheadFolders_.fetch_sub(1, std::memory_order_relaxed);
@@ -985,8 +994,8 @@ void TWalkAhead::helperLoop() {
             // Metadata first: the consumer waits for it in order; then descriptors to close, a
             // short job that gives descriptors back; then listings to read ahead.
             const auto found = [&] {
-                return cancel_ || plannerDone_ || (chunk = claimable()) != nullptr || !retiredShared_.empty() ||
-                       (prefetch_ && claimOffers(batch) > 0);
+                return cancel_ || plannerDone_ || (chunk = claimable()) != nullptr ||
+                       !retiredShared_.empty() || (prefetch_ && claimOffers(batch) > 0);
             };
             waitFor(lock, work_, workEpoch_, found, &idleHelpers_);
             if (cancel_) return;

@@ -43,8 +43,8 @@ enum : std::uint8_t {
     kPlanVisitOnly = 1, // reported as visited, but its name cannot match: no metadata needed
     kPlanStat = 2,      // its metadata is read
     kPlanKindMask = 3,
-    kPlanArchive = 4,       // an archive to look into
-    kPlanTextExcluded = 8,  // looked into as an archive, but not offered itself
+    kPlanArchive = 4,      // an archive to look into
+    kPlanTextExcluded = 8, // looked into as an archive, but not offered itself
 };
 
 // The scan's decisions that the walk needs.
@@ -137,11 +137,11 @@ private:
     struct TLevel {
         std::size_t pathLength = 0; // of the planner's path up to this folder
         std::shared_ptr<TWalkFd> fd;
-        TPrefetchPtr listing;           // the folder's listing as a helper read it, if one did
-        std::vector<TPrefetchPtr> offers; // per subfolder (children's order): its listing ahead
+        TPrefetchPtr listing;              // the folder's listing as a helper read it, if one did
+        std::vector<TPrefetchPtr> offers;  // per subfolder (children's order): its listing ahead
         std::size_t plannerOffersFrom = 0; // the offers the planner made, to be published
         std::vector<std::uint32_t> key;    // its place in the walk's order (see TPrefetch)
-        std::uint64_t dev = 0, ino = 0; // identity, kept when the descriptor is given up
+        std::uint64_t dev = 0, ino = 0;    // identity, kept when the descriptor is given up
         bool idKnown = false;
         bool listed = false;
         bool shortReadIsEnd = false;
@@ -163,7 +163,8 @@ private:
     // Sets up the listing ahead of the subfolder name of a folder (path: the folder's, trailing
     // "/"), or returns nullptr where none is wanted.
     TPrefetchPtr offer(const std::shared_ptr<TWalkFd>& parent, std::string_view path, std::string_view name,
-                       bool shortReadIsEnd, const std::vector<std::uint32_t>& parentKey, std::uint32_t ordinal) const;
+                       bool shortReadIsEnd, const std::vector<std::uint32_t>& parentKey,
+                       std::uint32_t ordinal) const;
     static bool comesLater(const TPrefetchPtr& a, const TPrefetchPtr& b);
     // Hands offers to the helpers, the first one to be taken first.
     void publish(std::vector<TPrefetchPtr>& offers, std::size_t from);
@@ -210,8 +211,9 @@ private:
     // Lock held: waits on cv until done(), first without sleeping for a little while, watching
     // epoch for a change; sleepers counts the threads asleep.
     template <class TDone>
-    void waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, const std::atomic<std::uint64_t>& epoch,
-                 TDone done, std::atomic<std::size_t>* sleepers = nullptr);
+    void waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 const std::atomic<std::uint64_t>& epoch, TDone done,
+                 std::atomic<std::size_t>* sleepers = nullptr);
     void releaseLevelFd(TLevel& level);
     // The same, the descriptor closed later by a helper.
     void retireLevelFd(TLevel& level);
@@ -249,7 +251,7 @@ private:
     std::condition_variable ready_; // consumer: a chunk added or read, or the planner done
     std::condition_variable room_;  // planner: a chunk taken or read
     std::deque<std::unique_ptr<TWalkChunk>> queue_;
-    std::uint64_t frontSeq_ = 0;  // sequence number of queue_.front()
+    std::uint64_t frontSeq_ = 0;   // sequence number of queue_.front()
     std::uint64_t readCursor_ = 0; // every chunk before this one is claimed or ready
     std::size_t queuedEntries_ = 0;
     std::size_t unread_ = 0; // chunks whose metadata is still to be read
@@ -262,9 +264,9 @@ private:
     bool spin_ = false;
     // What the consumer and the planner sleep for (under mutex_): each is woken only for that.
     enum class TAwait : std::uint8_t { Nothing, Chunk, Front, Room, Fds };
-    TAwait consumerAwaits_ = TAwait::Nothing; // a chunk queued, or the front one read
-    TAwait plannerAwaits_ = TAwait::Nothing;  // room in the queue, or descriptors
-    std::unique_ptr<TWalkChunk> taken_; // the chunk the consumer holds
+    TAwait consumerAwaits_ = TAwait::Nothing;              // a chunk queued, or the front one read
+    TAwait plannerAwaits_ = TAwait::Nothing;               // room in the queue, or descriptors
+    std::unique_ptr<TWalkChunk> taken_;                    // the chunk the consumer holds
     std::unique_ptr<platform::TThreadCrew::TGroup> tasks_; // the planner and the helpers
     long fdBudget_ = 0;
 
@@ -280,7 +282,6 @@ private:
     std::atomic<std::size_t> idleHelpers_{0};
     std::vector<std::shared_ptr<void>> retired_;       // planner: descriptors and listings to be let go
     std::vector<std::shared_ptr<void>> retiredShared_; // under mutex_: handed to the helpers
-
 };
 
 } // namespace ferrant

@@ -23,7 +23,8 @@ int copyData(const platform::TRawFile& in, const platform::TRawFile& out) {
         uiHost().processEvents();
         const std::int64_t n = in.readAt(buffer.get(), kCopyBlock, pos);
         if (n < 0) return kCopyReadFailed;
-        if (n > 0 && out.writeAt(buffer.get(), static_cast<std::size_t>(n), pos) != n) return kCopyTargetNotWritten;
+        if (n > 0 && out.writeAt(buffer.get(), static_cast<std::size_t>(n), pos) != n)
+            return kCopyTargetNotWritten;
         pos += n;
         if (n < static_cast<std::int64_t>(kCopyBlock)) return kCopyOk;
     }
@@ -40,7 +41,8 @@ int copyOneFile(const std::string& source, const std::string& target, bool repla
     if (!in.open(source, platform::TRawFile::Mode::ReadRegular)) return kCopySourceNotOpened;
     std::uint64_t device = 0, inode = 0;
     std::int64_t size = 0;
-    if (!in.identity(device, inode, size) || device != st.device || inode != st.inode) return kCopySourceNotOpened;
+    if (!in.identity(device, inode, size) || device != st.device || inode != st.inode)
+        return kCopySourceNotOpened;
     const std::string temp = platform::makeUniqueTempFile(platform::folderOfPath(target), "FRN");
     platform::TRawFile out;
     if (temp.empty() || !out.open(temp, platform::TRawFile::Mode::ReadWrite)) {

@@ -15,7 +15,9 @@
 namespace ferrant {
 namespace {
 
-bool sameFile(const std::string& a, const std::string& b) { return a == b || platform::isSameFile(a, b); }
+bool sameFile(const std::string& a, const std::string& b) {
+    return a == b || platform::isSameFile(a, b);
+}
 
 } // namespace
 
@@ -167,7 +169,8 @@ TCopyFiles::TStep TCopyFiles::askOverwrite(TEntry& e, bool& go) {
         return TStep::Next;
     }
     if (overwrite_ == TOverwrite::None) {
-        switch (uiHost().askOverwrite(platform::fileNameOfPath(e.target), MyGetFileInfoStr(e.source), MyGetFileInfoStr(e.target))) {
+        switch (uiHost().askOverwrite(platform::fileNameOfPath(e.target), MyGetFileInfoStr(e.source),
+                                      MyGetFileInfoStr(e.target))) {
         case kAnswerYes: break;
         case kAnswerYesToAll: overwrite_ = TOverwrite::YesAll; break;
         case kAnswerNoToAll:

@@ -20,7 +20,7 @@ class TCopyFiles {
 public:
     TCopyFiles(TVLM& list, TSelection selection);
 
-    bool copyMode = true;   // false: move
+    bool copyMode = true;    // false: move
     bool keepFolders = true; // "Keep directory structure"
     std::string targetText;  // the target folder as typed
     TRunView view;
@@ -28,10 +28,10 @@ public:
     // How the target checks before the first entry ended.
     enum class TStart : std::uint8_t {
         Started,
-        NoTarget,       // message 35
-        NotCreated,     // message 63 answered No
-        CannotCreate,   // message 37
-        CannotWrite,    // message 36
+        NoTarget,     // message 35
+        NotCreated,   // message 63 answered No
+        CannotCreate, // message 37
+        CannotWrite,  // message 36
     };
     // How the run over the entries ended.
     enum class TEnd : std::uint8_t { Completed, Cancelled, DiskFull, FolderNotCreated };

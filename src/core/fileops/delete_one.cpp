@@ -16,10 +16,9 @@ namespace {
 // Zeros and ones first, then the classic three-byte patterns for encoded disks and the single
 // byte values in steps of 0x11, then the patterns once more.
 constexpr std::array<std::uint32_t, kOverwritePasses> kPassValues = {
-    0x00,     0xFF,     0x00,     0xF0,     0x0F,     0x55,     0xAA,     0x924924, 0x492492,
-    0x249249, 0x00,     0x11,     0x22,     0x33,     0x44,     0x55,     0x66,     0x77,
-    0x88,     0x99,     0xAA,     0xBB,     0xCC,     0xDD,     0xEE,     0xFF,     0x924924,
-    0x492492, 0x249249, 0x6DB6DB, 0xB6DB6D, 0xDB6DB6, 0xAA,     0x55,     0x00,
+    0x00, 0xFF, 0x00,     0xF0,     0x0F,     0x55,     0xAA,     0x924924, 0x492492, 0x249249, 0x00, 0x11,
+    0x22, 0x33, 0x44,     0x55,     0x66,     0x77,     0x88,     0x99,     0xAA,     0xBB,     0xCC, 0xDD,
+    0xEE, 0xFF, 0x924924, 0x492492, 0x249249, 0x6DB6DB, 0xB6DB6D, 0xDB6DB6, 0xAA,     0x55,     0x00,
 };
 
 bool overwritePasses(const std::string& path, const platform::TFileStatus& st) {
@@ -30,7 +29,8 @@ bool overwritePasses(const std::string& path, const platform::TFileStatus& st) {
     if (!file.identity(device, inode, size) || device != st.device || inode != st.inode) return false;
     const std::int64_t length = file.size();
     if (length < 0) return false;
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::int64_t>(length, kOverwriteBlock)));
+    std::vector<std::uint8_t> block(
+        static_cast<std::size_t>(std::min<std::int64_t>(length, kOverwriteBlock)));
     for (int pass = 0; pass < kOverwritePasses; ++pass) {
         uiHost().processEvents();
         const std::uint32_t value = overwritePassValue(pass);
@@ -57,8 +57,8 @@ void fillOverwriteBlock(std::uint32_t value, std::uint8_t* buffer, std::size_t l
         std::fill(buffer, buffer + length, static_cast<std::uint8_t>(value));
         return;
     }
-    const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value)};
+    const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(value >> 16),
+                                   static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
     auto phase = static_cast<std::size_t>(offset % 3);
     for (std::size_t i = 0; i < length; ++i) {
         buffer[i] = bytes[phase];

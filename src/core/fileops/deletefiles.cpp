@@ -13,7 +13,8 @@ enum TAttrSlot { kSystem = 0, kReadOnly = 1, kHidden = 2 };
 
 } // namespace
 
-TDeleteFiles::TDeleteFiles(TVLM& list, TSelection selection) : list_(list), selection_(std::move(selection)) {}
+TDeleteFiles::TDeleteFiles(TVLM& list, TSelection selection)
+    : list_(list), selection_(std::move(selection)) {}
 
 std::int64_t TDeleteFiles::Delete() {
     deleted_ = 0;
@@ -46,7 +47,8 @@ TDeleteFiles::TStep TDeleteFiles::handle(std::int64_t index) {
         return TStep::Next;
     }
     if (rowWasCut(rec)) {
-        report(index, TEntryOutcome::Truncated, std::string(shortString(rec.folder)) + std::string(shortString(rec.name)));
+        report(index, TEntryOutcome::Truncated,
+               std::string(shortString(rec.folder)) + std::string(shortString(rec.name)));
         return TStep::Next;
     }
     if (rec.kind == kKindFolder) return handleFolder(index, rec);
@@ -103,7 +105,8 @@ TDeleteFiles::TStep TDeleteFiles::handleFile(std::int64_t index, TFoundRecord& r
     return TStep::Next;
 }
 
-TDeleteFiles::TStep TDeleteFiles::checkAttributes(const TFoundRecord& rec, const std::string& path, bool& go) {
+TDeleteFiles::TStep TDeleteFiles::checkAttributes(const TFoundRecord& rec, const std::string& path,
+                                                  bool& go) {
     const bool has[3] = {(rec.attributes & kAttrSystem) != 0, (rec.attributes & kAttrReadOnly) != 0,
                          (rec.attributes & kAttrHidden) != 0};
     go = false;

@@ -16,10 +16,12 @@ namespace ferrant {
 class TVLM;
 
 // The questions of the run (the Yes/No/All dialog's first line).
-inline constexpr const char* kAskSystemText = "This file has the system attribute set, do you want to delete it?";
+inline constexpr const char* kAskSystemText =
+    "This file has the system attribute set, do you want to delete it?";
 inline constexpr const char* kAskReadOnlyText =
     "This file has the read-only attribute set, do you want to delete it?";
-inline constexpr const char* kAskHiddenText = "This file has the hidden attribute set, do you want to delete it?";
+inline constexpr const char* kAskHiddenText =
+    "This file has the hidden attribute set, do you want to delete it?";
 
 class TDeleteFiles {
 public:

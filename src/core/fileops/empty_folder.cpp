@@ -26,7 +26,8 @@ void TmyDelDirectory::deleteFiles(platform::TDirReader& folder) {
         if (folder.isFolder()) continue;
         platform::TDirEntryStat st;
         if (!folder.stat(st)) continue; // vanished, or no longer a regular file
-        if (keepRecentFiles_ && platform::oleDateFromFileTime(st.mtimeSeconds, st.mtimeNanoseconds) > timeLimit_)
+        if (keepRecentFiles_ &&
+            platform::oleDateFromFileTime(st.mtimeSeconds, st.mtimeNanoseconds) > timeLimit_)
             continue;
         // A file's own permissions do not govern its removal from its folder, so the attributes
         // need no change first; three tries as for every plain delete.
@@ -40,8 +41,8 @@ void TmyDelDirectory::deleteFiles(platform::TDirReader& folder) {
     }
 }
 
-void TmyDelDirectory::visit(platform::TDirReader& folder, const std::string& path, platform::TDirReader* parent,
-                            const std::string& name) {
+void TmyDelDirectory::visit(platform::TDirReader& folder, const std::string& path,
+                            platform::TDirReader* parent, const std::string& name) {
     deleteFiles(folder);
     // Folder paths compare byte for byte: Linux file systems tell /tmp/a from /tmp/A.
     if (parent != nullptr && path != root_ && path != platform::withTrailingSlash(frnSettings().tempFolder))

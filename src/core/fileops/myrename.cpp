@@ -10,9 +10,13 @@
 namespace ferrant {
 namespace {
 
-bool isFolderRow(const TFoundRecord& rec) { return (rec.attributes & kAttrDirectory) != 0; }
+bool isFolderRow(const TFoundRecord& rec) {
+    return (rec.attributes & kAttrDirectory) != 0;
+}
 
-bool onlyBlanks(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+bool onlyBlanks(const std::string& text) {
+    return text.find_first_not_of(' ') == std::string::npos;
+}
 
 } // namespace
 
@@ -43,14 +47,17 @@ TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::
         word = MessageText(58);
     }
     // Case-sensitive: a change of letter case alone is a rename.
-    if (platform::withTrailingSlash(oldPath) == platform::withTrailingSlash(newPath)) return TRenameOutcome::Nothing;
+    if (platform::withTrailingSlash(oldPath) == platform::withTrailingSlash(newPath))
+        return TRenameOutcome::Nothing;
     if (platform::moveNoReplace(oldPath, newPath) != platform::TMoveResult::Ok) {
         ShowError("Cannot rename " + word + ".");
         return TRenameOutcome::Failed;
     }
     newText = entry;
-    if (successText != nullptr) *successText = word + " renamed.";
-    else ShowInformation(word + " renamed.");
+    if (successText != nullptr)
+        *successText = word + " renamed.";
+    else
+        ShowInformation(word + " renamed.");
     return TRenameOutcome::Renamed;
 }
 

@@ -13,10 +13,10 @@ namespace ferrant {
 class TVLM;
 
 enum class TRenameOutcome : std::uint8_t {
-    Nothing,       // empty entry or the same name: nothing happened, the dialog stays open
-    OtherDrive,    // message 56 was shown: the dialog stays open with the focus in the entry
-    Renamed,       // "<word> renamed." was shown: the dialog closes
-    Failed,        // "Cannot rename <word>." was shown: the dialog stays open for another try
+    Nothing,    // empty entry or the same name: nothing happened, the dialog stays open
+    OtherDrive, // message 56 was shown: the dialog stays open with the focus in the entry
+    Renamed,    // "<word> renamed." was shown: the dialog closes
+    Failed,     // "Cannot rename <word>." was shown: the dialog stays open for another try
 };
 
 // The current name the dialog shows: the folder path with its trailing "/" for a folder row, the

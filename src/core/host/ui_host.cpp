@@ -32,6 +32,8 @@ TUiHost& uiHost() {
     return host ? *host : gSilentHost;
 }
 
-void setUiHost(TUiHost* host) { gHost.store(host, std::memory_order_release); }
+void setUiHost(TUiHost* host) {
+    gHost.store(host, std::memory_order_release);
+}
 
 } // namespace ferrant

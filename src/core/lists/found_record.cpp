@@ -9,10 +9,8 @@ namespace ferrant {
 std::size_t setShortString(std::uint8_t* field, std::size_t fieldSize, std::size_t maxLength,
                            std::string_view text) {
     std::memset(field, 0, fieldSize);
-    if (maxLength > fieldSize - 1)
-        maxLength = fieldSize - 1;
-    if (maxLength > 255)
-        maxLength = 255;
+    if (maxLength > fieldSize - 1) maxLength = fieldSize - 1;
+    if (maxLength > 255) maxLength = 255;
     std::string_view cut = platform::utf8Cut(text, maxLength);
     field[0] = static_cast<std::uint8_t>(cut.size());
     std::memcpy(field + 1, cut.data(), cut.size());
@@ -23,13 +21,11 @@ namespace {
 
 std::string withSlash(std::string_view folder) {
     std::string s(folder);
-    if (s.empty() || s.back() != '/')
-        s += '/';
+    if (s.empty() || s.back() != '/') s += '/';
     return s;
 }
 
-template <std::size_t N>
-void clearLastByte(std::uint8_t (&field)[N]) {
+template <std::size_t N> void clearLastByte(std::uint8_t (&field)[N]) {
     if (field[0] < N - 1) return;
     const std::string_view text(reinterpret_cast<const char*>(field + 1), N - 1);
     const std::size_t keep = platform::utf8Cut(text, N - 2).size();
@@ -70,14 +66,11 @@ void makeFoundRecord(TFoundRecord& rec, const TFoundItem& item) {
     rec.date = item.date;
     rec.inArchive = item.inArchive ? 1 : 0;
     rec.reserved1 = -1;
-    if (isMember)
-        std::memcpy(&rec.member, item.member, sizeof(TMemberBlock));
+    if (isMember) std::memcpy(&rec.member, item.member, sizeof(TMemberBlock));
 
     rec.kind = kKindFile;
-    if (item.attributes & kAttrDirectory)
-        rec.kind = kKindFolder;
-    if (item.inArchive)
-        rec.kind = kKindArchiveMember;
+    if (item.attributes & kAttrDirectory) rec.kind = kKindFolder;
+    if (item.inArchive) rec.kind = kKindArchiveMember;
     if (isMember) {
         rec.size = rec.member.memberSize;
         rec.attributes = rec.member.memberAttributes;

@@ -53,20 +53,20 @@ struct TMemberBlock {
 
 // One found file, folder, archive member or found text line.
 struct TFoundRecord {
-    double date;             // last modification, day count since 1899-12-30, local time
-    std::int64_t size;       // bytes
+    double date;       // last modification, day count since 1899-12-30, local time
+    std::int64_t size; // bytes
     std::uint32_t attributes;
-    std::uint8_t name[201];  // short string, at most 200 bytes; byte 200 of the field always 0
-    std::uint8_t folder[256]; // short string, at most 255 bytes, trailing "/"; byte 255 always 0
-    std::int32_t reserved1;  // written as -1
-    std::uint32_t color;     // text colour 0x00BBGGRR of a found text line, else 0
-    std::uint8_t kind;       // kKindFile ... kKindArchiveMember
-    std::uint8_t reserved2;  // written as 1
-    std::int32_t group;      // -1: no group; duplicate groups count from 1
-    std::uint8_t inArchive;  // 1 for an archive member
-    TMemberBlock member;     // only for archive members
+    std::uint8_t name[201];    // short string, at most 200 bytes; byte 200 of the field always 0
+    std::uint8_t folder[256];  // short string, at most 255 bytes, trailing "/"; byte 255 always 0
+    std::int32_t reserved1;    // written as -1
+    std::uint32_t color;       // text colour 0x00BBGGRR of a found text line, else 0
+    std::uint8_t kind;         // kKindFile ... kKindArchiveMember
+    std::uint8_t reserved2;    // written as 1
+    std::int32_t group;        // -1: no group; duplicate groups count from 1
+    std::uint8_t inArchive;    // 1 for an archive member
+    TMemberBlock member;       // only for archive members
     std::uint8_t signatureSet; // 1 when signature holds the content signature
-    std::uint8_t truncated;  // 1 when a name or path did not fit
+    std::uint8_t truncated;    // 1 when a name or path did not fit
     std::uint8_t signature[20];
     std::int64_t archiveIndex; // position of the row's archive in the group store's archive table
     std::int64_t memberIndex;  // position of the member in that archive's member list; -1 when made
@@ -122,8 +122,7 @@ static_assert(sizeof(TMemberNameRecord) == kMemberNameRecordLength);
 // --- Short strings -------------------------------------------------------------------------
 
 // The text of a short string field (the length byte is clamped to the field's room).
-template <std::size_t N>
-std::string_view shortString(const std::uint8_t (&field)[N]) {
+template <std::size_t N> std::string_view shortString(const std::uint8_t (&field)[N]) {
     std::size_t len = field[0] < N - 1 ? field[0] : N - 1;
     return {reinterpret_cast<const char*>(field + 1), len};
 }
@@ -133,8 +132,7 @@ std::string_view shortString(const std::uint8_t (&field)[N]) {
 std::size_t setShortString(std::uint8_t* field, std::size_t fieldSize, std::size_t maxLength,
                            std::string_view text);
 
-template <std::size_t N>
-std::size_t setShortString(std::uint8_t (&field)[N], std::string_view text) {
+template <std::size_t N> std::size_t setShortString(std::uint8_t (&field)[N], std::string_view text) {
     return setShortString(field, N, N - 1, text);
 }
 

@@ -10,7 +10,9 @@
 namespace ferrant {
 namespace {
 
-bool isFileRow(const TFoundRecord& rec) { return rec.kind == kKindFile || rec.kind == kKindArchiveMember; }
+bool isFileRow(const TFoundRecord& rec) {
+    return rec.kind == kKindFile || rec.kind == kKindArchiveMember;
+}
 
 // Counts the selections and calls the progress callback every kSelectProgressInterval rows.
 class TWalk {
@@ -20,16 +22,13 @@ public:
 
     void select(std::int64_t index) {
         ++result_.selected;
-        if (onSelect_)
-            onSelect_(index);
+        if (onSelect_) onSelect_(index);
     }
     // After row index has been handled: false when the walk is to stop.
     bool rowDone(std::int64_t index) {
         std::int64_t walked = index + 1;
-        if (walked % kSelectProgressInterval != 0 || !onProgress_)
-            return true;
-        if (onProgress_(walked, result_.selected))
-            return true;
+        if (walked % kSelectProgressInterval != 0 || !onProgress_) return true;
+        if (onProgress_(walked, result_.selected)) return true;
         result_.stopped = true;
         return false;
     }
@@ -65,8 +64,7 @@ public:
     void flush(TWalk& walk) {
         if (open_ && group_ >= 1)
             for (std::int64_t index : members_)
-                if (index != keptAt_)
-                    walk.select(index);
+                if (index != keptAt_) walk.select(index);
         open_ = false;
         members_.clear();
     }
@@ -80,19 +78,19 @@ private:
     double keptDate_ = 0;
 };
 
-bool onlyBlanks(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool onlyBlanks(std::string_view text) {
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 std::string withSlash(std::string_view folder) {
     std::string f(folder);
-    if (f.empty() || f.back() != '/')
-        f.push_back('/');
+    if (f.empty() || f.back() != '/') f.push_back('/');
     return f;
 }
 
 // The folder of a row compared with f, which ends in "/", without making a string per row.
 bool folderEquals(std::string_view folder, const std::string& f) {
-    if (!folder.empty() && folder.back() == '/')
-        return folder == f;
+    if (!folder.empty() && folder.back() == '/') return folder == f;
     return folder.size() + 1 == f.size() && f.compare(0, folder.size(), folder) == 0;
 }
 
@@ -113,10 +111,8 @@ TSelectResult selectGroups(TVLM& list, TGroupKeep keep, const TSelectRowFn& onSe
             run.flush(walk);
             run.begin(rec->group);
         }
-        if (isFileRow(*rec))
-            run.add(i, rec->date);
-        if (!walk.rowDone(i))
-            return walk.result();
+        if (isFileRow(*rec)) run.add(i, rec->date);
+        if (!walk.rowDone(i)) return walk.result();
     }
     run.flush(walk);
     return walk.result();
@@ -133,8 +129,7 @@ TSelectResult selectFolder(TVLM& list, std::int64_t current, TFolderMatch match,
         walk.result().readFailed = true;
         return walk.result();
     }
-    if (onlyBlanks(shortString(cur->folder)))
-        return walk.result();
+    if (onlyBlanks(shortString(cur->folder))) return walk.result();
     const std::string f = withSlash(shortString(cur->folder));
     const bool wantEqual = match == TFolderMatch::sameFolder;
     for (std::int64_t i = 0; i < count; ++i) {
@@ -143,10 +138,8 @@ TSelectResult selectFolder(TVLM& list, std::int64_t current, TFolderMatch match,
             walk.result().readFailed = true;
             return walk.result();
         }
-        if (isFileRow(*rec) && folderEquals(shortString(rec->folder), f) == wantEqual)
-            walk.select(i);
-        if (!walk.rowDone(i))
-            return walk.result();
+        if (isFileRow(*rec) && folderEquals(shortString(rec->folder), f) == wantEqual) walk.select(i);
+        if (!walk.rowDone(i)) return walk.result();
     }
     return walk.result();
 }

@@ -45,7 +45,7 @@ enum class TFolderMatch { sameFolder, otherFolders };
 // (otherFolders) the folder of the row at index current. Folders compare byte for byte, each with
 // a trailing "/". Nothing is selected when current is outside the list, when its folder field is
 // empty or only blanks, or, for otherFolders, when the list has fewer than two rows.
-TSelectResult selectFolder(TVLM& list, std::int64_t current, TFolderMatch match,
-                           const TSelectRowFn& onSelect, const TSelectProgressFn& onProgress = {});
+TSelectResult selectFolder(TVLM& list, std::int64_t current, TFolderMatch match, const TSelectRowFn& onSelect,
+                           const TSelectProgressFn& onProgress = {});
 
 } // namespace ferrant

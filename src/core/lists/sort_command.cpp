@@ -23,7 +23,9 @@ bool makeSortControlBlock(TSortControlBlock& block, const std::string& input, co
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front()))
@@ -34,16 +36,12 @@ std::string_view trim(std::string_view s) {
 }
 
 bool equalsWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y + 32);
-        if (x != y)
-            return false;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
     }
     return true;
 }
@@ -51,26 +49,22 @@ bool equalsWord(std::string_view a, std::string_view b) {
 // "WORD ( a , b , c )" -> word and the trimmed arguments. False when the shape is wrong.
 bool splitStatement(std::string_view line, std::string_view& word, std::vector<std::string_view>& args) {
     const std::size_t open = line.find('(');
-    if (open == std::string_view::npos || line.back() != ')')
-        return false;
+    if (open == std::string_view::npos || line.back() != ')') return false;
     word = trim(line.substr(0, open));
     std::string_view inner = line.substr(open + 1, line.size() - open - 2);
-    if (inner.find_first_of("()") != std::string_view::npos)
-        return false;
+    if (inner.find_first_of("()") != std::string_view::npos) return false;
     args.clear();
     for (;;) {
         const std::size_t comma = inner.find(',');
         args.push_back(trim(inner.substr(0, comma)));
-        if (comma == std::string_view::npos)
-            break;
+        if (comma == std::string_view::npos) break;
         inner.remove_prefix(comma + 1);
     }
     return !word.empty();
 }
 
 bool parseNumber(std::string_view s, std::uint32_t& value) {
-    if (s.empty())
-        return false;
+    if (s.empty()) return false;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     return ec == std::errc() && end == s.data() + s.size();
 }
@@ -140,8 +134,7 @@ std::int32_t parseSortCommand(std::string_view text, TSortSpec& spec, std::strin
         std::string_view line = trim(text.substr(0, nl));
         text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
         ++lineNo;
-        if (line.empty())
-            continue;
+        if (line.empty()) continue;
         std::string_view word;
         const auto where = " in line " + std::to_string(lineNo) + ": \"" + std::string(line) + "\"";
         if (!splitStatement(line, word, args)) {
@@ -150,8 +143,8 @@ std::int32_t parseSortCommand(std::string_view text, TSortSpec& spec, std::strin
         }
         if (equalsWord(word, "FILETYPE")) {
             std::uint32_t length = 0;
-            if (haveType || args.size() != 2 || !equalsWord(args[0], "FIXED") || !parseNumber(args[1], length) ||
-                length == 0 || length > kMaxRecordLength) {
+            if (haveType || args.size() != 2 || !equalsWord(args[0], "FIXED") ||
+                !parseNumber(args[1], length) || length == 0 || length > kMaxRecordLength) {
                 error = "bad FILETYPE" + where;
                 return kSortBadFileType;
             }

@@ -14,8 +14,8 @@ namespace ferrant {
 struct TSortControlBlock {
     std::int32_t blockSize; // 1069
     std::uint8_t zero1[260];
-    std::int32_t allBits;   // -1
-    char inputFile[260];    // NUL-terminated
+    std::int32_t allBits; // -1
+    char inputFile[260];  // NUL-terminated
     std::int32_t zero2;
     char outputFile[260];
     std::int32_t zero3;

@@ -6,8 +6,8 @@
 #include "core/platform/rawfile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -68,8 +68,7 @@ const char* baseText(std::int32_t code) {
 // A file name field of the control block: its text up to the terminating zero, which must be there.
 bool fieldText(const char* field, std::size_t size, std::string& out) {
     const std::size_t n = ::strnlen(field, size);
-    if (n == size)
-        return false;
+    if (n == size) return false;
     out.assign(field, n);
     return true;
 }
@@ -86,32 +85,35 @@ TSortJob* findJob(SSIHandle handle) {
 
 } // namespace
 
-void setSortMemoryBudget(std::int64_t bytes) { gBudget.store(std::max<std::int64_t>(bytes, 0)); }
+void setSortMemoryBudget(std::int64_t bytes) {
+    gBudget.store(std::max<std::int64_t>(bytes, 0));
+}
 
 std::int64_t sortMemoryBudget() {
     const std::int64_t set = gBudget.load();
-    if (set > 0)
-        return set;
+    if (set > 0) return set;
     if (const char* env = std::getenv("FERRANT_SORT_MEMORY"); env != nullptr && *env != '\0') {
         char* end = nullptr;
         errno = 0;
         const long long bytes = std::strtoll(env, &end, 10);
         // A value that is not a plain number of bytes is ignored rather than guessed at.
-        if (errno == 0 && *end == '\0' && bytes > 0)
-            return std::max<std::int64_t>(bytes, kMinSortBudget);
+        if (errno == 0 && *end == '\0' && bytes > 0) return std::max<std::int64_t>(bytes, kMinSortBudget);
     }
     const std::int64_t quarter = platform::availableMemory() / 4;
     return std::clamp<std::int64_t>(quarter, 16ll << 20, 1ll << 30);
 }
 
-void setSortGatherLimit(std::int64_t bytes) { gGatherLimit.store(std::max<std::int64_t>(bytes, -1)); }
+void setSortGatherLimit(std::int64_t bytes) {
+    gGatherLimit.store(std::max<std::int64_t>(bytes, -1));
+}
 
 std::int64_t sortGatherLimit() {
     const std::int64_t set = gGatherLimit.load();
     return set >= 0 ? set : platform::availableMemory() / 2;
 }
 
-std::int32_t SSICreateFromCommandString(SSIHandle* handle, const char* commandText, const void* controlBlock) {
+std::int32_t SSICreateFromCommandString(SSIHandle* handle, const char* commandText,
+                                        const void* controlBlock) {
     if (handle == nullptr || commandText == nullptr || controlBlock == nullptr)
         return fail(kSortBadArgument, "a null argument");
     *handle = 0;
@@ -131,8 +133,7 @@ std::int32_t SSICreateFromCommandString(SSIHandle* handle, const char* commandTe
         return fail(rc, error);
     std::lock_guard lock(gJobsMutex);
     const SSIHandle h = gNextHandle++;
-    if (gNextHandle <= 0)
-        gNextHandle = 1;
+    if (gNextHandle <= 0) gNextHandle = 1;
     gJobs[h] = std::move(job);
     *handle = h;
     return kSortOk;
@@ -144,10 +145,8 @@ std::int32_t SSISort(SSIHandle handle) {
         std::lock_guard lock(gJobsMutex);
         job = findJob(handle);
     }
-    if (job == nullptr)
-        return fail(kSortBadArgument, "no sort job " + std::to_string(handle));
-    if (job->ran)
-        return fail(kSortAlreadyRun, job->input);
+    if (job == nullptr) return fail(kSortBadArgument, "no sort job " + std::to_string(handle));
+    if (job->ran) return fail(kSortAlreadyRun, job->input);
     job->ran = true;
     // Writing the output would destroy the input while it is being read.
     if (job->input == job->output || platform::isSameFile(job->input, job->output))
@@ -165,21 +164,18 @@ std::int32_t SSISort(SSIHandle handle) {
         rc = kSortNoMemory;
         error = e.what();
     }
-    if (rc != kSortOk)
-        log.line(std::string("error ") + std::to_string(rc) + ": " + error);
+    if (rc != kSortOk) log.line(std::string("error ") + std::to_string(rc) + ": " + error);
     return rc == kSortOk ? kSortOk : fail(rc, error);
 }
 
 std::int32_t SSIFree(SSIHandle handle) {
     std::lock_guard lock(gJobsMutex);
-    if (gJobs.erase(handle) == 0)
-        return fail(kSortBadArgument, "no sort job " + std::to_string(handle));
+    if (gJobs.erase(handle) == 0) return fail(kSortBadArgument, "no sort job " + std::to_string(handle));
     return kSortOk;
 }
 
 std::int32_t SSIGetErrorMessage(std::int32_t code, char* buffer, std::int32_t* length) {
-    if (buffer == nullptr || length == nullptr || *length < 0)
-        return kSortBadArgument;
+    if (buffer == nullptr || length == nullptr || *length < 0) return kSortBadArgument;
     const char* base = baseText(code);
     std::string text = base != nullptr ? base : "Unknown sort error " + std::to_string(code);
     if (const auto it = tLastDetail.find(code); base != nullptr && code != kSortOk && it != tLastDetail.end())

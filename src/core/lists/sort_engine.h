@@ -31,19 +31,19 @@ using SSIHandle = std::int32_t;
 
 enum TSortCode : std::int32_t {
     kSortOk = 0,
-    kSortBadArgument = 1,      // a null pointer, or a handle that names no job
-    kSortBadControlBlock = 2,  // wrong size field or a file name without its terminating zero
-    kSortBadFileType = 3,      // missing, repeated or malformed FILETYPE line
-    kSortBadKey = 4,           // malformed KEY line, unknown type or direction, key outside record
-    kSortNoKey = 5,            // no KEY line
-    kSortBadStatement = 6,     // a line that is neither FILETYPE nor KEY
-    kSortOpenInput = 7,        // the input file cannot be opened or read
-    kSortInputLength = 8,      // the input's length is not a multiple of the record length
-    kSortCreateOutput = 9,     // the output file cannot be created
-    kSortWrite = 10,           // a write to the output or a run file failed (disk full?)
-    kSortRunFile = 11,         // a run file cannot be made in the output's folder
-    kSortNoMemory = 12,        // the memory for the budget cannot be had
-    kSortAlreadyRun = 13,      // SSISort called twice on one job
+    kSortBadArgument = 1,     // a null pointer, or a handle that names no job
+    kSortBadControlBlock = 2, // wrong size field or a file name without its terminating zero
+    kSortBadFileType = 3,     // missing, repeated or malformed FILETYPE line
+    kSortBadKey = 4,          // malformed KEY line, unknown type or direction, key outside record
+    kSortNoKey = 5,           // no KEY line
+    kSortBadStatement = 6,    // a line that is neither FILETYPE nor KEY
+    kSortOpenInput = 7,       // the input file cannot be opened or read
+    kSortInputLength = 8,     // the input's length is not a multiple of the record length
+    kSortCreateOutput = 9,    // the output file cannot be created
+    kSortWrite = 10,          // a write to the output or a run file failed (disk full?)
+    kSortRunFile = 11,        // a run file cannot be made in the output's folder
+    kSortNoMemory = 12,       // the memory for the budget cannot be had
+    kSortAlreadyRun = 13,     // SSISort called twice on one job
 };
 
 // Prepares a sort job. On success *handle names it (release it with SSIFree).

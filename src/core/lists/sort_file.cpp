@@ -3,8 +3,8 @@
 #include "core/lists/sort_engine.h"
 #include "core/lists/sort_io.h"
 #include "core/lists/sort_keyruns.h"
-#include "core/lists/sort_merge.h"
 #include "core/lists/sort_memory.h"
+#include "core/lists/sort_merge.h"
 #include "core/platform/memory.h"
 
 #include <algorithm>
@@ -17,22 +17,21 @@
 namespace ferrant {
 
 TSortLog::TSortLog(const std::string& path, bool enabled) {
-    if (enabled && !path.empty())
-        out_.open(path, std::ios::app);
+    if (enabled && !path.empty()) out_.open(path, std::ios::app);
 }
 
 void TSortLog::line(const std::string& text) {
-    if (out_.is_open())
-        out_ << text << '\n' << std::flush;
+    if (out_.is_open()) out_ << text << '\n' << std::flush;
 }
 
 namespace {
 
-using sortio::TRunFile;
 using sortio::openOutput;
+using sortio::TRunFile;
 
 std::int64_t msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 // Logs the time of each step of a sort.
@@ -67,11 +66,14 @@ public:
         : len_(order.recordLength()), keyed_(order) {
         const std::size_t perRecord = len_ + TKeyedRecords::overheadPerRecord(order);
         // A quarter of the budget is left for the folded texts.
-        capacity_ = std::min<std::int64_t>(totalRecords, std::max<std::int64_t>(1, budget / 4 * 3 / perRecord));
+        capacity_ =
+            std::min<std::int64_t>(totalRecords, std::max<std::int64_t>(1, budget / 4 * 3 / perRecord));
         capacity_ = std::min<std::int64_t>(capacity_, 0xFFFFFFFFll);
-        arenaAllowance_ = static_cast<std::size_t>(std::max<std::int64_t>(0, budget - capacity_ * static_cast<std::int64_t>(perRecord)));
+        arenaAllowance_ = static_cast<std::size_t>(
+            std::max<std::int64_t>(0, budget - capacity_ * static_cast<std::int64_t>(perRecord)));
         if (!mapped)
-            records_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity_) * len_);
+            records_ =
+                std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(capacity_) * len_);
         writeBlock_ = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 16), len_, 16u << 20);
     }
 
@@ -82,7 +84,8 @@ public:
             const std::int64_t room = std::min(capacity_ - used_, total - next);
             const std::int64_t n = std::min<std::int64_t>(room, std::max<std::size_t>(1, kReadChunk / len_));
             const std::size_t bytes = static_cast<std::size_t>(n) * len_;
-            if (input.readAt(records_.get() + used_ * len_, bytes, next * len_) != static_cast<std::int64_t>(bytes))
+            if (input.readAt(records_.get() + used_ * len_, bytes, next * len_) !=
+                static_cast<std::int64_t>(bytes))
                 return false;
             used_ += n;
             next += n;
@@ -108,7 +111,8 @@ public:
     // Keeps the records read but not prepared for the next batch and forgets the rest.
     void carryOver() {
         const std::int64_t done = prepared();
-        std::memmove(records_.get(), records_.get() + done * len_, static_cast<std::size_t>(used_ - done) * len_);
+        std::memmove(records_.get(), records_.get() + done * len_,
+                     static_cast<std::size_t>(used_ - done) * len_);
         used_ -= done;
     }
 
@@ -134,8 +138,7 @@ std::int32_t sortAndWrite(TKeyedRecords& keyed, TPhases& phase, const std::strin
         keyed.sortParts();
     phase("sort");
     platform::TRawFile out;
-    if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk)
-        return rc;
+    if (const std::int32_t rc = openOutput(output, out, error); rc != kSortOk) return rc;
     const std::int32_t rc = write(out);
     if (rc == kSortWrite)
         error = "write failed";
@@ -154,13 +157,12 @@ std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, con
     const std::uint32_t len = order.recordLength();
     TPhases phase(log);
     platform::TMappedFile map;
-    if (!map.open(input) || map.size() != total * len)
-        return -1;
+    if (!map.open(input) || map.size() != total * len) return -1;
     phase("map");
     TKeyedRecords keyed(order);
-    const std::int64_t fixed = total * static_cast<std::int64_t>(len + TKeyedRecords::overheadPerRecord(order));
-    if (keyed.prepare(map.data(), total, static_cast<std::size_t>(budget - fixed)) < total)
-        return -1;
+    const std::int64_t fixed =
+        total * static_cast<std::int64_t>(len + TKeyedRecords::overheadPerRecord(order));
+    if (keyed.prepare(map.data(), total, static_cast<std::size_t>(budget - fixed)) < total) return -1;
     return sortAndWrite(keyed, phase, output, error, true, [&](const platform::TRawFile& out) {
         return keyed.write(out, 16u << 20) ? kSortOk : kSortWrite;
     });
@@ -171,28 +173,30 @@ std::int32_t sortMapped(const TRecordOrder& order, const std::string& input, con
 // order. Only the output is written, as a copy would. Returns kSortOk, an error code, or -1 when
 // the keys would not fit after all (the caller then sorts with runs).
 std::int32_t sortGathered(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
-                          const std::string& output,
-                          std::int64_t total, std::int64_t budget, TSortLog& log, std::string& error) {
+                          const std::string& output, std::int64_t total, std::int64_t budget, TSortLog& log,
+                          std::string& error) {
     TPhases phase(log);
     const std::int64_t fixed = gatherFixed(order, total, budget);
     TKeyedRecords keyed(order);
-    const std::int64_t prepared = keyed.prepareFile(in, 0, total, budget, static_cast<std::size_t>(budget - fixed));
+    const std::int64_t prepared =
+        keyed.prepareFile(in, 0, total, budget, static_cast<std::size_t>(budget - fixed));
     if (prepared < 0) {
         error = "cannot read the input";
         return kSortOpenInput;
     }
-    if (prepared < total)
-        return -1;
-    return sortAndWrite(keyed, phase, output, error, false,
-                        [&](const platform::TRawFile& out) { return keyed.gatherMerged(in, input, out, budget); });
+    if (prepared < total) return -1;
+    return sortAndWrite(keyed, phase, output, error, false, [&](const platform::TRawFile& out) {
+        return keyed.gatherMerged(in, input, out, budget);
+    });
 }
 
 // Forms runs from the input's mapping with two batches of half the budget each: while one batch's
 // run is written on a helper thread, the next batch's keys are prepared and sorted. Sets *single
 // when the first batch held every record and went straight to the output.
-std::int32_t formRunsOverlapped(const TRecordOrder& order, const platform::TMappedFile& map, const std::string& output,
-                                const std::string& folder, std::int64_t total, std::int64_t budget,
-                                std::vector<TRunFile>& runs, bool& single, std::string& error) {
+std::int32_t formRunsOverlapped(const TRecordOrder& order, const platform::TMappedFile& map,
+                                const std::string& output, const std::string& folder, std::int64_t total,
+                                std::int64_t budget, std::vector<TRunFile>& runs, bool& single,
+                                std::string& error) {
     const std::uint32_t len = order.recordLength();
     TBatch first(order, budget / 2, total, true), second(order, budget / 2, total, true);
     TBatch* batches[2] = {&first, &second};
@@ -204,15 +208,12 @@ std::int32_t formRunsOverlapped(const TRecordOrder& order, const platform::TMapp
     struct TJoin {
         std::thread& thread;
         ~TJoin() {
-            if (thread.joinable())
-                thread.join();
+            if (thread.joinable()) thread.join();
         }
     } join{writer};
     const auto finishWrite = [&] {
-        if (writer.joinable())
-            writer.join();
-        if (writingCount > 0)
-            map.release(writingFirst * len, writingCount * len);
+        if (writer.joinable()) writer.join();
+        if (writingCount > 0) map.release(writingFirst * len, writingCount * len);
         writingCount = 0;
         return writeOk;
     };
@@ -225,8 +226,7 @@ std::int32_t formRunsOverlapped(const TRecordOrder& order, const platform::TMapp
         batch.sort();
         if (start == 0 && next == total) {
             single = true;
-            if (const std::int32_t rc = openOutput(output, files[cur], error); rc != kSortOk)
-                return rc;
+            if (const std::int32_t rc = openOutput(output, files[cur], error); rc != kSortOk) return rc;
             if (!batch.write(files[cur])) {
                 error = "write failed";
                 return kSortWrite;
@@ -263,8 +263,8 @@ std::int32_t formRunsOverlapped(const TRecordOrder& order, const platform::TMapp
 // Sorts with sorted runs in the output's folder, merged at the end (one run goes straight to the
 // output).
 std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
-                          const std::string& output,
-                          std::int64_t total, std::int64_t budget, TSortLog& log, std::string& error) {
+                          const std::string& output, std::int64_t total, std::int64_t budget, TSortLog& log,
+                          std::string& error) {
     const auto started = std::chrono::steady_clock::now();
     const std::uint32_t len = order.recordLength();
     const std::string folder = sortio::folderOf(output);
@@ -279,7 +279,8 @@ std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& i
     const std::int64_t halfBatch = std::max<std::int64_t>(1, budget / 2 / 4 * 3 / perRecord);
     if (mapped && total > 0 && total / halfBatch < kMaxOverlappedRuns) {
         bool single = false;
-        if (const std::int32_t rc = formRunsOverlapped(order, map, output, folder, total, budget, runs, single, error);
+        if (const std::int32_t rc =
+                formRunsOverlapped(order, map, output, folder, total, budget, runs, single, error);
             rc != kSortOk || single)
             return rc;
     } else {
@@ -298,8 +299,7 @@ std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& i
             platform::TRawFile file;
             TRunFile run;
             if (last && runs.empty()) {
-                if (const std::int32_t rc = openOutput(output, file, error); rc != kSortOk)
-                    return rc;
+                if (const std::int32_t rc = openOutput(output, file, error); rc != kSortOk) return rc;
             } else if (!run.make(folder) || !file.open(run.path(), platform::TRawFile::Mode::ReadWrite)) {
                 error = "cannot make a run file in " + folder;
                 return kSortRunFile;
@@ -308,26 +308,24 @@ std::int32_t sortWithRuns(const TRecordOrder& order, const platform::TRawFile& i
                 error = "write failed";
                 return kSortWrite;
             }
-            if (last && runs.empty())
-                return kSortOk;
+            if (last && runs.empty()) return kSortOk;
             run.records = batch.prepared();
             runs.push_back(std::move(run));
             if (mapped)
                 map.release(first * len, (next - first) * len);
             else
                 batch.carryOver();
-            if (last)
-                break;
+            if (last) break;
         }
     }
     log.line(std::to_string(runs.size()) + " runs in " + std::to_string(msSince(started)) + " ms");
-    if (const std::int32_t rc = mergePasses(order, runs, sortio::fanIn(len, budget), folder, budget, log, error);
+    if (const std::int32_t rc =
+            mergePasses(order, runs, sortio::fanIn(len, budget), folder, budget, log, error);
         rc != kSortOk)
         return rc;
     platform::TRawFile out;
     std::int32_t rc = openOutput(output, out, error);
-    if (rc == kSortOk)
-        rc = mergeFinal(order, runs, out, budget, error);
+    if (rc == kSortOk) rc = mergeFinal(order, runs, out, budget, error);
     // Deleting a run gives back its pages: much work for the kernel, shared by the threads.
     const auto count = static_cast<unsigned>(runs.size());
     const unsigned parts = std::min(count, sortThreads(std::numeric_limits<std::int32_t>::max()));
@@ -352,12 +350,14 @@ std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std
     }
     const std::int64_t bytes = in.size();
     if (bytes < 0 || bytes % len != 0) {
-        error = input + " is " + std::to_string(bytes) + " bytes long, not a multiple of " + std::to_string(len);
+        error =
+            input + " is " + std::to_string(bytes) + " bytes long, not a multiple of " + std::to_string(len);
         return bytes < 0 ? kSortOpenInput : kSortInputLength;
     }
     const std::int64_t total = bytes / len;
-    log.line("sort " + input + " -> " + output + ": " + std::to_string(total) + " records of " + std::to_string(len) +
-             " bytes, " + std::to_string(spec.keys.size()) + " keys, budget " + std::to_string(budget));
+    log.line("sort " + input + " -> " + output + ": " + std::to_string(total) + " records of " +
+             std::to_string(len) + " bytes, " + std::to_string(spec.keys.size()) + " keys, budget " +
+             std::to_string(budget));
     const auto perRecord = static_cast<std::int64_t>(len + TKeyedRecords::overheadPerRecord(order));
     if (total > 0 && total <= 0xFFFFFFFFll && total <= budget / perRecord) {
         const std::int32_t rc = sortMapped(order, input, output, total, budget, log, error);
@@ -385,7 +385,8 @@ std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std
             return kSortOpenInput;
         }
         if (keyBytes < len / 2.0) {
-            const std::int32_t rc = sortByKeyRuns(order, in, input, output, total, budget, keyBytes, log, error);
+            const std::int32_t rc =
+                sortByKeyRuns(order, in, input, output, total, budget, keyBytes, log, error);
             if (rc == kSortOk)
                 log.line("sorted by runs of keys in " + std::to_string(msSince(started)) + " ms");
             return rc;
@@ -393,8 +394,7 @@ std::int32_t sortFile(const TSortSpec& spec, const std::string& input, const std
     }
     in.adviseSequential();
     const std::int32_t rc = sortWithRuns(order, in, input, output, total, budget, log, error);
-    if (rc == kSortOk)
-        log.line("sorted in " + std::to_string(msSince(started)) + " ms");
+    if (rc == kSortOk) log.line("sorted in " + std::to_string(msSince(started)) + " ms");
     return rc;
 }
 

@@ -30,8 +30,7 @@ TWriteQueue::~TWriteQueue() {
         stop_ = true;
     }
     changed_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 std::uint64_t TWriteQueue::submit(const std::uint8_t* data, std::size_t bytes, std::int64_t at) {
@@ -60,8 +59,7 @@ void TWriteQueue::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return stop_ || !jobs_.empty(); });
-        if (jobs_.empty())
-            return; // stop_, and everything written
+        if (jobs_.empty()) return; // stop_, and everything written
         const TJob job = jobs_.front();
         jobs_.pop_front();
         lock.unlock();
@@ -73,28 +71,27 @@ void TWriteQueue::run() {
     }
 }
 
-TBlockWriter::TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes, std::uint32_t recordLength,
-                           std::int64_t start, TWriteQueue* queue)
+TBlockWriter::TBlockWriter(const platform::TRawFile& file, std::size_t bufferBytes,
+                           std::uint32_t recordLength, std::int64_t start, TWriteQueue* queue)
     : file_(file), recordLength_(recordLength), position_(start), queue_(queue) {
     room_ = std::max<std::size_t>(recordLength, bufferBytes / recordLength * recordLength);
     buffers_[0] = std::make_unique_for_overwrite<std::uint8_t[]>(room_);
     buffers_[1] = std::make_unique_for_overwrite<std::uint8_t[]>(room_);
 }
 
-TBlockWriter::~TBlockWriter() { wait(); }
+TBlockWriter::~TBlockWriter() {
+    wait();
+}
 
 bool TBlockWriter::wait() {
-    if (writer_.joinable())
-        writer_.join();
-    if (queue_ != nullptr && ticket_ != 0)
-        writeOk_ = queue_->waitFor(ticket_);
+    if (writer_.joinable()) writer_.join();
+    if (queue_ != nullptr && ticket_ != 0) writeOk_ = queue_->waitFor(ticket_);
     ok_ = ok_ && writeOk_;
     return ok_;
 }
 
 bool TBlockWriter::handOver() {
-    if (!wait())
-        return false;
+    if (!wait()) return false;
     if (used_ > 0) {
         const std::uint8_t* data = buffers_[current_].get();
         const std::size_t bytes = used_;
@@ -116,9 +113,13 @@ bool TBlockWriter::handOver() {
     return true;
 }
 
-bool TBlockWriter::flush() { return handOver() && wait(); }
+bool TBlockWriter::flush() {
+    return handOver() && wait();
+}
 
-TRunFile::~TRunFile() { drop(); }
+TRunFile::~TRunFile() {
+    drop();
+}
 
 TRunFile::TRunFile(TRunFile&& other) noexcept : records(other.records), path_(std::move(other.path_)) {
     other.path_.clear();
@@ -142,21 +143,19 @@ bool TRunFile::make(const std::string& folder) {
 }
 
 void TRunFile::drop() {
-    if (!path_.empty())
-        deleteListFile(path_);
+    if (!path_.empty()) deleteListFile(path_);
     path_.clear();
 }
 
-TRunReader::TRunReader(const TRecordOrder& order, std::size_t bufferBytes)
-    : order_(order), arena_(4096) {
+TRunReader::TRunReader(const TRecordOrder& order, std::size_t bufferBytes) : order_(order), arena_(4096) {
     const std::uint32_t len = order.recordLength();
     bufferRecords_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(bufferBytes / len));
     buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferRecords_) * len);
 }
 
-bool TRunReader::open(const TRunFile& run, std::int64_t first, std::int64_t end, const platform::TRawFile* shared) {
-    if (end < 0 || end > run.records)
-        end = run.records;
+bool TRunReader::open(const TRunFile& run, std::int64_t first, std::int64_t end,
+                      const platform::TRawFile* shared) {
+    if (end < 0 || end > run.records) end = run.records;
     first = std::clamp<std::int64_t>(first, 0, end);
     remaining_ = end - first;
     filePos_ = first * order_.recordLength();
@@ -166,8 +165,7 @@ bool TRunReader::open(const TRunFile& run, std::int64_t first, std::int64_t end,
         return shared->isOpen();
     }
     file_ = &own_;
-    if (!own_.open(run.path(), platform::TRawFile::Mode::ReadOnly))
-        return false;
+    if (!own_.open(run.path(), platform::TRawFile::Mode::ReadOnly)) return false;
     own_.adviseSequential();
     return true;
 }
@@ -175,8 +173,7 @@ bool TRunReader::open(const TRunFile& run, std::int64_t first, std::int64_t end,
 bool TRunReader::advance() {
     const std::uint32_t len = order_.recordLength();
     if (at_ == loaded_) {
-        if (remaining_ == 0 || failed_)
-            return false;
+        if (remaining_ == 0 || failed_) return false;
         const std::int64_t n = std::min(remaining_, bufferRecords_);
         const std::size_t bytes = static_cast<std::size_t>(n) * len;
         if (file_->readAt(buffer_.get(), bytes, filePos_) != static_cast<std::int64_t>(bytes)) {
@@ -204,8 +201,8 @@ std::int32_t openOutput(const std::string& output, platform::TRawFile& out, std:
 }
 
 std::size_t fanIn(std::uint32_t len, std::int64_t budget) {
-    return std::clamp<std::size_t>(static_cast<std::size_t>(budget) / std::max<std::size_t>(len, kMinMergeBuffer), 2,
-                                   kMaxFanIn);
+    return std::clamp<std::size_t>(
+        static_cast<std::size_t>(budget) / std::max<std::size_t>(len, kMinMergeBuffer), 2, kMaxFanIn);
 }
 
 std::string folderOf(const std::string& path) {

@@ -65,8 +65,7 @@ public:
     TBlockWriter& operator=(const TBlockWriter&) = delete;
     // False once a write has fallen short (disk full or an error); later calls do nothing.
     bool put(const std::uint8_t* record) {
-        if (used_ + recordLength_ > room_ && !handOver())
-            return false;
+        if (used_ + recordLength_ > room_ && !handOver()) return false;
         std::memcpy(buffers_[current_].get() + used_, record, recordLength_);
         used_ += recordLength_;
         return true;
@@ -164,11 +163,11 @@ std::int32_t mergeInPasses(std::vector<Run>& runs, std::size_t fanIn, const char
                 continue;
             }
             Run merged;
-            if (const std::int32_t rc = mergeGroup(first, count, merged); rc != kSortOk)
-                return rc;
+            if (const std::int32_t rc = mergeGroup(first, count, merged); rc != kSortOk) return rc;
             next.push_back(std::move(merged));
         }
-        log.line("merge pass: " + std::to_string(runs.size()) + " " + what + " into " + std::to_string(next.size()));
+        log.line("merge pass: " + std::to_string(runs.size()) + " " + what + " into " +
+                 std::to_string(next.size()));
         runs = std::move(next);
     }
     return kSortOk;

@@ -31,8 +31,7 @@ struct TKeyRun {
 
 // The bytes of a key image: its prefix stands for an image of up to 8 bytes, which is not stored.
 const std::uint8_t* imageBytes(const TKeyImage& key, std::uint8_t (&small)[8]) {
-    if (key.image != nullptr)
-        return key.image;
+    if (key.image != nullptr) return key.image;
     for (int i = 0; i < 8; ++i)
         small[i] = static_cast<std::uint8_t>(key.prefix >> (56 - 8 * i));
     return small;
@@ -55,10 +54,8 @@ public:
     bool put(std::uint32_t index, const std::uint8_t* image, std::uint32_t length) {
         const std::size_t need = kHeader + length;
         if (used_ + need > buffer_.size()) {
-            if (!flush())
-                return false;
-            if (need > buffer_.size())
-                buffer_.resize(need);
+            if (!flush()) return false;
+            if (need > buffer_.size()) buffer_.resize(need);
         }
         std::uint8_t* p = buffer_.data() + used_;
         std::memcpy(p, &index, 4);
@@ -92,21 +89,18 @@ public:
     bool open(const TKeyRun& run, std::size_t bufferBytes) {
         buffer_.resize(std::max(bufferBytes, kMinBuffer));
         fileEnd_ = run.bytes;
-        if (!file_.open(run.file.path(), platform::TRawFile::Mode::ReadOnly))
-            return false;
+        if (!file_.open(run.file.path(), platform::TRawFile::Mode::ReadOnly)) return false;
         file_.adviseSequential();
         return true;
     }
 
     // Moves to the next entry; false at the end of the run or when it cannot be read (failed()).
     bool advance() {
-        if (!ensure(kHeader))
-            return false;
+        if (!ensure(kHeader)) return false;
         const std::uint8_t* p = buffer_.data() + pos_;
         std::memcpy(&index, p, 4);
         std::memcpy(&length, p + 4, 4);
-        if (!ensure(kHeader + length))
-            return false;
+        if (!ensure(kHeader + length)) return false;
         image = buffer_.data() + pos_ + kHeader;
         prefix = prefixOf(image, length);
         pos_ += kHeader + length;
@@ -117,14 +111,11 @@ public:
     // The order of the merge: the images byte by byte (a shorter one first when it begins the
     // other), then the position, so that equal keys keep their input order.
     bool before(const TKeyRunReader& other) const {
-        if (prefix != other.prefix)
-            return prefix < other.prefix;
+        if (prefix != other.prefix) return prefix < other.prefix;
         const std::uint32_t n = std::min(length, other.length);
         if (n > 8)
-            if (const int c = std::memcmp(image + 8, other.image + 8, n - 8); c != 0)
-                return c < 0;
-        if (length != other.length)
-            return length < other.length;
+            if (const int c = std::memcmp(image + 8, other.image + 8, n - 8); c != 0) return c < 0;
+        if (length != other.length) return length < other.length;
         return index < other.index;
     }
 
@@ -137,16 +128,13 @@ private:
     // Makes n bytes from pos_ on available in the buffer; false at the end of the run (nothing
     // left) or when the run cannot be read or ends inside an entry (failed_).
     bool ensure(std::size_t n) {
-        if (end_ - pos_ >= n)
-            return true;
+        if (end_ - pos_ >= n) return true;
         const std::size_t tail = end_ - pos_;
-        if (tail == 0 && filePos_ == fileEnd_)
-            return false;
+        if (tail == 0 && filePos_ == fileEnd_) return false;
         std::memmove(buffer_.data(), buffer_.data() + pos_, tail);
         pos_ = 0;
         end_ = tail;
-        if (buffer_.size() < n)
-            buffer_.resize(n);
+        if (buffer_.size() < n) buffer_.resize(n);
         const auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(buffer_.size() - tail), fileEnd_ - filePos_));
         if (want > 0) {
@@ -192,8 +180,7 @@ std::int32_t mergeKeyRuns(const std::vector<TKeyRun>& runs, std::size_t first, s
     TTournament tree(live, [&](std::size_t a, std::size_t b) { return readers[a].before(readers[b]); });
     while (!tree.empty()) {
         TKeyRunReader& top = readers[tree.winner()];
-        if (const std::int32_t rc = take(top); rc != kSortOk)
-            return rc;
+        if (const std::int32_t rc = take(top); rc != kSortOk) return rc;
         const bool more = top.advance();
         if (top.failed()) {
             error = "cannot read run file " + runs[first + tree.winner()].file.path();
@@ -239,10 +226,8 @@ bool writeRun(const TKeyedRecords& keyed, const platform::TRawFile& file, std::s
         while (end < n && (end == first || size + kHeader + keyed.sortedKey(end).length <= blockBytes))
             size += kHeader + keyed.sortedKey(end++).length;
         std::vector<std::uint8_t>& block = blocks[b % 2];
-        if (tickets[b % 2] != 0 && !writer.waitFor(tickets[b % 2]))
-            return false;
-        if (block.size() < size)
-            block.resize(size);
+        if (tickets[b % 2] != 0 && !writer.waitFor(tickets[b % 2])) return false;
+        if (block.size() < size) block.resize(size);
         const unsigned parts = sortThreads(static_cast<std::int64_t>(end - first));
         cuts.assign(1, first);
         offsets.assign(1, 0);
@@ -268,19 +253,21 @@ bool writeRun(const TKeyedRecords& keyed, const platform::TRawFile& file, std::s
 // Cuts the input into batches whose entries and images fit the budget beside the buffers, sorts
 // each by its keys and writes it as a run of keys.
 std::int32_t formKeyRuns(const TRecordOrder& order, const platform::TRawFile& in, std::int64_t total,
-                         std::int64_t budget, double keyBytes, const std::string& folder, std::size_t writeBytes,
-                         std::vector<TKeyRun>& runs, std::string& error) {
+                         std::int64_t budget, double keyBytes, const std::string& folder,
+                         std::size_t writeBytes, std::vector<TKeyRun>& runs, std::string& error) {
     const auto overhead = static_cast<double>(TKeyedRecords::overheadPerRecord(order));
     const std::int64_t room = std::max<std::int64_t>(
-        0, budget - static_cast<std::int64_t>(TKeyedRecords::gatherBuffers(order.recordLength(), budget) + writeBytes));
+        0, budget - static_cast<std::int64_t>(TKeyedRecords::gatherBuffers(order.recordLength(), budget) +
+                                              writeBytes));
     TKeyedRecords keyed(order);
     for (std::int64_t next = 0; next < total;) {
         // Images vary: a quarter more than the average is left for them, so that a batch seldom
         // ends early (which wastes the work on its entries beyond the end).
         const auto count = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(static_cast<double>(room) / (overhead + keyBytes * 1.25)), 1, total - next);
-        const std::int64_t allowance = std::max<std::int64_t>(
-            0, room - count * static_cast<std::int64_t>(overhead));
+            static_cast<std::int64_t>(static_cast<double>(room) / (overhead + keyBytes * 1.25)), 1,
+            total - next);
+        const std::int64_t allowance =
+            std::max<std::int64_t>(0, room - count * static_cast<std::int64_t>(overhead));
         const std::int64_t prepared =
             keyed.prepareFile(in, next, count, budget, static_cast<std::size_t>(allowance));
         if (prepared < 0) {
@@ -290,8 +277,7 @@ std::int32_t formKeyRuns(const TRecordOrder& order, const platform::TRawFile& in
         keyed.sort();
         TKeyRun run;
         platform::TRawFile file;
-        if (const std::int32_t rc = makeRun(folder, run, file, error); rc != kSortOk)
-            return rc;
+        if (const std::int32_t rc = makeRun(folder, run, file, error); rc != kSortOk) return rc;
         if (!writeRun(keyed, file, writeBytes / 2, run.bytes)) { // two blocks
             error = "write failed";
             return kSortWrite;
@@ -306,26 +292,26 @@ std::int32_t formKeyRuns(const TRecordOrder& order, const platform::TRawFile& in
 }
 
 // Merges groups of runs into longer runs until at most fanIn are left.
-std::int32_t mergeKeyPasses(std::vector<TKeyRun>& runs, std::size_t fanIn, std::int64_t budget, std::size_t writeBytes,
-                            const std::string& folder, TSortLog& log, std::string& error) {
+std::int32_t mergeKeyPasses(std::vector<TKeyRun>& runs, std::size_t fanIn, std::int64_t budget,
+                            std::size_t writeBytes, const std::string& folder, TSortLog& log,
+                            std::string& error) {
     const auto mergeGroup = [&](std::size_t first, std::size_t count, TKeyRun& merged) -> std::int32_t {
         platform::TRawFile file;
-        if (const std::int32_t rc = makeRun(folder, merged, file, error); rc != kSortOk)
-            return rc;
+        if (const std::int32_t rc = makeRun(folder, merged, file, error); rc != kSortOk) return rc;
         TKeyRunWriter writer(file, writeBytes);
-        const std::size_t perSource =
-            static_cast<std::size_t>(std::max<std::int64_t>(0, budget - static_cast<std::int64_t>(writeBytes))) / count;
-        const std::int32_t rc = mergeKeyRuns(runs, first, count, std::min(perSource, kMaxReadBuffer), error,
-                                             [&](const TKeyRunReader& r) {
-                                                 ++merged.file.records;
-                                                 return writer.put(r.index, r.image, r.length) ? kSortOk : kSortWrite;
-                                             });
+        const std::size_t perSource = static_cast<std::size_t>(std::max<std::int64_t>(
+                                          0, budget - static_cast<std::int64_t>(writeBytes))) /
+                                      count;
+        const std::int32_t rc = mergeKeyRuns(
+            runs, first, count, std::min(perSource, kMaxReadBuffer), error, [&](const TKeyRunReader& r) {
+                ++merged.file.records;
+                return writer.put(r.index, r.image, r.length) ? kSortOk : kSortWrite;
+            });
         if (rc == kSortWrite || (rc == kSortOk && !writer.flush())) {
             error = "write failed";
             return kSortWrite;
         }
-        if (rc != kSortOk)
-            return rc;
+        if (rc != kSortOk) return rc;
         merged.bytes = writer.bytes();
         return kSortOk;
     };
@@ -333,8 +319,8 @@ std::int32_t mergeKeyPasses(std::vector<TKeyRun>& runs, std::size_t fanIn, std::
 }
 
 // The final merge: the positions it yields are gathered from the input into the output.
-std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
-                             std::vector<TKeyRun>& runs,
+std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile& in,
+                             const std::string& input, std::vector<TKeyRun>& runs,
                              const platform::TRawFile& out, std::int64_t budget, std::string& error) {
     const std::uint32_t len = order.recordLength();
     std::int64_t total = 0;
@@ -344,16 +330,16 @@ std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile
     // Large blocks: every block costs a few hand-overs between threads, and its threads wait for
     // the slowest of them. The sources need little, as the kernel reads their files ahead: a
     // quarter of the budget is theirs.
-    const std::size_t blocks = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 4 * 3), len, 48u << 20);
+    const std::size_t blocks =
+        std::clamp<std::size_t>(static_cast<std::size_t>(budget / 4 * 3), len, 48u << 20);
     const std::size_t perSource =
-        static_cast<std::size_t>(std::max<std::int64_t>(0, budget - static_cast<std::int64_t>(blocks))) / runs.size();
+        static_cast<std::size_t>(std::max<std::int64_t>(0, budget - static_cast<std::int64_t>(blocks))) /
+        runs.size();
     TGatherPipeline pipeline(in, input, out, len, blocks, total);
-    std::int32_t rc = mergeKeyRuns(runs, 0, runs.size(), std::min(perSource, kMaxReadBuffer), error,
-                                   [&](const TKeyRunReader& r) {
-                                       return pipeline.put(r.index) ? kSortOk : pipeline.code();
-                                   });
-    if (rc == kSortOk)
-        rc = pipeline.finish();
+    std::int32_t rc = mergeKeyRuns(
+        runs, 0, runs.size(), std::min(perSource, kMaxReadBuffer), error,
+        [&](const TKeyRunReader& r) { return pipeline.put(r.index) ? kSortOk : pipeline.code(); });
+    if (rc == kSortOk) rc = pipeline.finish();
     if (rc == kSortWrite)
         error = "write failed";
     else if (rc == kSortOpenInput)
@@ -364,7 +350,8 @@ std::int32_t mergeIntoOutput(const TRecordOrder& order, const platform::TRawFile
 }
 
 std::int64_t msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 } // namespace
@@ -376,33 +363,29 @@ double sampleKeyBytes(const TRecordOrder& order, const platform::TRawFile& in, s
     const std::int64_t count = std::min(total, kSamples);
     std::size_t bytes = 0;
     for (std::int64_t s = 0; s < count; ++s) {
-        if (in.readAt(record.data(), len, total * s / count * len) != len)
-            return -1;
+        if (in.readAt(record.data(), len, total * s / count * len) != len) return -1;
         bytes += order.prepare(record.data(), arena, true).length;
     }
     return count > 0 ? static_cast<double>(bytes) / static_cast<double>(count) : 0.0;
 }
 
 std::int32_t sortByKeyRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
-                           const std::string& output,
-                           std::int64_t total, std::int64_t budget, double keyBytes, TSortLog& log,
-                           std::string& error) {
+                           const std::string& output, std::int64_t total, std::int64_t budget,
+                           double keyBytes, TSortLog& log, std::string& error) {
     const auto started = std::chrono::steady_clock::now();
     const std::string folder = sortio::folderOf(output);
-    const std::size_t writeBytes = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 16), kMinBuffer, 1u << 20);
+    const std::size_t writeBytes =
+        std::clamp<std::size_t>(static_cast<std::size_t>(budget / 16), kMinBuffer, 1u << 20);
     std::vector<TKeyRun> runs;
     std::int32_t rc = formKeyRuns(order, in, total, budget, keyBytes, folder, writeBytes, runs, error);
-    if (rc != kSortOk)
-        return rc;
+    if (rc != kSortOk) return rc;
     log.line(std::to_string(runs.size()) + " runs of keys in " + std::to_string(msSince(started)) + " ms");
-    rc = mergeKeyPasses(runs, sortio::fanIn(order.recordLength(), budget), budget, writeBytes,
-                        folder, log, error);
-    if (rc != kSortOk)
-        return rc;
+    rc = mergeKeyPasses(runs, sortio::fanIn(order.recordLength(), budget), budget, writeBytes, folder, log,
+                        error);
+    if (rc != kSortOk) return rc;
     platform::TRawFile out;
     rc = sortio::openOutput(output, out, error);
-    if (rc == kSortOk && !runs.empty())
-        rc = mergeIntoOutput(order, in, input, runs, out, budget, error);
+    if (rc == kSortOk && !runs.empty()) rc = mergeIntoOutput(order, in, input, runs, out, budget, error);
     return rc;
 }
 

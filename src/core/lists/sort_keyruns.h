@@ -23,8 +23,7 @@ double sampleKeyBytes(const TRecordOrder& order, const platform::TRawFile& in, s
 // with runs of keys in the output's folder (deleted before the call returns). Returns a
 // TSortCode, with details in error.
 std::int32_t sortByKeyRuns(const TRecordOrder& order, const platform::TRawFile& in, const std::string& input,
-                           const std::string& output,
-                           std::int64_t total, std::int64_t budget, double keyBytes, TSortLog& log,
-                           std::string& error);
+                           const std::string& output, std::int64_t total, std::int64_t budget,
+                           double keyBytes, TSortLog& log, std::string& error);
 
 } // namespace ferrant

@@ -12,8 +12,7 @@ std::uint8_t* TKeyArena::allocate(std::size_t bytes) {
     if (chunks_.empty() || chunkUsed_ + bytes > chunkRoom_) {
         const std::size_t room = std::max(chunkSize_, bytes);
         chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(room));
-        if (chunks_.size() == 1)
-            firstRoom_ = room;
+        if (chunks_.size() == 1) firstRoom_ = room;
         chunkRoom_ = room;
         chunkUsed_ = 0;
     }
@@ -39,8 +38,7 @@ std::size_t textLength(const std::uint8_t* field, std::uint32_t length) {
 }
 
 void appendOrdered(std::string& out, std::uint64_t v, int bytes, bool descending) {
-    if (descending)
-        v = ~v;
+    if (descending) v = ~v;
     for (int i = bytes - 1; i >= 0; --i)
         out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
@@ -68,8 +66,7 @@ bool appendFolded(const std::uint8_t* field, std::uint32_t length, std::string& 
         upper |= isUpper;
         to[i] = static_cast<char>(c + (isUpper << 5));
     }
-    if (seen < 0x80)
-        return upper != 0;
+    if (seen < 0x80) return upper != 0;
     // Beyond ASCII: fold the whole text the platform's way.
     out.resize(start);
     const std::string_view text(reinterpret_cast<const char*>(field), n);
@@ -79,7 +76,8 @@ bool appendFolded(const std::uint8_t* field, std::uint32_t length, std::string& 
 }
 
 TRecordOrder::TRecordOrder(const TSortSpec& spec) : keys_(spec.keys), recordLength_(spec.recordLength) {
-    hasText_ = std::any_of(keys_.begin(), keys_.end(), [](const TSortKey& k) { return k.type == TKeyType::String; });
+    hasText_ =
+        std::any_of(keys_.begin(), keys_.end(), [](const TSortKey& k) { return k.type == TKeyType::String; });
 }
 
 namespace {
@@ -107,8 +105,12 @@ TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena, bool 
     for (const TSortKey& k : keys_) {
         const std::uint8_t* p = rec + k.offset;
         switch (k.type) {
-        case TKeyType::Int64: appendOrdered(img, load(p, 8) ^ (std::uint64_t{1} << 63), 8, k.descending); break;
-        case TKeyType::Int32: appendOrdered(img, load(p, 4) ^ (std::uint64_t{1} << 31), 4, k.descending); break;
+        case TKeyType::Int64:
+            appendOrdered(img, load(p, 8) ^ (std::uint64_t{1} << 63), 8, k.descending);
+            break;
+        case TKeyType::Int32:
+            appendOrdered(img, load(p, 4) ^ (std::uint64_t{1} << 31), 4, k.descending);
+            break;
         case TKeyType::Double: {
             // The usual total order: negatives reversed below positives, -0 just below +0.
             const std::uint64_t bits = load(p, 8);
@@ -123,8 +125,7 @@ TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena, bool 
                 for (std::size_t i = from; i < img.size(); ++i)
                     img[i] = static_cast<char>(~img[i]);
             // The folded texts laid out as the raw ones are below.
-            if (withTexts)
-                folded.append(img, from, img.size() - from);
+            if (withTexts) folded.append(img, from, img.size() - from);
             break;
         }
         }
@@ -140,8 +141,7 @@ TKeyImage TRecordOrder::prepare(const std::uint8_t* rec, TKeyArena& arena, bool 
             std::string& raw = arena.rawScratch;
             raw.clear();
             for (const TSortKey& k : keys_)
-                if (k.type == TKeyType::String)
-                    appendText(raw, rec + k.offset, k.length, k.descending);
+                if (k.type == TKeyType::String) appendText(raw, rec + k.offset, k.length, k.descending);
             const int c = std::memcmp(raw.data(), folded.data(), std::min(raw.size(), folded.size()));
             const bool before = c != 0 ? c < 0 : raw.size() < folded.size();
             img.push_back(before ? kRawBefore : kRawAfter);
@@ -166,30 +166,24 @@ int TRecordOrder::compareEqualPrefix(const TKeyImage& a, const std::uint8_t* ra,
     if (a.image != nullptr && b.image != nullptr) {
         const std::uint32_t n = std::min(a.length, b.length);
         const int c = std::memcmp(a.image + 8, b.image + 8, n - 8);
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-        if (a.length != b.length)
-            return a.length < b.length ? -1 : 1;
+        if (c != 0) return c < 0 ? -1 : 1;
+        if (a.length != b.length) return a.length < b.length ? -1 : 1;
     } else if (a.image != nullptr || b.image != nullptr) {
         return a.length < b.length ? -1 : 1;
     }
     // Texts that fold alike: where neither record's texts changed in folding, they are the same.
-    if (!hasText_ || (!a.folded && !b.folded))
-        return 0;
+    if (!hasText_ || (!a.folded && !b.folded)) return 0;
     return compareRaw(ra, rb);
 }
 
 int TRecordOrder::compareRaw(const std::uint8_t* ra, const std::uint8_t* rb) const {
     for (const TSortKey& k : keys_) {
-        if (k.type != TKeyType::String)
-            continue;
+        if (k.type != TKeyType::String) continue;
         const std::size_t la = textLength(ra + k.offset, k.length);
         const std::size_t lb = textLength(rb + k.offset, k.length);
         int c = std::memcmp(ra + k.offset, rb + k.offset, std::min(la, lb));
-        if (c == 0 && la != lb)
-            c = la < lb ? -1 : 1;
-        if (c != 0)
-            return (c < 0) != k.descending ? -1 : 1;
+        if (c == 0 && la != lb) c = la < lb ? -1 : 1;
+        if (c != 0) return (c < 0) != k.descending ? -1 : 1;
     }
     return 0;
 }

@@ -40,10 +40,10 @@ private:
 // The key image of one record.
 // (Trivial, so that large arrays of them are not zero-filled before they are written.)
 struct TKeyImage {
-    std::uint64_t prefix;       // the first 8 bytes of the image, big-endian, zero-padded
-    const std::uint8_t* image;  // the whole image when it is longer than 8 bytes, else none
-    std::uint32_t length;       // bytes of the image
-    bool folded;                // folding changed one of the record's texts
+    std::uint64_t prefix;      // the first 8 bytes of the image, big-endian, zero-padded
+    const std::uint8_t* image; // the whole image when it is longer than 8 bytes, else none
+    std::uint32_t length;      // bytes of the image
+    bool folded;               // folding changed one of the record's texts
 };
 
 class TRecordOrder {
@@ -63,9 +63,9 @@ public:
 
     // Orders two records by their images, then by their raw texts: < 0, 0 or > 0. 0 means equal
     // in every key; the caller then orders by input position.
-    int compare(const TKeyImage& a, const std::uint8_t* ra, const TKeyImage& b, const std::uint8_t* rb) const {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix ? -1 : 1;
+    int compare(const TKeyImage& a, const std::uint8_t* ra, const TKeyImage& b,
+                const std::uint8_t* rb) const {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
         return compareEqualPrefix(a, ra, b, rb);
     }
     int compareEqualPrefix(const TKeyImage& a, const std::uint8_t* ra, const TKeyImage& b,

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
-#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -52,8 +52,7 @@ public:
     // with another caller's work.
     bool run(unsigned parts, const std::function<void(unsigned)>& fn) {
         std::unique_lock busy(busy_, std::try_to_lock);
-        if (!busy.owns_lock())
-            return false;
+        if (!busy.owns_lock()) return false;
         {
             std::lock_guard lock(mutex_);
             startThreads(parts - 1);
@@ -89,15 +88,13 @@ private:
             unsigned part;
             {
                 std::lock_guard lock(mutex_);
-                if (job_ == nullptr || next_ >= parts_)
-                    return;
+                if (job_ == nullptr || next_ >= parts_) return;
                 job = job_;
                 part = next_++;
             }
             (*job)(part);
             std::lock_guard lock(mutex_);
-            if (--unfinished_ == 0)
-                done_.notify_all();
+            if (--unfinished_ == 0) done_.notify_all();
         }
     }
 
@@ -107,8 +104,7 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-                if (stop_)
-                    return;
+                if (stop_) return;
                 seen = generation_;
             }
             work();
@@ -126,15 +122,13 @@ private:
 };
 
 // Runs fn(part) for part = 0 .. parts-1, on the pool's threads when there is more than one part.
-template <class Fn>
-void parallelFor(unsigned parts, Fn fn) {
+template <class Fn> void parallelFor(unsigned parts, Fn fn) {
     if (parts <= 1) {
         fn(0u);
         return;
     }
     const std::function<void(unsigned)> job = [&fn](unsigned p) { fn(p); };
-    if (TSortPool::instance().run(parts, job))
-        return;
+    if (TSortPool::instance().run(parts, job)) return;
     // The pool is busy (another sort at the same time, or a call from inside its work): this
     // thread does every part.
     for (unsigned p = 0; p < parts; ++p)
@@ -149,17 +143,22 @@ static unsigned threadsFor(std::int64_t n, std::int64_t perThread) {
     return static_cast<unsigned>(std::clamp<std::int64_t>(n / perThread, 1, hw));
 }
 
-unsigned sortThreads(std::int64_t n) { return threadsFor(n, kRecordsPerThread); }
+unsigned sortThreads(std::int64_t n) {
+    return threadsFor(n, kRecordsPerThread);
+}
 
-void runInParallel(unsigned parts, const std::function<void(unsigned)>& fn) { parallelFor(parts, fn); }
+void runInParallel(unsigned parts, const std::function<void(unsigned)>& fn) {
+    parallelFor(parts, fn);
+}
 
-std::size_t TKeyedRecords::overheadPerRecord(const TRecordOrder&) { return 2 * sizeof(TEntry); }
+std::size_t TKeyedRecords::overheadPerRecord(const TRecordOrder&) {
+    return 2 * sizeof(TEntry);
+}
 
 TKeyedRecords::TKeyedRecords(const TRecordOrder& order) : order_(order), len_(order.recordLength()) {}
 
 bool TKeyedRecords::less(const TEntry& a, const TEntry& b) const {
-    if (a.key.prefix != b.key.prefix)
-        return a.key.prefix < b.key.prefix;
+    if (a.key.prefix != b.key.prefix) return a.key.prefix < b.key.prefix;
     // Detached images hold the raw texts: the records are never read then.
     const auto record = [this](std::uint32_t index) {
         return records_ != nullptr ? records_ + std::size_t{index} * len_ : nullptr;
@@ -180,7 +179,8 @@ std::int64_t TKeyedRecords::prepareParts(std::int64_t count, std::size_t arenaAl
     const unsigned parts = sortThreads(count);
     arenas_.clear();
     for (unsigned p = 0; p < parts; ++p)
-        arenas_.push_back(std::make_unique<TKeyArena>(std::clamp<std::size_t>(arenaAllowance / 16, 4096, 1u << 20)));
+        arenas_.push_back(
+            std::make_unique<TKeyArena>(std::clamp<std::size_t>(arenaAllowance / 16, 4096, 1u << 20)));
     std::vector<std::int64_t> done(parts, 0);
     std::atomic<std::size_t> arenaBytes{0};
     std::atomic<bool> full{false}, failed{false};
@@ -195,14 +195,12 @@ std::int64_t TKeyedRecords::prepareParts(std::int64_t count, std::size_t arenaAl
         for (std::int64_t first = from; first < to; first += chunk) {
             const std::int64_t n = std::min(chunk, to - first);
             const std::uint8_t* rec = records(p, first, n);
-            if (rec == nullptr)
-                return false;
+            if (rec == nullptr) return false;
             for (std::int64_t i = first; i < first + n; ++i, rec += len_) {
                 entries_[i] = {order_.prepare(rec, arena, detached_), static_cast<std::uint32_t>(base + i)};
                 if (const std::size_t grown = arena.used() - counted; grown >= accountStep) {
                     counted = arena.used();
-                    if (arenaBytes.fetch_add(grown) + grown > arenaAllowance)
-                        full = true;
+                    if (arenaBytes.fetch_add(grown) + grown > arenaAllowance) full = true;
                 }
                 if (full.load(std::memory_order_relaxed)) {
                     done[p] = i + 1 - from;
@@ -225,8 +223,7 @@ std::int64_t TKeyedRecords::prepareParts(std::int64_t count, std::size_t arenaAl
             std::sort(entries_.get() + from, entries_.get() + from + done[p],
                       [this](const TEntry& a, const TEntry& b) { return less(a, b); });
     });
-    if (failed)
-        return -1;
+    if (failed) return -1;
     std::int64_t prepared = 0;
     bounds_.clear();
     for (unsigned p = 0; p < parts; ++p) {
@@ -241,12 +238,13 @@ std::int64_t TKeyedRecords::prepareParts(std::int64_t count, std::size_t arenaAl
     return prepared;
 }
 
-std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t count, std::size_t arenaAllowance) {
+std::int64_t TKeyedRecords::prepare(const std::uint8_t* records, std::int64_t count,
+                                    std::size_t arenaAllowance) {
     records_ = records;
     detached_ = false;
-    return prepareParts(count, arenaAllowance, std::max<std::int64_t>(count, 1),
-                        [&](unsigned, std::int64_t first, std::int64_t) { return records + first * len_; }, 0,
-                        false);
+    return prepareParts(
+        count, arenaAllowance, std::max<std::int64_t>(count, 1),
+        [&](unsigned, std::int64_t first, std::int64_t) { return records + first * len_; }, 0, false);
 }
 
 std::size_t TKeyedRecords::gatherBlock(std::uint32_t len, std::int64_t budget) {
@@ -259,8 +257,8 @@ std::size_t TKeyedRecords::gatherBuffers(std::uint32_t recordLength, std::int64_
            sortThreads(std::numeric_limits<std::int32_t>::max()) * readChunk(recordLength, budget);
 }
 
-std::int64_t TKeyedRecords::prepareFile(const platform::TRawFile& file, std::int64_t first, std::int64_t count,
-                                        std::int64_t budget, std::size_t arenaAllowance) {
+std::int64_t TKeyedRecords::prepareFile(const platform::TRawFile& file, std::int64_t first,
+                                        std::int64_t count, std::int64_t budget, std::size_t arenaAllowance) {
     records_ = nullptr;
     detached_ = true;
     const std::size_t chunkBytes = readChunk(len_, budget);
@@ -268,14 +266,15 @@ std::int64_t TKeyedRecords::prepareFile(const platform::TRawFile& file, std::int
     std::vector<std::unique_ptr<std::uint8_t[]>> buffers(parts);
     for (auto& buffer : buffers)
         buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunkBytes);
-    return prepareParts(count, arenaAllowance, static_cast<std::int64_t>(chunkBytes / len_),
-                        [&](unsigned p, std::int64_t at, std::int64_t n) -> const std::uint8_t* {
-                            const std::size_t bytes = static_cast<std::size_t>(n) * len_;
-                            const bool ok = file.readAt(buffers[p].get(), bytes, (first + at) * len_) ==
-                                            static_cast<std::int64_t>(bytes);
-                            return ok ? buffers[p].get() : nullptr;
-                        },
-                        first, true);
+    return prepareParts(
+        count, arenaAllowance, static_cast<std::int64_t>(chunkBytes / len_),
+        [&](unsigned p, std::int64_t at, std::int64_t n) -> const std::uint8_t* {
+            const std::size_t bytes = static_cast<std::size_t>(n) * len_;
+            const bool ok =
+                file.readAt(buffers[p].get(), bytes, (first + at) * len_) == static_cast<std::int64_t>(bytes);
+            return ok ? buffers[p].get() : nullptr;
+        },
+        first, true);
 }
 
 std::size_t TKeyedRecords::imageBytes() const {
@@ -286,8 +285,7 @@ std::size_t TKeyedRecords::imageBytes() const {
 }
 
 void TKeyedRecords::sortParts() {
-    if (partsSorted_)
-        return;
+    if (partsSorted_) return;
     const auto cmp = [this](const TEntry& a, const TEntry& b) { return less(a, b); };
     const std::size_t n = count_;
     TEntry* entries = entries_.get();
@@ -307,8 +305,7 @@ void TKeyedRecords::sort() {
     // Merge neighbouring sorted chunks until one is left. Every merge is cut into pieces at
     // points found by binary search, so that all threads work in every round. The order is total
     // (input position decides last), so the pieces join seamlessly.
-    if (!other_ && bounds.size() > 2)
-        other_ = std::make_unique_for_overwrite<TEntry[]>(room_);
+    if (!other_ && bounds.size() > 2) other_ = std::make_unique_for_overwrite<TEntry[]>(room_);
     while (bounds.size() > 2) {
         std::vector<std::size_t> next;
         for (std::size_t i = 0; i + 2 < bounds.size(); i += 2) {
@@ -347,13 +344,13 @@ void TKeyedRecords::sort() {
 }
 
 template <class Fill>
-std::int32_t TKeyedRecords::writeBlocks(const platform::TRawFile& file, std::size_t blockBytes, Fill fill) const {
+std::int32_t TKeyedRecords::writeBlocks(const platform::TRawFile& file, std::size_t blockBytes,
+                                        Fill fill) const {
     // The records are gathered into contiguous blocks (by the pool's threads) while one writer
     // thread writes the previous block: one large write of contiguous memory is far cheaper for
     // the kernel than many small pieces from all over the input.
     const std::size_t n = count_;
-    if (n == 0)
-        return kSortOk;
+    if (n == 0) return kSortOk;
     file.reserve(static_cast<std::int64_t>(n * len_));
     const std::size_t perBlock = std::max<std::size_t>(1, blockBytes / len_);
     const std::size_t room = std::min(n, perBlock) * len_;
@@ -364,8 +361,7 @@ std::int32_t TKeyedRecords::writeBlocks(const platform::TRawFile& file, std::siz
     std::int64_t offset = 0;
     for (std::size_t first = 0, block = 0; first < n; first += perBlock, ++block) {
         std::uint8_t* out = buffers[block % 2].get();
-        if (tickets[block % 2] != 0 && !writer.waitFor(tickets[block % 2]))
-            return kSortWrite;
+        if (tickets[block % 2] != 0 && !writer.waitFor(tickets[block % 2])) return kSortWrite;
         const std::size_t count = std::min(perBlock, n - first);
         if (!fill(out, first, count)) {
             writer.waitFor(std::max(tickets[0], tickets[1]));
@@ -383,7 +379,8 @@ bool TKeyedRecords::write(const platform::TRawFile& file, std::size_t blockBytes
                parallelFor(parts, [&](unsigned p) {
                    const std::size_t from = count * p / parts, to = count * (p + 1) / parts;
                    for (std::size_t i = from; i < to; ++i)
-                       std::memcpy(out + i * len_, records_ + std::size_t{entries_[first + i].index} * len_, len_);
+                       std::memcpy(out + i * len_, records_ + std::size_t{entries_[first + i].index} * len_,
+                                   len_);
                });
                return true;
            }) == kSortOk;
@@ -397,21 +394,23 @@ std::int32_t TKeyedRecords::gatherMerged(const platform::TRawFile& input, const 
     for (std::size_t p = 0; p < parts; ++p)
         live[p] = at[p] < bounds_[p + 1];
     const TEntry* entries = entries_.get();
-    TTournament tree(live, [&](std::size_t a, std::size_t b) { return less(entries[at[a]], entries[at[b]]); });
+    TTournament tree(live,
+                     [&](std::size_t a, std::size_t b) { return less(entries[at[a]], entries[at[b]]); });
     file.reserve(static_cast<std::int64_t>(count_ * len_));
-    TGatherPipeline pipeline(input, inputPath, file, len_, TGatherPipeline::kSlots * gatherBlock(len_, budget),
+    TGatherPipeline pipeline(input, inputPath, file, len_,
+                             TGatherPipeline::kSlots * gatherBlock(len_, budget),
                              static_cast<std::int64_t>(count_));
     while (!tree.empty()) {
         const std::size_t p = tree.winner();
-        if (!pipeline.put(entries[at[p]].index))
-            return pipeline.code();
+        if (!pipeline.put(entries[at[p]].index)) return pipeline.code();
         tree.replay(++at[p] == bounds_[p + 1]);
     }
     return pipeline.finish();
 }
 
-bool readRecordsAt(const platform::TRawFile* inputs, std::size_t inputCount, std::uint32_t len, std::size_t count,
-                   std::uint8_t* out, const std::function<std::uint32_t(std::size_t)>& index) {
+bool readRecordsAt(const platform::TRawFile* inputs, std::size_t inputCount, std::uint32_t len,
+                   std::size_t count, std::uint8_t* out,
+                   const std::function<std::uint32_t(std::size_t)>& index) {
     const unsigned parts = threadsFor(static_cast<std::int64_t>(count), kReadsPerThread);
     std::atomic<bool> ok{true};
     parallelFor(parts, [&](unsigned p) {
@@ -423,7 +422,8 @@ bool readRecordsAt(const platform::TRawFile* inputs, std::size_t inputCount, std
             while (j < to && index(j) == start + (j - i))
                 ++j;
             const std::size_t bytes = (j - i) * len;
-            if (input.readAt(out + i * len, bytes, std::int64_t{start} * len) != static_cast<std::int64_t>(bytes))
+            if (input.readAt(out + i * len, bytes, std::int64_t{start} * len) !=
+                static_cast<std::int64_t>(bytes))
                 ok = false;
             i = j;
         }
@@ -435,8 +435,8 @@ TGatherPipeline::TGatherPipeline(const platform::TRawFile& in, const std::string
                                  const platform::TRawFile& out, std::uint32_t len, std::size_t blockBytes,
                                  std::int64_t total)
     : in_(in), len_(len),
-      perBlock_(static_cast<std::size_t>(
-          std::clamp<std::int64_t>(static_cast<std::int64_t>(blockBytes / kSlots / len), 1, std::max<std::int64_t>(1, total)))),
+      perBlock_(static_cast<std::size_t>(std::clamp<std::int64_t>(
+          static_cast<std::int64_t>(blockBytes / kSlots / len), 1, std::max<std::int64_t>(1, total)))),
       writer_(out) {
     for (TSlot& slot : slots_) {
         slot.indices.reserve(perBlock_);
@@ -462,23 +462,19 @@ TGatherPipeline::~TGatherPipeline() {
         stop_ = true;
     }
     changed_.notify_all();
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_.joinable()) thread_.join();
     // The write queue ends after this, writing what it holds, before the slots go.
 }
 
 std::int32_t TGatherPipeline::finish() {
-    if (!slots_[current_].indices.empty() && !hand())
-        return code();
+    if (!slots_[current_].indices.empty() && !hand()) return code();
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return queued_ == gathered_; });
     lock.unlock();
     bool written = true;
     for (TSlot& slot : slots_)
-        if (slot.ticket != 0)
-            written = writer_.waitFor(slot.ticket) && written;
-    if (!written)
-        writeFailed_ = true;
+        if (slot.ticket != 0) written = writer_.waitFor(slot.ticket) && written;
+    if (!written) writeFailed_ = true;
     return code();
 }
 
@@ -506,8 +502,7 @@ bool TGatherPipeline::hand() {
         // The next slot's block has been gathered once fewer than kSlots blocks wait.
         changed_.wait(lock, [&] { return queued_ - gathered_ < kSlots || readFailed_ || noMemory_; });
     }
-    if (readFailed_ || writeFailed_ || noMemory_)
-        return false;
+    if (readFailed_ || writeFailed_ || noMemory_) return false;
     if (next.ticket != 0 && !writer_.waitFor(next.ticket)) {
         writeFailed_ = true;
         return false;
@@ -517,13 +512,12 @@ bool TGatherPipeline::hand() {
 }
 
 void TGatherPipeline::gather(TSlot& slot) {
-    if (readFailed_ || noMemory_)
-        return;
+    if (readFailed_ || noMemory_) return;
     const std::vector<std::uint32_t>& at = slot.indices;
     try {
         const bool own = !inputs_.empty();
-        if (!readRecordsAt(own ? inputs_.data() : &in_, own ? inputs_.size() : 1, len_, at.size(), slot.records.get(),
-                           [&at](std::size_t i) { return at[i]; })) {
+        if (!readRecordsAt(own ? inputs_.data() : &in_, own ? inputs_.size() : 1, len_, at.size(),
+                           slot.records.get(), [&at](std::size_t i) { return at[i]; })) {
             readFailed_ = true;
             return;
         }
@@ -538,8 +532,7 @@ void TGatherPipeline::gatherLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return stop_ || queued_ > gathered_; });
-        if (queued_ == gathered_)
-            return; // stopped, and every block gathered
+        if (queued_ == gathered_) return; // stopped, and every block gathered
         TSlot& slot = slots_[gathered_ % kSlots];
         lock.unlock();
         gather(slot);

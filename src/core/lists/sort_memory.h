@@ -83,8 +83,8 @@ private:
     // (nullptr when they cannot be had), at most chunk records at a time; their indices count from
     // base. With sortEach, each part is sorted by the thread that prepared it (see sortParts).
     template <class Records>
-    std::int64_t prepareParts(std::int64_t count, std::size_t arenaAllowance, std::int64_t chunk, Records records,
-                              std::int64_t base, bool sortEach);
+    std::int64_t prepareParts(std::int64_t count, std::size_t arenaAllowance, std::int64_t chunk,
+                              Records records, std::int64_t base, bool sortEach);
     // Writes the sorted records to file in blocks of about blockBytes, fill(out, first, n) putting
     // the sorted records first .. first+n-1 at out (false when it cannot). kSortOk, kSortOpenInput
     // when a fill failed, kSortWrite on a short write.
@@ -101,7 +101,7 @@ private:
     std::size_t room_ = 0;
     std::vector<std::size_t> bounds_; // where the parts of sortParts begin, and the end
     bool partsSorted_ = false;        // prepareFile sorted the parts already
-    bool detached_ = false; // keys from prepareFile: the images carry the raw texts
+    bool detached_ = false;           // keys from prepareFile: the images carry the raw texts
     std::vector<std::unique_ptr<TKeyArena>> arenas_;
 };
 
@@ -110,7 +110,8 @@ private:
 // once). inputs[0 .. inputCount-1] are descriptors of the input, shared by the threads in turn.
 // False when one cannot be read.
 bool readRecordsAt(const platform::TRawFile* inputs, std::size_t inputCount, std::uint32_t recordLength,
-                   std::size_t count, std::uint8_t* out, const std::function<std::uint32_t(std::size_t)>& index);
+                   std::size_t count, std::uint8_t* out,
+                   const std::function<std::uint32_t(std::size_t)>& index);
 
 // Gathers blocks of records from an input at the positions a merge yields and writes them to the
 // output from offset 0 on: each block is read by the sort's threads, driven by a thread of its

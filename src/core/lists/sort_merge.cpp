@@ -31,16 +31,18 @@ struct TRange {
 
 // Merges runs[first, first + count) (each restricted to ranges[i] when ranges is given) into out
 // from byte offset start on. Returns a TSortCode, with details in error.
-std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, std::size_t first, std::size_t count,
-                       const platform::TRawFile& out, std::int64_t budget, std::string& error,
-                       const TRange* ranges = nullptr, std::int64_t start = 0,
+std::int32_t mergeRuns(const TRecordOrder& order, std::vector<TRunFile>& runs, std::size_t first,
+                       std::size_t count, const platform::TRawFile& out, std::int64_t budget,
+                       std::string& error, const TRange* ranges = nullptr, std::int64_t start = 0,
                        sortio::TWriteQueue* queue = nullptr, const platform::TRawFile* files = nullptr) {
     const std::uint32_t len = order.recordLength();
-    const std::size_t outBytes = std::clamp<std::size_t>(static_cast<std::size_t>(budget / 4), len, kWriteBuffer);
+    const std::size_t outBytes =
+        std::clamp<std::size_t>(static_cast<std::size_t>(budget / 4), len, kWriteBuffer);
     // Two output buffers, the rest of the budget shared by the sources.
     // Larger reads than a few MiB only delay the first records: the kernel reads ahead anyway.
     const std::size_t perSource = std::clamp<std::size_t>(
-        (static_cast<std::size_t>(budget) - std::min<std::size_t>(2 * outBytes, budget)) / count, len, kMaxReadBuffer);
+        (static_cast<std::size_t>(budget) - std::min<std::size_t>(2 * outBytes, budget)) / count, len,
+        kMaxReadBuffer);
     std::vector<std::unique_ptr<TRunReader>> sources;
     std::vector<bool> live(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -107,7 +109,6 @@ std::int32_t mergePasses(const TRecordOrder& order, std::vector<TRunFile>& runs,
     return sortio::mergeInPasses(runs, fanIn, "runs", log, mergeGroup);
 }
 
-
 namespace {
 
 // One record of a run as a point of the merge's total order: its keys, then its run, then its
@@ -128,9 +129,9 @@ public:
     bool read(const platform::TRawFile& file, std::size_t runIndex, std::int64_t pos, TPoint& point) {
         const std::uint32_t len = order_.recordLength();
         point.record.resize(len);
-        if (file.readAt(point.record.data(), len, pos * len) != len)
-            return false;
-        point.key = order_.prepare(point.record.data(), *arenas_.emplace_back(std::make_unique<TKeyArena>(512)));
+        if (file.readAt(point.record.data(), len, pos * len) != len) return false;
+        point.key =
+            order_.prepare(point.record.data(), *arenas_.emplace_back(std::make_unique<TKeyArena>(512)));
         point.run = runIndex;
         point.pos = pos;
         return true;
@@ -143,20 +144,18 @@ private:
 
 bool pointLess(const TRecordOrder& order, const TPoint& a, const TPoint& b) {
     const int c = order.compare(a.key, a.record.data(), b.key, b.record.data());
-    if (c != 0)
-        return c < 0;
+    if (c != 0) return c < 0;
     return a.run != b.run ? a.run < b.run : a.pos < b.pos;
 }
 
 // The number of records of run (index runIndex) that come before the splitter.
-bool countBefore(const TRecordOrder& order, const TRunFile& run, const platform::TRawFile& file, std::size_t runIndex,
-                 const TPoint& splitter, TPointReader& reader, std::int64_t& count) {
+bool countBefore(const TRecordOrder& order, const TRunFile& run, const platform::TRawFile& file,
+                 std::size_t runIndex, const TPoint& splitter, TPointReader& reader, std::int64_t& count) {
     std::int64_t lo = 0, hi = run.records;
     TPoint probe;
     while (lo < hi) {
         const std::int64_t mid = lo + (hi - lo) / 2;
-        if (!reader.read(file, runIndex, mid, probe))
-            return false;
+        if (!reader.read(file, runIndex, mid, probe)) return false;
         if (pointLess(order, probe, splitter))
             lo = mid + 1;
         else
@@ -169,8 +168,9 @@ bool countBefore(const TRecordOrder& order, const TRunFile& run, const platform:
 // Cuts the merge into pieces of about equal size: splitters are picked from samples of every
 // run, and each run is cut where its records pass each splitter. cuts[t][i] is where piece t
 // begins in run i.
-bool cutPieces(const TRecordOrder& order, const std::vector<TRunFile>& runs, const std::vector<platform::TRawFile>& files,
-               unsigned pieces, std::vector<std::vector<std::int64_t>>& cuts) {
+bool cutPieces(const TRecordOrder& order, const std::vector<TRunFile>& runs,
+               const std::vector<platform::TRawFile>& files, unsigned pieces,
+               std::vector<std::vector<std::int64_t>>& cuts) {
     TPointReader reader(order);
     std::vector<TPoint> samples;
     std::int64_t total = 0;
@@ -180,8 +180,7 @@ bool cutPieces(const TRecordOrder& order, const std::vector<TRunFile>& runs, con
         const std::int64_t count = std::min(n, kSamplesPerRun);
         for (std::int64_t s = 0; s < count; ++s) {
             TPoint point;
-            if (!reader.read(files[i], i, n * s / count, point))
-                return false;
+            if (!reader.read(files[i], i, n * s / count, point)) return false;
             point.weight = n * (s + 1) / count - n * s / count;
             samples.push_back(std::move(point));
         }
@@ -202,8 +201,7 @@ bool cutPieces(const TRecordOrder& order, const std::vector<TRunFile>& runs, con
             continue;
         }
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            if (!countBefore(order, runs[i], files[i], i, samples[next], reader, cuts[t][i]))
-                return false;
+            if (!countBefore(order, runs[i], files[i], i, samples[next], reader, cuts[t][i])) return false;
             cuts[t][i] = std::max(cuts[t][i], cuts[t - 1][i]);
         }
     }
@@ -219,8 +217,7 @@ std::int32_t mergeFinal(const TRecordOrder& order, std::vector<TRunFile>& runs, 
         total += run.records;
     out.reserve(total * order.recordLength());
     const unsigned pieces = std::min(kMaxMergeThreads, sortThreads(total / 2));
-    if (pieces <= 1)
-        return mergeRuns(order, runs, 0, runs.size(), out, budget, error);
+    if (pieces <= 1) return mergeRuns(order, runs, 0, runs.size(), out, budget, error);
     // Every piece reads every run: through one descriptor each, read at offsets.
     std::vector<platform::TRawFile> files(runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -246,8 +243,8 @@ std::int32_t mergeFinal(const TRecordOrder& order, std::vector<TRunFile>& runs, 
             records += cuts[t + 1][i] - cuts[t][i];
         }
         auto piece = [&, t, ranges = std::move(ranges), start] {
-            codes[t] = mergeRuns(order, runs, 0, runs.size(), out, budget / pieces, errors[t], ranges.data(), start,
-                                 &queue, files.data());
+            codes[t] = mergeRuns(order, runs, 0, runs.size(), out, budget / pieces, errors[t], ranges.data(),
+                                 start, &queue, files.data());
         };
         try {
             threads.emplace_back(piece);

@@ -13,16 +13,15 @@ namespace ferrant {
 
 // before(a, b): the current item of source a comes before that of source b; it must be a strict
 // total order (ties broken, for instance by the source's number), so that the merge is stable.
-template <class Before>
-class TTournament {
+template <class Before> class TTournament {
 public:
     // live[i]: source i has a current item.
     TTournament(const std::vector<bool>& live, Before before)
-        : k_(live.size()), before_(std::move(before)), done_(live.size()), nodes_(std::max<std::size_t>(1, k_)) {
+        : k_(live.size()), before_(std::move(before)), done_(live.size()),
+          nodes_(std::max<std::size_t>(1, k_)) {
         for (std::size_t i = 0; i < k_; ++i)
             done_[i] = !live[i];
-        if (k_ > 0)
-            nodes_[0] = play(1);
+        if (k_ > 0) nodes_[0] = play(1);
     }
 
     bool empty() const { return k_ == 0 || done_[nodes_[0]]; }
@@ -34,8 +33,7 @@ public:
         std::size_t w = nodes_[0];
         done_[w] = finished;
         for (std::size_t n = (w + k_) / 2; n >= 1; n /= 2)
-            if (beats(nodes_[n], w))
-                std::swap(nodes_[n], w);
+            if (beats(nodes_[n], w)) std::swap(nodes_[n], w);
         nodes_[0] = w;
     }
 
@@ -44,8 +42,7 @@ private:
 
     // Plays the matches below node n (leaves are k .. 2k-1) and returns their winner.
     std::size_t play(std::size_t n) {
-        if (n >= k_)
-            return n - k_;
+        if (n >= k_) return n - k_;
         const std::size_t a = play(2 * n), b = play(2 * n + 1);
         const bool first = beats(a, b);
         nodes_[n] = first ? b : a;

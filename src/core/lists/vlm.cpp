@@ -29,8 +29,7 @@ constexpr std::int64_t kBlockBytes = 1 << 20;
 // One memory request that reports failure instead of ending the program.
 std::unique_ptr<std::uint8_t[]> tryAllocate(std::int64_t bytes) {
     const std::int64_t limit = gBlockRequestLimit.load(std::memory_order_relaxed);
-    if (bytes <= 0 || (limit >= 0 && bytes > limit))
-        return nullptr;
+    if (bytes <= 0 || (limit >= 0 && bytes > limit)) return nullptr;
     try {
         return std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bytes));
     } catch (const std::bad_alloc&) {
@@ -39,26 +38,30 @@ std::unique_ptr<std::uint8_t[]> tryAllocate(std::int64_t bytes) {
 }
 
 std::string listTempFolder(const std::string& given) {
-    if (!given.empty())
-        return platform::withTrailingSlash(given);
+    if (!given.empty()) return platform::withTrailingSlash(given);
     const std::string& configured = frnSettings().tempFolder;
-    if (!configured.empty())
-        return platform::withTrailingSlash(configured);
+    if (!configured.empty()) return platform::withTrailingSlash(configured);
     return platform::withTrailingSlash(platform::platformTempFolder());
 }
 
 } // namespace
 
-void setBlockRequestLimit(std::int64_t bytes) { gBlockRequestLimit.store(bytes, std::memory_order_relaxed); }
+void setBlockRequestLimit(std::int64_t bytes) {
+    gBlockRequestLimit.store(bytes, std::memory_order_relaxed);
+}
 
-void deleteListFile(const std::string& path) { (void)platform::plainDelete(path); }
+void deleteListFile(const std::string& path) {
+    (void)platform::plainDelete(path);
+}
 
-TVLM::~TVLM() { Destroy(); }
+TVLM::~TVLM() {
+    Destroy();
+}
 
-std::unique_ptr<TVLM> TVLM::make(std::int64_t capacity, std::uint16_t recordLength, const std::string& tempFolder) {
+std::unique_ptr<TVLM> TVLM::make(std::int64_t capacity, std::uint16_t recordLength,
+                                 const std::string& tempFolder) {
     auto list = std::make_unique<TVLM>();
-    if (!list->Create(capacity, recordLength, tempFolder))
-        return nullptr;
+    if (!list->Create(capacity, recordLength, tempFolder)) return nullptr;
     return list;
 }
 
@@ -68,8 +71,7 @@ std::unique_ptr<TVLM> TVLM::makeFoundList(std::uint16_t recordLength) {
 
 bool TVLM::Create(std::int64_t capacity, std::uint16_t recordLength, const std::string& tempFolder) {
     Destroy();
-    if (recordLength == 0)
-        return false;
+    if (recordLength == 0) return false;
     tempFolder_ = listTempFolder(tempFolder);
     errno = 0;
     std::string name = platform::makeUniqueTempFile(tempFolder_, "FRN");
@@ -97,8 +99,7 @@ void TVLM::Destroy() {
     // The file goes with the list even when it could not be reopened after a sort.
     dropPieces();
     file_.close();
-    if (!fileName_.empty())
-        deleteListFile(fileName_);
+    if (!fileName_.empty()) deleteListFile(fileName_);
     fileName_.clear();
     freeBlock();
     count_ = 0;
@@ -116,8 +117,7 @@ void TVLM::requestBlock(std::int64_t capacity) {
     std::int64_t bytes = capacity * recordLength_;
     capacity_ = recordsPerBlock_ = capacity;
     std::unique_ptr<std::uint8_t[]> block = tryAllocate(bytes);
-    if (!block && bytes > 0)
-        block = tryAllocate(bytes);
+    if (!block && bytes > 0) block = tryAllocate(bytes);
     while (!block && bytes > 0) {
         bytes -= recordLength_;
         block = tryAllocate(bytes);
@@ -144,11 +144,12 @@ std::int64_t TVLM::filePosition(std::int64_t index) const {
     return (index - capacity_ + mirroredCount_) * recordLength_;
 }
 
-std::int64_t TVLM::fileRecords() const { return mirroredCount_ + std::max<std::int64_t>(0, count_ - capacity_); }
+std::int64_t TVLM::fileRecords() const {
+    return mirroredCount_ + std::max<std::int64_t>(0, count_ - capacity_);
+}
 
 bool TVLM::Flush() {
-    if (pending_ == 0)
-        return joinPieces();
+    if (pending_ == 0) return joinPieces();
     const std::int64_t at = flushedRecords() * recordLength_;
     const std::int64_t bytes = pending_ * recordLength_;
     errno = 0;
@@ -165,14 +166,15 @@ bool TVLM::Flush() {
 
 // Room for one more pending record: the buffer grows while it is small, else it is written out.
 bool TVLM::makeRoomForPending() {
-    if (pending_ < pendingRoom_)
-        return true;
+    if (pending_ < pendingRoom_) return true;
     const std::int64_t want = std::max<std::int64_t>(
-        1, std::min(std::max(kFirstPendingBytes, 2 * pendingRoom_ * recordLength_), kBlockBytes) / recordLength_);
+        1, std::min(std::max(kFirstPendingBytes, 2 * pendingRoom_ * recordLength_), kBlockBytes) /
+               recordLength_);
     if (want > pendingRoom_) {
         if (std::unique_ptr<std::uint8_t[]> grown = tryAllocate(want * recordLength_)) {
             if (pending_ > 0)
-                std::memcpy(grown.get(), pendingBlock_.get(), static_cast<std::size_t>(pending_ * recordLength_));
+                std::memcpy(grown.get(), pendingBlock_.get(),
+                            static_cast<std::size_t>(pending_ * recordLength_));
             pendingBlock_ = std::move(grown);
             pendingRoom_ = want;
             return true;
@@ -186,13 +188,11 @@ bool TVLM::makeRoomForPending() {
 }
 
 bool TVLM::Add(const void* record) {
-    if (!created_ || !joinPieces())
-        return false;
+    if (!created_ || !joinPieces()) return false;
     if (count_ < capacity_) {
         std::memcpy(block_.get() + count_ * recordLength_, record, recordLength_);
     } else {
-        if (!makeRoomForPending())
-            return false;
+        if (!makeRoomForPending()) return false;
         if (pendingRoom_ > 0) {
             std::memcpy(pendingBlock_.get() + pending_ * recordLength_, record, recordLength_);
             ++pending_;
@@ -223,8 +223,7 @@ const std::uint8_t* TVLM::readFileRecord(std::int64_t slot, bool sequential) {
         const std::int64_t n = std::min<std::int64_t>(kBlockBytes / recordLength_, spot.left);
         const std::int64_t got =
             spot.file->readAt(window_.get(), static_cast<std::size_t>(n) * len, spot.record * recordLength_);
-        if (got < recordLength_)
-            return nullptr;
+        if (got < recordLength_) return nullptr;
         windowFirst_ = slot;
         windowCount_ = got / recordLength_;
     }
@@ -234,16 +233,15 @@ const std::uint8_t* TVLM::readFileRecord(std::int64_t slot, bool sequential) {
 }
 
 std::uint8_t* TVLM::Get(std::int64_t index) {
-    if (index < 0 || index >= count_)
-        return nullptr;
-    if (index < capacity_)
-        return block_.get() + index * recordLength_;
+    if (index < 0 || index >= count_) return nullptr;
+    if (index < capacity_) return block_.get() + index * recordLength_;
     const bool sequential = index == lastGet_ + 1;
     lastGet_ = index;
     const std::int64_t slot = filePosition(index) / recordLength_;
     const std::int64_t flushed = flushedRecords();
     if (slot >= flushed) {
-        std::memcpy(readBuffer_.data(), pendingBlock_.get() + (slot - flushed) * recordLength_, recordLength_);
+        std::memcpy(readBuffer_.data(), pendingBlock_.get() + (slot - flushed) * recordLength_,
+                    recordLength_);
         return readBuffer_.data();
     }
     const std::uint8_t* rec = readFileRecord(slot, sequential);
@@ -251,8 +249,7 @@ std::uint8_t* TVLM::Get(std::int64_t index) {
 }
 
 bool TVLM::readRecords(std::int64_t first, std::int64_t n, std::uint8_t* out) const {
-    if (first < 0 || n < 0 || first > count_ || n > count_ - first)
-        return false;
+    if (first < 0 || n < 0 || first > count_ || n > count_ - first) return false;
     const std::int64_t len = recordLength_;
     const std::int64_t end = first + n;
     // The memory part, then the file's whole blocks, then the write-behind buffer.
@@ -262,27 +259,25 @@ bool TVLM::readRecords(std::int64_t first, std::int64_t n, std::uint8_t* out) co
         out += k * len;
         first += k;
     }
-    if (first == end)
-        return true;
+    if (first == end) return true;
     const std::int64_t slot = filePosition(first) / len;
     const std::int64_t flushed = flushedRecords();
     const std::int64_t fromFile = std::clamp<std::int64_t>(flushed - slot, 0, end - first);
     for (std::int64_t done = 0; done < fromFile;) {
         const TSpot spot = locate(slot + done);
         const std::int64_t bytes = std::min(spot.left, fromFile - done) * len;
-        if (spot.file->readAt(out, static_cast<std::size_t>(bytes), spot.record * len) != bytes)
-            return false;
+        if (spot.file->readAt(out, static_cast<std::size_t>(bytes), spot.record * len) != bytes) return false;
         out += bytes;
         done += bytes / len;
     }
     if (const std::int64_t rest = end - first - fromFile; rest > 0)
-        std::memcpy(out, pendingBlock_.get() + (slot + fromFile - flushed) * len, static_cast<std::size_t>(rest * len));
+        std::memcpy(out, pendingBlock_.get() + (slot + fromFile - flushed) * len,
+                    static_cast<std::size_t>(rest * len));
     return true;
 }
 
 bool TVLM::Put(const void* record, std::int64_t index) {
-    if (index < 0 || index >= count_)
-        return false;
+    if (index < 0 || index >= count_) return false;
     if (index < capacity_) {
         std::memcpy(block_.get() + index * recordLength_, record, recordLength_);
         return true;
@@ -297,8 +292,7 @@ bool TVLM::Put(const void* record, std::int64_t index) {
         std::memcpy(window_.get() + (slot - windowFirst_) * recordLength_, record, recordLength_);
     const TSpot spot = locate(slot);
     errno = 0;
-    if (spot.file->writeAt(record, recordLength_, spot.record * recordLength_) == recordLength_)
-        return true;
+    if (spot.file->writeAt(record, recordLength_, spot.record * recordLength_) == recordLength_) return true;
     lastError_ = errno;
     dropReadWindow(); // the file may hold a piece of the new record
     return false;
@@ -311,14 +305,12 @@ void TVLM::Clear() {
     dropReadWindow();
     lastGet_ = -2;
     dropPieces();
-    if (file_.isOpen())
-        (void)file_.truncate(0);
+    if (file_.isOpen()) (void)file_.truncate(0);
 }
 
 TVLM::TSpot TVLM::locate(std::int64_t slot) const {
     std::int64_t start = ownRecords();
-    if (slot < start)
-        return {&file_, slot, start - slot};
+    if (slot < start) return {&file_, slot, start - slot};
     for (const TPiece& piece : pieces_) {
         if (slot < start + piece.records)
             return {&piece.file, piece.first + slot - start, start + piece.records - slot};
@@ -357,8 +349,7 @@ void TVLM::dropPieces() {
 
 bool TVLM::AppendList(TVLM& target, TVLM& source) {
     try {
-        if (target.recordLength() != source.recordLength() || !target.created_)
-            return false;
+        if (target.recordLength() != source.recordLength() || !target.created_) return false;
         // The copy below reads source's list file as one.
         if (!source.joinPieces()) {
             target.lastError_ = source.lastError_;
@@ -372,25 +363,20 @@ bool TVLM::AppendList(TVLM& target, TVLM& source) {
         const auto addOneByOne = [&](std::int64_t end) {
             for (; i < end; ++i) {
                 const std::uint8_t* rec = source.Get(i);
-                if (rec == nullptr || !target.Add(rec))
-                    return false;
+                if (rec == nullptr || !target.Add(rec)) return false;
             }
             return true;
         };
-        if (&target == &source)
-            return addOneByOne(n);
-        if (!addOneByOne(std::min(n, source.capacity_)))
-            return false;
+        if (&target == &source) return addOneByOne(n);
+        if (!addOneByOne(std::min(n, source.capacity_))) return false;
         while (i < n && target.count_ < target.capacity_)
-            if (!addOneByOne(i + 1))
-                return false;
+            if (!addOneByOne(i + 1)) return false;
         if (i < n) {
             const std::int64_t len = target.recordLength_;
             const std::int64_t first = source.filePosition(i) / len;
             const std::int64_t k = std::min(n - i, source.flushedRecords() - first);
             if (k > 0) {
-                if (!target.Flush())
-                    return false;
+                if (!target.Flush()) return false;
                 const std::int64_t at = target.flushedRecords() * len;
                 errno = 0;
                 const std::int64_t copied = source.file_.copyTo(target.file_, first * len, at, k * len);
@@ -428,8 +414,7 @@ bool TVLM::TakeOverList(TVLM& target, TVLM& source) {
         if (target.pieces_.empty() && inMemory > 0 && target.count_ >= target.capacity_) {
             // Target's memory part is full and it has no pieces: source's memory part goes onto
             // the end of target's file in one write.
-            if (!target.Flush())
-                return false;
+            if (!target.Flush()) return false;
             const std::int64_t at = target.filePosition(target.count_);
             errno = 0;
             if (target.file_.writeAt(source.block_.get(), static_cast<std::size_t>(inMemory * len), at) !=
@@ -446,22 +431,21 @@ bool TVLM::TakeOverList(TVLM& target, TVLM& source) {
             // part, go in record by record.
             for (; i < n && (i < inMemory || target.count_ < target.capacity_); ++i) {
                 const std::uint8_t* rec = source.Get(i);
-                if (rec == nullptr || !target.Add(rec))
-                    return false;
+                if (rec == nullptr || !target.Add(rec)) return false;
             }
             if (i == n) {
                 source.Destroy();
                 return true;
             }
-            if (!target.Flush())
-                return false;
+            if (!target.Flush()) return false;
         } else if (inMemory > 0) {
             // Target's memory part is full and its last records are in its last piece: source's
             // memory part goes onto the end of that piece in one write.
             TPiece& last = target.pieces_.back();
             const std::int64_t at = (last.first + last.records) * len;
             errno = 0;
-            if (last.file.writeAt(source.block_.get(), static_cast<std::size_t>(inMemory * len), at) != inMemory * len) {
+            if (last.file.writeAt(source.block_.get(), static_cast<std::size_t>(inMemory * len), at) !=
+                inMemory * len) {
                 target.lastError_ = errno;
                 (void)last.file.truncate(at);
                 return false;
@@ -498,21 +482,18 @@ bool TVLM::MergeLists(TVLM& target, const TVLMArray& sources, bool showProgress)
             if (sources[i] == nullptr || sources[i]->recordLength() != target.recordLength())
                 return false; // at once: the lists appended so far stay
             ok = AppendList(target, *sources[i]);
-            if (ok && showProgress)
-                uiHost().progressSetProgress((100 / n) * (i + 1));
+            if (ok && showProgress) uiHost().progressSetProgress((100 / n) * (i + 1));
         }
     } catch (const std::exception&) {
         ok = false;
     }
-    if (showProgress)
-        uiHost().progressSetProgress(0);
+    if (showProgress) uiHost().progressSetProgress(0);
     return ok;
 }
 
 std::string listFailureText(const TVLM& list, bool creating) {
     const int error = list.lastError();
-    if (error == ENOSPC || error == EDQUOT)
-        return MessageText(33);
+    if (error == ENOSPC || error == EDQUOT) return MessageText(33);
     std::string text = creating ? "Cannot create a list file in " + list.tempFolder()
                                 : "Cannot write the list file " + list.fileName();
     return text + ": " + (error != 0 ? std::strerror(error) : "the file did not grow");

@@ -14,8 +14,7 @@ namespace ferrant {
 namespace {
 std::int64_t blockLimit = -1;
 
-template <typename T>
-std::unique_ptr<T[]> tryAllocate(std::int64_t count) {
+template <typename T> std::unique_ptr<T[]> tryAllocate(std::int64_t count) {
     if (count < 0 || (blockLimit >= 0 && count > blockLimit)) return nullptr;
     return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<std::size_t>(count)]);
 }
@@ -34,7 +33,9 @@ std::string lastComponent(std::string_view path) {
 }
 } // namespace
 
-void TVLMOpt::setBlockLimit(std::int64_t bytes) { blockLimit = bytes; }
+void TVLMOpt::setBlockLimit(std::int64_t bytes) {
+    blockLimit = bytes;
+}
 
 std::string TGroupArchive::folder(const std::string& tempFolder) const {
     return tempFolder + "arch/" + name + std::to_string(n) + "/";
@@ -46,7 +47,9 @@ TVLMOpt::TVLMOpt(const TMemberSource* members, bool archiveOption, std::string t
     tempFolder_ = platform::withTrailingSlash(tempFolder_);
 }
 
-TVLMOpt::~TVLMOpt() { Destroy(); }
+TVLMOpt::~TVLMOpt() {
+    Destroy();
+}
 
 void TVLMOpt::Create(std::int64_t itemSize, std::int64_t capacity) {
     Destroy();
@@ -159,7 +162,8 @@ bool TVLMOpt::addItem(const std::uint8_t* row) {
     std::string_view member = shortString(rec.member.memberPath);
     std::string file;
     if (archiveOption_) {
-        if (rec.archiveIndex < 0 || rec.archiveIndex >= static_cast<std::int64_t>(archives_.size())) return false;
+        if (rec.archiveIndex < 0 || rec.archiveIndex >= static_cast<std::int64_t>(archives_.size()))
+            return false;
         const TGroupArchive& archive = archives_[static_cast<std::size_t>(rec.archiveIndex)];
         if (rec.memberIndex < 0 || rec.memberIndex >= static_cast<std::int64_t>(archive.members.size()))
             return false;
@@ -191,7 +195,8 @@ bool TVLMOpt::storeItem(bool valid) {
         std::memcpy(block_.get() + count_ * itemSize_, bufferA_.get(), static_cast<std::size_t>(itemSize_));
     } else {
         std::int64_t at = spillOffset_ + (count_ - capacity_) * itemSize_;
-        if (spill_.writeAt(bufferA_.get(), static_cast<std::size_t>(itemSize_), at) != itemSize_) return false;
+        if (spill_.writeAt(bufferA_.get(), static_cast<std::size_t>(itemSize_), at) != itemSize_)
+            return false;
     }
     valid_.push_back(valid);
     ++count_;

@@ -1,19 +1,18 @@
 // TVLM::Sort: the list is written out to its file, sorted file to file by the sort engine, and the
 // sorted file becomes the list file.
 
-#include "core/lists/vlm.h"
-
 #include "core/host/ui_host.h"
 #include "core/lists/sort_command.h"
 #include "core/lists/sort_engine.h"
+#include "core/lists/vlm.h"
 #include "core/platform/files.h"
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 namespace ferrant {
 
@@ -68,14 +67,12 @@ std::string engineMessage(std::int32_t code) {
 
 std::string TVLM::sortCommandText(int kind, std::uint16_t recordLength) {
     const std::vector<std::string> keys = keyLines(kind);
-    if (keys.empty())
-        return {};
+    if (keys.empty()) return {};
     std::string text = keyLine("FILETYPE(FIXED,%d)", recordLength) + "\r\n";
     for (std::size_t i = 0; i < keys.size(); ++i) {
         text += keys[i];
         // Kind 10 has always been sent without a line end after its last key.
-        if (kind != 10 || i + 1 < keys.size())
-            text += "\r\n";
+        if (kind != 10 || i + 1 < keys.size()) text += "\r\n";
     }
     return text;
 }
@@ -91,10 +88,9 @@ bool TVLM::writeBackMemoryPart() {
     bool ok = file_.writeAt(block_.get(), static_cast<std::size_t>(head) * len, 0) ==
               static_cast<std::int64_t>(head * len);
     const std::int64_t tail = n - head;
-    ok = ok && file_.writeAt(block_.get() + head * len, static_cast<std::size_t>(tail) * len, fileRecords * len) ==
-                   static_cast<std::int64_t>(tail * len);
-    if (!ok)
-        (void)file_.truncate(fileRecords * len);
+    ok = ok && file_.writeAt(block_.get() + head * len, static_cast<std::size_t>(tail) * len,
+                             fileRecords * len) == static_cast<std::int64_t>(tail * len);
+    if (!ok) (void)file_.truncate(fileRecords * len);
     return ok;
 }
 
@@ -127,13 +123,11 @@ bool TVLM::runEngine(int kind, const std::string& output) {
     if (ok) {
         failed = SSISort(handle);
         ok = failed == 0;
-        if (SSIFree(handle) != 0)
-            ok = false;
+        if (SSIFree(handle) != 0) ok = false;
     }
     if (failed != 0) {
         sortFailure_ = engineMessage(failed);
-        if (kind == 10)
-            uiHost().showPlain(sortFailure_);
+        if (kind == 10) uiHost().showPlain(sortFailure_);
     } else if (!ok) {
         sortFailure_ = "the sort engine could not end its run";
     }
@@ -141,15 +135,13 @@ bool TVLM::runEngine(int kind, const std::string& output) {
         // Adopt only a complete result: every record exactly once.
         platform::TRawFile check;
         ok = check.open(output, platform::TRawFile::Mode::ReadOnly) && check.size() == count_ * recordLength_;
-        if (!ok)
-            sortFailure_ = "the sorted file is incomplete: " + output;
+        if (!ok) sortFailure_ = "the sorted file is incomplete: " + output;
     }
     return ok;
 }
 
 bool TVLM::reopen(const std::string& path) {
-    if (!file_.open(path, platform::TRawFile::Mode::ReadWrite))
-        return false;
+    if (!file_.open(path, platform::TRawFile::Mode::ReadWrite)) return false;
     capacity_ = savedCapacity_;
     mirroredCount_ = 0;
     const std::int64_t n = std::min(count_, capacity_);
@@ -158,8 +150,7 @@ bool TVLM::reopen(const std::string& path) {
     // A short read leaves the memory part at the records read; the rest is found in the file,
     // which now holds the whole list in order.
     mirroredCount_ = std::max<std::int64_t>(got, 0) / recordLength_;
-    if (mirroredCount_ < n)
-        capacity_ = mirroredCount_;
+    if (mirroredCount_ < n) capacity_ = mirroredCount_;
     return true;
 }
 
@@ -205,12 +196,10 @@ bool TVLM::Sort(int kind) {
         fileName_ = output;
         return true;
     }
-    if (ok)
-        sortFailure_ = "cannot open the sorted file " + output;
+    if (ok) sortFailure_ = "cannot open the sorted file " + output;
     // Give the list back from its old file in its old order: the records written back above are
     // cut off again, and the memory part is still in the block.
-    if (!output.empty())
-        deleteListFile(output);
+    if (!output.empty()) deleteListFile(output);
     if (file_.open(fileName_, platform::TRawFile::Mode::ReadWrite)) {
         (void)file_.truncate(oldFileRecords * recordLength_);
         capacity_ = savedCapacity_;

@@ -1,16 +1,17 @@
 #include "core/platform/batch_io.h"
 
+#include <fcntl.h>
+#include <linux/io_uring.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <linux/io_uring.h>
 #include <memory>
 #include <mutex>
-#include <sys/mman.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <vector>
 
 namespace ferrant::platform {
@@ -34,13 +35,17 @@ public:
         fd_ = static_cast<int>(::syscall(__NR_io_uring_setup, kRingEntries, &p));
         if (fd_ < 0) return false;
         // Completions must not be dropped: every submission below waits for all of its own.
-        if ((p.features & IORING_FEAT_NODROP) == 0 || p.sq_entries < kRingEntries || !supportsOps()) return false;
+        if ((p.features & IORING_FEAT_NODROP) == 0 || p.sq_entries < kRingEntries || !supportsOps())
+            return false;
         sqBytes_ = p.sq_off.array + p.sq_entries * sizeof(unsigned);
         cqBytes_ = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);
         sqeBytes_ = p.sq_entries * sizeof(io_uring_sqe);
-        sq_ = ::mmap(nullptr, sqBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, IORING_OFF_SQ_RING);
-        cq_ = ::mmap(nullptr, cqBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, IORING_OFF_CQ_RING);
-        sqes_ = ::mmap(nullptr, sqeBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, IORING_OFF_SQES);
+        sq_ = ::mmap(nullptr, sqBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_,
+                     IORING_OFF_SQ_RING);
+        cq_ = ::mmap(nullptr, cqBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_,
+                     IORING_OFF_CQ_RING);
+        sqes_ = ::mmap(nullptr, sqeBytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_,
+                       IORING_OFF_SQES);
         if (sq_ == MAP_FAILED || cq_ == MAP_FAILED || sqes_ == MAP_FAILED) return false;
         auto* sq = static_cast<char*>(sq_);
         auto* cq = static_cast<char*>(cq_);
@@ -57,8 +62,7 @@ public:
     // Submits n operations (n <= kRingEntries), prepare(sqe, i) filling operation i, and waits
     // for all of them: result(i, res) gets each one's outcome. False when the submission itself
     // failed; then none of them ran and nothing was reported.
-    template <class TPrepare, class TResult>
-    bool run(unsigned n, TPrepare prepare, TResult result) {
+    template <class TPrepare, class TResult> bool run(unsigned n, TPrepare prepare, TResult result) {
         unsigned tail = *sqTail_;
         for (unsigned i = 0; i < n; ++i, ++tail) {
             const unsigned slot = tail & sqMask_;
@@ -72,7 +76,8 @@ public:
         unsigned submitted = 0, done = 0;
         while (done < n) {
             const unsigned toSubmit = n - submitted;
-            const long rc = ::syscall(__NR_io_uring_enter, fd_, toSubmit, n - done, IORING_ENTER_GETEVENTS, nullptr, 0);
+            const long rc =
+                ::syscall(__NR_io_uring_enter, fd_, toSubmit, n - done, IORING_ENTER_GETEVENTS, nullptr, 0);
             if (rc < 0) {
                 if (errno == EINTR) continue;
                 if (submitted == 0 && done == 0) {
@@ -99,11 +104,13 @@ private:
     // An older kernel may know io_uring but not every operation used here.
     bool supportsOps() const {
         constexpr unsigned kOps = 64;
-        alignas(io_uring_probe) unsigned char buffer[sizeof(io_uring_probe) + kOps * sizeof(io_uring_probe_op)] = {};
+        alignas(io_uring_probe) unsigned char
+            buffer[sizeof(io_uring_probe) + kOps * sizeof(io_uring_probe_op)] = {};
         auto* probe = reinterpret_cast<io_uring_probe*>(buffer);
         if (::syscall(__NR_io_uring_register, fd_, IORING_REGISTER_PROBE, probe, kOps) < 0) return false;
         const auto has = [&](unsigned op) {
-            return op <= probe->last_op && op < probe->ops_len && (probe->ops[op].flags & IO_URING_OP_SUPPORTED) != 0;
+            return op <= probe->last_op && op < probe->ops_len &&
+                   (probe->ops[op].flags & IO_URING_OP_SUPPORTED) != 0;
         };
         return has(IORING_OP_CLOSE) && has(IORING_OP_NOP);
     }
@@ -135,7 +142,8 @@ std::size_t gRings = 0; // made, under gPoolMutex
 // Only with make is a new one made (it takes a descriptor for good): closing, which gives
 // descriptors back when they run short, never makes one.
 std::unique_ptr<TRing> takeRing(bool make) {
-    if (!gAllowed.load(std::memory_order_relaxed) || gUnavailable.load(std::memory_order_relaxed)) return nullptr;
+    if (!gAllowed.load(std::memory_order_relaxed) || gUnavailable.load(std::memory_order_relaxed))
+        return nullptr;
     {
         std::lock_guard lock(gPoolMutex);
         if (!gPool.empty()) {

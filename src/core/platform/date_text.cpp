@@ -3,9 +3,10 @@
 #include "core/platform/locale.h"
 #include "core/platform/oledate.h"
 
+#include <time.h>
+
 #include <cmath>
 #include <ctime>
-#include <time.h>
 
 namespace ferrant::platform {
 

@@ -1,15 +1,16 @@
 #include "core/platform/dirlist.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ferrant::platform {
 namespace {
@@ -115,12 +116,8 @@ bool TDirReader::next() {
         const char* n = rec + kNameOffset;
         if (isDotOrDotDot(n)) continue;
         switch (type) {
-        case DT_REG:
-            type_ = TDirEntryType::File;
-            break;
-        case DT_DIR:
-            type_ = TDirEntryType::Folder;
-            break;
+        case DT_REG: type_ = TDirEntryType::File; break;
+        case DT_DIR: type_ = TDirEntryType::Folder; break;
         case DT_UNKNOWN:
             if (!typeUnknownEntry(n)) continue;
             break;

@@ -4,12 +4,13 @@
 #include "core/platform/mounts.h"
 #include "core/platform/rawfile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <vector>
 
 namespace ferrant::platform {
@@ -39,7 +40,8 @@ bool removeContents(int fd) {
         struct stat st {};
         if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
-            const int sub = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int sub =
+                ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             ok = (sub >= 0 && removeContents(sub)) && ok;
             ok = ::unlinkat(::dirfd(dir), name.c_str(), AT_REMOVEDIR) == 0 && ok;
         } else {
@@ -70,7 +72,8 @@ TFileStatus fileStatus(const std::string& path) {
 TMoveResult moveNoReplace(const std::string& from, const std::string& to) {
     const std::string src = withoutTrailingSlash(from);
     const std::string dst = withoutTrailingSlash(to);
-    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return TMoveResult::Ok;
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
+        return TMoveResult::Ok;
     if (errno == EEXIST) return TMoveResult::TargetExists;
     if (errno == EXDEV) return TMoveResult::CrossDevice;
     if (errno != EINVAL && errno != ENOSYS) return TMoveResult::Failed;
@@ -109,7 +112,8 @@ bool removeFolder(const std::string& path) {
 
 bool folderIsEmpty(const std::string& path) {
     if (path.empty() || isDriveRoot(path)) return false;
-    const int fd = ::open(withoutTrailingSlash(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::open(withoutTrailingSlash(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {

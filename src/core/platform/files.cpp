@@ -2,12 +2,13 @@
 
 #include "core/platform/safe_write.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace ferrant::platform {
@@ -116,13 +117,11 @@ std::string withTrailingSlash(const std::string& path) {
 }
 
 TFolderHandle::~TFolderHandle() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool TFolderHandle::open(const std::string& folder) {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     do {
         fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     } while (fd_ < 0 && errno == EINTR);
@@ -134,7 +133,8 @@ std::string TFolderHandle::shortName(const std::string& name) const {
 }
 
 std::string withoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 

@@ -2,13 +2,14 @@
 
 #include "core/platform/files.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace ferrant::platform {

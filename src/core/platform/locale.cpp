@@ -2,10 +2,11 @@
 
 #include "core/platform/oledate.h"
 
+#include <langinfo.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
-#include <langinfo.h>
 
 namespace ferrant::platform {
 

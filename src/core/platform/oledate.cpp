@@ -1,11 +1,12 @@
 #include "core/platform/oledate.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <time.h>
 
 namespace ferrant::platform {
 
@@ -178,7 +179,8 @@ double oleDateFromFileTime(std::int64_t seconds, std::int64_t nanoseconds) {
         // The same arithmetic the C library does, without its lock.
         const std::int64_t shifted = seconds + hour.offset;
         const std::int64_t days = floorDiv(shifted, 86400);
-        const double secs = static_cast<double>(shifted - days * 86400) + static_cast<double>(nanoseconds) / 1e9;
+        const double secs =
+            static_cast<double>(shifted - days * 86400) + static_cast<double>(nanoseconds) / 1e9;
         const double date = fromDayAndSeconds(days - dayZero, secs);
         return isDateValue(date) ? date : noDate();
     }

@@ -1,14 +1,15 @@
 #include "core/platform/rawfile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <vector>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace ferrant::platform {
 
@@ -21,25 +22,24 @@ constexpr std::size_t kWritePiece = 256u << 10;
 // Repeats one positioned transfer until `length` bytes are done or the end of the file is met,
 // again after EINTR. `step(done)` moves the next piece, from `done` bytes in, and gives what
 // pread or pwrite gives. The result: the bytes done; -1 where the first piece already failed.
-template <typename TStep>
-std::int64_t transferAll(std::size_t length, TStep step) {
+template <typename TStep> std::int64_t transferAll(std::size_t length, TStep step) {
     std::size_t done = 0;
     while (done < length) {
         ssize_t n = step(done);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return done > 0 ? static_cast<std::int64_t>(done) : -1;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
     return static_cast<std::int64_t>(done);
 }
 } // namespace
 
-TRawFile::TRawFile(TRawFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+TRawFile::TRawFile(TRawFile&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
 
 TRawFile& TRawFile::operator=(TRawFile&& other) noexcept {
     if (this != &other) {
@@ -74,7 +74,8 @@ int openRetried(int dir, const char* path, int flags) {
 // The modes that take regular files only. Their O_NONBLOCK keeps a FIFO put in a file's place
 // from blocking the open; anything but a regular file is closed again at once.
 int keepRegularOnly(int fd, TRawFile::Mode mode) {
-    if (fd < 0 || (mode != TRawFile::Mode::OverwriteExisting && mode != TRawFile::Mode::ReadRegular)) return fd;
+    if (fd < 0 || (mode != TRawFile::Mode::OverwriteExisting && mode != TRawFile::Mode::ReadRegular))
+        return fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -120,8 +121,7 @@ std::int64_t TRawFile::readOnce(void* buffer, std::size_t length, std::int64_t o
 }
 
 std::int64_t TRawFile::readAt(void* buffer, std::size_t length, std::int64_t offset) const {
-    if (fd_ < 0 || offset < 0)
-        return -1;
+    if (fd_ < 0 || offset < 0) return -1;
     auto* p = static_cast<char*>(buffer);
     return transferAll(length, [&](std::size_t done) {
         return ::pread(fd_, p + done, length - done, static_cast<off_t>(offset + done));
@@ -129,8 +129,7 @@ std::int64_t TRawFile::readAt(void* buffer, std::size_t length, std::int64_t off
 }
 
 std::int64_t TRawFile::writeAt(const void* buffer, std::size_t length, std::int64_t offset) const {
-    if (fd_ < 0 || offset < 0)
-        return -1;
+    if (fd_ < 0 || offset < 0) return -1;
     const auto* p = static_cast<const char*>(buffer);
     return transferAll(length, [&](std::size_t done) {
         const std::size_t piece = std::min(length - done, kWritePiece);
@@ -140,14 +139,12 @@ std::int64_t TRawFile::writeAt(const void* buffer, std::size_t length, std::int6
 
 std::int64_t TRawFile::size() const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
-        return -1;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
 
 bool TRawFile::reserve(std::int64_t length) const {
-    if (fd_ < 0 || length <= 0)
-        return false;
+    if (fd_ < 0 || length <= 0) return false;
     int rc;
     do {
         rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length));
@@ -156,8 +153,7 @@ bool TRawFile::reserve(std::int64_t length) const {
 }
 
 bool TRawFile::truncate(std::int64_t length) const {
-    if (fd_ < 0 || length < 0)
-        return false;
+    if (fd_ < 0 || length < 0) return false;
     int rc;
     do {
         rc = ::ftruncate(fd_, static_cast<off_t>(length));
@@ -166,18 +162,18 @@ bool TRawFile::truncate(std::int64_t length) const {
 }
 
 void TRawFile::adviseSequential() const {
-    if (fd_ >= 0)
-        (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (fd_ >= 0) (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-std::int64_t TRawFile::copyTo(const TRawFile& target, std::int64_t from, std::int64_t to, std::int64_t length) const {
-    if (fd_ < 0 || target.fd_ < 0 || from < 0 || to < 0 || length < 0)
-        return -1;
+std::int64_t TRawFile::copyTo(const TRawFile& target, std::int64_t from, std::int64_t to,
+                              std::int64_t length) const {
+    if (fd_ < 0 || target.fd_ < 0 || from < 0 || to < 0 || length < 0) return -1;
     std::int64_t done = 0;
     bool inKernel = true;
     while (done < length && inKernel) {
         loff_t in = from + done, out = to + done;
-        const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(length - done, std::int64_t{1} << 30));
+        const auto piece =
+            static_cast<std::size_t>(std::min<std::int64_t>(length - done, std::int64_t{1} << 30));
         const ssize_t n = ::copy_file_range(fd_, &in, target.fd_, &out, piece, 0);
         if (n > 0) {
             done += n;
@@ -185,42 +181,43 @@ std::int64_t TRawFile::copyTo(const TRawFile& target, std::int64_t from, std::in
             return done; // this file ended
         } else if (errno == EINTR) {
             continue;
-        } else if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+        } else if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                   errno == EBADF) {
             inKernel = false; // not between these files: copy through a buffer
         } else {
             return done > 0 ? done : -1;
         }
     }
-    if (done == length)
-        return done;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length - done, 1 << 20)));
+    if (done == length) return done;
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min<std::int64_t>(length - done, 1 << 20)));
     while (done < length) {
-        const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(length - done, static_cast<std::int64_t>(buffer.size())));
+        const auto piece = static_cast<std::size_t>(
+            std::min<std::int64_t>(length - done, static_cast<std::int64_t>(buffer.size())));
         const std::int64_t got = readAt(buffer.data(), piece, from + done);
-        if (got <= 0)
-            break;
+        if (got <= 0) break;
         const std::int64_t put = target.writeAt(buffer.data(), static_cast<std::size_t>(got), to + done);
-        if (put > 0)
-            done += put;
-        if (put != got)
-            break;
+        if (put > 0) done += put;
+        if (put != got) break;
     }
     return done > 0 ? done : -1;
 }
 
-bool TRawFile::syncData() const { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
+bool TRawFile::syncData() const {
+    return fd_ >= 0 && ::fdatasync(fd_) == 0;
+}
 
-bool TRawFile::setModifiedAndPermissions(std::int64_t seconds, std::int64_t nanoseconds, std::uint32_t mode) const {
-    if (fd_ < 0)
-        return false;
-    const timespec times[2] = {{0, UTIME_NOW}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
+bool TRawFile::setModifiedAndPermissions(std::int64_t seconds, std::int64_t nanoseconds,
+                                         std::uint32_t mode) const {
+    if (fd_ < 0) return false;
+    const timespec times[2] = {{0, UTIME_NOW},
+                               {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
     const bool timeSet = ::futimens(fd_, times) == 0;
     return ::fchmod(fd_, static_cast<mode_t>(mode & 0777u)) == 0 && timeSet;
 }
 
 std::int64_t TRawFile::writeGatherAt(const TSlice* slices, std::size_t count, std::int64_t offset) const {
-    if (fd_ < 0 || offset < 0)
-        return -1;
+    if (fd_ < 0 || offset < 0) return -1;
     constexpr std::size_t kBatch = 1024; // IOV_MAX on Linux
     std::vector<iovec> iov;
     iov.reserve(std::min(count, kBatch));
@@ -232,13 +229,11 @@ std::int64_t TRawFile::writeGatherAt(const TSlice* slices, std::size_t count, st
                 iov.push_back({const_cast<void*>(slices[next].data), slices[next].size});
             ++next;
         }
-        if (iov.empty())
-            break;
-        ssize_t n = ::pwritev(fd_, iov.data(), static_cast<int>(iov.size()), static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return done > 0 ? done : (n < 0 ? -1 : 0);
+        if (iov.empty()) break;
+        ssize_t n =
+            ::pwritev(fd_, iov.data(), static_cast<int>(iov.size()), static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return done > 0 ? done : (n < 0 ? -1 : 0);
         done += n;
         // Drop what was written; a partly written slice stays with its rest.
         std::size_t used = static_cast<std::size_t>(n);
@@ -260,8 +255,7 @@ bool TMappedFile::open(const std::string& path) {
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
@@ -289,11 +283,12 @@ void TMappedFile::release(std::int64_t offset, std::int64_t length) const {
     const std::int64_t first = (std::max<std::int64_t>(offset, 0) + page - 1) / page * page;
     const std::int64_t end = std::min(offset + length, size_) / page * page;
     if (data_ != nullptr && end > first)
-        (void)::madvise(const_cast<std::uint8_t*>(data_) + first, static_cast<std::size_t>(end - first), MADV_DONTNEED);
+        (void)::madvise(const_cast<std::uint8_t*>(data_) + first, static_cast<std::size_t>(end - first),
+                        MADV_DONTNEED);
 }
 
 TMappedFile::TLimitedResult TMappedFile::openLimited(const std::string& path, std::int64_t minSize,
-                                                      std::int64_t maxSize) {
+                                                     std::int64_t maxSize) {
     close();
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return TLimitedResult::NoFile;
@@ -322,8 +317,7 @@ TMappedFile::TLimitedResult TMappedFile::openLimited(const std::string& path, st
 }
 
 void TMappedFile::close() {
-    if (data_ != nullptr)
-        ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
+    if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
     data_ = nullptr;
     size_ = 0;
 }
@@ -338,18 +332,16 @@ bool TRawFile::identity(std::uint64_t& device, std::uint64_t& inode, std::int64_
 }
 
 bool isSameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
-        return false;
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool makeOwnerWritable(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
-        return false;
-    if (st.st_mode & S_IWUSR)
-        return true;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    if (st.st_mode & S_IWUSR) return true;
     return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 

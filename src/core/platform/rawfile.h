@@ -12,9 +12,9 @@ namespace ferrant::platform {
 class TRawFile {
 public:
     enum class Mode {
-        ReadOnly,  // open an existing file for reading
-        ReadWrite, // open an existing file for reading and writing
-        Create,    // create or truncate, read and write, mode 0600
+        ReadOnly,          // open an existing file for reading
+        ReadWrite,         // open an existing file for reading and writing
+        Create,            // create or truncate, read and write, mode 0600
         OverwriteExisting, // open an existing regular file for writing, neither truncated nor
                            // through a symbolic link (a link, or anything but a regular file, fails)
         ReadRegular,       // open an existing regular file for reading; a FIFO, device or folder
@@ -72,7 +72,8 @@ public:
     // (copy_file_range) where the file systems allow it, else through a buffer. Returns the bytes
     // copied: fewer than length when this file ends early, the disk is full or an error stopped the
     // copy (-1 when nothing was copied because of an error).
-    std::int64_t copyTo(const TRawFile& target, std::int64_t from, std::int64_t to, std::int64_t length) const;
+    std::int64_t copyTo(const TRawFile& target, std::int64_t from, std::int64_t to,
+                        std::int64_t length) const;
 
     // One piece of a gathered write.
     struct TSlice {

@@ -3,14 +3,15 @@
 #include "core/platform/locked_file.h"
 #include "core/platform/safe_write.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace ferrant::platform {

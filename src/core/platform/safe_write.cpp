@@ -1,9 +1,10 @@
 #include "core/platform/safe_write.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace ferrant::platform {
 

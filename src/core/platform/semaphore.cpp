@@ -1,13 +1,14 @@
 #include "core/platform/semaphore.h"
 
-#include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <thread>
 
 namespace ferrant::platform {
 namespace {
@@ -167,7 +168,9 @@ bool TSharedSemaphore::acquireLocal(const std::atomic<bool>* stop) {
     }
 }
 
-int TSharedSemaphore::openers() const { return id_ >= 0 ? semctl(id_, kOpeners, GETVAL) : 1; }
+int TSharedSemaphore::openers() const {
+    return id_ >= 0 ? semctl(id_, kOpeners, GETVAL) : 1;
+}
 
 int TSharedSemaphore::freeTurns() const {
     if (id_ >= 0) return semctl(id_, kTurns, GETVAL);

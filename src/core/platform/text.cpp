@@ -1,8 +1,9 @@
 #include "core/platform/text.h"
 
+#include <utf8proc.h>
+
 #include <clocale>
 #include <cstring>
-#include <utf8proc.h>
 
 namespace ferrant::platform {
 

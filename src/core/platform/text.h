@@ -17,11 +17,15 @@ std::string_view utf8Cut(std::string_view text, std::size_t maxBytes);
 std::string foldCase(std::string_view text);
 
 // Upper-casing for wildcard matching: the same folding, so that matching agrees with comparing.
-inline std::string upperForMatch(std::string_view text) { return foldCase(text); }
+inline std::string upperForMatch(std::string_view text) {
+    return foldCase(text);
+}
 
 // Compares a and b without regard to case: < 0, 0 or > 0. Orders by the folded text, bytewise.
 int compareNoCase(std::string_view a, std::string_view b);
-inline bool equalNoCase(std::string_view a, std::string_view b) { return compareNoCase(a, b) == 0; }
+inline bool equalNoCase(std::string_view a, std::string_view b) {
+    return compareNoCase(a, b) == 0;
+}
 
 // Locale collation of the folded keys (strcoll), for sorting names for display: < 0, 0, > 0.
 // Folded keys that collate equal but differ in their bytes are ordered bytewise, so 0 means equal
@@ -33,6 +37,8 @@ int collateNoCase(std::string_view a, std::string_view b);
 char32_t decodeUtf8(std::string_view text, std::size_t pos, std::size_t& length);
 
 // ASCII-only folding of one byte, for searching inside file contents.
-inline unsigned char foldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+inline unsigned char foldAscii(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
 
 } // namespace ferrant::platform

@@ -1,16 +1,17 @@
 #include "core/platform/trash.h"
 
-#include "core/platform/files.h"
 #include "core/platform/file_ops.h"
+#include "core/platform/files.h"
 #include "core/platform/mounts.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ferrant::platform {
 namespace {
@@ -65,7 +66,7 @@ std::string topdirTrash(const std::string& topdir, dev_t dev) {
 
 std::string deletionDate() {
     const std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
@@ -119,7 +120,9 @@ std::string trashFolderFor(const std::string& path, const std::string& topdir) {
     return top.empty() ? std::string() : topdirTrash(top, st.st_dev);
 }
 
-void setTrashTopdirOverride(const std::string& topdir) { topdirOverride() = topdir; }
+void setTrashTopdirOverride(const std::string& topdir) {
+    topdirOverride() = topdir;
+}
 
 bool moveToTrash(const std::string& path) {
     const std::string p = withoutTrailingSlash(path);
@@ -129,8 +132,10 @@ bool moveToTrash(const std::string& path) {
     std::string original = p;
     const std::string home = homeTrash();
     const std::string top = !home.empty() && trash == home ? std::string() : topdirOf(p);
-    if (!top.empty() && top != "/" && p.rfind(top + "/", 0) == 0) original = p.substr(top.size() + 1);
-    else if (top == "/") original = p.substr(1);
+    if (!top.empty() && top != "/" && p.rfind(top + "/", 0) == 0)
+        original = p.substr(top.size() + 1);
+    else if (top == "/")
+        original = p.substr(1);
     const std::string base = fileNameOfPath(p);
     for (int n = 1; n < 10000; ++n) {
         const std::string name = n == 1 ? base : base + "." + std::to_string(n);

@@ -25,14 +25,15 @@ void stopOnInvalid(std::string_view function) {
 }
 
 // Index of the first of texts that equals text without regard to case, or -1.
-template <std::size_t N>
-int findNoCase(const std::array<std::string_view, N>& texts, std::string_view text) {
+template <std::size_t N> int findNoCase(const std::array<std::string_view, N>& texts, std::string_view text) {
     for (std::size_t i = 0; i < N; ++i)
         if (platform::equalNoCase(texts[i], text)) return static_cast<int>(i);
     return -1;
 }
 
-bool knownMeasure(int measure) { return measure >= 0 && measure <= 3; }
+bool knownMeasure(int measure) {
+    return measure >= 0 && measure <= 3;
+}
 
 std::int64_t scaled(int measure, std::int64_t value) {
     const int shift = 10 * measure;
@@ -59,8 +60,8 @@ std::string getCompareText(int compare) {
 }
 
 int getCompareType(std::string_view text) {
-    constexpr std::array<std::string_view, 6> texts{"equals", "equal", "larger", "larger than", "smaller",
-                                                    "smaller than"};
+    constexpr std::array<std::string_view, 6> texts{"equals",      "equal",   "larger",
+                                                    "larger than", "smaller", "smaller than"};
     int i = findNoCase(texts, text);
     if (i >= 0) return i / 2;
     stopOnInvalid("getCompareType");
@@ -118,7 +119,8 @@ std::string getSizeText(std::int64_t n) {
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 1);
     std::string text(buf, ec == std::errc() ? end : buf);
     if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
-    if (auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, platform::decimalSeparator());
+    if (auto dot = text.find('.'); dot != std::string::npos)
+        text.replace(dot, 1, platform::decimalSeparator());
     return text + std::string(unit);
 }
 

@@ -27,9 +27,13 @@ const THashlistCore::TItem& THashlistCore::itemAt(int position) const {
     return items_[static_cast<std::size_t>(position)];
 }
 
-void* THashlistCore::objectAt(int position) const { return itemAt(position).object; }
+void* THashlistCore::objectAt(int position) const {
+    return itemAt(position).object;
+}
 
-const std::string& THashlistCore::keyAt(int position) const { return itemAt(position).key; }
+const std::string& THashlistCore::keyAt(int position) const {
+    return itemAt(position).key;
+}
 
 int THashlistCore::indexOf(std::string_view key) const {
     auto it = index_.find(platform::foldCase(key));
@@ -57,7 +61,8 @@ void THashlistCore::sort() {
 void THashlistCore::rebuildIndex() {
     index_.clear();
     index_.reserve(items_.size());
-    for (std::size_t i = 0; i < items_.size(); ++i) index_.emplace(items_[i].folded, static_cast<int>(i));
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        index_.emplace(items_[i].folded, static_cast<int>(i));
 }
 
 } // namespace ferrant

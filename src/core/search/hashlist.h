@@ -58,8 +58,7 @@ private:
     std::unordered_map<std::string, int> index_;
 };
 
-template <typename T>
-class TmyHashlist {
+template <typename T> class TmyHashlist {
 public:
     TmyHashlist() = default;
     // Destruction frees the list only; the objects stay.
@@ -103,7 +102,8 @@ public:
     // Deletes the object of every item in position order, then removes all items. An object
     // must not be held by two items when FreeAll runs.
     void FreeAll() {
-        for (int i = 0; i < core_.count(); ++i) std::default_delete<T>{}(Objects(i));
+        for (int i = 0; i < core_.count(); ++i)
+            std::default_delete<T>{}(Objects(i));
         core_.clear();
     }
     // Reorders the items once by key, ascending, without regard to case (locale collation).

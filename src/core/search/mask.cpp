@@ -30,7 +30,8 @@ bool wildMatch(const Pattern& pat, std::size_t patLen, const Name& name, std::si
             return false;
         }
     }
-    while (p < patLen && pat(p) == U'*') ++p;
+    while (p < patLen && pat(p) == U'*')
+        ++p;
     return p == patLen;
 }
 

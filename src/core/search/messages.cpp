@@ -86,11 +86,21 @@ std::string MessageText(int n) {
     return resourceText(kMessageBase + n);
 }
 
-void ShowErrorByNumber(int n) { uiHost().showError(MessageText(n)); }
-void ShowPlainByNumber(int n) { uiHost().showPlain(MessageText(n)); }
-void ShowError(const std::string& text) { uiHost().showError(text); }
-void ShowInformation(const std::string& text) { uiHost().showInformation(text); }
-bool AskYesNo(const std::string& text) { return uiHost().askYesNo(text); }
+void ShowErrorByNumber(int n) {
+    uiHost().showError(MessageText(n));
+}
+void ShowPlainByNumber(int n) {
+    uiHost().showPlain(MessageText(n));
+}
+void ShowError(const std::string& text) {
+    uiHost().showError(text);
+}
+void ShowInformation(const std::string& text) {
+    uiHost().showInformation(text);
+}
+bool AskYesNo(const std::string& text) {
+    return uiHost().askYesNo(text);
+}
 
 std::string TFormatArg::text() const {
     if (const auto* number = std::get_if<std::int64_t>(&value_)) return std::to_string(*number);

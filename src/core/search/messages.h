@@ -34,8 +34,7 @@ bool AskYesNo(const std::string& text);
 // One argument of formatText: a whole number (for %d) or a text (for %s).
 class TFormatArg {
 public:
-    template <std::integral I>
-    TFormatArg(I value) : value_(static_cast<std::int64_t>(value)) {}
+    template <std::integral I> TFormatArg(I value) : value_(static_cast<std::int64_t>(value)) {}
     TFormatArg(std::string_view text) : value_(std::string(text)) {}
     TFormatArg(const std::string& text) : value_(text) {}
     TFormatArg(const char* text) : value_(std::string(text ? text : "")) {}
@@ -53,8 +52,7 @@ std::string formatText(std::string_view pattern, std::initializer_list<TFormatAr
 
 // Message n with its placeholders filled: formatMessage(0, 100) is
 // "Max. number of Drives/folders reached (100)".
-template <typename... A>
-std::string formatMessage(int n, const A&... args) {
+template <typename... A> std::string formatMessage(int n, const A&... args) {
     return formatText(MessageText(n), {TFormatArg(args)...});
 }
 

@@ -1,7 +1,6 @@
+#include "core/platform/text.h"
 #include "core/search/messages.h"
 #include "core/search/search_params.h"
-
-#include "core/platform/text.h"
 
 namespace ferrant {
 namespace {
@@ -29,7 +28,9 @@ private:
 };
 
 // A search pattern that matches every name contradicts no exclusion.
-bool isCatchAll(std::string_view pattern) { return matchesMask(pattern, "*"); }
+bool isCatchAll(std::string_view pattern) {
+    return matchesMask(pattern, "*");
+}
 
 // The exclusion leaves nothing of the search pattern: the same text, or it matches the pattern.
 bool swallows(std::string_view excluded, std::string_view pattern) {

@@ -11,10 +11,10 @@ namespace {
 TDirList gSearchDirList{};
 TDirList gExclDirList{};
 
-template <std::size_t Slots, std::size_t Bytes>
-int countSlots(const char (&table)[Slots][Bytes]) {
+template <std::size_t Slots, std::size_t Bytes> int countSlots(const char (&table)[Slots][Bytes]) {
     int n = 0;
-    while (n < static_cast<int>(Slots) && table[n][0] != '\0') ++n;
+    while (n < static_cast<int>(Slots) && table[n][0] != '\0')
+        ++n;
     return n;
 }
 
@@ -57,8 +57,12 @@ void setFixedText(char* field, std::size_t size, std::string_view text) {
     std::memset(field + cut.size(), 0, size - cut.size());
 }
 
-int tableCount(const TPatternTable& table) { return countSlots(table); }
-int tableCount(const TPathTable& table) { return countSlots(table); }
+int tableCount(const TPatternTable& table) {
+    return countSlots(table);
+}
+int tableCount(const TPathTable& table) {
+    return countSlots(table);
+}
 
 std::string easyFilePattern(std::string_view pageText) {
     if (pageText.empty()) return "*";
@@ -66,10 +70,16 @@ std::string easyFilePattern(std::string_view pageText) {
     return std::string(pageText);
 }
 
-TDirList& searchDirList() { return gSearchDirList; }
-TDirList& exclDirList() { return gExclDirList; }
+TDirList& searchDirList() {
+    return gSearchDirList;
+}
+TDirList& exclDirList() {
+    return gExclDirList;
+}
 
-int dirListCount(const TDirList& list) { return countSlots(list.paths); }
+int dirListCount(const TDirList& list) {
+    return countSlots(list.paths);
+}
 
 void prepDirList(TDirList& list, const TPathTable& paths, const TFlagTable& search, const TFlagTable& subdirs,
                  bool optimize) {
@@ -90,7 +100,8 @@ void prepSearchDirs(bool isEasy, const EasyPar& easy, const ExtPar& ext, bool op
     else
         prepDirList(searchDirList(), ext.dirs, ext.dirSearch, ext.dirSubdirs, optimizeSearchList);
     exclDirList() = TDirList{};
-    if (!isEasy) prepDirList(exclDirList(), ext.exclDirs, ext.exclDirSearch, ext.exclDirSubdirs, optimizeSearchList);
+    if (!isEasy)
+        prepDirList(exclDirList(), ext.exclDirs, ext.exclDirSearch, ext.exclDirSubdirs, optimizeSearchList);
 }
 
 } // namespace ferrant

@@ -56,7 +56,7 @@ struct TextPar {
     std::uint8_t showLinesAfter;
     std::uint8_t linesBefore;
     std::uint8_t linesAfter;
-    std::uint8_t firstOnly;      // first occurrence in a file only
+    std::uint8_t firstOnly; // first occurrence in a file only
     std::uint8_t showFoundLine;
     std::uint8_t showLineNumber;
     std::uint8_t caseSensitive;
@@ -84,28 +84,28 @@ struct ExtPar {
     TPathTable dirs;
     TFlagTable dirSearch;
     TFlagTable dirSubdirs;
-    TPathTable exclDirs;        // folders to leave out
-    TFlagTable exclDirSearch;   // the row's "Excl." box: the exclusion is in force
-    TFlagTable exclDirSubdirs;  // the exclusion covers the folder's subfolders too
-    std::uint8_t attrReadOnly;  // attribute filter: with none of the four set everything passes,
-    std::uint8_t attrSystem;    // else a file passes with at least one of the checked attributes
+    TPathTable exclDirs;       // folders to leave out
+    TFlagTable exclDirSearch;  // the row's "Excl." box: the exclusion is in force
+    TFlagTable exclDirSubdirs; // the exclusion covers the folder's subfolders too
+    std::uint8_t attrReadOnly; // attribute filter: with none of the four set everything passes,
+    std::uint8_t attrSystem;   // else a file passes with at least one of the checked attributes
     std::uint8_t attrHidden;
     std::uint8_t attrArchive;
     std::uint8_t sameContent;
     std::uint8_t sameName;
     std::uint8_t ignoreExt;
-    std::uint8_t sizeKind;      // FilterKind
-    std::int64_t sizeValue;     // kind Specific
-    std::uint8_t sizeCompare;   // SizeCompare, kind Specific
-    std::uint8_t sizeMeasure;   // Measure of sizeValue
-    std::int64_t sizeFrom;      // kind Range
+    std::uint8_t sizeKind;    // FilterKind
+    std::int64_t sizeValue;   // kind Specific
+    std::uint8_t sizeCompare; // SizeCompare, kind Specific
+    std::uint8_t sizeMeasure; // Measure of sizeValue
+    std::int64_t sizeFrom;    // kind Range
     std::int64_t sizeTo;
     std::uint8_t fromMeasure;
     std::uint8_t toMeasure;
-    std::uint8_t dateKind;      // FilterKind of the modification date
-    std::uint8_t dateCompare;   // DateCompare, kind Specific
-    double date;                // date values (days since 30 December 1899, local time)
-    double time;                // time of day for date; hours and minutes only
+    std::uint8_t dateKind;    // FilterKind of the modification date
+    std::uint8_t dateCompare; // DateCompare, kind Specific
+    double date;              // date values (days since 30 December 1899, local time)
+    double time;              // time of day for date; hours and minutes only
     double dateFrom;
     double dateTo;
     double timeFrom;
@@ -123,7 +123,7 @@ struct DupSetPar {
     TFlagTable srcDirSubdirs;
     TFlagTable searchDirSearch;
     TFlagTable searchDirSubdirs;
-    std::uint8_t sameContent;   // at least one of sameContent and sameName is set
+    std::uint8_t sameContent; // at least one of sameContent and sameName is set
     std::uint8_t sameName;
     std::uint8_t ignoreExt;
 };
@@ -218,15 +218,13 @@ static_assert(offsetof(TDirList, subdirs) == 25856);
 
 // The text of a fixed field: up to its first NUL, or the whole field when it has none.
 std::string_view fixedText(const char* field, std::size_t size);
-template <std::size_t N>
-std::string_view fixedText(const char (&field)[N]) {
+template <std::size_t N> std::string_view fixedText(const char (&field)[N]) {
     return fixedText(field, N);
 }
 // Stores text into a fixed field: cut to size - 1 bytes at a UTF-8 boundary, NUL-terminated,
 // the rest of the field cleared.
 void setFixedText(char* field, std::size_t size, std::string_view text);
-template <std::size_t N>
-void setFixedText(char (&field)[N], std::string_view text) {
+template <std::size_t N> void setFixedText(char (&field)[N], std::string_view text) {
     setFixedText(field, N, text);
 }
 

@@ -37,13 +37,9 @@ void readOptSection(const TIniFile& ini, TFrnSettings& s) {
 void loadFrnIni(TIniFile& ini, const std::string& path) {
     std::string text, why;
     switch (platform::readSmallFile(path, kFrnIniMaxBytes, text, why)) {
-    case platform::TSmallFileResult::Read:
-        ini.parse(text);
-        break;
-    case platform::TSmallFileResult::Missing:
-        break;
-    default:
-        uiHost().showError("Ignoring " + path + " (" + why + "); the defaults apply");
+    case platform::TSmallFileResult::Read: ini.parse(text); break;
+    case platform::TSmallFileResult::Missing: break;
+    default: uiHost().showError("Ignoring " + path + " (" + why + "); the defaults apply");
     }
 }
 

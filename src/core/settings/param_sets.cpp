@@ -88,8 +88,9 @@ int nextParamNumber(const TParamNames& table) {
         if (digits.size() == 3 && wholeInteger(digits, ignored)) texts.push_back(digits);
     }
     // Sorted as texts: three-digit numbers then sort by value.
-    std::sort(texts.begin(), texts.end(),
-              [](const std::string& a, const std::string& b) { return platform::foldCase(a) < platform::foldCase(b); });
+    std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
+        return platform::foldCase(a) < platform::foldCase(b);
+    });
     int previous = -1;
     for (const std::string& t : texts) {
         int c = 0;
@@ -134,8 +135,7 @@ const char* flag(std::uint8_t f) {
     return f ? "1" : "0";
 }
 
-template <typename Table>
-void writeTexts(TIniFile& ini, const char* section, const Table& table) {
+template <typename Table> void writeTexts(TIniFile& ini, const char* section, const Table& table) {
     for (int k = 0; k < kParSlots; ++k) {
         const std::string_view text = fixedText(table[k]);
         if (!text.empty()) ini.writeString(section, std::to_string(k), text);
@@ -192,8 +192,8 @@ bool saveParams(int mode, const std::string& path, const ExtPar& ext) {
     writeTexts(ini, "ParFiles", ext.filePatterns);
     writeFolders(ini, "ParPaths", ext.dirs, ext.dirSearch, ext.dirSubdirs, "ParPathSearch", "ParPathSub");
     writeTexts(ini, "ParFilesExcl", ext.exclPatterns);
-    writeFolders(ini, "ParPathsExcl", ext.exclDirs, ext.exclDirSearch, ext.exclDirSubdirs, "cParPathExclSearch",
-                 "cParPathExclSub");
+    writeFolders(ini, "ParPathsExcl", ext.exclDirs, ext.exclDirSearch, ext.exclDirSubdirs,
+                 "cParPathExclSearch", "cParPathExclSub");
     writeSize(ini, ext);
     writeDate(ini, ext);
     ini.writeString("ParAttr", "ParArchive", flag(ext.attrArchive));
@@ -214,8 +214,7 @@ namespace {
 
 constexpr int kReadSlots = 100; // the pages never fill the last slot
 
-template <typename Table>
-void readTexts(const TIniFile& ini, const char* section, Table& table) {
+template <typename Table> void readTexts(const TIniFile& ini, const char* section, Table& table) {
     int i = 0;
     for (const TIniEntry& e : ini.entries(section)) {
         if (i >= kReadSlots) break;
@@ -248,7 +247,8 @@ void readSize(const TIniFile& ini, ExtPar& r) {
     if (r.sizeKind == 1) {
         r.sizeValue = size("ParSizeFrom");
         r.sizeMeasure = measure("ParSizeMeasureFrom");
-        r.sizeCompare = static_cast<std::uint8_t>(getCompareType(ini.readString("ParSize", "ParSizeCompare", "")));
+        r.sizeCompare =
+            static_cast<std::uint8_t>(getCompareType(ini.readString("ParSize", "ParSizeCompare", "")));
     } else if (r.sizeKind == 2) {
         r.sizeFrom = size("ParSizeFrom");
         r.fromMeasure = measure("ParSizeMeasureFrom");

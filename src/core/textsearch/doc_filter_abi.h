@@ -39,14 +39,14 @@ typedef int32_t (*TFilterNameFn)(TFilterContext* ctx, uint16_t* buffer, int32_t 
 typedef int32_t (*TFilterValueFn)(TFilterContext* ctx);
 
 struct TFilterContext {
-    uint32_t size;          /* sizeof(TFilterContext) */
-    void* source;           /* the opened source (the callbacks' business) */
+    uint32_t size; /* sizeof(TFilterContext) */
+    void* source;  /* the opened source (the callbacks' business) */
     TFilterSizeFn getSize;
     TFilterSeekFn seek;
     TFilterReadFn read;
     TFilterNameFn getName;
     TFilterValueFn value;
-    void* filterData;       /* 0 when the stream is created; the filter may keep its state here */
+    void* filterData; /* 0 when the stream is created; the filter may keep its state here */
 };
 
 typedef const uint16_t* (*TGetFilterExtensionsFn)(void);

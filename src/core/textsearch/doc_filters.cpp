@@ -122,7 +122,8 @@ int docFilterType(std::string_view name) {
         const std::string_view known = kDocFilterExtensions[static_cast<std::size_t>(i)];
         bool same = true;
         for (std::size_t k = 0; k < 4 && same; ++k)
-            same = platform::foldAscii(static_cast<unsigned char>(ext[k])) == static_cast<unsigned char>(known[k]);
+            same = platform::foldAscii(static_cast<unsigned char>(ext[k])) ==
+                   static_cast<unsigned char>(known[k]);
         if (same) return i;
     }
     return -1;

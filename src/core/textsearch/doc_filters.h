@@ -17,7 +17,7 @@ inline constexpr int kDocFilterCount = 5;
 inline constexpr std::array<std::string_view, kDocFilterCount> kDocFilterFiles = {
     "PDF2TXT.so", "RTF2TXT.so", "DOCDLL.so", "PPTDLL.so", "XLSDLL.so"};
 inline constexpr std::array<std::string_view, kDocFilterCount> kDocFilterExtensions = {".PDF", ".RTF", ".DOC",
-                                                                                    ".PPT", ".XLS"};
+                                                                                       ".PPT", ".XLS"};
 
 // The document type of a file name by its extension (from its last "."), any case: 0 to 4, or -1
 // when the name has none of the five.

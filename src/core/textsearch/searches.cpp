@@ -1,6 +1,5 @@
 #include "core/textsearch/searches.h"
 
-
 namespace ferrant {
 
 TBaseSearch::TBaseSearch() {

@@ -1,5 +1,3 @@
-#include "core/textsearch/text_search.h"
-
 #include "core/archives/archive_hdl.h"
 #include "core/engine/found_entry.h"
 #include "core/engine/search.h"
@@ -15,6 +13,7 @@
 #include "core/search/search_params.h"
 #include "core/settings/frn_ini.h"
 #include "core/textsearch/doc_filters.h"
+#include "core/textsearch/text_search.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,8 +40,8 @@ std::string_view lastComponent(std::string_view path) {
 
 std::size_t textBufferSize(std::int64_t availableMemory) {
     const std::int64_t size = availableMemory / 100 * 5;
-    return static_cast<std::size_t>(
-        std::clamp<std::int64_t>(size, static_cast<std::int64_t>(kMinBuffer), static_cast<std::int64_t>(kMaxBuffer)));
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(size, static_cast<std::int64_t>(kMinBuffer),
+                                                             static_cast<std::int64_t>(kMaxBuffer)));
 }
 
 struct TText::TFileToSearch {
@@ -206,7 +205,8 @@ void TText::outputLine(std::string_view text, bool hit) {
     line.file.reserved2 = 1;
     line.file.kind = kKindTextLine;
     line.file.reserved1 = -1;
-    line.file.color = (hit && (options_.before > 0 || options_.after > 0)) ? kHitLineColor : kContextLineColor;
+    line.file.color =
+        (hit && (options_.before > 0 || options_.after > 0)) ? kHitLineColor : kContextLineColor;
     setShortString(line.lineText, text);
     list->Add(&line);
 }

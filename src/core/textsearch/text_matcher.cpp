@@ -51,7 +51,7 @@ struct TScanKeys {
 };
 
 __attribute__((target("avx2"))) const std::uint8_t* scanAvx2(const std::uint8_t* p, const std::uint8_t* end,
-                                                            const TScanKeys& k) {
+                                                             const TScanKeys& k) {
     const __m256i or0 = _mm256_set1_epi8(static_cast<char>(k.or0));
     const __m256i t0 = _mm256_set1_epi8(static_cast<char>(k.target0));
     const __m256i or1 = _mm256_set1_epi8(static_cast<char>(k.or1));

@@ -23,7 +23,6 @@ public:
     // Forgets a partial match (at the start of a file).
     void reset() { state_ = 0; }
 
-
     // The next hit in [p, end): the address of the byte that completes it, or nullptr when none
     // is completed before end (a partial match then waits for the next block).
     const std::uint8_t* next(const std::uint8_t* p, const std::uint8_t* end);

@@ -12,9 +12,10 @@ namespace {
 
 // The word separators of the whole-word search. The Latin-1 bytes 0xA6 and 0xB0 are left out:
 // in UTF-8 text they are continuation bytes and would split words such as "Bær" or "ðe".
-constexpr std::uint8_t kSeparators[] = {0x20, 0x2C, 0x2E, 0x3B, 0x3A, 0x2D, 0x2F, 0x2B, 0x2A, 0x5C, 0x22, 0x25,
-                                        0x26, 0x28, 0x29, 0x3D, 0x27, 0x3F, 0x21, 0x5B, 0x5D, 0x7C, 0x5E, 0x3C,
-                                        0x3E, 0x7B, 0x7D, 0x7E, 0x40, 0x23, 0x24, 0x0D, 0x0A, 0x09, 0x1A, 0x00};
+constexpr std::uint8_t kSeparators[] = {0x20, 0x2C, 0x2E, 0x3B, 0x3A, 0x2D, 0x2F, 0x2B, 0x2A,
+                                        0x5C, 0x22, 0x25, 0x26, 0x28, 0x29, 0x3D, 0x27, 0x3F,
+                                        0x21, 0x5B, 0x5D, 0x7C, 0x5E, 0x3C, 0x3E, 0x7B, 0x7D,
+                                        0x7E, 0x40, 0x23, 0x24, 0x0D, 0x0A, 0x09, 0x1A, 0x00};
 
 // A reported line is copied only this far: it is cut to 150 bytes after trimming.
 constexpr std::size_t kLineCopy = 600;
@@ -32,7 +33,8 @@ const std::uint8_t* findByte(const std::uint8_t* p, const std::uint8_t* end, int
 }
 
 const std::uint8_t* findLastByte(const std::uint8_t* p, const std::uint8_t* end, int c) {
-    return p < end ? static_cast<const std::uint8_t*>(memrchr(p, c, static_cast<std::size_t>(end - p))) : nullptr;
+    return p < end ? static_cast<const std::uint8_t*>(memrchr(p, c, static_cast<std::size_t>(end - p)))
+                   : nullptr;
 }
 
 // Appends line bytes with every control byte turned into a blank.

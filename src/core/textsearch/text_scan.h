@@ -17,9 +17,9 @@ struct TextPar;
 
 // The search options derived from a text block once per search.
 struct TTextOptions {
-    std::string pattern;  // the bytes to find, upper-cased when fold is set
-    bool fold = false;    // ASCII letters without regard to case (neither case-sensitive nor hex)
-    bool hex = false;     // 0 bytes are pattern bytes, not passed over
+    std::string pattern; // the bytes to find, upper-cased when fold is set
+    bool fold = false;   // ASCII letters without regard to case (neither case-sensitive nor hex)
+    bool hex = false;    // 0 bytes are pattern bytes, not passed over
     bool wholeWords = false;
     bool fast = false;
     bool firstOnly = false;

@@ -60,7 +60,8 @@ private:
 
     // The path to search for an entry: extracted and converted files are noted for deleting.
     struct TFileToSearch;
-    bool prepareFile(const std::string& folder, const FoundEntry& entry, TArchiveHdl* reader, TFileToSearch& f);
+    bool prepareFile(const std::string& folder, const FoundEntry& entry, TArchiveHdl* reader,
+                     TFileToSearch& f);
 
     TTextOptions options_;
     std::unique_ptr<std::uint8_t[]> buffer_;

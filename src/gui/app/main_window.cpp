@@ -1,7 +1,7 @@
-#include "gui/app/widget_names.h"
 #include "gui/app/main_window.h"
 
 #include "core/disks/drives.h"
+#include "core/duplicates/dup_set.h"
 #include "core/engine/jobs.h"
 #include "core/lists/vlm.h"
 #include "core/platform/folders.h"
@@ -16,15 +16,15 @@
 #include "gui/app/platform_services.h"
 #include "gui/app/progress_window.h"
 #include "gui/app/qt_host.h"
+#include "gui/app/widget_names.h"
 #include "gui/listview/found_page.h"
 #include "gui/listview/hdl_file_list.h"
 #include "gui/pages/dup_notice.h"
-#include "gui/pages/easy_page.h"
-#include "gui/pages/folder_grid.h"
-#include "gui/pages/ext_page.h"
-#include "gui/pages/options_page.h"
 #include "gui/pages/dupset_page.h"
-#include "core/duplicates/dup_set.h"
+#include "gui/pages/easy_page.h"
+#include "gui/pages/ext_page.h"
+#include "gui/pages/folder_grid.h"
+#include "gui/pages/options_page.h"
 #include "gui/pages/sel_dir.h"
 #include "gui/pages/text_options.h"
 
@@ -35,8 +35,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
@@ -73,7 +73,8 @@ QString modeName(int mode) {
 }
 
 TfrmMain::TfrmMain()
-    : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique<ExtPar>()), dupSet_(std::make_unique<DupSetPar>()) {
+    : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique<ExtPar>()),
+      dupSet_(std::make_unique<DupSetPar>()) {
     setObjectName("frmMain");
     helpFile = QString::fromStdString(platform::programFolder()) + "Ferrant.html";
     buildWindow();
@@ -224,8 +225,8 @@ void TfrmMain::buildWindow() {
     sysPanel = new QGroupBox("System Information", this);
     sysPanel->setObjectName("sysPanel");
     auto* sysLayout = new QVBoxLayout(sysPanel);
-    auto* sysLine = new QLabel("The drive and system details are shown here once the disk overview is built.",
-                               sysPanel);
+    auto* sysLine =
+        new QLabel("The drive and system details are shown here once the disk overview is built.", sysPanel);
     sysLine->setObjectName("sysPanelNote");
     sysLine->setWordWrap(true);
     sysLayout->addWidget(sysLine);
@@ -256,7 +257,9 @@ void TfrmMain::buildWindow() {
 
     // Key preview: the window sees Esc before its controls (a field would keep it otherwise).
     qApp->installEventFilter(this);
-    for (QKeySequence keys : {QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_M)), QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))}) {
+    for (QKeySequence keys :
+         {QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_M)),
+          QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))}) {
         auto* menuKey = new QShortcut(keys, pgList->grid);
         menuKey->setContext(Qt::WidgetWithChildrenShortcut);
         connect(menuKey, &QShortcut::activated, this, [this] {
@@ -380,9 +383,11 @@ void TfrmMain::readCommandLine(const QStringList& args) {
 // --- Modes --------------------------------------------------------------------------------------
 
 void TfrmMain::pressModeButton(int mode) {
-    QPushButton* b = mode == 1 ? mainBtnSearch : mode == 2 || mode == 4 ? mainBtnSame : mode == 3 ? mainBtnText
-                     : mode == 5                                     ? mainBtnDisk
-                                                                     : nullptr;
+    QPushButton* b = mode == 1                ? mainBtnSearch
+                     : mode == 2 || mode == 4 ? mainBtnSame
+                     : mode == 3              ? mainBtnText
+                     : mode == 5              ? mainBtnDisk
+                                              : nullptr;
     if (b) {
         b->setChecked(true);
     } else if (QAbstractButton* c = modeButtons_->checkedButton()) {
@@ -507,14 +512,16 @@ void TfrmMain::saveSearchActivePage(const QString& pageName) {
     char block[31] = {};
     std::strncpy(block, pageName.toUtf8().constData(), sizeof block - 1);
     TIni* store = settingsStore();
-    if (!store || !store->WriteBlock(("searchActivePage" + modeName(mode_)).toStdString(), block, sizeof block))
+    if (!store ||
+        !store->WriteBlock(("searchActivePage" + modeName(mode_)).toStdString(), block, sizeof block))
         ShowError("Error in saveSearchActivePage");
 }
 
 QString TfrmMain::loadSearchActivePage() {
     char block[31] = {};
     TIni* store = settingsStore();
-    if (!store || !store->ReadBlock(("searchActivePage" + modeName(mode_)).toStdString(), block, sizeof block))
+    if (!store ||
+        !store->ReadBlock(("searchActivePage" + modeName(mode_)).toStdString(), block, sizeof block))
         return "pgEasy";
     block[30] = 0;
     return QString::fromUtf8(block);
@@ -526,7 +533,8 @@ void TfrmMain::pgEasyShow() {
     easyActive_ = true;
     easyShown_ = true;
     TIni* store = settingsStore();
-    if (store && store->ReadBlock(("EasyPar" + modeName(mode_)).toStdString(), easy_.get(), sizeof(EasyPar))) {
+    if (store &&
+        store->ReadBlock(("EasyPar" + modeName(mode_)).toStdString(), easy_.get(), sizeof(EasyPar))) {
         pgEasy->showRecord(*easy_);
     } else {
         pgEasy->applyDefaults(mode_, driveTable());
@@ -563,7 +571,8 @@ void TfrmMain::saveEasyPar() {
     pgEasy->collect(*easy_);
     if (modeName(mode_).isEmpty()) return;
     TIni* store = settingsStore();
-    if (!store || !store->WriteBlock(("EasyPar" + modeName(mode_)).toStdString(), easy_.get(), sizeof(EasyPar)))
+    if (!store ||
+        !store->WriteBlock(("EasyPar" + modeName(mode_)).toStdString(), easy_.get(), sizeof(EasyPar)))
         ShowError("Error in ini.save, saveEasyPar()");
 }
 
@@ -651,15 +660,18 @@ void TfrmMain::btnSearchClick() {
     SaveExtPar(true);
     prepSearchDirs(true, *easy_, *ext_, frnSettings().optimizeSearchList);
     if (!checkEasyPar(mode_, *easy_, pgEasy->anySearchChecked())) return;
-    std::unique_ptr<TFunc>* slot = mode_ == 1 ? &jobFind_ : mode_ == 2 ? &jobSame_ : mode_ == 3 ? &jobText_ : nullptr;
+    std::unique_ptr<TFunc>* slot = mode_ == 1   ? &jobFind_
+                                   : mode_ == 2 ? &jobSame_
+                                   : mode_ == 3 ? &jobText_
+                                                : nullptr;
     if (!slot) return;
     std::unique_ptr<TFunc> job = makeSearchJob(mode_, true, *easy_, *ext_);
     if (!job) return;
     freeJobs();
     *slot = std::move(job);
     current_ = slot->get();
-    listView_ = std::make_unique<ThdlFileList>(current_->mode, *pgList,
-                                               mode_ == 3 ? &easy_->textPar : nullptr);
+    listView_ =
+        std::make_unique<ThdlFileList>(current_->mode, *pgList, mode_ == 3 ? &easy_->textPar : nullptr);
     current_->Go();
 }
 
@@ -668,7 +680,10 @@ void TfrmMain::btnSearchExtClick() {
     SaveExtPar(true);
     prepSearchDirs(false, *easy_, *ext_, frnSettings().optimizeSearchList);
     if (!checkExtPar(mode_, *ext_, extPage->anySearchChecked(), options().textExclusions)) return;
-    std::unique_ptr<TFunc>* slot = mode_ == 1 ? &jobFind_ : mode_ == 2 ? &jobSame_ : mode_ == 3 ? &jobText_ : nullptr;
+    std::unique_ptr<TFunc>* slot = mode_ == 1   ? &jobFind_
+                                   : mode_ == 2 ? &jobSame_
+                                   : mode_ == 3 ? &jobText_
+                                                : nullptr;
     if (!slot) return;
     std::unique_ptr<TFunc> job = makeSearchJob(mode_, false, *easy_, *ext_);
     if (!job) {
@@ -678,7 +693,8 @@ void TfrmMain::btnSearchExtClick() {
     freeJobs();
     *slot = std::move(job);
     current_ = slot->get();
-    listView_ = std::make_unique<ThdlFileList>(current_->mode, *pgList, mode_ == 3 ? &ext_->textPar : nullptr);
+    listView_ =
+        std::make_unique<ThdlFileList>(current_->mode, *pgList, mode_ == 3 ? &ext_->textPar : nullptr);
     current_->Go();
 }
 
@@ -779,9 +795,10 @@ void TfrmMain::trayShow() {
 }
 
 void TfrmMain::showAbout() {
-    QMessageBox::about(this, "About Ferrant",
-                       "<b>Ferrant 4.6</b><p>A disk utility: find files, duplicates and text, list the largest "
-                       "files, and act on what was found.</p>");
+    QMessageBox::about(
+        this, "About Ferrant",
+        "<b>Ferrant 4.6</b><p>A disk utility: find files, duplicates and text, list the largest "
+        "files, and act on what was found.</p>");
 }
 
 int TfrmMain::helpContext() const {

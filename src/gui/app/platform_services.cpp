@@ -40,8 +40,8 @@ bool callFileManager(const char* method, const QString& path) {
     if (!registry) return false;
     auto registered = registry->isServiceRegistered(service);
     if (!registered.isValid() || !registered.value()) return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       service, QString::fromLatin1(method));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/org/freedesktop/FileManager1"), service, QString::fromLatin1(method));
     call << QStringList{urlOf(path).toString()} << QString();
     QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
     return reply.type() == QDBusMessage::ReplyMessage;
@@ -102,7 +102,10 @@ void showOwnProperties(const QString& path, QWidget* parent) {
     if (!info.exists(path)) {
         add("Type", "does not exist");
     } else {
-        add("Type", info.isSymLink() ? "symbolic link" : info.isDir() ? "folder" : info.isFile() ? "file" : "other");
+        add("Type", info.isSymLink() ? "symbolic link"
+                    : info.isDir()   ? "folder"
+                    : info.isFile()  ? "file"
+                                     : "other");
         if (info.isFile()) add("Size", QLocale().toString(info.size()) + " bytes");
         add("Modified", QLocale().toString(info.lastModified(), QLocale::LongFormat));
         add("Owner", info.owner() + ":" + info.group());

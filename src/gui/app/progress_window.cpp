@@ -1,8 +1,8 @@
-#include "gui/app/widget_names.h"
 #include "gui/app/progress_window.h"
 
 #include "core/search/messages.h"
 #include "core/settings/options.h"
+#include "gui/app/widget_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,9 +15,7 @@
 
 namespace ferrant::gui {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 QLabel* TfrmProgress::addLabel(const char* objectName, const QString& text) {
     auto* l = new QLabel(text, this);
@@ -26,7 +24,8 @@ QLabel* TfrmProgress::addLabel(const char* objectName, const QString& text) {
 }
 
 TfrmProgress::TfrmProgress(int mode, bool showProgress, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint) {
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint) {
     setObjectName("frmProgress");
     setWindowTitle("Ferrant");
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -83,7 +82,9 @@ TfrmProgress::TfrmProgress(int mode, bool showProgress, QWidget* parent)
     // Lines in their order; a hidden line leaves no gap, so the lines below move up.
     auto* lines = new QGridLayout;
     int row = 0;
-    for (auto [t, v] : {std::pair{ltText, lText}, {ltSearchedDir, lSearchedDir}, {ltFoundFiles, lFoundFiles},
+    for (auto [t, v] : {std::pair{ltText, lText},
+                        {ltSearchedDir, lSearchedDir},
+                        {ltFoundFiles, lFoundFiles},
                         {ltFoundText, lFoundText}}) {
         lines->addWidget(t, row, 0);
         lines->addWidget(v, row, 1);

@@ -178,7 +178,8 @@ void TQtHost::runOnUiThreadAndWait(const std::function<void()>& fn) {
     }
     // The caller waits here until the user-interface thread has run fn: in its event loop, in a
     // modal box's loop, or in a processEvents of a job that is being freed.
-    QMetaObject::invokeMethod(this, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 void TQtHost::requestTerminate() {

@@ -36,7 +36,8 @@ void TFileListModel::refresh() {
 
 void TFileListModel::setListFont(const QFont& font) {
     font_ = font;
-    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kGridColumns - 1), {Qt::FontRole});
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kGridColumns - 1), {Qt::FontRole});
     emit headerDataChanged(Qt::Horizontal, 0, kGridColumns - 1);
 }
 

@@ -1,7 +1,7 @@
-#include "gui/app/widget_names.h"
 #include "gui/listview/found_page.h"
 
 #include "core/settings/options.h"
+#include "gui/app/widget_names.h"
 #include "gui/listview/file_list_model.h"
 
 #include <QGridLayout>
@@ -11,9 +11,7 @@
 
 namespace ferrant::gui {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 QLabel* TFoundPage::counter(const char* objectName, const QString& caption, QGridLayout* layout, int row,
                             int column) {
@@ -153,7 +151,8 @@ void TFoundPage::applyFontSize(int size) {
     grid->setFont(f);
     if (auto* model = qobject_cast<TFileListModel*>(grid->model())) model->setListFont(f);
     const int rowHeight = QFontMetrics(f).height() + 4;
-    if (grid->verticalHeader()->defaultSectionSize() != rowHeight) grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+    if (grid->verticalHeader()->defaultSectionSize() != rowHeight)
+        grid->verticalHeader()->setDefaultSectionSize(rowHeight);
     btnFontPlus->setEnabled(size < 15);
     btnFontMinus->setEnabled(size > 6);
 }

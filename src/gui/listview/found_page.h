@@ -28,8 +28,8 @@ public:
     QPushButton *btnHelp, *btnFontPlus, *btnFontMinus;
 
     // The popup's items by their captions.
-    QAction *miKeepNewest, *miKeepOldest, *miSelFolder, *miSelNotFolder, *miMoreSel, *miOpen, *miCopy, *miMove,
-        *miDelete, *miRename, *miProperties, *miExplore, *miListOptions, *miSave, *miPrint;
+    QAction *miKeepNewest, *miKeepOldest, *miSelFolder, *miSelNotFolder, *miMoreSel, *miOpen, *miCopy,
+        *miMove, *miDelete, *miRename, *miProperties, *miExplore, *miListOptions, *miSave, *miPrint;
 
     // Shows or hides one counter with its caption.
     void showCounter(QLabel* value, bool visible);

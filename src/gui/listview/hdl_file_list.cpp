@@ -55,14 +55,18 @@ void ThdlFileList::attachList(TVLM* list) {
                                 &ThdlFileList::updateSelectedCount);
         connections_ << connect(grid, &QWidget::customContextMenuRequested, this,
                                 [this](const QPoint& p) { popupAt(p, true); });
-        connections_ << connect(page_.miOpen, &QAction::triggered, this, [this] { onCurrentRow(&ThdlFileList::openRow); });
+        connections_ << connect(page_.miOpen, &QAction::triggered, this,
+                                [this] { onCurrentRow(&ThdlFileList::openRow); });
         connections_ << connect(page_.miExplore, &QAction::triggered, this,
                                 [this] { onCurrentRow(&ThdlFileList::openFolder); });
-        connections_ << connect(page_.miSelFolder, &QAction::triggered, this, [this] { selectFolderRows(true); });
+        connections_ << connect(page_.miSelFolder, &QAction::triggered, this,
+                                [this] { selectFolderRows(true); });
         connections_ << connect(page_.miSelNotFolder, &QAction::triggered, this,
                                 [this] { selectFolderRows(false); });
-        connections_ << connect(page_.miKeepNewest, &QAction::triggered, this, [this] { selectGroupRows(true); });
-        connections_ << connect(page_.miKeepOldest, &QAction::triggered, this, [this] { selectGroupRows(false); });
+        connections_ << connect(page_.miKeepNewest, &QAction::triggered, this,
+                                [this] { selectGroupRows(true); });
+        connections_ << connect(page_.miKeepOldest, &QAction::triggered, this,
+                                [this] { selectGroupRows(false); });
         connections_ << connect(page_.miProperties, &QAction::triggered, this,
                                 [this] { onCurrentRow(&ThdlFileList::properties); });
     }
@@ -143,7 +147,8 @@ void ThdlFileList::mergeVisibleTextLines() {
     int last = grid->rowAt(grid->viewport()->height() - 1);
     if (last < 0) last = std::min(model_->rowCount() - 1, first + 200);
     for (int r = first; r <= last; ++r) {
-        if (model_->kindOf(r) == kKindTextLine) grid->setSpan(r, kFirstShownColumn, 1, kGridColumns - kFirstShownColumn);
+        if (model_->kindOf(r) == kKindTextLine)
+            grid->setSpan(r, kFirstShownColumn, 1, kGridColumns - kFirstShownColumn);
     }
 }
 
@@ -170,7 +175,8 @@ void ThdlFileList::headerClick(int column) {
 QString ThdlFileList::rowPath(int row, bool folderOnly) const {
     const TTextRecord* rec = model_->record(row);
     if (!rec) return {};
-    QString folder = QString::fromUtf8(shortString(rec->file.folder).data(), int(shortString(rec->file.folder).size()));
+    QString folder =
+        QString::fromUtf8(shortString(rec->file.folder).data(), int(shortString(rec->file.folder).size()));
     if (folderOnly) return folder;
     auto name = shortString(rec->file.name);
     return folder + QString::fromUtf8(name.data(), int(name.size()));
@@ -291,8 +297,7 @@ int ThdlFileList::currentRow() const {
 void ThdlFileList::popupAt(const QPoint& viewportPos, bool fromMouse) {
     if (fromMouse) {
         QModelIndex at = page_.grid->indexAt(viewportPos);
-        if (at.isValid())
-            page_.grid->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+        if (at.isValid()) page_.grid->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
     }
     page_.popup->exec(page_.grid->viewport()->mapToGlobal(viewportPos));
 }

@@ -69,9 +69,10 @@ public:
 private:
     QString rowPath(int row, bool folderOnly) const;
     // The frame of a selection run: window disabled, the walk with its progress, the rows selected.
-    void runSelection(bool keepSelection, std::int64_t smallWindowAbove,
-                      const std::function<void(const std::function<void(std::int64_t)>&,
-                                               const std::function<bool(std::int64_t, std::int64_t)>&)>& walk);
+    void
+    runSelection(bool keepSelection, std::int64_t smallWindowAbove,
+                 const std::function<void(const std::function<void(std::int64_t)>&,
+                                          const std::function<bool(std::int64_t, std::int64_t)>&)>& walk);
     int currentRow() const;
     void onCurrentRow(void (ThdlFileList::*action)(int));
 

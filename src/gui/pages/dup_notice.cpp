@@ -11,11 +11,12 @@ TfrmDupWarning::TfrmDupWarning(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Ferrant");
     auto* heading = new QLabel("<b>NOTE on Find Duplicate File function and file deletions:</b>", this);
     heading->setAlignment(Qt::AlignCenter);
-    auto* text = new QLabel("Please note that although Ferrant can find duplicate files either by content and/or "
-                            "name, it has no means of determining which files can be safely deleted, moved or "
-                            "renamed without any negative impact. As a safety measure it is recommended that you "
-                            "backup files first before deleting them.",
-                            this);
+    auto* text =
+        new QLabel("Please note that although Ferrant can find duplicate files either by content and/or "
+                   "name, it has no means of determining which files can be safely deleted, moved or "
+                   "renamed without any negative impact. As a safety measure it is recommended that you "
+                   "backup files first before deleting them.",
+                   this);
     text->setWordWrap(true);
     cbDontShow = new QCheckBox("Don't show again", this);
     cbDontShow->setObjectName("cbDontShow");

@@ -3,9 +3,9 @@
 #include "core/search/search_params.h"
 #include "gui/app/widget_names.h"
 #include "gui/pages/bold_caption.h"
-#include "gui/pages/page_parts.h"
 #include "gui/pages/dup_boxes.h"
 #include "gui/pages/folder_grid.h"
+#include "gui/pages/page_parts.h"
 #include "gui/pages/pattern_grid.h"
 
 #include <QGridLayout>
@@ -54,7 +54,8 @@ TDupSetPage::TDupSetPage(QWidget* parent) : QWidget(parent) {
     grids->addWidget(gridBlock(this, "Source File Filters", dupFiles, {btnFilesRemove}), 0, 1);
     grids->addWidget(gridBlock(this, searchHeading, dupSearchPaths, {btnSearchAdd, btnSearchRemove}), 1, 0);
     // The design's caption "(Applies to Source && Search Folders)" shows a single "&".
-    grids->addWidget(gridBlock(this, "Exclude Files", dupFilesExcl, {btnExclRemove}, "(Applies to Source & Search Folders)"),
+    grids->addWidget(gridBlock(this, "Exclude Files", dupFilesExcl, {btnExclRemove},
+                               "(Applies to Source & Search Folders)"),
                      1, 1);
     grids->setColumnStretch(0, 3);
     grids->setColumnStretch(1, 2);

@@ -1,9 +1,9 @@
-#include "gui/app/widget_names.h"
 #include "gui/pages/easy_page.h"
 
 #include "core/disks/drives.h"
 #include "core/search/messages.h"
 #include "core/search/search_params.h"
+#include "gui/app/widget_names.h"
 #include "gui/pages/easy_rules.h"
 
 #include <QDragEnterEvent>
@@ -44,9 +44,10 @@ TEasyPage::TEasyPage(QWidget* parent) : QWidget(parent) {
     cbFileName->setEditable(true);
     cbFileName->setInsertPolicy(QComboBox::NoInsert);
     cbFileName->setMaxCount(kMaxHistory);
-    cbFileName->setToolTip("Wildcards * and ? can be used. Examples: <ul><li>*.doc will find all files with the "
-                           "extension doc, letter.doc, template.doc etc.</li><li>T???.* will find files starting "
-                           "with T followed by 3 letters with any extension, Tabc.txt, temp.tmp etc.</li></UL>");
+    cbFileName->setToolTip(
+        "Wildcards * and ? can be used. Examples: <ul><li>*.doc will find all files with the "
+        "extension doc, letter.doc, template.doc etc.</li><li>T???.* will find files starting "
+        "with T followed by 3 letters with any extension, Tabc.txt, temp.tmp etc.</li></UL>");
     lFile->setBuddy(cbFileName);
 
     auto* heading = new QLabel("Drives/Folders to be searched", this);
@@ -261,7 +262,7 @@ void TEasyPage::removeSelectedRows() {
 }
 
 void TEasyPage::clickCheck(int row, int column) {
-    if (rowPath(row).isEmpty()) return;              // a row without a path takes no tick
+    if (rowPath(row).isEmpty()) return;                   // a row without a path takes no tick
     if (column == kColSubdirs && !rowSearch(row)) return; // "Subdir." only below a ticked "Search"
     if (column == kColSearch)
         setRowChecks(row, !rowSearch(row), rowSubdirs(row));
@@ -283,7 +284,8 @@ void TEasyPage::changeRowFolder(int row) {
 void TEasyPage::fitColumns() {
     for (int c : {kColSearch, kColSubdirs})
         easyGrid->setColumnWidth(c, easyGrid->horizontalHeader()->fontMetrics().horizontalAdvance(
-                                        easyGrid->horizontalHeaderItem(c)->text()) + 9 + 12);
+                                        easyGrid->horizontalHeaderItem(c)->text()) +
+                                        9 + 12);
 }
 
 void TEasyPage::resizeEvent(QResizeEvent* event) {
@@ -422,7 +424,8 @@ void TEasyPage::refreshTextLine(const TextPar& text) {
         line = QString::fromStdString(std::string(fixedText(text.hexText))) + " (Hex)";
     else
         line = QString::fromStdString(std::string(fixedText(text.searchText)));
-    if (fixedText(text.hexMode ? text.hexText : text.searchText).empty()) line = "* click on change to enter text *";
+    if (fixedText(text.hexMode ? text.hexText : text.searchText).empty())
+        line = "* click on change to enter text *";
     edTextLine->setText(line);
 }
 

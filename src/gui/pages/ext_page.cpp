@@ -7,12 +7,12 @@
 #include "core/settings/param_sets.h"
 #include "gui/app/widget_names.h"
 #include "gui/pages/bold_caption.h"
-#include "gui/pages/page_parts.h"
 #include "gui/pages/dup_boxes.h"
 #include "gui/pages/ext_rules.h"
 #include "gui/pages/file_date.h"
 #include "gui/pages/file_size.h"
 #include "gui/pages/folder_grid.h"
+#include "gui/pages/page_parts.h"
 #include "gui/pages/pattern_grid.h"
 
 #include <QFontDatabase>
@@ -148,8 +148,10 @@ void TExtPage::buildSaveLoad() {
     cbParamNames->setEditable(true);
     cbParamNames->setInsertPolicy(QComboBox::NoInsert);
     cbParamNames->setMinimumWidth(160);
-    auto picture = [&](const char* objectName, const char* hint, const char* icon, QStyle::StandardPixmap fallback) {
-        auto* b = new QPushButton(QIcon::fromTheme(icon, style()->standardIcon(fallback)), QString(), grpSaveLoad);
+    auto picture = [&](const char* objectName, const char* hint, const char* icon,
+                       QStyle::StandardPixmap fallback) {
+        auto* b =
+            new QPushButton(QIcon::fromTheme(icon, style()->standardIcon(fallback)), QString(), grpSaveLoad);
         nameWidget(b, objectName, hint);
         b->setToolTip(hint);
         return b;
@@ -173,8 +175,8 @@ void TExtPage::layOut() {
     grids->addWidget(gridBlock(this, "Search Files", extFiles, {btnFilesRemove}), 0, 0);
     grids->addWidget(gridBlock(this, "Exclude Files", extExclFiles, {btnExclFilesRemove}), 0, 1);
     grids->addWidget(gridBlock(this, "Search Drives/Folders", extPaths, {btnPathsAdd, btnPathsRemove}), 1, 0);
-    grids->addWidget(gridBlock(this, "Exclude Drives/Folders", extExclPaths, {btnExclPathsAdd, btnExclPathsRemove}),
-                     1, 1);
+    grids->addWidget(
+        gridBlock(this, "Exclude Drives/Folders", extExclPaths, {btnExclPathsAdd, btnExclPathsRemove}), 1, 1);
     grids->setRowStretch(0, 1);
     grids->setRowStretch(1, 1);
     auto* filters = new QHBoxLayout;
@@ -262,13 +264,14 @@ void TExtPage::refreshSummaries(const ExtPar& ext) {
     lDate2->setText(qText(date2));
     setCaptionBold(grpDate, ext.dateKind != 0);
     // The group's font reaches its children: they keep the normal weight.
-    for (QWidget* w : std::initializer_list<QWidget*>{lSize1, lSize2, btnSizeChange, lDate1, lDate2, btnDateChange})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lSize1, lSize2, btnSizeChange, lDate1, lDate2, btnDateChange})
         setCaptionBold(w, false);
 }
 
 void TExtPage::refreshAttrCaption() {
-    const bool any = cbArchive->isChecked() || cbReadOnly->isChecked() || cbHidden->isChecked() ||
-                     cbSystem->isChecked();
+    const bool any =
+        cbArchive->isChecked() || cbReadOnly->isChecked() || cbHidden->isChecked() || cbSystem->isChecked();
     setCaptionBold(grpAttr, any);
     for (QCheckBox* b : {cbArchive, cbReadOnly, cbHidden, cbSystem})
         setCaptionBold(b, b->isChecked());

@@ -38,8 +38,10 @@ std::pair<std::string, std::string> sizeSummary(const ExtPar& ext) {
                     getMeasureText(ext.sizeMeasure),
                 {}};
     if (ext.sizeKind == 2)
-        return {format("%-7s %6u %s", "between", static_cast<unsigned>(ext.sizeFrom), getMeasureText(ext.fromMeasure)),
-                format("%-7s %6u %s", "and", static_cast<unsigned>(ext.sizeTo), getMeasureText(ext.toMeasure))};
+        return {
+            format("%-7s %6u %s", "between", static_cast<unsigned>(ext.sizeFrom),
+                   getMeasureText(ext.fromMeasure)),
+            format("%-7s %6u %s", "and", static_cast<unsigned>(ext.sizeTo), getMeasureText(ext.toMeasure))};
     return {"ignored", {}};
 }
 

@@ -68,7 +68,8 @@ TfrmFileDate::TfrmFileDate(const ExtPar& ext, QWidget* parent)
     dtTo = datePicker(this, "dtDateTo", "Last day");
     tmTo = timePicker(this, "tmTimeTo", "Time of the last day");
     layOut(dtDate, tmTime, dtFrom, tmFrom, dtTo, tmTo,
-           {"Tip: Leave file time 00:00 if you want to ignore it.", "Time format is 00-24 (e.g. 22:30 is 10:30pm)"});
+           {"Tip: Leave file time 00:00 if you want to ignore it.",
+            "Time format is 00-24 (e.g. 22:30 is 10:30pm)"});
     showFilter();
 }
 

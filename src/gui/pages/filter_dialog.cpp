@@ -27,7 +27,8 @@ TFilterDialog::TFilterDialog(const ExtPar& ext, std::size_t offset, std::size_t 
                              const std::array<TCaption, 3>& kinds, const std::array<TCaption, 3>& compares,
                              QWidget* parent)
     : QDialog(parent), work_(std::make_unique<ExtPar>()), offset_(offset), bytes_(bytes) {
-    std::memcpy(reinterpret_cast<char*>(work_.get()) + offset, reinterpret_cast<const char*>(&ext) + offset, bytes);
+    std::memcpy(reinterpret_cast<char*>(work_.get()) + offset, reinterpret_cast<const char*>(&ext) + offset,
+                bytes);
     rbSpecific = radio(this, kinds[0].objectName, kinds[0].caption);
     rbRange = radio(this, kinds[1].objectName, kinds[1].caption);
     rbIgnore = radio(this, kinds[2].objectName, kinds[2].caption);
@@ -40,7 +41,8 @@ TFilterDialog::TFilterDialog(const ExtPar& ext, std::size_t offset, std::size_t 
     compareGroup_ = new QButtonGroup(this);
     auto* line = new QHBoxLayout(compareBox_);
     for (int i = 0; i < 3; ++i) {
-        compare_[std::size_t(i)] = radio(compareBox_, compares[std::size_t(i)].objectName, compares[std::size_t(i)].caption);
+        compare_[std::size_t(i)] =
+            radio(compareBox_, compares[std::size_t(i)].objectName, compares[std::size_t(i)].caption);
         compareGroup_->addButton(compare_[std::size_t(i)], i);
         line->addWidget(compare_[std::size_t(i)]);
     }

@@ -35,13 +35,14 @@ protected:
         const char* caption;
     };
     // Copies `bytes` bytes of ext from `offset` and builds the radio buttons.
-    TFilterDialog(const ExtPar& ext, std::size_t offset, std::size_t bytes, const std::array<TCaption, 3>& kinds,
-                  const std::array<TCaption, 3>& compares, QWidget* parent);
+    TFilterDialog(const ExtPar& ext, std::size_t offset, std::size_t bytes,
+                  const std::array<TCaption, 3>& kinds, const std::array<TCaption, 3>& compares,
+                  QWidget* parent);
 
     // Places the controls: the specific kind's compare row and its two fields, the range's two
     // pairs of fields ("between" ... "and" ...), the notes under them.
-    void layOut(QWidget* value, QWidget* valueUnit, QWidget* from, QWidget* fromUnit, QWidget* to, QWidget* toUnit,
-                const QStringList& notes);
+    void layOut(QWidget* value, QWidget* valueUnit, QWidget* from, QWidget* fromUnit, QWidget* to,
+                QWidget* toUnit, const QStringList& notes);
     // The kind code (0 ignore, 1 specific, 2 range) of the chosen radio button, and back.
     int chosenKind() const;
     void chooseKind(int kind);

@@ -225,8 +225,8 @@ void TFolderGrid::collectTable(TPathTable& paths, TFlagTable& search, TFlagTable
 
 void TFolderGrid::fitColumns() {
     for (int c : {kColSearch, kColSubdirs})
-        setColumnWidth(c, horizontalHeader()->fontMetrics().horizontalAdvance(horizontalHeaderItem(c)->text()) + 9 +
-                              12);
+        setColumnWidth(
+            c, horizontalHeader()->fontMetrics().horizontalAdvance(horizontalHeaderItem(c)->text()) + 9 + 12);
 }
 
 void TFolderGrid::resizeEvent(QResizeEvent* event) {

@@ -17,8 +17,8 @@ class TFolderGrid : public QTableWidget {
     Q_OBJECT
 public:
     // checkHeading: "Search" or "Excl."; greyWhenClear: an unticked row shows its path in grey.
-    TFolderGrid(const char* objectName, const QString& heading, const QString& checkHeading, bool greyWhenClear,
-                QWidget* parent = nullptr);
+    TFolderGrid(const char* objectName, const QString& heading, const QString& checkHeading,
+                bool greyWhenClear, QWidget* parent = nullptr);
 
     // Chooses one folder for a double-click, starting at a folder (may be empty); set by the
     // main window, replaceable in tests.

@@ -3,8 +3,8 @@
 #include "core/settings/options.h"
 #include "gui/app/widget_names.h"
 #include "gui/pages/bold_caption.h"
-#include "gui/pages/page_parts.h"
 #include "gui/pages/folder_grid.h"
+#include "gui/pages/page_parts.h"
 #include "gui/pages/pattern_grid.h"
 
 #include <QGridLayout>
@@ -71,9 +71,9 @@ QCheckBox* TOptionsPage::optionBox(QWidget* parent, const char* objectName, cons
 QWidget* TOptionsPage::buildGeneral() {
     auto* page = new QWidget(this);
     page->setObjectName("tabGeneral");
-    cbShowProgress = optionBox(page, "cbShowProgress",
-                               "Show search progress. Disabling this options will make searches slightly faster.",
-                               o_.showProgress);
+    cbShowProgress = optionBox(
+        page, "cbShowProgress",
+        "Show search progress. Disabling this options will make searches slightly faster.", o_.showProgress);
     cbTray = optionBox(page, "cbTray", "Minimize to System Tray", o_.minimizeToTray);
     cbMultiThread = optionBox(page, "cbMultiThread", "Enable multi-threaded file search", o_.multiThreaded);
     connect(cbTray, &QCheckBox::toggled, this, [this] {
@@ -89,26 +89,26 @@ QWidget* TOptionsPage::buildGeneral() {
 QWidget* TOptionsPage::buildArchives() {
     auto* page = new QWidget(this);
     page->setObjectName("tabArchives");
-    auto* line = new QLabel("In this list you can fine-tune which archives should be considered for which function.",
-                            page);
+    auto* line = new QLabel(
+        "In this list you can fine-tune which archives should be considered for which function.", page);
     line->setWordWrap(true);
-    cbArchives = optionBox(page,
-                           "cbArchives",
-                           "Search inside archives.  Disabling this option will make searches faster but obviously "
-                           "won't find files within archives. You can fine-tune archive searches in the list below.",
-                           o_.searchArchives);
+    cbArchives =
+        optionBox(page, "cbArchives",
+                  "Search inside archives.  Disabling this option will make searches faster but obviously "
+                  "won't find files within archives. You can fine-tune archive searches in the list below.",
+                  o_.searchArchives);
     // The caption is long: it wraps in a label beside the box, bold with it.
     auto* archivesCaption = new QLabel(cbArchives->text(), page);
     archivesCaption->setObjectName("lArchives");
     archivesCaption->setWordWrap(true);
     archivesCaption->setBuddy(cbArchives);
     cbArchives->setText(QString());
-    connect(cbArchives, &QCheckBox::toggled, archivesCaption, [archivesCaption](bool on) {
-        setCaptionBold(archivesCaption, on);
-    });
+    connect(cbArchives, &QCheckBox::toggled, archivesCaption,
+            [archivesCaption](bool on) { setCaptionBold(archivesCaption, on); });
     gridArchives = new QTableWidget(kArchiveTypes, 4, page);
     nameWidget(gridArchives, "gridArchives", "Archive Type");
-    gridArchives->setHorizontalHeaderLabels({"Archive Type", "Search Files", "Duplicate Files", "Search Text"});
+    gridArchives->setHorizontalHeaderLabels(
+        {"Archive Type", "Search Files", "Duplicate Files", "Search Text"});
     gridArchives->verticalHeader()->hide();
     gridArchives->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridArchives->setSelectionMode(QAbstractItemView::NoSelection);
@@ -145,20 +145,24 @@ QWidget* TOptionsPage::buildExclusions() {
     exclFilesOpt = new TPatternGrid("exclFilesOpt", group->title(), true, group);
     btnExclFilesDefaults = pageButton(group, "btnExclFilesDefaults", "Defaults");
     btnExclFilesRemove = pageButton(group, "btnExclFilesRemove", "Remove");
-    lExclNote = new QLabel("All files or file-extensions listed on the left will be excluded from text searches, "
-                           "potentially increasing search speed. Files within archives (e.g. ZIP) will still be "
-                           "searched depending on the archive options for text searches. This exclusion-list is "
-                           "<B>not </B>considered for Hex-searches.",
-                           group);
+    lExclNote =
+        new QLabel("All files or file-extensions listed on the left will be excluded from text searches, "
+                   "potentially increasing search speed. Files within archives (e.g. ZIP) will still be "
+                   "searched depending on the archive options for text searches. This exclusion-list is "
+                   "<B>not </B>considered for Hex-searches.",
+                   group);
     lExclNote->setObjectName("lExclNote");
     lExclNote->setTextFormat(Qt::RichText);
     lExclNote->setWordWrap(true);
 
-    cbExclSystem = optionBox(page, "cbExclSystem", "Exclude system files/folders from searches.", o_.excludeSystem);
-    cbExclHidden = optionBox(page, "cbExclHidden", "Exclude hidden files/folders from searches.", o_.excludeHidden);
-    cbIgnoreZero = optionBox(page, "cbIgnoreZero", "Ignore zero-length files in all functions.", o_.ignoreZeroLength);
-    cbFolderNames =
-        optionBox(page, "cbFolderNames", "Search folder names (for File Search function).", o_.searchFolderNames);
+    cbExclSystem =
+        optionBox(page, "cbExclSystem", "Exclude system files/folders from searches.", o_.excludeSystem);
+    cbExclHidden =
+        optionBox(page, "cbExclHidden", "Exclude hidden files/folders from searches.", o_.excludeHidden);
+    cbIgnoreZero =
+        optionBox(page, "cbIgnoreZero", "Ignore zero-length files in all functions.", o_.ignoreZeroLength);
+    cbFolderNames = optionBox(page, "cbFolderNames", "Search folder names (for File Search function).",
+                              o_.searchFolderNames);
 
     connect(btnExclAdd, &QPushButton::clicked, this, [this] {
         if (pickFolders) gridExcl->addFolders(pickFolders());
@@ -290,7 +294,8 @@ void TOptionsPage::showOptionsPage() {
         gridExcl->addFolderRow(path, true);
         for (int r = 0; r < gridExcl->rowCount(); ++r)
             if (gridExcl->rowPath(r) == path || gridExcl->rowPath(r) == path + '/')
-                gridExcl->setRowChecks(r, o_.excludedFolderInForce[i] != 0, o_.excludedFolderSubfolders[i] != 0);
+                gridExcl->setRowChecks(r, o_.excludedFolderInForce[i] != 0,
+                                       o_.excludedFolderSubfolders[i] != 0);
     }
     {
         // Filling the grid must not collect it into the record half filled.

@@ -22,8 +22,8 @@ QCheckBox* optionBox(QWidget* parent, const char* objectName, const QString& cap
     return b;
 }
 
-QWidget* gridBlock(QWidget* parent, const QString& heading, QWidget* grid, std::initializer_list<QPushButton*> buttons,
-                   const QString& note) {
+QWidget* gridBlock(QWidget* parent, const QString& heading, QWidget* grid,
+                   std::initializer_list<QPushButton*> buttons, const QString& note) {
     auto* w = new QWidget(parent);
     auto* title = new QLabel(heading, w);
     title->setBuddy(grid);

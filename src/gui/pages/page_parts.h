@@ -15,7 +15,7 @@ QPushButton* pageButton(QWidget* parent, const char* objectName, const QString& 
 // A check box whose caption is bold while it is ticked.
 QCheckBox* optionBox(QWidget* parent, const char* objectName, const QString& caption);
 // grid under its heading (and a note beside the heading), the buttons in a column at its right.
-QWidget* gridBlock(QWidget* parent, const QString& heading, QWidget* grid, std::initializer_list<QPushButton*> buttons,
-                   const QString& note = {});
+QWidget* gridBlock(QWidget* parent, const QString& heading, QWidget* grid,
+                   std::initializer_list<QPushButton*> buttons, const QString& note = {});
 
 } // namespace ferrant::gui

@@ -44,15 +44,17 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         auto* line = qobject_cast<QLineEdit*>(object);
-        const bool leaving = event->type() == QEvent::FocusOut ||
-                             (event->type() == QEvent::KeyPress &&
-                              (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter ||
-                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab ||
-                               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backtab));
+        const bool leaving =
+            event->type() == QEvent::FocusOut ||
+            (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter ||
+                                                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab ||
+                                                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backtab));
         if (line && leaving && exclusionRefused(line->text().trimmed())) {
             // The entry is refused: the cell stays in editing and nothing is stored.
-            if (event->type() == QEvent::FocusOut) QMetaObject::invokeMethod(line, [line] { line->setFocus(); }, Qt::QueuedConnection);
+            if (event->type() == QEvent::FocusOut)
+                QMetaObject::invokeMethod(
+                    line, [line] { line->setFocus(); }, Qt::QueuedConnection);
             return true;
         }
         return QStyledItemDelegate::eventFilter(object, event);
@@ -69,7 +71,8 @@ bool exclusionRefused(const QString& text) {
     return text.contains('*') && (plainMaskMatches(text, "*") || plainMaskMatches(text, "*.*"));
 }
 
-TPatternGrid::TPatternGrid(const char* objectName, const QString& heading, bool checksExclusions, QWidget* parent)
+TPatternGrid::TPatternGrid(const char* objectName, const QString& heading, bool checksExclusions,
+                           QWidget* parent)
     : QTableWidget(1, 2, parent), checksExclusions_(checksExclusions) {
     nameWidget(this, objectName, heading);
     setHorizontalHeaderLabels({"", "Filename"});

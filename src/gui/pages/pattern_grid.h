@@ -20,7 +20,8 @@ bool exclusionRefused(const QString& trimmedText);
 class TPatternGrid : public QTableWidget {
     Q_OBJECT
 public:
-    TPatternGrid(const char* objectName, const QString& heading, bool checksExclusions, QWidget* parent = nullptr);
+    TPatternGrid(const char* objectName, const QString& heading, bool checksExclusions,
+                 QWidget* parent = nullptr);
 
     // Sets 101 rows, keeping the cells there are.
     void setPageRows();

@@ -57,7 +57,8 @@ TfrmText::TfrmText(const TextPar& start, QWidget* parent) : QDialog(parent) {
     cbOne = box(this, "cbOne", "First occurrence in each file only",
                 "Stop search within a file as soon as text is found, makes searches faster.");
     cbLine = box(this, "cbLine", "Show found line");
-    cbLineNr = box(this, "cbLineNr", "Show line number", "Shows line numbers, may not be accurate for non-text files.");
+    cbLineNr = box(this, "cbLineNr", "Show line number",
+                   "Shows line numbers, may not be accurate for non-text files.");
     cbBefore = box(this, "cbBefore", "Lines shown before text location (max. 9)");
     edBefore = digitField(this, "edBefore", "Lines before");
     cbAfter = box(this, "cbAfter", "Lines shown after text location (max. 9)");
@@ -77,7 +78,8 @@ TfrmText::TfrmText(const TextPar& start, QWidget* parent) : QDialog(parent) {
     grid->addWidget(cbHex, row, 1);
     grid->addWidget(cbCase, row++, 2);
     grid->addWidget(cbFast, row, 1);
-    grid->addWidget(new QLabel("Fastest search. Some of the other options will not be available.", this), row++, 2);
+    grid->addWidget(new QLabel("Fastest search. Some of the other options will not be available.", this),
+                    row++, 2);
     grid->addWidget(cbWord, row++, 1);
     grid->addWidget(cbOne, row, 1);
     grid->addWidget(new QLabel("This option will make searches faster.", this), row++, 2);
@@ -106,7 +108,8 @@ TfrmText::TfrmText(const TextPar& start, QWidget* parent) : QDialog(parent) {
     connect(cbLineNr, &QCheckBox::clicked, this, [this] {
         if (cbLineNr->isChecked()) cbLine->setChecked(true);
     });
-    connect(edBefore, &QLineEdit::textChanged, this, [this] { cbBefore->setChecked(digitOf(edBefore) != 0); });
+    connect(edBefore, &QLineEdit::textChanged, this,
+            [this] { cbBefore->setChecked(digitOf(edBefore) != 0); });
     connect(edAfter, &QLineEdit::textChanged, this, [this] { cbAfter->setChecked(digitOf(edAfter) != 0); });
 
     fill(start);
@@ -114,7 +117,8 @@ TfrmText::TfrmText(const TextPar& start, QWidget* parent) : QDialog(parent) {
 
 void TfrmText::fill(const TextPar& t) {
     cbHex->setChecked(t.hexMode != 0);
-    edText->setText(QString::fromUtf8(std::string(t.hexMode ? fixedText(t.hexText) : fixedText(t.searchText))));
+    edText->setText(
+        QString::fromUtf8(std::string(t.hexMode ? fixedText(t.hexText) : fixedText(t.searchText))));
     cbWord->setChecked(t.wholeWords);
     cbOne->setChecked(t.firstOnly);
     cbLine->setChecked(t.showFoundLine);
@@ -145,10 +149,11 @@ void TfrmText::cbFastClick() {
     if (cbFast->isChecked()) {
         setFastRestricted(true, false);
     } else {
-        for (QWidget* w : {static_cast<QWidget*>(cbHex), static_cast<QWidget*>(cbOne), static_cast<QWidget*>(cbWord),
-                           static_cast<QWidget*>(cbLineNr), static_cast<QWidget*>(cbLine),
-                           static_cast<QWidget*>(cbBefore), static_cast<QWidget*>(cbAfter),
-                           static_cast<QWidget*>(edBefore), static_cast<QWidget*>(edAfter)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(cbHex), static_cast<QWidget*>(cbOne), static_cast<QWidget*>(cbWord),
+              static_cast<QWidget*>(cbLineNr), static_cast<QWidget*>(cbLine), static_cast<QWidget*>(cbBefore),
+              static_cast<QWidget*>(cbAfter), static_cast<QWidget*>(edBefore),
+              static_cast<QWidget*>(edAfter)})
             w->setEnabled(true);
     }
 }

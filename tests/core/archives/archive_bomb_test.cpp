@@ -7,11 +7,12 @@
 #include "core/lists/found_record.h"
 #include "core/support/archive_bomb.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <gtest/gtest.h>
 #include <thread>
 #include <tuple>
 

@@ -2,14 +2,16 @@
 
 #include "core/platform/utf8_locale.h"
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <archive.h>
 #include <archive_entry.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -18,30 +20,19 @@ namespace {
 
 unsigned fileType(TMemberType t) {
     switch (t) {
-    case TMemberType::Folder:
-        return AE_IFDIR;
-    case TMemberType::Symlink:
-        return AE_IFLNK;
-    case TMemberType::Fifo:
-        return AE_IFIFO;
-    case TMemberType::CharDevice:
-        return AE_IFCHR;
-    default:
-        return AE_IFREG;
+    case TMemberType::Folder: return AE_IFDIR;
+    case TMemberType::Symlink: return AE_IFLNK;
+    case TMemberType::Fifo: return AE_IFIFO;
+    case TMemberType::CharDevice: return AE_IFCHR;
+    default: return AE_IFREG;
     }
 }
 
 void setFormat(struct archive* a, TTestFormat format) {
     switch (format) {
-    case TTestFormat::Zip:
-        archive_write_set_format_zip(a);
-        break;
-    case TTestFormat::SevenZip:
-        archive_write_set_format_7zip(a);
-        break;
-    case TTestFormat::Tar:
-        archive_write_set_format_pax_restricted(a);
-        break;
+    case TTestFormat::Zip: archive_write_set_format_zip(a); break;
+    case TTestFormat::SevenZip: archive_write_set_format_7zip(a); break;
+    case TTestFormat::Tar: archive_write_set_format_pax_restricted(a); break;
     case TTestFormat::TarGz:
         archive_write_set_format_pax_restricted(a);
         archive_write_add_filter_gzip(a);

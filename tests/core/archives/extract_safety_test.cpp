@@ -3,6 +3,7 @@
 #include "core/archives/archive_hdl.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

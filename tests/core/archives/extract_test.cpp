@@ -2,6 +2,7 @@
 #include "core/archives/archive_hdl.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 namespace ferrant {

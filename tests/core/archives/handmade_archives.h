@@ -156,8 +156,8 @@ inline std::string makeRar5Timed(const std::vector<THandMember>& members, bool w
         putVint(f, 0x0002); // a data area follows
         putVint(f, m.data.size());
         putVint(f, withTimes ? 0x0002 | 0x0004 : 0x0004); // modification time and data CRC present
-        putVint(f, m.data.size());                       // unpacked size
-        putVint(f, 0100644);                             // attributes: the Unix mode
+        putVint(f, m.data.size());                        // unpacked size
+        putVint(f, 0100644);                              // attributes: the Unix mode
         if (withTimes) put32(f, 1700000000);
         put32(f, crc32(m.data));
         putVint(f, 0); // compression: version 0, method 0 (stored)

@@ -1,6 +1,7 @@
 #include "core/disks/drives.h"
 
 #include <gtest/gtest.h>
+
 #include <map>
 #include <set>
 

@@ -21,7 +21,8 @@ TEST(DupArchiveMembers, MembersAreComparedThroughTemporaryCopiesThatAreRemoved) 
         const char* what;
         bool store, archiveOption;
     };
-    for (TCase c : {TCase{"pairs", false, false}, TCase{"store", true, false}, TCase{"store by archive", true, true}}) {
+    for (TCase c :
+         {TCase{"pairs", false, false}, TCase{"store", true, false}, TCase{"store by archive", true, true}}) {
         SCOPED_TRACE(c.what);
         TDupEnv env;
         options().searchArchives = 1;

@@ -51,8 +51,9 @@ TEST(DupSet, OnlyGroupsWithFilesOfBothSetsAreReported) {
         fillSets(env.tree);
         env.sets({"src/"}, {"dst/"});
         auto job = env.run();
-        EXPECT_EQ(env.groupSets(*job), (std::set<std::set<std::string>>{{"src/a.txt", "src/a2.txt", "dst/copy-a"},
-                                                                        {"src/b.dat", "dst/copy-b"}}));
+        EXPECT_EQ(env.groupSets(*job),
+                  (std::set<std::set<std::string>>{{"src/a.txt", "src/a2.txt", "dst/copy-a"},
+                                                   {"src/b.dat", "dst/copy-b"}}));
         // Numbered anew from 1, counted as the duplicate search counts.
         auto groups = env.groups(*job);
         EXPECT_EQ(groups.begin()->first, 1);

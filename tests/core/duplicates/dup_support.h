@@ -8,12 +8,13 @@
 #include "core/engine/jobs_support.h"
 #include "core/lists/vlm_opt.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace ferrant::test {
 

@@ -8,7 +8,9 @@ namespace {
 
 using TGroups = std::map<int, std::vector<std::string>>;
 
-std::set<std::string> asSet(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+std::set<std::string> asSet(const std::vector<std::string>& v) {
+    return {v.begin(), v.end()};
+}
 
 TEST(NameMode, EqualNamesIgnoringCaseFormGroupsInNameOrder) {
     struct TCase {
@@ -23,7 +25,10 @@ TEST(NameMode, EqualNamesIgnoringCaseFormGroupsInNameOrder) {
         {"b a a", {"1/b", "2/a", "3/a"}, false, {{"2/a", "3/a"}}},
         {"groups in name order", {"1/z", "2/z", "1/m", "2/m"}, false, {{"1/m", "2/m"}, {"1/z", "2/z"}}},
         // Equal stems that other names separate in the sorted list still meet.
-        {"stems apart", {"1/a", "2/a-b", "3/a.txt", "4/a-b.c"}, true, {{"1/a", "3/a.txt"}, {"2/a-b", "4/a-b.c"}}},
+        {"stems apart",
+         {"1/a", "2/a-b", "3/a.txt", "4/a-b.c"},
+         true,
+         {{"1/a", "3/a.txt"}, {"2/a-b", "4/a-b.c"}}},
         {"dot inside a folder-like part", {"1/x.d", "2/x.e", "3/y"}, true, {{"1/x.d", "2/x.e"}}},
     };
     for (const TCase& c : cases) {

@@ -19,7 +19,8 @@ std::string pattern(std::size_t size, unsigned seed) {
 }
 
 // The paths of a group set with every path replaced by the first path (in name order) of its file.
-std::set<std::set<std::string>> canonical(const TFixtureTree& tree, const std::set<std::set<std::string>>& sets) {
+std::set<std::set<std::string>> canonical(const TFixtureTree& tree,
+                                          const std::set<std::set<std::string>>& sets) {
     std::map<std::pair<dev_t, ino_t>, std::string> first;
     std::vector<std::string> all;
     for (auto& e : std::filesystem::recursive_directory_iterator(tree.root()))
@@ -125,12 +126,14 @@ TEST(SameJob, EmptyFilesAreNeverContentDuplicatesAndNothingEndsWithTheMessage) {
         const char* what;
         std::vector<std::string> files; // name, all of length 0 unless they start with "1"
     };
-    for (const TCase& c : std::vector<TCase>{{"no file", {}}, {"one file", {"1a"}}, {"empty files", {"e1", "e2", "e3"}}}) {
+    for (const TCase& c :
+         std::vector<TCase>{{"no file", {}}, {"one file", {"1a"}}, {"empty files", {"e1", "e2", "e3"}}}) {
         SCOPED_TRACE(c.what);
         TDupEnv env;
         env.tree.addFolder("d");
         for (const std::string& f : c.files)
-            f[0] == '1' ? (void)env.tree.addFileWithContent("d/" + f, "x") : (void)env.tree.addFile("d/" + f, 0);
+            f[0] == '1' ? (void)env.tree.addFileWithContent("d/" + f, "x")
+                        : (void)env.tree.addFile("d/" + f, 0);
         auto job = env.run();
         EXPECT_EQ(job->dupFiles, 0);
         EXPECT_EQ(job->duplicatesList()->Count(), 0);
@@ -237,7 +240,8 @@ TEST(SameJob, SignaturesAreTakenFromTheFirstBlockAndRejectPairsWithoutReading) {
             ASSERT_EQ(rec.signatureSet, 1) << i;
             std::string content = i < 2 ? (std::string(shortString(rec.name)) == "a" ? a : b) : "Q";
             std::size_t len = std::min<std::size_t>(content.size(), 20);
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(rec.signature), len), content.substr(content.size() - len));
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(rec.signature), len),
+                      content.substr(content.size() - len));
         }
     }
     // Two equal files whose records carry different signatures are not even opened.
@@ -270,8 +274,9 @@ TEST(SameJob, AFileWhoseLengthChangedSinceTheScanEqualsNothing) {
             env.tree.addFileWithContent("c/b", content);
             env.tree.addFileWithContent("c/c", content);
             // c/a now holds the first 600 bytes, or the content and 600 bytes more; the scan saw 1000.
-            env.tree.addFileWithContent("c/a", std::string(change) == "shorter" ? content.substr(0, 600)
-                                                                            : content + content.substr(0, 600));
+            env.tree.addFileWithContent("c/a", std::string(change) == "shorter"
+                                                   ? content.substr(0, 600)
+                                                   : content + content.substr(0, 600));
             THandList hand{env};
             for (const char* f : {"c/a", "c/b", "c/c"})
                 hand.add(f, 1000);
@@ -286,8 +291,8 @@ TEST(SameJob, CompareBufferIsATenthOfTheAvailableMemoryWithinItsBounds) {
     struct TCase {
         std::int64_t available, size;
     };
-    for (TCase c : {TCase{500'000, 102'400}, TCase{1'000'000'000, 100'000'000}, TCase{3'000'000'000, 209'715'200},
-                    TCase{0, 102'400}, TCase{1'100'099, 110'000}}) {
+    for (TCase c : {TCase{500'000, 102'400}, TCase{1'000'000'000, 100'000'000},
+                    TCase{3'000'000'000, 209'715'200}, TCase{0, 102'400}, TCase{1'100'099, 110'000}}) {
         EXPECT_EQ(compareBufferSize(c.available), c.size) << c.available;
     }
     TCompareBuffer buffer;

@@ -11,7 +11,8 @@ namespace {
 // member paths beginning with "bad".
 class TFakeMembers : public TMemberSource {
 public:
-    bool ExtractMember(const std::string& archive, std::string_view member, const std::string& folder) const override {
+    bool ExtractMember(const std::string& archive, std::string_view member,
+                       const std::string& folder) const override {
         calls.push_back("one " + archive.substr(archive.rfind('/') + 1) + " " + std::string(member));
         if (member.substr(0, 3) == "bad") return false;
         std::filesystem::create_directories(folder);
@@ -30,7 +31,9 @@ public:
         }
         return true;
     }
-    static std::string contentOf(std::string_view member) { return std::string(member.substr(member.size() - 4)); }
+    static std::string contentOf(std::string_view member) {
+        return std::string(member.substr(member.size() - 4));
+    }
     mutable std::vector<std::string> calls;
 };
 
@@ -47,7 +50,8 @@ struct TStoreEnv : TDupEnv {
         add(archiveRel, 4, &block);
     }
     void add(const std::string& rel, std::int64_t size, const TMemberBlock* member) {
-        std::string name = rel.substr(rel.rfind('/') + 1), folder = tree.path(rel.substr(0, rel.rfind('/') + 1));
+        std::string name = rel.substr(rel.rfind('/') + 1),
+                    folder = tree.path(rel.substr(0, rel.rfind('/') + 1));
         TFoundItem item;
         item.name = name;
         item.folder = folder;
@@ -122,7 +126,8 @@ TEST(GroupStore, ArchivesOfOneNameGetNumberedFoldersWithTheArchiveOption) {
     TVLMOpt store(&members, true);
     store.Create(4, 10);
     ASSERT_TRUE(store.Load(*env.list, 0, 2));
-    EXPECT_EQ(members.calls, (std::vector<std::string>{"all a.zip -> arch/a.zip0/", "all A.ZIP -> arch/A.ZIP1/"}));
+    EXPECT_EQ(members.calls,
+              (std::vector<std::string>{"all a.zip -> arch/a.zip0/", "all A.ZIP -> arch/A.ZIP1/"}));
     EXPECT_TRUE(store.Compare(0, 1));
     EXPECT_FALSE(store.Compare(0, 2));
     // Archive and member indexes were written back into the records.

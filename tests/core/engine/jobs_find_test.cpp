@@ -4,9 +4,10 @@
 #include "core/engine/jobs_support.h"
 #include "core/engine/progress_steps.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 namespace ferrant::test {
 namespace {
@@ -38,7 +39,8 @@ TEST(JobsFind, SingleThreadedSearchListsMatchesDepthFirstAndShowsTheListPage) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "status: Searching Files..."), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "status: Searching files..."), calls.end());
     EXPECT_EQ(calls.back(), "close: ");
-    EXPECT_EQ(env.host.mainWindowCalls(), (std::vector<std::string>{"hide", "showList", "page 3 / 31 bytes"}));
+    EXPECT_EQ(env.host.mainWindowCalls(),
+              (std::vector<std::string>{"hide", "showList", "page 3 / 31 bytes"}));
     EXPECT_EQ(env.host.listedJob(), &job);
     EXPECT_EQ(env.host.labels().deletedFiles, "0");
     EXPECT_EQ(env.host.labels().deletedSize, "0");

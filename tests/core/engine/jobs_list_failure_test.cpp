@@ -5,8 +5,9 @@
 #include "core/engine/jobs_support.h"
 #include "core/support/file_size_limit.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ferrant::test {
 namespace {
@@ -38,7 +39,8 @@ TEST(JobsListFailure, AListThatCannotGrowStopsTheJobWithTheReason) {
         env.searchIn({{"", true}});
         TFind job(true, *env.easy, *env.ext);
         {
-            TFileSizeLimit limit(5 * kFoundRecordLength); // 20 records in memory, then 5 in the file: no block fits
+            TFileSizeLimit limit(
+                5 * kFoundRecordLength); // 20 records in memory, then 5 in the file: no block fits
             runToEnd(job);
         }
         const std::string failure = job.listError();

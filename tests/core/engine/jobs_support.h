@@ -13,9 +13,10 @@
 #include "core/support/fixture_tree.h"
 #include "core/support/recording_host.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <random>

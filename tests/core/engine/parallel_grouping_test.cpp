@@ -7,6 +7,7 @@
 #include "core/support/fixture_tree.h"
 
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>

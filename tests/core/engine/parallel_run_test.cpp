@@ -8,12 +8,13 @@
 #include "core/platform/text.h"
 #include "core/search/messages.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <map>
 
 namespace ferrant::test {
@@ -182,7 +183,8 @@ TEST(ParallelRun, TheNextWorkerStartsAfterTheGapOrAsSoonAsTheWorkersBeforeItEnde
         std::chrono::milliseconds perEntry;
         bool startsBeforeTheGap;
     };
-    for (const Case c : {Case{std::chrono::milliseconds(0), true}, Case{std::chrono::milliseconds(20), false}}) {
+    for (const Case c :
+         {Case{std::chrono::milliseconds(0), true}, Case{std::chrono::milliseconds(20), false}}) {
         SCOPED_TRACE(c.perEntry.count());
         TJobEnv env;
         searchElevenFolders(env, 3);

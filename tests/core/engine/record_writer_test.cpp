@@ -8,8 +8,9 @@
 #include "core/support/file_size_limit.h"
 #include "core/support/fixture_tree.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace ferrant::test {
 namespace {

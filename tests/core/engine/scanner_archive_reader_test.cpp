@@ -8,12 +8,14 @@
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <archive.h>
 #include <archive_entry.h>
+
+#include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
 

@@ -5,16 +5,18 @@
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <pthread.h>
-#include <algorithm>
-#include <cstdlib>
-#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
 
 namespace ferrant::test {
 namespace {

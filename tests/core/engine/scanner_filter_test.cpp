@@ -5,9 +5,10 @@
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
 
 namespace ferrant::test {

@@ -3,8 +3,9 @@
 
 #include "core/support/fixture_tree.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 
 namespace fs = std::filesystem;

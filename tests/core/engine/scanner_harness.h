@@ -7,8 +7,9 @@
 #include "core/settings/options.h"
 #include "core/support/recording_host.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>

@@ -4,9 +4,10 @@
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
-#include <gtest/gtest.h>
 #include <map>
 #include <thread>
 
@@ -255,8 +256,8 @@ TEST(ScannerNameGate, GivesTheSameMatchesAsTheFilterAlone) {
     tree.addFile("src/.hidden.h", 10);
     tree.addFile("readme.", 1);
     const std::vector<std::vector<const char*>> patternSets = {
-        {"*.h"}, {"*.TXT"}, {"*"}, {"readme"}, {"*?*.txt"}, {"star*"}, {"*\xc3\xbc*"}, {"main.*", "*.txt"},
-        {"*m"}}; // a 255-byte name whose first 200 bytes end in "m"
+        {"*.h"},        {"*.TXT"},           {"*"}, {"readme"}, {"*?*.txt"}, {"star*"},
+        {"*\xc3\xbc*"}, {"main.*", "*.txt"}, {"*m"}}; // a 255-byte name whose first 200 bytes end in "m"
     for (const auto& patterns : patternSets) {
         for (bool simple : {true, false}) {
             std::vector<std::string> results[2];

@@ -8,10 +8,11 @@
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <set>
 
 namespace ferrant::test {

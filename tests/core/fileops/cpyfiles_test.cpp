@@ -1,16 +1,16 @@
-#include "core/fileops/cpyfiles.h"
-
 #include "archive_maker.h"
 #include "core/fileops/copy_one.h"
+#include "core/fileops/cpyfiles.h"
 #include "core/platform/files.h"
 #include "fileops_fixture.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace ferrant {
 namespace {
@@ -104,8 +104,10 @@ TEST_F(CopyFilesTest, CopyOntoItselfIsSkippedWithoutAQuestion) {
 }
 
 TEST_F(CopyFilesTest, AnExistingTargetIsReplacedOnlyAfterYes) {
-    for (const char* n : {"src/1", "src/2", "src/3"}) addFileRow(n, 7);
-    for (const char* n : {"dst/1", "dst/2", "dst/3"}) tree.addFileWithContent(n, "old");
+    for (const char* n : {"src/1", "src/2", "src/3"})
+        addFileRow(n, 7);
+    for (const char* n : {"dst/1", "dst/2", "dst/3"})
+        tree.addFileWithContent(n, "old");
     struct TCase {
         std::initializer_list<int> answers;
         bool copyMode;
@@ -117,7 +119,8 @@ TEST_F(CopyFilesTest, AnExistingTargetIsReplacedOnlyAfterYes) {
         {{kAnswerYes, kAnswerCancel}, false, {true, false, false}, 2},
     };
     for (const TCase& tc : cases) {
-        for (const char* n : {"dst/1", "dst/2", "dst/3"}) tree.addFileWithContent(n, "old");
+        for (const char* n : {"dst/1", "dst/2", "dst/3"})
+            tree.addFileWithContent(n, "old");
         for (const char* n : {"src/1", "src/2", "src/3"})
             if (!exists(n)) tree.addFile(n, 7);
         host.clear();
@@ -178,7 +181,8 @@ TEST_F(CopyFilesTest, CopyAndMoveByCopyingKeepDateAndPermissions) {
     // A FIFO in a file's place is refused at once instead of waiting for a writer.
     tree.addFifo("k/fifo");
     EXPECT_EQ(copyOneFile(tree.path("k/fifo"), tree.path("out/fifo"), false), kCopySourceNotOpened);
-    EXPECT_EQ(std::filesystem::directory_iterator(tree.path("out")) == std::filesystem::directory_iterator(), false);
+    EXPECT_EQ(std::filesystem::directory_iterator(tree.path("out")) == std::filesystem::directory_iterator(),
+              false);
     for (const auto& e : std::filesystem::directory_iterator(tree.path("out")))
         EXPECT_NE(e.path().filename().string().rfind("FRN", 0), 0u) << "temporary file left: " << e.path();
 }
@@ -273,8 +277,9 @@ TEST_F(CopyFilesTest, OtherFailuresShowTheCodeAndBothPathsAndTheRunGoesOn) {
     const std::string target = tree.addFolder("t");
     auto c = make({gone, ok}, target);
     EXPECT_EQ(run(*c), 1);
-    EXPECT_EQ(host.callsOf("info"),
-              (std::vector<std::string>{"-1:" + tree.path("o/gone") + "***" + target + "gone", "Files copied: 1"}));
+    EXPECT_EQ(
+        host.callsOf("info"),
+        (std::vector<std::string>{"-1:" + tree.path("o/gone") + "***" + target + "gone", "Files copied: 1"}));
     EXPECT_EQ(outcomes[gone], TEntryOutcome::Failed);
 }
 

@@ -1,13 +1,13 @@
-#include "core/fileops/deletefiles.h"
-
 #include "core/fileops/delete_one.h"
+#include "core/fileops/deletefiles.h"
 #include "fileops_fixture.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sys/stat.h>
 
 namespace ferrant {
 namespace {
@@ -117,7 +117,8 @@ TEST_F(DeleteFilesTest, OverwriteLeavesAFileWithOtherNamesAsItIs) {
 
 TEST(OverwritePattern, PassTableAndThreeBytePatternsKeepTheirPhase) {
     const std::uint32_t first[] = {0, 255, 0, 240, 15};
-    for (int p = 0; p < 5; ++p) EXPECT_EQ(overwritePassValue(p), first[p]);
+    for (int p = 0; p < 5; ++p)
+        EXPECT_EQ(overwritePassValue(p), first[p]);
     std::uint8_t a[7], b[4];
     fillOverwriteBlock(0x924924, a, 7, 0);
     fillOverwriteBlock(0x924924, b, 4, 7); // continues where a ended
@@ -194,7 +195,8 @@ TEST_F(DeleteFilesTest, CancelStopsBeforeTheNextEntryAndStillSumsUp) {
     // ... and as the Cancel button while the run lets events through.
     list.Clear();
     host.clear();
-    for (const char* n : {"c/1", "c/2", "c/3"}) addFileRow(n);
+    for (const char* n : {"c/1", "c/2", "c/3"})
+        addFileRow(n);
     TDeleteFiles del2(list, all());
     del2.recycle = false;
     int events = 0;

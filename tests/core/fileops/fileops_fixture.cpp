@@ -4,12 +4,13 @@
 #include "core/platform/trash.h"
 #include "core/settings/frn_ini.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <cstdlib>
-#include <sys/stat.h>
 
 namespace ferrant::test {
 
@@ -72,7 +73,8 @@ TFoundRecord TFileOpsTest::row(std::int64_t index) {
 
 TSelection TFileOpsTest::all() const {
     TSelection s;
-    for (std::int64_t i = 0; i < list.Count(); ++i) s.push_back(i);
+    for (std::int64_t i = 0; i < list.Count(); ++i)
+        s.push_back(i);
     return s;
 }
 
@@ -81,12 +83,15 @@ bool TFileOpsTest::exists(const std::string& rel) const {
     return ::lstat(tree.path(rel).c_str(), &st) == 0;
 }
 
-std::string TFileOpsTest::content(const std::string& path) const { return readAll(path); }
+std::string TFileOpsTest::content(const std::string& path) const {
+    return readAll(path);
+}
 
 std::vector<std::string> TFileOpsTest::trashed() const {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(homeTrash() + "files", ec)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(homeTrash() + "files", ec))
+        names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -99,8 +104,10 @@ std::string readAll(const std::string& path) {
 }
 
 TOtherFileSystem::TOtherFileSystem(const std::string& besides) {
-    struct stat here {}, shm {};
-    if (::stat(besides.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) return;
+    struct stat here {
+    }, shm{};
+    if (::stat(besides.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+        return;
     std::string templ = "/dev/shm/ferrant-test-XXXXXX";
     if (::mkdtemp(templ.data()) != nullptr) folder_ = templ + "/";
 }

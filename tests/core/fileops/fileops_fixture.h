@@ -41,8 +41,7 @@ protected:
     std::string homeTrash() const { return tree.path("home/.local/share/Trash/"); }
 
     // Runs a delete or copy run (its Delete or Run), keeping the outcome of every entry in outcomes.
-    template <typename TRun>
-    std::int64_t track(TRun& run, std::int64_t (TRun::*go)()) {
+    template <typename TRun> std::int64_t track(TRun& run, std::int64_t (TRun::*go)()) {
         run.view.entryDone = [this](std::int64_t i, TEntryOutcome o, const std::string&) { outcomes[i] = o; };
         return (run.*go)();
     }

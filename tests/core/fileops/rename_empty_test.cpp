@@ -1,6 +1,5 @@
 #include "core/fileops/empty_folder.h"
 #include "core/fileops/myrename.h"
-
 #include "core/platform/oledate.h"
 #include "core/settings/frn_ini.h"
 #include "fileops_fixture.h"

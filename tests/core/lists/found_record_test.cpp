@@ -3,18 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cstring>
 #include <string>
 
 namespace ferrant {
 namespace {
 
-const std::uint8_t* bytes(const TFoundRecord& r) { return reinterpret_cast<const std::uint8_t*>(&r); }
+const std::uint8_t* bytes(const TFoundRecord& r) {
+    return reinterpret_cast<const std::uint8_t*>(&r);
+}
 
 TEST(FoundRecord, PlainFileFieldsAtTheirOffsets) {
     TFoundRecord rec;
-    TFoundItem item{"report.txt", "/home/u/docs", 1234, 45000.5, kAttrArchive | kAttrReadOnly, false, nullptr};
+    TFoundItem item{"report.txt", "/home/u/docs", 1234, 45000.5, kAttrArchive | kAttrReadOnly,
+                    false,        nullptr};
     makeFoundRecord(rec, item);
     const std::uint8_t* b = bytes(rec);
 
@@ -84,7 +86,7 @@ struct TruncCase {
     const char* what;
     std::string name;
     std::string folder;
-    std::size_t nameLen;   // stored bytes
+    std::size_t nameLen; // stored bytes
     std::size_t folderLen;
     int truncated;
 };
@@ -98,7 +100,7 @@ TEST_P(FoundRecordTruncation, CutsAtCharacterBoundaryAndFlags) {
     EXPECT_EQ(rec.name[0], c.nameLen);
     EXPECT_EQ(rec.folder[0], c.folderLen);
     EXPECT_EQ(rec.truncated, c.truncated);
-    EXPECT_EQ(rec.name[200], 0);  // byte 220 of the record
+    EXPECT_EQ(rec.name[200], 0);   // byte 220 of the record
     EXPECT_EQ(rec.folder[255], 0); // byte 476
 }
 
@@ -122,7 +124,7 @@ TEST(FoundRecord, TheClosingZeroNeverSplitsACharacter) {
     std::string cjk;
     for (int i = 0; i < 70; ++i)
         cjk += "\xe6\x96\x87";
-    const std::string name = "ab" + cjk.substr(0, 198);                     // 200 bytes
+    const std::string name = "ab" + cjk.substr(0, 198);                      // 200 bytes
     const std::string folder = "/" + std::string(251, 'd') + "\xe6\x96\x87"; // 255 bytes with its "/"
     TFoundRecord rec;
     makeFoundRecord(rec, {name, folder, 1, 1.0, kAttrArchive, false, nullptr});

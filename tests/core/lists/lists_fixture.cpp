@@ -51,12 +51,13 @@ TFoundRecord fileRecord(const std::string& name, const std::string& folder, std:
     return rec;
 }
 
-TFoundRecord numbered(std::int64_t n) { return fileRecord("f" + std::to_string(n), "/data/", n); }
+TFoundRecord numbered(std::int64_t n) {
+    return fileRecord("f" + std::to_string(n), "/data/", n);
+}
 
 std::int64_t sizeAt(TVLM& list, std::int64_t i) {
     const std::uint8_t* rec = list.Get(i);
-    if (rec == nullptr)
-        return -12345;
+    if (rec == nullptr) return -12345;
     std::int64_t size;
     std::memcpy(&size, rec + 8, 8);
     return size;

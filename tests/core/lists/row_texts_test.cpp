@@ -1,5 +1,4 @@
 #include "core/lists/row_texts.h"
-
 #include "core/platform/oledate.h"
 #include "core/search/search_params.h"
 
@@ -89,8 +88,8 @@ TEST(RowTexts, HeaderSortRules) {
         EXPECT_TRUE(sortOffered(mode, text)) << mode;
     for (int mode : {2, 4, 0, 5})
         EXPECT_FALSE(sortOffered(mode, text)) << mode;
-    for (std::uint8_t TextPar::*flag :
-         {&TextPar::showLinesBefore, &TextPar::showLinesAfter, &TextPar::showFoundLine, &TextPar::showLineNumber}) {
+    for (std::uint8_t TextPar::*flag : {&TextPar::showLinesBefore, &TextPar::showLinesAfter,
+                                        &TextPar::showFoundLine, &TextPar::showLineNumber}) {
         TextPar t{};
         t.*flag = 1;
         EXPECT_FALSE(sortOffered(3, t));

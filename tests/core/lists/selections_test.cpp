@@ -1,5 +1,4 @@
 #include "core/lists/selections.h"
-
 #include "lists_fixture.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +59,12 @@ TEST_F(SelectionsTest, GroupOfThreeDatesKeepsNewestOrOldest) {
 }
 
 TEST_F(SelectionsTest, EqualDatesLeaveTheFirstInListOrder) {
-    fill({{kKindFile, 1, 3}, {kKindFile, 1, 9}, {kKindFile, 1, 9}, {kKindFile, 1, 3}, // group 1
-          {kKindArchiveMember, 2, 4}, {kKindFile, 2, 4}});                          // group 2
+    fill({{kKindFile, 1, 3},
+          {kKindFile, 1, 9},
+          {kKindFile, 1, 9},
+          {kKindFile, 1, 3}, // group 1
+          {kKindArchiveMember, 2, 4},
+          {kKindFile, 2, 4}}); // group 2
     EXPECT_EQ(groups(TGroupKeep::newest), (Idx{0, 2, 3, 5}));
     EXPECT_EQ(groups(TGroupKeep::oldest), (Idx{1, 2, 3, 5}));
 }
@@ -69,9 +72,15 @@ TEST_F(SelectionsTest, EqualDatesLeaveTheFirstInListOrder) {
 TEST_F(SelectionsTest, OtherKindsInsideAGroupAreSkippedAndLaterGroupsStillHandled) {
     // Group 1's second row is a deleted entry with the newest date of all; group 2 begins with
     // a deleted entry and a folder row; group 3 is one file and a deleted entry.
-    fill({{kKindFile, 1, 5},   {kKindDeleted, 1, 99}, {kKindFile, 1, 7},
-          {kKindDeleted, 2, 1}, {kKindFolder, 2, 50},  {kKindFile, 2, 8}, {kKindFile, 2, 6},
-          {kKindFile, 3, 1},    {kKindDeleted, 3, 0}});
+    fill({{kKindFile, 1, 5},
+          {kKindDeleted, 1, 99},
+          {kKindFile, 1, 7},
+          {kKindDeleted, 2, 1},
+          {kKindFolder, 2, 50},
+          {kKindFile, 2, 8},
+          {kKindFile, 2, 6},
+          {kKindFile, 3, 1},
+          {kKindDeleted, 3, 0}});
     EXPECT_EQ(groups(TGroupKeep::newest), (Idx{0, 6}));
     EXPECT_EQ(groups(TGroupKeep::oldest), (Idx{2, 5}));
 }
@@ -79,16 +88,26 @@ TEST_F(SelectionsTest, OtherKindsInsideAGroupAreSkippedAndLaterGroupsStillHandle
 TEST_F(SelectionsTest, AGroupIsARunOfRowsAndRowsWithoutGroupStay) {
     // The same group number again after another group is a run of its own: each run keeps a
     // file. Rows without a group are never selected.
-    fill({{kKindFile, 1, 5}, {kKindFile, 1, 7}, {kKindFile, 2, 1}, {kKindFile, 2, 2}, {kKindFile, 1, 9},
-          {kKindFile, -1, 1}, {kKindFile, -1, 2}});
+    fill({{kKindFile, 1, 5},
+          {kKindFile, 1, 7},
+          {kKindFile, 2, 1},
+          {kKindFile, 2, 2},
+          {kKindFile, 1, 9},
+          {kKindFile, -1, 1},
+          {kKindFile, -1, 2}});
     EXPECT_EQ(groups(TGroupKeep::newest), (Idx{0, 2}));
     EXPECT_EQ(groups(TGroupKeep::oldest), (Idx{1, 3}));
 }
 
 TEST_F(SelectionsTest, FolderSelectionsCompareFoldersByteForByte) {
-    fill({{kKindFile, -1, 0, "/data/"},     {kKindFile, -1, 0, "/Data/"},  {kKindFile, -1, 0, "/data/sub/"},
-          {kKindDeleted, -1, 0, "/data/"},  {kKindFolder, -1, 0, "/data/"}, {kKindArchiveMember, -1, 0, "/data/"},
-          {kKindTextLine, -1, 0, "/other/"}, {kKindFile, -1, 0, "/other/"}});
+    fill({{kKindFile, -1, 0, "/data/"},
+          {kKindFile, -1, 0, "/Data/"},
+          {kKindFile, -1, 0, "/data/sub/"},
+          {kKindDeleted, -1, 0, "/data/"},
+          {kKindFolder, -1, 0, "/data/"},
+          {kKindArchiveMember, -1, 0, "/data/"},
+          {kKindTextLine, -1, 0, "/other/"},
+          {kKindFile, -1, 0, "/other/"}});
     EXPECT_EQ(folder(0, TFolderMatch::sameFolder), (Idx{0, 5}));
     EXPECT_EQ(folder(0, TFolderMatch::otherFolders), (Idx{1, 2, 7}));
     EXPECT_EQ(folder(1, TFolderMatch::sameFolder), (Idx{1}));
@@ -120,7 +139,8 @@ TEST_F(SelectionsTest, ProgressEvery500RowsCanStopTheWalk) {
         EXPECT_EQ(selected, picked);
         return walked < 1000;
     };
-    TSelectResult r = selectGroups(list, TGroupKeep::newest, [&](std::int64_t) { ++picked; }, progress);
+    TSelectResult r = selectGroups(
+        list, TGroupKeep::newest, [&](std::int64_t) { ++picked; }, progress);
     EXPECT_EQ(calls, (Idx{500, 1000}));
     EXPECT_TRUE(r.stopped);
     // One of each pair in the first 998 rows: the pair in rows 999 and 1000 is not known to be
@@ -130,8 +150,12 @@ TEST_F(SelectionsTest, ProgressEvery500RowsCanStopTheWalk) {
 
     calls.clear();
     picked = 0;
-    r = selectFolder(list, 0, TFolderMatch::sameFolder, [&](std::int64_t) { ++picked; },
-                     [&](std::int64_t walked, std::int64_t) { calls.push_back(walked); return true; });
+    r = selectFolder(
+        list, 0, TFolderMatch::sameFolder, [&](std::int64_t) { ++picked; },
+        [&](std::int64_t walked, std::int64_t) {
+            calls.push_back(walked);
+            return true;
+        });
     EXPECT_EQ(calls, (Idx{500, 1000}));
     EXPECT_FALSE(r.stopped);
     EXPECT_EQ(r.selected, 1300);

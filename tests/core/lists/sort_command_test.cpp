@@ -1,5 +1,4 @@
 #include "core/lists/sort_command.h"
-
 #include "core/lists/sort_engine.h"
 #include "core/lists/vlm.h"
 
@@ -60,8 +59,7 @@ TEST_P(SortCommandErrors, GiveTheirCodeAndAMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SortCommandErrors,
     ::testing::Values(
-        BadCase{"empty", "", kSortBadFileType},
-        BadCase{"noKey", "FILETYPE(FIXED,804)\r\n", kSortNoKey},
+        BadCase{"empty", "", kSortBadFileType}, BadCase{"noKey", "FILETYPE(FIXED,804)\r\n", kSortNoKey},
         BadCase{"keyFirst", "KEY(LongInt, ASC, 0, 16)\r\nFILETYPE(FIXED,804)\r\n", kSortBadFileType},
         BadCase{"twoFileTypes", "FILETYPE(FIXED,804)\r\nFILETYPE(FIXED,804)\r\n", kSortBadFileType},
         BadCase{"variable", "FILETYPE(VARIABLE,804)\r\nKEY(LongInt, ASC, 0, 16)", kSortBadFileType},
@@ -111,10 +109,12 @@ TEST(SortEngineCalls, RefuseBadArgumentsWithAText) {
     EXPECT_EQ(SSICreateFromCommandString(nullptr, "x", &block), kSortBadArgument);
     EXPECT_EQ(SSICreateFromCommandString(&h, "FILETYPE(FIXED,804)", &block), kSortNoKey);
     block.blockSize = 1068;
-    EXPECT_EQ(SSICreateFromCommandString(&h, TVLM::sortCommandText(1, 804).c_str(), &block), kSortBadControlBlock);
+    EXPECT_EQ(SSICreateFromCommandString(&h, TVLM::sortCommandText(1, 804).c_str(), &block),
+              kSortBadControlBlock);
     std::memset(block.inputFile, 'a', sizeof block.inputFile);
     block.blockSize = 1069;
-    EXPECT_EQ(SSICreateFromCommandString(&h, TVLM::sortCommandText(1, 804).c_str(), &block), kSortBadControlBlock);
+    EXPECT_EQ(SSICreateFromCommandString(&h, TVLM::sortCommandText(1, 804).c_str(), &block),
+              kSortBadControlBlock);
     EXPECT_EQ(SSISort(987654), kSortBadArgument);
     EXPECT_EQ(SSIFree(987654), kSortBadArgument);
 

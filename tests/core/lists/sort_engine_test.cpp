@@ -1,7 +1,6 @@
-#include "core/lists/sort_engine.h"
-
 #include "core/lists/found_record.h"
 #include "core/lists/sort_command.h"
+#include "core/lists/sort_engine.h"
 #include "core/lists/sort_keys.h"
 #include "core/lists/vlm.h"
 #include "core/platform/text.h"
@@ -24,13 +23,41 @@ using test::TListTempDir;
 using TBytes = std::vector<std::uint8_t>;
 
 // Names that fold alike, share long prefixes, need more than ASCII folding, or are not UTF-8.
-const char* const kNames[] = {
-    "readme", "README", "ReadMe", "readme.txt", "libboost_system.so.1", "libboost_system.so.2",
-    "libboost_system.so.10", "Ärger", "ärger", "\xE2\x84\xAA" "elvin", "kelvin", "Kelvin", "\xCE\xA3igma",
-    "\xCF\x83igma", "\xCF\x82igma", "Straße", "STRASSE", "\xFF\xFE" "bad", "\xFF\xFE" "BAD", "",
-    "a", "A", "b", "zzz", "Zz", "_under", "~tilde", "0", "9lives"};
-const char* const kFolders[] = {"/usr/share/doc/", "/usr/share/DOC/", "/usr/lib/", "/usr/lib/x86_64-linux-gnu/",
-                                "/home/\xC3\xA9t\xC3\xA9/", "/home/\xC3\x89T\xC3\x89/", "/"};
+const char* const kNames[] = {"readme",
+                              "README",
+                              "ReadMe",
+                              "readme.txt",
+                              "libboost_system.so.1",
+                              "libboost_system.so.2",
+                              "libboost_system.so.10",
+                              "Ärger",
+                              "ärger",
+                              "\xE2\x84\xAA"
+                              "elvin",
+                              "kelvin",
+                              "Kelvin",
+                              "\xCE\xA3igma",
+                              "\xCF\x83igma",
+                              "\xCF\x82igma",
+                              "Straße",
+                              "STRASSE",
+                              "\xFF\xFE"
+                              "bad",
+                              "\xFF\xFE"
+                              "BAD",
+                              "",
+                              "a",
+                              "A",
+                              "b",
+                              "zzz",
+                              "Zz",
+                              "_under",
+                              "~tilde",
+                              "0",
+                              "9lives"};
+const char* const kFolders[] = {
+    "/usr/share/doc/",          "/usr/share/DOC/",          "/usr/lib/", "/usr/lib/x86_64-linux-gnu/",
+    "/home/\xC3\xA9t\xC3\xA9/", "/home/\xC3\x89T\xC3\x89/", "/"};
 
 TBytes makeRecords(int n, std::uint32_t len, unsigned seed) {
     std::mt19937 rng(seed);
@@ -40,11 +67,11 @@ TBytes makeRecords(int n, std::uint32_t len, unsigned seed) {
         TFoundRecord rec;
         TFoundItem item;
         std::string name = rng() % 50 == 0 ? longName : kNames[rng() % std::size(kNames)];
-        if (rng() % 3 == 0)
-            name += std::to_string(rng() % 5);
+        if (rng() % 3 == 0) name += std::to_string(rng() % 5);
         item.name = name;
         item.folder = kFolders[rng() % std::size(kFolders)];
-        item.size = static_cast<std::int64_t>(rng() % 40) - 10 + (rng() % 20 == 0 ? (std::int64_t{1} << 40) : 0);
+        item.size =
+            static_cast<std::int64_t>(rng() % 40) - 10 + (rng() % 20 == 0 ? (std::int64_t{1} << 40) : 0);
         item.date = (static_cast<double>(rng() % 200) - 20.0) * 0.5;
         item.attributes = rng() % 7 == 0 ? 0x80000000u | (rng() % 4) : rng() % 4;
         makeFoundRecord(rec, item);
@@ -85,15 +112,12 @@ int referenceCompare(const TSortSpec& spec, const std::uint8_t* a, const std::ui
         } else {
             c = platform::compareNoCase(textOf(x, k.length), textOf(y, k.length));
         }
-        if (c != 0)
-            return k.descending ? -c : c;
+        if (c != 0) return k.descending ? -c : c;
     }
     for (const TSortKey& k : spec.keys) {
-        if (k.type != TKeyType::String)
-            continue;
+        if (k.type != TKeyType::String) continue;
         const int c = textOf(a + k.offset, k.length).compare(textOf(b + k.offset, k.length));
-        if (c != 0)
-            return k.descending ? -c : c;
+        if (c != 0) return k.descending ? -c : c;
     }
     return 0;
 }
@@ -103,8 +127,9 @@ TBytes referenceSort(const TSortSpec& spec, const TBytes& data) {
     std::vector<const std::uint8_t*> recs;
     for (std::size_t i = 0; i < data.size(); i += len)
         recs.push_back(data.data() + i);
-    std::stable_sort(recs.begin(), recs.end(),
-                     [&](const std::uint8_t* a, const std::uint8_t* b) { return referenceCompare(spec, a, b) < 0; });
+    std::stable_sort(recs.begin(), recs.end(), [&](const std::uint8_t* a, const std::uint8_t* b) {
+        return referenceCompare(spec, a, b) < 0;
+    });
     TBytes out;
     for (const std::uint8_t* r : recs)
         out.insert(out.end(), r, r + len);
@@ -112,14 +137,14 @@ TBytes referenceSort(const TSortSpec& spec, const TBytes& data) {
 }
 
 void writeFile(const std::string& path, const TBytes& data) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                static_cast<std::streamsize>(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 TBytes readFile(const std::string& path) {
     TBytes data(std::filesystem::file_size(path));
-    std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(data.data()),
-                                               static_cast<std::streamsize>(data.size()));
+    std::ifstream(path, std::ios::binary)
+        .read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return data;
 }
 
@@ -129,8 +154,7 @@ std::int32_t runSort(const std::string& command, const std::string& in, const st
     EXPECT_TRUE(makeSortControlBlock(block, in, out, log));
     SSIHandle h = 0;
     std::int32_t rc = SSICreateFromCommandString(&h, command.c_str(), &block);
-    if (rc != kSortOk)
-        return rc;
+    if (rc != kSortOk) return rc;
     rc = SSISort(h);
     const std::int32_t freed = SSIFree(h);
     return rc != kSortOk ? rc : freed;
@@ -166,8 +190,14 @@ TEST(ExternalSort, BudgetFromTheEnvironment) {
         const char* value;
         std::int64_t want; // -1: the default
     } cases[] = {
-        {"16777216", 16 << 20}, {"3000000000", 3000000000}, {"100", 64 << 10}, {"", -1},
-        {"16M", -1},           {"-5", -1},                  {"0", -1},         {"abc", -1},
+        {"16777216", 16 << 20},
+        {"3000000000", 3000000000},
+        {"100", 64 << 10},
+        {"", -1},
+        {"16M", -1},
+        {"-5", -1},
+        {"0", -1},
+        {"abc", -1},
     };
     for (const auto& c : cases) {
         test::TEnvVar env("FERRANT_SORT_MEMORY", c.value);
@@ -207,7 +237,8 @@ void expectEveryKindInOrder(const std::vector<TSortWay>& ways, std::int64_t tiny
     test::TEnvVar logging("FERRANT_SORT_LOG", "1");
     const TBytes data = makeRecords(1500, kFoundRecordLength, 7);
     const TBytes few(data.begin(), data.begin() + 60 * kFoundRecordLength);
-    const std::string in = dir.path() + "in.dat", inFew = dir.path() + "few.dat", out = dir.path() + "out.dat";
+    const std::string in = dir.path() + "in.dat", inFew = dir.path() + "few.dat",
+                      out = dir.path() + "out.dat";
     const std::string log = dir.path() + "sort.log";
     writeFile(in, data);
     writeFile(inFew, few);
@@ -229,7 +260,8 @@ void expectEveryKindInOrder(const std::vector<TSortWay>& ways, std::int64_t tiny
         ASSERT_EQ(runSort(command, inFew, out), kSortOk);
         EXPECT_TRUE(readFile(out) == referenceSort(spec, few)) << "kind " << kind << " one-record runs";
         std::filesystem::remove(log);
-        EXPECT_EQ(dir.files(), (std::vector<std::string>{"few.dat", "in.dat", "out.dat"})) << "run files left";
+        EXPECT_EQ(dir.files(), (std::vector<std::string>{"few.dat", "in.dat", "out.dat"}))
+            << "run files left";
     }
 }
 
@@ -290,7 +322,8 @@ TEST(ExternalSortOtherShapes, LargeInputsSortedByThreadsMatchTheReference) {
     }
     const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
     writeFile(in, data);
-    const std::string command = "FILETYPE(FIXED,48)\r\nKEY(StringN, ASC, 0, 0, 20)\r\nKEY(LongInt, DESC, 0, 20)\r\n";
+    const std::string command =
+        "FILETYPE(FIXED,48)\r\nKEY(StringN, ASC, 0, 0, 20)\r\nKEY(LongInt, DESC, 0, 20)\r\n";
     TSortSpec spec;
     std::string error;
     ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
@@ -318,7 +351,8 @@ TEST(ExternalSortOtherShapes, KeysThatFillTheBudgetStillSortEveryRecord) {
         for (char& c : folder)
             c = static_cast<char>('C' + rng() % 2);
         TFoundRecord rec;
-        makeFoundRecord(rec, {name, "/" + folder, static_cast<std::int64_t>(rng() % 5), 1.0, 0, false, nullptr});
+        makeFoundRecord(rec,
+                        {name, "/" + folder, static_cast<std::int64_t>(rng() % 5), 1.0, 0, false, nullptr});
         std::memcpy(rec.signature, &i, sizeof i);
         std::memcpy(data.data() + static_cast<std::size_t>(i) * kFoundRecordLength, &rec, sizeof rec);
     }
@@ -417,7 +451,8 @@ TEST(ExternalSortOtherShapes, InputOfBrokenLengthIsAnError) {
 TEST(SortLog, WrittenOnlyWhenAskedFor) {
     TListTempDir dir;
     BudgetGuard budget(64 << 10);
-    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat", log = dir.path() + "sortsol.log";
+    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat",
+                      log = dir.path() + "sortsol.log";
     writeFile(in, makeRecords(400, kFoundRecordLength, 3));
     ::unsetenv("FERRANT_SORT_LOG");
     ASSERT_EQ(runSort(TVLM::sortCommandText(2, 804), in, out, log), kSortOk);

@@ -40,7 +40,8 @@ void expectSame(TVLM& list, const TModel& model, std::mt19937& rng, const char* 
         for (std::int64_t i = 0; i < count; ++i) {
             TFoundRecord r;
             std::memcpy(&r, out.data() + i * kFoundRecordLength, sizeof r);
-            ASSERT_EQ(r.size, model[static_cast<std::size_t>(first + i)]) << when << ", block record " << first + i;
+            ASSERT_EQ(r.size, model[static_cast<std::size_t>(first + i)])
+                << when << ", block record " << first + i;
         }
     }
     EXPECT_FALSE(list.readRecords(0, n + 1, out.data())) << when;
@@ -63,7 +64,9 @@ struct TListCase {
     std::int64_t blockLimit; // memory block limit at creation; -1 none
 };
 
-void PrintTo(const TListCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TListCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class VlmBlocks : public testing::TestWithParam<TListCase> {};
 
@@ -103,8 +106,7 @@ TEST_P(VlmBlocks, RandomOperationsMatchAPlainModel) {
             const int kind = static_cast<int>(rng() % 2);
             ASSERT_TRUE(list.Sort(kind));
             std::sort(model.begin(), model.end());
-            if (kind == 1)
-                std::reverse(model.begin(), model.end());
+            if (kind == 1) std::reverse(model.begin(), model.end());
         } else if (op < 77) {
             for (std::int64_t i = 0; i < std::min<std::int64_t>(40, list.Count()); ++i)
                 ASSERT_EQ(sizeAt(list, i), model[static_cast<std::size_t>(i)]); // a window at the start
@@ -124,7 +126,8 @@ TEST_P(VlmBlocks, RandomOperationsMatchAPlainModel) {
         } else if (op < 95) {
             ASSERT_TRUE(list.Flush());
             // The file then holds every record that is not only in memory, whole.
-            const std::int64_t inFile = list.mirroredCount() + std::max<std::int64_t>(0, list.Count() - list.capacity());
+            const std::int64_t inFile =
+                list.mirroredCount() + std::max<std::int64_t>(0, list.Count() - list.capacity());
             EXPECT_EQ(std::filesystem::file_size(list.fileName()), static_cast<std::uintmax_t>(inFile) * 804);
         } else if (op >= 100) {
             // A list taken over: its file becomes a piece of the list, which the next operations
@@ -141,8 +144,7 @@ TEST_P(VlmBlocks, RandomOperationsMatchAPlainModel) {
             const TModel copy = model;
             model.insert(model.end(), copy.begin(), copy.end());
         }
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
     }
     expectSame(list, model, rng, "at the end");
     EXPECT_TRUE(host.calls().empty());
@@ -150,7 +152,9 @@ TEST_P(VlmBlocks, RandomOperationsMatchAPlainModel) {
 
 INSTANTIATE_TEST_SUITE_P(, VlmBlocks,
                          testing::Values(TListCase{"MemoryPartOf20", -1}, TListCase{"NoMemoryPart", 0}),
-                         [](const testing::TestParamInfo<TListCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TListCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A list with a memory part larger than the records of the list it takes in: the first records
 // of a run of the source's file fill the target's memory, the rest are copied file to file.

@@ -29,11 +29,9 @@ std::unique_ptr<TVLM> numberedList(std::int64_t capacity, int first, int n, bool
     auto list = TVLM::make(capacity, kFoundRecordLength);
     for (int i = 0; list && i < n; ++i) {
         const TFoundRecord r = numbered(sorted ? first + n - 1 - i : first + i);
-        if (!list->Add(&r))
-            return nullptr;
+        if (!list->Add(&r)) return nullptr;
     }
-    if (list && sorted && !list->Sort(0))
-        return nullptr;
+    if (list && sorted && !list->Sort(0)) return nullptr;
     return list;
 }
 
@@ -53,7 +51,8 @@ void expectNumbered(TVLM& list, const std::vector<std::int64_t>& want) {
         for (std::int64_t i = 0; i < count; ++i) {
             TFoundRecord r;
             std::memcpy(&r, out.data() + i * kFoundRecordLength, sizeof r);
-            ASSERT_EQ(r.size, want[static_cast<std::size_t>(first + i)]) << "block read, record " << first + i;
+            ASSERT_EQ(r.size, want[static_cast<std::size_t>(first + i)])
+                << "block read, record " << first + i;
         }
     }
 }
@@ -75,7 +74,9 @@ struct TTakeOverCase {
     std::size_t pieces; // taken over, not copied
 };
 
-void PrintTo(const TTakeOverCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TTakeOverCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class VlmTakeOver : public testing::TestWithParam<TTakeOverCase> {};
 
@@ -104,8 +105,7 @@ TEST_P(VlmTakeOver, RecordsFollowInOrderAndEveryFileGoesWithTheList) {
     }
     EXPECT_EQ(target->pieceCount(), c.pieces);
     expectNumbered(*target, want);
-    if (HasFatalFailure())
-        return;
+    if (HasFatalFailure()) return;
 
     // Puts land in every part, the pieces included, and are read back from where they lie.
     const auto n = static_cast<std::int64_t>(want.size());
@@ -169,7 +169,12 @@ TEST(VlmPieces, AFailedJoinIsTheFailureOfWhatNeededItAndLosesNothing) {
         bool countGrows; // by one record when it succeeds
     };
     const TCase cases[] = {
-        {"Add", [](TVLM& list, TVLM&) { const TFoundRecord r = numbered(4040); return list.Add(&r); }, true},
+        {"Add",
+         [](TVLM& list, TVLM&) {
+             const TFoundRecord r = numbered(4040);
+             return list.Add(&r);
+         },
+         true},
         {"Flush", [](TVLM& list, TVLM&) { return list.Flush(); }, false},
         {"Sort", [](TVLM& list, TVLM&) { return list.Sort(0); }, false},
         {"AppendList from it", [](TVLM& list, TVLM& other) { return TVLM::AppendList(other, list); }, false},

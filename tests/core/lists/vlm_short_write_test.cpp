@@ -19,8 +19,8 @@ namespace ferrant {
 namespace {
 
 using test::numbered;
-using test::TFileSizeLimit;
 using test::sizeAt;
+using test::TFileSizeLimit;
 using test::TListTempDir;
 
 // Adds numbered(from), numbered(from + 1), ... until an Add fails (at most limit records);
@@ -28,13 +28,14 @@ using test::TListTempDir;
 int addUntilRefused(TVLM& list, int from, int limit = 10000) {
     for (int i = 0; i < limit; ++i) {
         TFoundRecord r = numbered(from + i);
-        if (!list.Add(&r))
-            return i;
+        if (!list.Add(&r)) return i;
     }
     return limit;
 }
 
-std::uintmax_t fileLength(const TVLM& list) { return std::filesystem::file_size(list.fileName()); }
+std::uintmax_t fileLength(const TVLM& list) {
+    return std::filesystem::file_size(list.fileName());
+}
 
 // Records beyond the memory part wait in a buffer and reach the file a block at a time: a block
 // that cannot be written is refused by the Add that needs its room, and nothing told "stored" is
@@ -161,7 +162,8 @@ TEST(VlmShortWrite, AppendingRecordsTheTargetCannotTakeIsAFailure) {
         ASSERT_TRUE(source.Add(&r));
     }
     ASSERT_TRUE(source.Flush());
-    TFileSizeLimit limit(5 * 804); // the source's file is written already; the target's sixth file record fails
+    TFileSizeLimit limit(5 *
+                         804); // the source's file is written already; the target's sixth file record fails
     EXPECT_FALSE(TVLM::AppendList(target, source));
     EXPECT_FALSE(TVLM::MergeLists(target, TVLMArray{&source}, false));
     EXPECT_LT(target.Count(), 6040);

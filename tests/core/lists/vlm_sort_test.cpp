@@ -1,6 +1,5 @@
-#include "core/lists/vlm.h"
-
 #include "core/lists/sort_engine.h"
+#include "core/lists/vlm.h"
 #include "core/settings/frn_ini.h"
 #include "core/support/recording_host.h"
 #include "lists_fixture.h"
@@ -44,10 +43,12 @@ std::vector<std::int64_t> range(int from, int to, int step = 1) {
 
 TEST(VlmSort, CommandTextOfEveryKind) {
     EXPECT_EQ(TVLM::sortCommandText(4, 804), "FILETYPE(FIXED,804)\r\nKEY(StringN, ASC, 0, 222, 255)\r\n");
-    EXPECT_EQ(TVLM::sortCommandText(2, 955), "FILETYPE(FIXED,955)\r\nKEY(StringN, ASC,  0, 21, 200)\r\n"
-                                             "KEY(StringN, ASC, 0, 222, 255)\r\nKEY(Longint64, DESC, 0, 8)\r\n");
-    EXPECT_EQ(TVLM::sortCommandText(3, 804), "FILETYPE(FIXED,804)\r\nKEY(StringN, DESC, 0, 21, 200)\r\n"
-                                             "KEY(StringN, ASC, 0, 222, 255)\r\nKEY(Longint64, DESC, 0, 8)\r\n");
+    EXPECT_EQ(TVLM::sortCommandText(2, 955),
+              "FILETYPE(FIXED,955)\r\nKEY(StringN, ASC,  0, 21, 200)\r\n"
+              "KEY(StringN, ASC, 0, 222, 255)\r\nKEY(Longint64, DESC, 0, 8)\r\n");
+    EXPECT_EQ(TVLM::sortCommandText(3, 804),
+              "FILETYPE(FIXED,804)\r\nKEY(StringN, DESC, 0, 21, 200)\r\n"
+              "KEY(StringN, ASC, 0, 222, 255)\r\nKEY(Longint64, DESC, 0, 8)\r\n");
     EXPECT_EQ(TVLM::sortCommandText(0, 804), "FILETYPE(FIXED,804)\r\nKEY(Longint64, ASC, 0, 8)\r\n");
     EXPECT_EQ(TVLM::sortCommandText(1, 804), "FILETYPE(FIXED,804)\r\nKEY(Longint64, DESC, 0, 8)\r\n");
     EXPECT_EQ(TVLM::sortCommandText(5, 804), "FILETYPE(FIXED,804)\r\nKEY(StringN, DESC, 0, 222, 255)\r\n");
@@ -315,7 +316,8 @@ TEST(VlmSort, KindTenFailureShowsTheEngineTextFirst) {
     EXPECT_FALSE(list.Sort(10));
     const auto calls = host.calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].rfind("plain: Input file length is not a multiple of the record length", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[0].rfind("plain: Input file length is not a multiple of the record length", 0), 0u)
+        << calls[0];
     EXPECT_EQ(calls[1], "error: Error in TVLM.dllSort");
 }
 

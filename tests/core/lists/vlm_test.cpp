@@ -1,8 +1,7 @@
 #include "core/lists/vlm.h"
-
-#include "lists_fixture.h"
 #include "core/settings/frn_ini.h"
 #include "core/support/recording_host.h"
+#include "lists_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,16 @@
 #include "core/platform/batch_io.h"
 #include "temp_dir.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <string>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace ferrant::platform {
@@ -43,9 +45,7 @@ TEST(BatchIo, OpensAndClosesAsOneCallEachWouldAcrossMoreThanOneSubmission) {
             fs::create_directory(root + name);
             wantErrno.push_back(0);
             break;
-        case 1:
-            wantErrno.push_back(ENOENT);
-            break;
+        case 1: wantErrno.push_back(ENOENT); break;
         case 2:
             std::ofstream(root + name) << "x";
             wantErrno.push_back(ENOTDIR);

@@ -2,11 +2,13 @@
 #include "core/platform/rawfile.h"
 #include "temp_dir.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
-#include <set>
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <set>
 
 namespace ferrant::platform {
 namespace {

@@ -2,13 +2,15 @@
 #include "core/support/env_var.h"
 #include "temp_dir.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <optional>
+
 #include <pwd.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace ferrant::platform {
 namespace {

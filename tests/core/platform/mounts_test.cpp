@@ -2,12 +2,14 @@
 #include "core/platform/mounts.h"
 #include "temp_dir.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 namespace ferrant::platform {
 namespace {

@@ -1,12 +1,14 @@
 #include "core/platform/oledate.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <optional>
-#include <string>
+
 #include <time.h>
 #include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace ferrant::platform {
 namespace {
@@ -147,9 +149,12 @@ TEST(OleDateTest, FileTimesMatchTheCLibraryInEveryZone) {
         const double secs = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + nanoseconds / 1e9;
         return days >= 0 ? days + secs / 86400.0 : days - secs / 86400.0;
     };
-    const char* zones[] = {"UTC0",          berlin,
-                           "<+0545>-5:45",  ":/usr/share/zoneinfo/Asia/Kathmandu",
-                           ":/usr/share/zoneinfo/Australia/Lord_Howe", ":/usr/share/zoneinfo/America/St_Johns",
+    const char* zones[] = {"UTC0",
+                           berlin,
+                           "<+0545>-5:45",
+                           ":/usr/share/zoneinfo/Asia/Kathmandu",
+                           ":/usr/share/zoneinfo/Australia/Lord_Howe",
+                           ":/usr/share/zoneinfo/America/St_Johns",
                            ":/usr/share/zoneinfo/right/Europe/Berlin"};
     for (const char* z : zones) {
         if (z[0] == ':' && ::access(z + 1, R_OK) != 0) continue; // no zone database here
@@ -171,9 +176,9 @@ TEST(OleDateTest, FileTimesMatchTheCLibraryInEveryZone) {
         // of 1986 (Kathmandu) and 2020 (Europe, Lord Howe, St. John's), and a leap second.
         for (std::int64_t t = -2'480'000'000; t < 3'970'000'000; t += 86'413)
             check(t);
-        for (const std::int64_t around : {std::int64_t{504'907'200}, std::int64_t{1'585'443'600},
-                                          std::int64_t{1'601'740'800}, std::int64_t{1'603'591'200},
-                                          std::int64_t{1'583'650'800}, std::int64_t{1'483'228'800}})
+        for (const std::int64_t around :
+             {std::int64_t{504'907'200}, std::int64_t{1'585'443'600}, std::int64_t{1'601'740'800},
+              std::int64_t{1'603'591'200}, std::int64_t{1'583'650'800}, std::int64_t{1'483'228'800}})
             for (std::int64_t t = around - 86'400; t < around + 86'400; t += 61)
                 check(t);
         EXPECT_GT(checked, 80'000);

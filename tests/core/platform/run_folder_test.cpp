@@ -1,13 +1,15 @@
 #include "core/platform/run_folder.h"
 #include "temp_dir.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace ferrant::platform {
 namespace {

@@ -1,8 +1,9 @@
 #include "core/platform/locale.h"
 #include "core/platform/memory.h"
 
-#include <clocale>
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 namespace ferrant::platform {
 namespace {

@@ -1,6 +1,7 @@
 #include "core/platform/text.h"
 
 #include <gtest/gtest.h>
+
 #include <string>
 
 namespace ferrant::platform {

@@ -3,9 +3,10 @@
 
 #include "core/platform/thread_crew.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
-#include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 

@@ -1,14 +1,14 @@
 #include "core/platform/trash.h"
-
 #include "core/support/env_var.h"
 #include "core/support/fixture_tree.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace ferrant::platform {
 namespace {

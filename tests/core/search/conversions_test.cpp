@@ -1,5 +1,4 @@
 #include "core/search/conversions.h"
-
 #include "core/support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +13,11 @@ namespace ferrant {
 namespace {
 
 TEST(Conversions, CodesToTexts) {
-    const std::vector<std::string> filter{getFilterText(0), getFilterText(1), getFilterText(2), getFilterText(3),
-                                          getFilterText(-1)};
+    const std::vector<std::string> filter{getFilterText(0), getFilterText(1), getFilterText(2),
+                                          getFilterText(3), getFilterText(-1)};
     EXPECT_EQ(filter, (std::vector<std::string>{"ignore", "specific", "range", "ignore", "ignore"}));
-    const std::vector<std::string> size{getCompareText(0), getCompareText(1), getCompareText(2), getCompareText(3)};
+    const std::vector<std::string> size{getCompareText(0), getCompareText(1), getCompareText(2),
+                                        getCompareText(3)};
     EXPECT_EQ(size, (std::vector<std::string>{"equals", "larger than", "smaller than", "*** unknown ***"}));
     const std::vector<std::string> date{getCompareText2(0), getCompareText2(1), getCompareText2(2),
                                         getCompareText2(-1)};
@@ -32,15 +32,28 @@ TEST(Conversions, TextsToCodesIgnoreCaseWithoutMessages) {
         int code;
     };
     const TCase cases[] = {
-        {getFilterType, "ignore", 0},     {getFilterType, "SPECIFIC", 1},   {getFilterType, "Range", 2},
-        {getFilterType, "ranges", 0},     {getFilterType, "", 0},           {getCompareType, "equals", 0},
-        {getCompareType, "Equal", 0},     {getCompareType, "Larger", 1},    {getCompareType, "LARGER THAN", 1},
-        {getCompareType, "smaller", 2},   {getCompareType, "Smaller Than", 2}, {getCompareType2, "EQUALS", 0},
-        {getCompareType2, "after", 1},    {getCompareType2, "Before", 2},   {getMeasureType, "bytes", 0},
-        {getMeasureType, "Byte(s)", 0},   {getMeasureType, "kb", 1},        {getMeasureType, "MB", 2},
+        {getFilterType, "ignore", 0},
+        {getFilterType, "SPECIFIC", 1},
+        {getFilterType, "Range", 2},
+        {getFilterType, "ranges", 0},
+        {getFilterType, "", 0},
+        {getCompareType, "equals", 0},
+        {getCompareType, "Equal", 0},
+        {getCompareType, "Larger", 1},
+        {getCompareType, "LARGER THAN", 1},
+        {getCompareType, "smaller", 2},
+        {getCompareType, "Smaller Than", 2},
+        {getCompareType2, "EQUALS", 0},
+        {getCompareType2, "after", 1},
+        {getCompareType2, "Before", 2},
+        {getMeasureType, "bytes", 0},
+        {getMeasureType, "Byte(s)", 0},
+        {getMeasureType, "kb", 1},
+        {getMeasureType, "MB", 2},
         {getMeasureType, "gB", 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.convert(c.text), c.code) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.convert(c.text), c.code) << c.text;
     EXPECT_EQ(getMeasureText(0), "byte(s)");
     EXPECT_EQ(getMeasureText(3), "GB");
     EXPECT_TRUE(host.calls().empty());
@@ -53,10 +66,14 @@ TEST(Conversions, UnknownValuesStopTheApplication) {
     EXPECT_EQ(getMeasureType("TB"), 0);
     EXPECT_EQ(getMeasureText(4), "");
     EXPECT_EQ(host.calls(), (std::vector<std::string>{
-                                "error: Invalid value in getCompareType!", "terminate: ",
-                                "error: Invalid value in getCompareType2!", "terminate: ",
-                                "error: Invalid value in getMeasureType!", "terminate: ",
-                                "error: Invalid value in getMeasureText!", "terminate: ",
+                                "error: Invalid value in getCompareType!",
+                                "terminate: ",
+                                "error: Invalid value in getCompareType2!",
+                                "terminate: ",
+                                "error: Invalid value in getMeasureType!",
+                                "terminate: ",
+                                "error: Invalid value in getMeasureText!",
+                                "terminate: ",
                             }));
 }
 
@@ -86,7 +103,8 @@ TEST(Conversions, CompareRadioItems) {
     EXPECT_EQ(compareRadioItem(1), 0);
     EXPECT_EQ(compareRadioItem(2), 2);
     EXPECT_EQ(compareRadioItem(3), -1);
-    for (int code = 0; code < 3; ++code) EXPECT_EQ(compareFromRadioItem(compareRadioItem(code)), code);
+    for (int code = 0; code < 3; ++code)
+        EXPECT_EQ(compareFromRadioItem(compareRadioItem(code)), code);
     EXPECT_EQ(compareFromRadioItem(-1), -1);
 }
 
@@ -121,7 +139,8 @@ TEST_F(TLocaleTest, SizeTextInCLocale) {
         {5 * 1073741824LL + 536870912, " 5.5 GB"},
         {std::numeric_limits<std::int64_t>::max(), "8589934592.0 GB"},
     };
-    for (const auto& c : cases) EXPECT_EQ(getSizeText(c.n), c.text) << c.n;
+    for (const auto& c : cases)
+        EXPECT_EQ(getSizeText(c.n), c.text) << c.n;
 }
 
 TEST_F(TLocaleTest, CountTextInCLocaleHasNoSeparator) {
@@ -132,7 +151,8 @@ TEST_F(TLocaleTest, CountTextInCLocaleHasNoSeparator) {
 }
 
 TEST_F(TLocaleTest, CountAndSizeTextWithSeparators) {
-    if (!useLocale("en_US.UTF-8") && !useLocale("en_US.utf8")) GTEST_SKIP() << "locale en_US.UTF-8 not installed";
+    if (!useLocale("en_US.UTF-8") && !useLocale("en_US.utf8"))
+        GTEST_SKIP() << "locale en_US.UTF-8 not installed";
     struct TCase {
         std::int64_t n;
         const char* text;
@@ -146,12 +166,14 @@ TEST_F(TLocaleTest, CountAndSizeTextWithSeparators) {
         {-999999, "-999,999"},
         {std::numeric_limits<std::int64_t>::min(), "-9,223,372,036,854,775,808"},
     };
-    for (const auto& c : cases) EXPECT_EQ(getCountText(c.n), c.text) << c.n;
+    for (const auto& c : cases)
+        EXPECT_EQ(getCountText(c.n), c.text) << c.n;
     EXPECT_EQ(getSizeText(10240), "10.0 KB");
 }
 
 TEST_F(TLocaleTest, SizeTextUsesTheLocaleDecimalSeparator) {
-    if (!useLocale("de_DE.UTF-8") && !useLocale("de_DE.utf8")) GTEST_SKIP() << "locale de_DE.UTF-8 not installed";
+    if (!useLocale("de_DE.UTF-8") && !useLocale("de_DE.utf8"))
+        GTEST_SKIP() << "locale de_DE.UTF-8 not installed";
     EXPECT_EQ(getSizeText(1024000), " 1,0 MB");
     EXPECT_EQ(getCountText(1234567), "1.234.567");
 }

@@ -19,7 +19,8 @@ struct TTracked {
 
 std::vector<std::string> keysOf(const TmyHashlist<int>& list) {
     std::vector<std::string> keys;
-    for (int i = 0; i < list.Count(); ++i) keys.push_back(list.Keys(i));
+    for (int i = 0; i < list.Count(); ++i)
+        keys.push_back(list.Keys(i));
     return keys;
 }
 
@@ -48,7 +49,7 @@ TEST(Hashlist, AddUniqueRefusesKeysEqualWithoutCase) {
     EXPECT_EQ(list.AddUnique("/Home/Docs/", &a), 0);
     EXPECT_EQ(list.AddUnique("/home/docs/", &a), -1);
     EXPECT_EQ(list.AddUnique("Ärger", nullptr), 1);
-    EXPECT_EQ(list.AddUnique("äRGER", nullptr), -1); // non-ASCII letters fold too
+    EXPECT_EQ(list.AddUnique("äRGER", nullptr), -1);     // non-ASCII letters fold too
     EXPECT_EQ(list.AddUnique("\xff\xfe-X", nullptr), 2); // invalid UTF-8 key
     EXPECT_EQ(list.AddUnique("\xff\xfe-x", nullptr), -1);
     EXPECT_EQ(list.AddUnique("", nullptr), 3);
@@ -68,7 +69,8 @@ TEST(Hashlist, AddKeyHasNoObjectButCanBeFound) {
 TEST(Hashlist, DeleteMovesLaterItemsUpAndKeepsLookupsRight) {
     int objs[5] = {0, 1, 2, 3, 4};
     TmyHashlist<int> list;
-    for (int i = 0; i < 5; ++i) list.Add("k" + std::to_string(i), &objs[i]);
+    for (int i = 0; i < 5; ++i)
+        list.Add("k" + std::to_string(i), &objs[i]);
     list.Delete(1);
     EXPECT_EQ(keysOf(list), (std::vector<std::string>{"k0", "k2", "k3", "k4"}));
     EXPECT_EQ(list.IndexOf("K3"), 2);
@@ -103,7 +105,8 @@ TEST(Hashlist, DeletingTheFirstOfTwoEqualKeysFindsTheOther) {
 
 TEST(Hashlist, SortOrdersOnceWithoutCaseAndLaterAddsAppend) {
     TmyHashlist<int> list;
-    for (const char* k : {"delta", "Bravo", "alpha", "Charlie"}) list.AddKey(k);
+    for (const char* k : {"delta", "Bravo", "alpha", "Charlie"})
+        list.AddKey(k);
     list.Sort();
     EXPECT_EQ(keysOf(list), (std::vector<std::string>{"alpha", "Bravo", "Charlie", "delta"}));
     EXPECT_EQ(list.IndexOf("CHARLIE"), 2);
@@ -115,10 +118,12 @@ TEST(Hashlist, SortOrdersOnceWithoutCaseAndLaterAddsAppend) {
 TEST(Hashlist, ClearAndDestructionLeaveObjectsAlone) {
     std::vector<int> freed;
     std::vector<std::unique_ptr<TTracked>> owners;
-    for (int i = 0; i < 3; ++i) owners.push_back(std::make_unique<TTracked>(i, &freed));
+    for (int i = 0; i < 3; ++i)
+        owners.push_back(std::make_unique<TTracked>(i, &freed));
     {
         TmyHashlist<TTracked> list;
-        for (auto& o : owners) list.Add(std::to_string(o->id), o.get());
+        for (auto& o : owners)
+            list.Add(std::to_string(o->id), o.get());
         list.Delete(0);
         list.Clear();
         EXPECT_EQ(list.Count(), 0);

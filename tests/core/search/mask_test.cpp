@@ -55,15 +55,24 @@ TEST(MatchesMask, Cases) {
         {"ΣΊΣΥΦΟΣ*", "σίσυφος.jpg", true},
         {"straße", "STRASSE", false}, // simple folding: "ß" is not "ss"
         // invalid UTF-8 in names: each bad byte is one character, folding leaves it alone
-        {"a?b", "a\xff" "b", true},
-        {"a??b", "a\xff\xfe" "b", true},
-        {"a?b", "a\xff\xfe" "b", false},
+        {"a?b",
+         "a\xff"
+         "b",
+         true},
+        {"a??b",
+         "a\xff\xfe"
+         "b",
+         true},
+        {"a?b",
+         "a\xff\xfe"
+         "b",
+         false},
         {"A*", "a\xc3", true},
         {"*\xff*", "x\xffY", true},
         {"\xc3", "\xc3", true},
-        {"?", "\xc3\xa9", true},   // a valid two-byte sequence is one character
+        {"?", "\xc3\xa9", true}, // a valid two-byte sequence is one character
         {"??", "\xc3\xa9", false},
-        {"??", "\xc3\x28", true},  // a broken sequence is two
+        {"??", "\xc3\x28", true}, // a broken sequence is two
     };
     for (const auto& c : cases)
         EXPECT_EQ(matchesMask(c.pattern, c.name), c.matches)
@@ -73,14 +82,16 @@ TEST(MatchesMask, Cases) {
 TEST(MatchesMask, LongNamesStayFast) {
     std::string name(4000, 'a');
     std::string pattern;
-    for (int i = 0; i < 40; ++i) pattern += "*a";
+    for (int i = 0; i < 40; ++i)
+        pattern += "*a";
     pattern += "*b";
     EXPECT_FALSE(matchesMask(pattern, name));
     EXPECT_TRUE(matchesMask(pattern, name + "b"));
     EXPECT_FALSE(matchesMask("*ä*ä*ä*ä*ä*ä*ä*ä*x", std::string(600, 'a') + "ä"));
     // Texts longer than the matcher's inline buffer.
     std::string upper, lower;
-    for (int i = 0; i < 300; ++i) upper += "Ä", lower += "ä";
+    for (int i = 0; i < 300; ++i)
+        upper += "Ä", lower += "ä";
     EXPECT_TRUE(matchesMask("*ä?X", "ä" + upper + "x"));
     EXPECT_TRUE(matchesMask(upper + "*", lower + ".txt"));
     EXPECT_FALSE(matchesMask(upper + "?", lower));
@@ -94,21 +105,13 @@ struct TSubFolderCase {
 
 TEST(IsSubFolder, Cases) {
     const TSubFolderCase cases[] = {
-        {"/tmp", "/tmp/", false},    // the same folder
-        {"/tmp/", "/tmp/", false},
-        {"/tmp", "/tmp2/x", false},  // a longer name is no subfolder
+        {"/tmp", "/tmp/", false},                                    // the same folder
+        {"/tmp/", "/tmp/", false},       {"/tmp", "/tmp2/x", false}, // a longer name is no subfolder
         {"/temp/", "/TEMP/x/", false}, // folders differ by case: /temp and /TEMP are two
-        {"/temp", "/TEMP/x", false},
-        {"/Data/", "/data/sub/", false},
-        {"/data/", "/data/sub/", true},
-        {"/a/", "/a/b/c/", true},
-        {"/a/b/", "/a/", false},     // the parent must be the shorter one
-        {"/Ä/", "/ä/b/", false},
-        {"/ä/", "/ä/b/", true},
-        {"/", "/home/", true},
-        {"/a\xff/", "/A\xff/b/", false},
-        {"/a\xff/", "/a\xff/b/", true},
-        {"/a\xff/", "/a\xfe/b/", false},
+        {"/temp", "/TEMP/x", false},     {"/Data/", "/data/sub/", false}, {"/data/", "/data/sub/", true},
+        {"/a/", "/a/b/c/", true},        {"/a/b/", "/a/", false}, // the parent must be the shorter one
+        {"/Ä/", "/ä/b/", false},         {"/ä/", "/ä/b/", true},          {"/", "/home/", true},
+        {"/a\xff/", "/A\xff/b/", false}, {"/a\xff/", "/a\xff/b/", true},  {"/a\xff/", "/a\xfe/b/", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isSubFolder(c.parent, c.child), c.result) << c.parent << " / " << c.child;

@@ -1,5 +1,4 @@
 #include "core/search/messages.h"
-
 #include "core/support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -26,13 +25,23 @@ TEST(Messages, CatalogueTextsAndGaps) {
         {68, "Search file %s and excluded file %s are contradicting (from Options-Window)."},
         {69, "Source file filter %s and Exclude file %s are contradicting."},
         // numbers without a text
-        {1, ""}, {12, ""}, {16, ""}, {21, ""}, {23, ""}, {39, ""}, {45, ""}, {70, ""}, {-1, ""},
+        {1, ""},
+        {12, ""},
+        {16, ""},
+        {21, ""},
+        {23, ""},
+        {39, ""},
+        {45, ""},
+        {70, ""},
+        {-1, ""},
         {10000, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(MessageText(c.n), c.text) << "message " << c.n;
+    for (const auto& c : cases)
+        EXPECT_EQ(MessageText(c.n), c.text) << "message " << c.n;
 
     int present = 0;
-    for (int n = 0; n <= 69; ++n) present += MessageText(n).empty() ? 0 : 1;
+    for (int n = 0; n <= 69; ++n)
+        present += MessageText(n).empty() ? 0 : 1;
     EXPECT_EQ(present, 56);
     EXPECT_EQ(resourceText(10000 + 22), "No text found.");
     EXPECT_EQ(resourceText(kOtherLanguageResource), "Other language");

@@ -1,5 +1,4 @@
 #include "core/search/search_params.h"
-
 #include "core/support/recording_host.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,8 @@ const std::string kMsg7 = "Enter and select at least one drive/folder to be sear
 const std::string kMsg26 = "Enter text to be searched.";
 
 void setTable(TPatternTable& table, const std::vector<std::string>& texts) {
-    for (std::size_t k = 0; k < texts.size(); ++k) setFixedText(table[k], texts[k]);
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        setFixedText(table[k], texts[k]);
 }
 
 // An extended page whose folder lists were prepared: each folder checked, each with subfolders
@@ -31,7 +31,9 @@ protected:
         fill(ext->exclDirs, ext->exclDirSearch, ext->exclDirSubdirs, excluded);
         prepSearchDirs(false, *easy, *ext, true);
     }
-    bool check(int mode, bool anyChecked = true) { return checkExtPar(mode, *ext, anyChecked, textExclusions); }
+    bool check(int mode, bool anyChecked = true) {
+        return checkExtPar(mode, *ext, anyChecked, textExclusions);
+    }
     std::vector<std::string> errors() const { return host.callsOf("error"); }
 
     test::TRecordingHost host;
@@ -40,7 +42,8 @@ protected:
     TPatternTable textExclusions{};
 
 private:
-    static void fill(TPathTable& paths, TFlagTable& search, TFlagTable& subdirs, const std::vector<std::string>& rows) {
+    static void fill(TPathTable& paths, TFlagTable& search, TFlagTable& subdirs,
+                     const std::vector<std::string>& rows) {
         for (std::size_t k = 0; k < rows.size(); ++k) {
             bool flat = !rows[k].empty() && rows[k].back() == '!';
             setFixedText(paths[k], flat ? rows[k].substr(0, rows[k].size() - 1) : rows[k]);
@@ -63,7 +66,8 @@ TEST(CheckEasyPar, FolderThenTextInTextSearchMode) {
     EXPECT_FALSE(checkEasyPar(kTextSearch, *easy, true));
     setFixedText(easy->textPar.hexText, "0AFF");
     EXPECT_TRUE(checkEasyPar(kTextSearch, *easy, true));
-    EXPECT_EQ(host.calls(), (std::vector<std::string>{"error: " + kMsg7, "error: " + kMsg26, "error: " + kMsg26}));
+    EXPECT_EQ(host.calls(),
+              (std::vector<std::string>{"error: " + kMsg7, "error: " + kMsg26, "error: " + kMsg26}));
 }
 
 TEST_F(TCheckExtPar, CleanPagePasses) {
@@ -87,11 +91,8 @@ TEST_F(TCheckExtPar, ExcludedFolderCoveringASearchFolder) {
 // Folders that differ only by case are two folders: neither equals nor covers the other.
 TEST_F(TCheckExtPar, FoldersDifferingByCaseNeverContradict) {
     const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
-        {{"/home/u/"}, {"/HOME/U/!"}},
-        {{"/C/data/"}, {"/C/Data/"}},
-        {{"/C/data/"}, {"/C/Data/!"}},
-        {{"/C/Data/sub/"}, {"/C/data/"}},
-        {{"/ä/b/"}, {"/Ä/"}},
+        {{"/home/u/"}, {"/HOME/U/!"}},    {{"/C/data/"}, {"/C/Data/"}}, {{"/C/data/"}, {"/C/Data/!"}},
+        {{"/C/Data/sub/"}, {"/C/data/"}}, {{"/ä/b/"}, {"/Ä/"}},
     };
     setTable(ext->filePatterns, {"*"});
     for (const auto& [search, excluded] : cases) {
@@ -127,10 +128,10 @@ TEST_F(TCheckExtPar, ProblemsAreCollectedIntoOneMessage) {
     setTable(ext->filePatterns, {"*.iso"});
     setTable(ext->exclPatterns, {"*.ISO"});
     EXPECT_FALSE(check(kFileSearch, false));
-    EXPECT_EQ(host.calls(), std::vector<std::string>{
-                                "error: " + kMsg7 + "\r" +
-                                "Search folder /data/ and excluded folder /data/ are contradicting.\r"
-                                "Search file *.iso and excluded file *.ISO are contradicting."});
+    EXPECT_EQ(host.calls(),
+              std::vector<std::string>{"error: " + kMsg7 + "\r" +
+                                       "Search folder /data/ and excluded folder /data/ are contradicting.\r"
+                                       "Search file *.iso and excluded file *.ISO are contradicting."});
 }
 
 TEST_F(TCheckExtPar, TextSearchChecksOptionExclusionsAndText) {
@@ -140,8 +141,9 @@ TEST_F(TCheckExtPar, TextSearchChecksOptionExclusionsAndText) {
     setFixedText(ext->textPar.searchText, "main");
     EXPECT_TRUE(check(kFileSearch)); // the options' exclusions matter in text search only
     EXPECT_FALSE(check(kTextSearch));
-    const std::string lines = "Search file *.exe and excluded file *.EXE are contradicting (from Options-Window).\r"
-                              "Search file lib*.so and excluded file *.so are contradicting (from Options-Window).";
+    const std::string lines =
+        "Search file *.exe and excluded file *.EXE are contradicting (from Options-Window).\r"
+        "Search file lib*.so and excluded file *.so are contradicting (from Options-Window).";
     EXPECT_EQ(errors(), std::vector<std::string>{lines});
 
     host.clear();
@@ -164,7 +166,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 TEST_F(TCheckExtPar, FolderLinesStopPastSevenHundredBytes) {
     std::vector<std::string> many;
-    for (int k = 10; k < 60; ++k) many.push_back("/f" + std::to_string(k) + "/");
+    for (int k = 10; k < 60; ++k)
+        many.push_back("/f" + std::to_string(k) + "/");
     folders(many, {"/"});
     setTable(ext->filePatterns, {"*"});
     EXPECT_FALSE(check(kFileSearch));
@@ -179,7 +182,8 @@ TEST_F(TCheckExtPar, FolderLinesStopPastSevenHundredBytes) {
 
 TEST_F(TCheckExtPar, PatternLinesStopPastEightHundredBytesOfTheWholeMessage) {
     std::vector<std::string> patterns;
-    for (int k = 10; k < 60; ++k) patterns.push_back("*.x" + std::to_string(k));
+    for (int k = 10; k < 60; ++k)
+        patterns.push_back("*.x" + std::to_string(k));
     setTable(ext->filePatterns, patterns);
     setTable(ext->exclPatterns, {"*.x*"});
     folders({"/a/"}, {});
@@ -193,7 +197,8 @@ TEST_F(TCheckExtPar, PatternLinesStopPastEightHundredBytesOfTheWholeMessage) {
     // The limit counts what the folder lines collected before: 732 bytes leave room for two.
     host.clear();
     std::vector<std::string> many;
-    for (int k = 10; k < 60; ++k) many.push_back("/f" + std::to_string(k) + "/");
+    for (int k = 10; k < 60; ++k)
+        many.push_back("/f" + std::to_string(k) + "/");
     folders(many, {"/"});
     EXPECT_FALSE(check(kFileSearch));
     lines = splitLines(errors().at(0));
@@ -208,10 +213,10 @@ TEST(CheckDupSetPar, FoldersAndFilters) {
     setTable(dup->fileFilters, {"*.jpg", "*"});
     setTable(dup->exclPatterns, {"*.JPG"});
     EXPECT_FALSE(checkDupSetPar(*dup, false, false));
-    EXPECT_EQ(host.calls(), std::vector<std::string>{
-                                "error: Enter and select at least one source folder.\r"
-                                "Enter and select at least one search folder.\r"
-                                "Source file filter *.jpg and Exclude file *.JPG are contradicting."});
+    EXPECT_EQ(host.calls(),
+              std::vector<std::string>{"error: Enter and select at least one source folder.\r"
+                                       "Enter and select at least one search folder.\r"
+                                       "Source file filter *.jpg and Exclude file *.JPG are contradicting."});
     host.clear();
     setFixedText(dup->exclPatterns[0], "*.png");
     EXPECT_FALSE(checkDupSetPar(*dup, true, false));

@@ -11,8 +11,7 @@
 namespace ferrant {
 namespace {
 
-template <typename T>
-std::uint8_t byteAt(const T& record, std::size_t offset) {
+template <typename T> std::uint8_t byteAt(const T& record, std::size_t offset) {
     return reinterpret_cast<const std::uint8_t*>(&record)[offset];
 }
 
@@ -87,7 +86,8 @@ TEST(SearchParams, TableCountStopsAtTheFirstEmptySlot) {
     setFixedText(ext->filePatterns[1], "*.b");
     setFixedText(ext->filePatterns[3], "*.d");
     EXPECT_EQ(tableCount(ext->filePatterns), 2);
-    for (int k = 0; k < kParSlots; ++k) setFixedText(ext->dirs[k], "/x/");
+    for (int k = 0; k < kParSlots; ++k)
+        setFixedText(ext->dirs[k], "/x/");
     EXPECT_EQ(tableCount(ext->dirs), 101);
 }
 
@@ -130,7 +130,11 @@ struct TPrepCase {
 TEST(PrepSearchDirs, BuildsTheSearchListFromTheSimplePage) {
     const TPrepCase cases[] = {
         {"empty slot ends the table",
-         {{"/a/", true, false}, {"/b/", true, true}, {"", true, true}, {"/d/", true, true}, {"/e/", true, true}},
+         {{"/a/", true, false},
+          {"/b/", true, true},
+          {"", true, true},
+          {"/d/", true, true},
+          {"/e/", true, true}},
          false,
          {"/a/", "/b/+"}},
         {"unchecked rows are left out, order kept",
@@ -145,7 +149,9 @@ TEST(PrepSearchDirs, BuildsTheSearchListFromTheSimplePage) {
          {{"/a/", true, true}, {"/a/b/", true, true}},
          false,
          {"/a/+", "/a/b/+"}},
-        {"a parent without subfolders keeps it", {{"/a/", true, false}, {"/a/b/", true, true}}, true,
+        {"a parent without subfolders keeps it",
+         {{"/a/", true, false}, {"/a/b/", true, true}},
+         true,
          {"/a/", "/a/b/+"}},
         {"nothing is reordered", {{"/a/b/", true, true}, {"/a/", true, true}}, true, {"/a/b/+", "/a/+"}},
         {"identical paths both stay", {{"/a/", true, true}, {"/a/", true, true}}, true, {"/a/+", "/a/+"}},
@@ -154,7 +160,10 @@ TEST(PrepSearchDirs, BuildsTheSearchListFromTheSimplePage) {
          true,
          {"/Data/+", "/DATA/old/", "/data/x/+"}},
         {"the same case covers", {{"/Data/", true, true}, {"/Data/old/", true, false}}, true, {"/Data/+"}},
-        {"an unchecked parent covers nothing", {{"/a/", false, true}, {"/a/b/", true, false}}, true, {"/a/b/"}},
+        {"an unchecked parent covers nothing",
+         {{"/a/", false, true}, {"/a/b/", true, false}},
+         true,
+         {"/a/b/"}},
     };
     for (const auto& c : cases) {
         auto easy = std::make_unique<EasyPar>();
@@ -174,7 +183,8 @@ TEST(PrepSearchDirs, ExtendedPageBuildsBothLists) {
     auto easy = std::make_unique<EasyPar>();
     auto ext = std::make_unique<ExtPar>();
     fillTable(easy->dirs, easy->dirSearch, easy->dirSubdirs, {{"/easy/", true, true}});
-    fillTable(ext->dirs, ext->dirSearch, ext->dirSubdirs, {{"/home/", true, true}, {"/home/u/", true, false}});
+    fillTable(ext->dirs, ext->dirSearch, ext->dirSubdirs,
+              {{"/home/", true, true}, {"/home/u/", true, false}});
     fillTable(ext->exclDirs, ext->exclDirSearch, ext->exclDirSubdirs,
               {{"/home/u/.cache/", true, true}, {"/home/u/.cache/x/", true, false}, {"/off/", false, true}});
     prepSearchDirs(false, *easy, *ext, true);

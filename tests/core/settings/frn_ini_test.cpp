@@ -3,14 +3,16 @@
 #include "core/support/recording_host.h"
 #include "temp_dir.h"
 
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ferrant {
 namespace {

@@ -4,8 +4,9 @@
 #include "core/support/recording_host.h"
 #include "temp_dir.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace ferrant {
 namespace {

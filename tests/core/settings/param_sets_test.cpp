@@ -1,7 +1,6 @@
-#include "core/settings/param_sets.h"
-
 #include "core/platform/oledate.h"
 #include "core/search/search_params.h"
+#include "core/settings/param_sets.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -232,8 +231,9 @@ TEST(ParamSets, SizesAreStoredAs32BitNumbers) {
 
 TEST(ParamNames, IndexFileNamesIgnoreCaseAndKeepTheFirstFileName) {
     TTempDir dir;
-    dir.writeFile("frnPar.ini", "[Other]\nx=1\n[ParamNames]\nPhotos=paramfile_001.ini\nphotos=paramfile_009.ini\n"
-                                "Work=\nEmpty\nDocs = paramfile_000.ini\n");
+    dir.writeFile("frnPar.ini",
+                  "[Other]\nx=1\n[ParamNames]\nPhotos=paramfile_001.ini\nphotos=paramfile_009.ini\n"
+                  "Work=\nEmpty\nDocs = paramfile_000.ini\n");
     TParamNames table;
     const auto names = readParamNames(dir.file("frnPar.ini"), table);
     EXPECT_EQ(names, (std::vector<std::string>{"Photos", "photos", "Work", "Docs"}));

@@ -2,12 +2,14 @@
 #include "core/support/recording_host.h"
 #include "temp_dir.h"
 
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 

@@ -2,8 +2,9 @@
 // Writes that fall short (a full disk) simulated with the process's file size limit: a write past
 // it stops at the limit and then fails with EFBIG (the signal it would raise is ignored).
 
-#include <csignal>
 #include <sys/resource.h>
+
+#include <csignal>
 
 namespace ferrant::test {
 

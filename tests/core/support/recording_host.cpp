@@ -11,7 +11,8 @@ std::vector<std::string> TRecordingHost::calls() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     out.reserve(calls_.size());
-    for (const auto& [kind, text] : calls_) out.push_back(kind + ": " + text);
+    for (const auto& [kind, text] : calls_)
+        out.push_back(kind + ": " + text);
     return out;
 }
 

@@ -79,9 +79,12 @@ protected:
 
 TEST_F(DocFilters, RtfTextWithoutItsControlWords) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red0\green0\blue0;}\f0 Hello\par World})", "Hello\nWorld"},
+        {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\colortbl;\red0\green0\blue0;}\f0 Hello\par World})",
+         "Hello\nWorld"},
         {R"({\rtf1 caf\'e9 \'80 10\'b0})", "caf\xc3\xa9 \xe2\x82\xac 10\xc2\xb0"},
-        {R"({\rtf1 a\u8364?b\uc2\u8364xyc\u-4064?})", "a\xe2\x82\xac" "b\xe2\x82\xac" "c\xef\x80\xa0"},
+        {R"({\rtf1 a\u8364?b\uc2\u8364xyc\u-4064?})", "a\xe2\x82\xac"
+                                                      "b\xe2\x82\xac"
+                                                      "c\xef\x80\xa0"},
         {R"({\rtf1 x{\*\generator Writer;}{\info{\title T}}y{\pict\pngblip 0a0b}z\tab q})", "xyz\tq"},
         {R"({\rtf1 \{braces\} and \\ back{\b bold}\line end})", "{braces} and \\ backbold\nend"},
         {R"({\rtf1 {\field{\*\fldinst HYPERLINK "x"}{\fldrslt link}}})", "link"},

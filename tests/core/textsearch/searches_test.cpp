@@ -4,6 +4,7 @@
 #include "core/textsearch/searches.h"
 
 #include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace ferrant::test {
 namespace {
 
 std::vector<std::int64_t> allMatches(TBaseSearch& s, const std::string& buffer) {
-    s.AttachBuffer(reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::uint32_t>(buffer.size()));
+    s.AttachBuffer(reinterpret_cast<const std::uint8_t*>(buffer.data()),
+                   static_cast<std::uint32_t>(buffer.size()));
     std::vector<std::int64_t> out;
     for (std::int64_t m = s.FirstMatch(); m >= 0; m = s.NextMatch())
         out.push_back(m);
@@ -31,8 +33,8 @@ TEST(BaseSearch, FindsEveryNonOverlappingOccurrenceByKey) {
         {"abc", false, "ABC aBc abc", {0, 4, 8}},
         {"abc", true, "ABC aBc abc", {8}},
         {"ABC", false, "xabc", {1}},
-        {"abc", false, "ab", {}},                // buffer shorter than the pattern
-        {"cd", false, "abcd", {2}},              // a match ending on the last byte
+        {"abc", false, "ab", {}},   // buffer shorter than the pattern
+        {"cd", false, "abcd", {2}}, // a match ending on the last byte
         {"aab", false, "aaab", {1}},
         {"abab", false, "abababab", {0, 4}},
         {"x", false, "xXx", {0, 1, 2}},

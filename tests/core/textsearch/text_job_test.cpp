@@ -19,19 +19,25 @@ constexpr std::size_t kRead = 524287; // bytes per read block
 TEST(TextJob, PlainSearchFindsTextWithoutCaseAndInUtf16) {
     TTextEnv env;
     env.tree.addFileWithContent("upper.txt", "x ABC y\n");
-    env.tree.addFileWithContent("utf16.txt", "\xff\xfe" "a\0b\0c\0\n\0"s);
+    env.tree.addFileWithContent("utf16.txt", "\xff\xfe"
+                                             "a\0b\0c\0\n\0"s);
     env.tree.addFileWithContent("none.txt", "ab c\n");
     env.text("abc");
     env.tp().showFoundLine = 1;
     TRows rows = env.run();
     std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows, (TRows{"B:x ABC y", "B:\xff\xfe" "a b c", "F:upper.txt", "F:utf16.txt"}));
+    EXPECT_EQ(rows, (TRows{"B:x ABC y",
+                           "B:\xff\xfe"
+                           "a b c",
+                           "F:upper.txt", "F:utf16.txt"}));
     EXPECT_EQ(env.hits, 2);
     EXPECT_EQ(env.foundFiles, 2);
     EXPECT_EQ(env.foundSize, 8 + 10);
 
     env.tp().caseSensitive = 1;
-    EXPECT_EQ(env.run(), (TRows{"F:utf16.txt", "B:\xff\xfe" "a b c"})) << "abc is not ABC";
+    EXPECT_EQ(env.run(), (TRows{"F:utf16.txt", "B:\xff\xfe"
+                                               "a b c"}))
+        << "abc is not ABC";
     env.text("abd");
     EXPECT_EQ(env.run(), TRows{}) << "a file without the text adds no record";
     EXPECT_EQ(env.host.callsOf("info-line"), (std::vector<std::string>{"No text found."}));
@@ -158,7 +164,7 @@ TEST(TextJob, WholeWordsEndAtSeparators) {
         std::int64_t hits;
     };
     const std::vector<TCase> cases = {
-        {"the cat.", 1}, {"(cat)", 1}, {"a cat", 1},     {"cats", 0},       {"concat", 0},
+        {"the cat.", 1}, {"(cat)", 1},   {"a cat", 1},   {"cats", 0},      {"concat", 0},
         {"cat\nx", 1},   {"CAT;dog", 1}, {"x-cat-y", 1}, {"cat\0cat"s, 2}, {"c\0a\0t\0"s, 0},
     };
     for (const TCase& c : cases) {

@@ -115,7 +115,8 @@ TEST_P(TextReference, HitsAndHitLinesAgreeWithANaiveSearch) {
         if (r.hits == 0) continue;
         expected.push_back("F:" + names[i]);
         for (std::int64_t l : r.hitLines)
-            expected.push_back(contents[i].size() < 524287 ? lineRow(contents[i], l) : "B:" + std::to_string(l) + ":");
+            expected.push_back(contents[i].size() < 524287 ? lineRow(contents[i], l)
+                                                           : "B:" + std::to_string(l) + ":");
     }
     // Lines of files beyond one block are compared by their numbers only: a line that crosses a
     // block boundary is reported from the boundary on.
@@ -124,7 +125,8 @@ TEST_P(TextReference, HitsAndHitLinesAgreeWithANaiveSearch) {
     for (std::string& row : got) {
         if (row.rfind("F:", 0) == 0) file = row;
         const std::size_t i = std::stoul(file.substr(3, file.find('.') - 3));
-        if (row.rfind("B:", 0) == 0 && contents[i].size() >= 524287) row = row.substr(0, row.find(':', 2) + 1);
+        if (row.rfind("B:", 0) == 0 && contents[i].size() >= 524287)
+            row = row.substr(0, row.find(':', 2) + 1);
     }
     EXPECT_EQ(env.hits, expectedHits);
     EXPECT_EQ(env.foundTextLines, expectedHits);
@@ -142,18 +144,15 @@ TEST_P(TextReference, HitsAndHitLinesAgreeWithANaiveSearch) {
     EXPECT_EQ(env.foundFiles, static_cast<std::int64_t>(byFile(expected).size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TextReference,
-                         ::testing::Values(TMode{"Aab", "aab", false, false}, TMode{"AabCase", "aab", true, false},
-                                           TMode{"OneByte", "x", false, false},
-                                           TMode{"BAaCase", "bAa", true, false},
-                                           TMode{"Abab", "abab", false, false},
-                                           TMode{"WithBlank", "ba ab", false, false},
-                                           TMode{"HexZeroA", "\0a"s, false, true},
-                                           TMode{"HexLineFeed", "a\nb", false, true},
-                                           TMode{"EightA", "aaaaaaaa", false, false},
-                                           TMode{"HexFour", "ab\0a"s, false, true},
-                                           TMode{"HexSix", "aab aa", false, true}),
-                         [](const ::testing::TestParamInfo<TMode>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TextReference,
+    ::testing::Values(TMode{"Aab", "aab", false, false}, TMode{"AabCase", "aab", true, false},
+                      TMode{"OneByte", "x", false, false}, TMode{"BAaCase", "bAa", true, false},
+                      TMode{"Abab", "abab", false, false}, TMode{"WithBlank", "ba ab", false, false},
+                      TMode{"HexZeroA", "\0a"s, false, true}, TMode{"HexLineFeed", "a\nb", false, true},
+                      TMode{"EightA", "aaaaaaaa", false, false}, TMode{"HexFour", "ab\0a"s, false, true},
+                      TMode{"HexSix", "aab aa", false, true}),
+    [](const ::testing::TestParamInfo<TMode>& info) { return info.param.name; });
 
 } // namespace
 } // namespace ferrant::test

@@ -3,23 +3,23 @@
 // each state into DIR, so that the look can be reviewed. Runs in the HOME it is given.
 #include "core/engine/archive_reader_hook.h"
 #include "core/platform/locale.h"
+#include "core/platform/oledate.h"
+#include "core/search/search_params.h"
 #include "core/settings/options.h"
 #include "core/settings/settings_store.h"
+#include "core/textsearch/text_options.h"
 #include "gui/app/main_window.h"
 #include "gui/app/qt_host.h"
 #include "gui/listview/found_page.h"
 #include "gui/pages/easy_page.h"
 #include "gui/pages/ext_page.h"
 #include "gui/pages/options_page.h"
-#include "core/platform/oledate.h"
-#include "core/search/search_params.h"
-#include "core/textsearch/text_options.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -153,7 +153,6 @@ int main(int argc, char** argv) {
     main->mainBtnSame->click();
     main->pgMain->setCurrentWidget(main->pgExtended);
     shoot(main.get(), "ext-parameters-duplicates");
-
 
     // A search that finds nothing leaves the progress window with its final text.
     main->mainBtnSearch->click();

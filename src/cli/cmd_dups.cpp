@@ -38,7 +38,7 @@ int runDups(TCliContext& ctx, std::span<const std::string> args) {
     prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
 
     TJobHost host(ctx.host);
-    if (!checkExtPar(kModeSame, *ext, true, options().textExclusions)) return kExitFailure;
+    if (!checkExtPar(TMode::Same, *ext, true, options().textExclusions)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
     TSame job(false, *easy, *ext);
     runToEnd(job, host);

@@ -33,7 +33,7 @@ int runFind(TCliContext& ctx, std::span<const std::string> args) {
     prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
 
     TJobHost host(ctx.host);
-    if (!checkExtPar(kModeFind, *ext, true, options().textExclusions)) return kExitFailure;
+    if (!checkExtPar(TMode::Find, *ext, true, options().textExclusions)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
     TFind job(false, *easy, *ext);
     runToEnd(job, host);

@@ -119,7 +119,7 @@ int runText(TCliContext& ctx, std::span<const std::string> args) {
     prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
 
     TJobHost host(ctx.host);
-    if (!checkExtPar(kModeText, *ext, true, options().textExclusions)) return kExitFailure;
+    if (!checkExtPar(TMode::Text, *ext, true, options().textExclusions)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
     TText job(false, *ext, *easy);
     runToEnd(job, host);

@@ -4,6 +4,7 @@
 // Stop button, running a job to its end, and writing a result list as tab-separated lines.
 
 #include "cli/cli.h"
+#include "core/host/modes.h"
 #include "core/host/ui_host.h"
 
 #include <chrono>
@@ -71,7 +72,7 @@ public:
     int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
                      const std::string& targetDetails) override;
 
-    void progressOpen(int mode, bool showProgress) override;
+    void progressOpen(TMode mode, bool showProgress) override;
     void progressClose() override;
     void progressSetFoundFiles(std::int64_t count) override;
     void progressSetSearchedFolders(std::int64_t count) override;

@@ -186,7 +186,7 @@ void writeDate(TIniFile& ini, const ExtPar& ext) {
 
 } // namespace
 
-bool saveParams(int mode, const std::string& path, const ExtPar& ext) {
+bool saveParams(TMode mode, const std::string& path, const ExtPar& ext) {
     if (platform::fileStatus(path).exists()) deleteParamFile(path);
     TIniFile ini;
     writeTexts(ini, "ParFiles", ext.filePatterns);
@@ -200,7 +200,7 @@ bool saveParams(int mode, const std::string& path, const ExtPar& ext) {
     ini.writeString("ParAttr", "ParRdOnly", flag(ext.attrReadOnly));
     ini.writeString("ParAttr", "ParHidden", flag(ext.attrHidden));
     ini.writeString("ParAttr", "ParSystem", flag(ext.attrSystem));
-    if (mode == 2) {
+    if (mode == TMode::Same) {
         ini.writeString("ParSame", "ParSameCont", flag(ext.sameContent));
         ini.writeString("ParSame", "ParSameName", flag(ext.sameName));
         ini.writeString("ParSame", "ParSameIgnore", flag(ext.ignoreExt));
@@ -289,7 +289,7 @@ void readDate(const TIniFile& ini, ExtPar& r) {
 
 } // namespace
 
-bool readParams(int mode, const std::string& path, ExtPar& record) {
+bool readParams(TMode mode, const std::string& path, ExtPar& record) {
     TIniFile ini;
     if (!ini.load(path)) return false;
     std::memset(&record, 0, sizeof record);
@@ -303,7 +303,7 @@ bool readParams(int mode, const std::string& path, ExtPar& record) {
     record.attrReadOnly = readFlag(ini, "ParAttr", "ParRdOnly");
     record.attrHidden = readFlag(ini, "ParAttr", "ParHidden");
     record.attrSystem = readFlag(ini, "ParAttr", "ParSystem");
-    if (mode == 2) {
+    if (mode == TMode::Same) {
         record.sameContent = readFlag(ini, "ParSame", "ParSameCont");
         record.sameName = readFlag(ini, "ParSame", "ParSameName");
         record.ignoreExt = readFlag(ini, "ParSame", "ParSameIgnore");

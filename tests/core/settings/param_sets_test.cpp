@@ -79,14 +79,14 @@ const char* const kSampleFile = "[ParFiles]\n"
                                 "ParHidden=1\n"
                                 "ParSystem=0\n";
 
-TEST(ParamSets, WritesSectionsAndKeysInTheirOrderAndParSameOnlyInMode2) {
+TEST(ParamSets, WritesSectionsAndKeysInTheirOrderAndParSameOnlyForDuplicates) {
     TTempDir dir;
     auto ext = sampleRecord();
-    for (int mode : {1, 3}) {
+    for (TMode mode : {TMode::Find, TMode::Text}) {
         ASSERT_TRUE(saveParams(mode, dir.file("set.ini"), *ext));
-        EXPECT_EQ(dir.readFile("set.ini"), kSampleFile) << "mode " << mode;
+        EXPECT_EQ(dir.readFile("set.ini"), kSampleFile) << "mode " << static_cast<int>(mode);
     }
-    ASSERT_TRUE(saveParams(2, dir.file("set.ini"), *ext));
+    ASSERT_TRUE(saveParams(TMode::Same, dir.file("set.ini"), *ext));
     EXPECT_EQ(dir.readFile("set.ini"),
               std::string(kSampleFile) + "[ParSame]\nParSameCont=1\nParSameName=0\nParSameIgnore=1\n");
 
@@ -97,7 +97,7 @@ TEST(ParamSets, WritesSectionsAndKeysInTheirOrderAndParSameOnlyInMode2) {
     ext->sizeCompare = 2;
     ext->dateKind = 0;
     std::memset(ext->filePatterns, 0, sizeof ext->filePatterns);
-    ASSERT_TRUE(saveParams(1, dir.file("set.ini"), *ext));
+    ASSERT_TRUE(saveParams(TMode::Find, dir.file("set.ini"), *ext));
     const std::string text = dir.readFile("set.ini");
     EXPECT_EQ(text.find("[ParFiles]"), std::string::npos) << "a rewrite keeps nothing of the old file";
     EXPECT_NE(text.find("[ParSize]\nParSizeType=specific\nParSizeFrom=-5\nParSizeMeasureFrom=byte(s)\n"
@@ -138,7 +138,7 @@ TEST(ParamSets, ReadsAHandWrittenFileInEntryOrderWhateverTheKeys) {
     setFixedText(r->textPar.searchText, "old text");
     setFixedText(r->filePatterns[2], "left over");
     const double before = platform::oleDateNow();
-    ASSERT_TRUE(readParams(1, dir.file("set.ini"), *r));
+    ASSERT_TRUE(readParams(TMode::Find, dir.file("set.ini"), *r));
 
     EXPECT_EQ(fixedText(r->filePatterns[0]), "*.c");
     EXPECT_EQ(fixedText(r->filePatterns[1]), "*.h");
@@ -161,10 +161,10 @@ TEST(ParamSets, ReadsAHandWrittenFileInEntryOrderWhateverTheKeys) {
     EXPECT_GE(+r->date, before);
     EXPECT_EQ(r->attrReadOnly, 1);
     EXPECT_EQ(r->attrSystem, 0);
-    EXPECT_EQ(r->sameContent, 0) << "ParSame is read in mode 2 only";
+    EXPECT_EQ(r->sameContent, 0) << "ParSame is read for duplicates only";
     EXPECT_EQ(fixedText(r->textPar.searchText), "") << "the text block is cleared";
 
-    ASSERT_TRUE(readParams(2, dir.file("set.ini"), *r));
+    ASSERT_TRUE(readParams(TMode::Same, dir.file("set.ini"), *r));
     EXPECT_EQ(r->sameContent, 1);
     EXPECT_EQ(r->sameName, 1);
     EXPECT_EQ(r->ignoreExt, 0);
@@ -174,14 +174,14 @@ TEST(ParamSets, UnknownKindsReadAsIgnoreAndAMissingFileAsAnEmptyRecord) {
     TTempDir dir;
     dir.writeFile("odd.ini", "[ParSize]\nParSizeType=huge\nParSizeFrom=3\n[ParDate]\nParDateType=\n");
     auto r = std::make_unique<ExtPar>();
-    ASSERT_TRUE(readParams(1, dir.file("odd.ini"), *r));
+    ASSERT_TRUE(readParams(TMode::Find, dir.file("odd.ini"), *r));
     EXPECT_EQ(r->sizeKind, 0);
     EXPECT_EQ(+r->sizeValue, 0);
     EXPECT_EQ(r->dateKind, 0);
 
     setFixedText(r->dirs[0], "/x/");
     r->sizeKind = 2;
-    ASSERT_TRUE(readParams(1, dir.file("missing.ini"), *r));
+    ASSERT_TRUE(readParams(TMode::Find, dir.file("missing.ini"), *r));
     const auto zero = std::make_unique<ExtPar>();
     EXPECT_EQ(std::memcmp(r.get(), zero.get(), sizeof(ExtPar)), 0);
 }
@@ -196,9 +196,9 @@ TEST(ParamSets, RoundTripKeepsEveryStoredFieldAndLimitsTheTablesTo100) {
     ext->timeFrom = 0;
     ext->dateTo = platform::oleDateFromParts(2020, 1, 2);
     ext->timeTo = (23 * 60 + 59) / 1440.0;
-    ASSERT_TRUE(saveParams(2, dir.file("r.ini"), *ext));
+    ASSERT_TRUE(saveParams(TMode::Same, dir.file("r.ini"), *ext));
     auto back = std::make_unique<ExtPar>();
-    ASSERT_TRUE(readParams(2, dir.file("r.ini"), *back));
+    ASSERT_TRUE(readParams(TMode::Same, dir.file("r.ini"), *back));
     EXPECT_EQ(std::memcmp(back->filePatterns, ext->filePatterns, sizeof ext->filePatterns), 0);
     EXPECT_EQ(std::memcmp(back->dirs, ext->dirs, sizeof ext->dirs), 0);
     EXPECT_EQ(std::memcmp(back->dirSearch, ext->dirSearch, sizeof ext->dirSearch), 0);
@@ -225,7 +225,7 @@ TEST(ParamSets, SizesAreStoredAs32BitNumbers) {
     ext->sizeKind = 1;
     ext->sizeValue = (std::int64_t{1} << 32) + 7;
     ext->sizeCompare = 0;
-    ASSERT_TRUE(saveParams(1, dir.file("s.ini"), *ext));
+    ASSERT_TRUE(saveParams(TMode::Find, dir.file("s.ini"), *ext));
     EXPECT_NE(dir.readFile("s.ini").find("ParSizeFrom=7\n"), std::string::npos);
 }
 

@@ -78,7 +78,7 @@ TOpen TOpenFolder::keepIfSame(const TFileId& expected) {
 }
 
 TOpen TOpenFolder::reopen(const TOpenFolder& base, std::string_view relative, const TFileId& expected,
-                            const TMakeRoom& makeRoom) {
+                          const TMakeRoom& makeRoom) {
     if (relative.empty()) {
         close();
         return TOpen::Failed;
@@ -88,7 +88,7 @@ TOpen TOpenFolder::reopen(const TOpenFolder& base, std::string_view relative, co
 }
 
 TOpen TOpenFolder::reopen(const std::string& startPath, std::string_view relative, const TFileId& expected,
-                            const TMakeRoom& makeRoom) {
+                          const TMakeRoom& makeRoom) {
     TOpenFolder start;
     TOpen result = start.open(startPath);
     while (result == TOpen::NoDescriptors && makeRoom && makeRoom())

@@ -277,6 +277,15 @@ private slots:
         QVERIFY(index.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(index.readAll()), QString("[ParamNames]\nWork=paramfile_000.ini\n"));
         index.close();
+        // A name the index file cannot hold is refused with the reason, and nothing is written.
+        watcher.clear();
+        page->cbParamNames->setEditText("a=b");
+        QTest::mouseClick(page->btnSavePar, Qt::LeftButton);
+        QCOMPARE(watcher.texts(), QStringList{QString(kParamNameRefusedText)});
+        QCOMPARE(page->cbParamNames->count(), 1);
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(index.readAll()), QString("[ParamNames]\nWork=paramfile_000.ini\n"));
+        index.close();
         page->cbParamNames->setEditText("WORK"); // the same name
         QTest::mouseClick(page->btnSavePar, Qt::LeftButton);
         QCOMPARE(page->cbParamNames->count(), 1);

@@ -17,6 +17,8 @@ enum class TMode : int {
 };
 
 // True for the modes that keep a simple and an extended parameter page of their own.
-constexpr bool hasParamPages(TMode mode) { return mode == TMode::Find || mode == TMode::Same || mode == TMode::Text; }
+constexpr bool hasParamPages(TMode mode) {
+    return mode == TMode::Find || mode == TMode::Same || mode == TMode::Text;
+}
 
 } // namespace ferrant

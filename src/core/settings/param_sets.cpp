@@ -5,6 +5,7 @@
 #include "core/platform/oledate.h"
 #include "core/platform/text.h"
 #include "core/search/conversions.h"
+#include "core/search/messages.h"
 #include "core/search/search_params.h"
 #include "core/settings/ini_file.h"
 
@@ -109,7 +110,18 @@ std::string paramFileName(int number) {
 
 // --- The index file ------------------------------------------------------------------------------
 
+std::string paramNameProblem(std::string_view name) {
+    if (name.empty()) return MessageText(8);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    bool bad = blank(name.front()) || blank(name.back()) || name.front() == '[' || name.front() == ';' ||
+               name.front() == '#';
+    for (unsigned char c : name)
+        bad = bad || c == '=' || c < 0x20 || c == 0x7f;
+    return bad ? kParamNameRefusedText : std::string();
+}
+
 bool addParamName(const std::string& indexPath, std::string_view name, std::string_view fileName) {
+    if (!paramNameProblem(name).empty()) return false;
     TIniFile ini;
     if (!ini.load(indexPath)) return false;
     ini.writeString(kParamNamesSection, name, fileName);
@@ -187,7 +199,8 @@ void writeDate(TIniFile& ini, const ExtPar& ext) {
 } // namespace
 
 bool saveParams(TMode mode, const std::string& path, const ExtPar& ext) {
-    if (platform::fileStatus(path).exists()) deleteParamFile(path);
+    // A fresh content written over the old file in one rename: deleting the old set first
+    // would lose it to a full disk.
     TIniFile ini;
     writeTexts(ini, "ParFiles", ext.filePatterns);
     writeFolders(ini, "ParPaths", ext.dirs, ext.dirSearch, ext.dirSubdirs, "ParPathSearch", "ParPathSub");

@@ -331,6 +331,11 @@ void TExtPage::saveSearchParam() {
     const QString name = enteredName();
     if (name.isEmpty()) return;
     const std::string key = name.toStdString();
+    if (const std::string problem = paramNameProblem(key); !problem.empty()) {
+        ShowError(problem);
+        cbParamNames->setFocus();
+        return;
+    }
     if (nameIndex(name) < 0) {
         if (cbParamNames->count() >= kMaxParamNames) {
             ShowErrorByNumber(9);

@@ -1,6 +1,8 @@
 #include "core/platform/oledate.h"
 #include "core/search/search_params.h"
+#include "core/settings/ini_file.h"
 #include "core/settings/param_sets.h"
+#include "core/support/file_size_limit.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +250,61 @@ TEST(ParamNames, IndexFileNamesIgnoreCaseAndKeepTheFirstFileName) {
     EXPECT_EQ(dir.readFile("new.ini"), "[ParamNames]\nMy Set=paramfile_004.ini\nSecond=paramfile_005.ini\n");
     ASSERT_TRUE(removeParamName(dir.file("new.ini"), "my set"));
     EXPECT_EQ(dir.readFile("new.ini"), "[ParamNames]\nSecond=paramfile_005.ini\n");
+}
+
+TEST(ParamNames, ANameTheIndexFileCannotHoldIsRefusedAndEveryOtherReadsBackAsSaved) {
+    TTempDir dir;
+    const std::string index = dir.file("frnPar.ini");
+    ASSERT_TRUE(addParamName(index, "First", "paramfile_000.ini"));
+    const std::string before = dir.readFile("frnPar.ini");
+    // Names the INI text would read back as another key, or as none.
+    const std::vector<std::string> lost = {"[x]",   ";note",  "#note",  "a=b",
+                                           " lead", "trail ", "\tlead", "line\nbreak"};
+    // Control characters: invisible in the list, and line ends to other INI readers.
+    const std::vector<std::string> unseen = {"cr\rhere", "bell\a", std::string("nul\0in", 6), "del\x7f"};
+    for (const auto* names : {&lost, &unseen}) {
+        for (const std::string& name : *names) {
+            EXPECT_EQ(paramNameProblem(name), kParamNameRefusedText) << name;
+            EXPECT_FALSE(addParamName(index, name, "paramfile_001.ini")) << name;
+            EXPECT_EQ(dir.readFile("frnPar.ini"), before) << name;
+        }
+    }
+    for (const std::string& name : lost) {
+        TIniFile raw;
+        raw.writeString(kParamNamesSection, name, "paramfile_001.ini");
+        raw.parse(raw.text());
+        EXPECT_NE(raw.keys(kParamNamesSection), std::vector<std::string>{name}) << name;
+    }
+    EXPECT_EQ(paramNameProblem(""), "Enter a name.");
+    const std::vector<std::string> kept = {"My Set",   "x[y]",       "a]b",
+                                           "Größe ü",  "\"quoted\"", "semi;colon",
+                                           "hash#tag", "100%",       "no-break\u00a0space"};
+    int n = 1;
+    for (const std::string& name : kept) {
+        EXPECT_EQ(paramNameProblem(name), "") << name;
+        ASSERT_TRUE(addParamName(index, name, paramFileName(n++))) << name;
+    }
+    TParamNames table;
+    std::vector<std::string> expected = {"First"};
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    EXPECT_EQ(readParamNames(index, table), expected);
+}
+
+TEST(ParamSets, SavingASetThatCannotBeWrittenKeepsTheOldOne) {
+    TTempDir dir;
+    const std::string path = dir.file("paramfile_000.ini");
+    auto ext = sampleRecord();
+    ASSERT_TRUE(saveParams(1, path, *ext));
+    const std::string old = dir.readFile("paramfile_000.ini");
+    setFixedText(ext->filePatterns[2], "*.new");
+    {
+        // A full disk: no write gets past the first bytes.
+        test::TFileSizeLimit limit(16);
+        EXPECT_FALSE(saveParams(1, path, *ext));
+    }
+    EXPECT_EQ(dir.readFile("paramfile_000.ini"), old);
+    ASSERT_TRUE(saveParams(1, path, *ext));
+    EXPECT_NE(dir.readFile("paramfile_000.ini").find("2=*.new"), std::string::npos);
 }
 
 TEST(ParamNames, NextNumberIsTheFirstGapOfTheLeadingRun) {

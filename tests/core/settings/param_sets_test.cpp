@@ -294,16 +294,16 @@ TEST(ParamSets, SavingASetThatCannotBeWrittenKeepsTheOldOne) {
     TTempDir dir;
     const std::string path = dir.file("paramfile_000.ini");
     auto ext = sampleRecord();
-    ASSERT_TRUE(saveParams(1, path, *ext));
+    ASSERT_TRUE(saveParams(TMode::Find, path, *ext));
     const std::string old = dir.readFile("paramfile_000.ini");
     setFixedText(ext->filePatterns[2], "*.new");
     {
         // A full disk: no write gets past the first bytes.
         test::TFileSizeLimit limit(16);
-        EXPECT_FALSE(saveParams(1, path, *ext));
+        EXPECT_FALSE(saveParams(TMode::Find, path, *ext));
     }
     EXPECT_EQ(dir.readFile("paramfile_000.ini"), old);
-    ASSERT_TRUE(saveParams(1, path, *ext));
+    ASSERT_TRUE(saveParams(TMode::Find, path, *ext));
     EXPECT_NE(dir.readFile("paramfile_000.ini").find("2=*.new"), std::string::npos);
 }
 

@@ -198,7 +198,7 @@ void writeDate(TIniFile& ini, const ExtPar& ext) {
 
 } // namespace
 
-bool saveParams(int mode, const std::string& path, const ExtPar& ext) {
+bool saveParams(TMode mode, const std::string& path, const ExtPar& ext) {
     // A fresh content written over the old file in one rename: deleting the old set first
     // would lose it to a full disk.
     TIniFile ini;
@@ -213,7 +213,7 @@ bool saveParams(int mode, const std::string& path, const ExtPar& ext) {
     ini.writeString("ParAttr", "ParRdOnly", flag(ext.attrReadOnly));
     ini.writeString("ParAttr", "ParHidden", flag(ext.attrHidden));
     ini.writeString("ParAttr", "ParSystem", flag(ext.attrSystem));
-    if (mode == 2) {
+    if (mode == TMode::Same) {
         ini.writeString("ParSame", "ParSameCont", flag(ext.sameContent));
         ini.writeString("ParSame", "ParSameName", flag(ext.sameName));
         ini.writeString("ParSame", "ParSameIgnore", flag(ext.ignoreExt));
@@ -302,7 +302,7 @@ void readDate(const TIniFile& ini, ExtPar& r) {
 
 } // namespace
 
-bool readParams(int mode, const std::string& path, ExtPar& record) {
+bool readParams(TMode mode, const std::string& path, ExtPar& record) {
     TIniFile ini;
     if (!ini.load(path)) return false;
     std::memset(&record, 0, sizeof record);
@@ -316,7 +316,7 @@ bool readParams(int mode, const std::string& path, ExtPar& record) {
     record.attrReadOnly = readFlag(ini, "ParAttr", "ParRdOnly");
     record.attrHidden = readFlag(ini, "ParAttr", "ParHidden");
     record.attrSystem = readFlag(ini, "ParAttr", "ParSystem");
-    if (mode == 2) {
+    if (mode == TMode::Same) {
         record.sameContent = readFlag(ini, "ParSame", "ParSameCont");
         record.sameName = readFlag(ini, "ParSame", "ParSameName");
         record.ignoreExt = readFlag(ini, "ParSame", "ParSameIgnore");

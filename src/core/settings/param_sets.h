@@ -10,6 +10,7 @@
 //
 // Everything here runs on the user-interface thread (the conversions it uses may show boxes).
 
+#include "core/host/modes.h"
 #include "core/search/hashlist.h"
 
 #include <string>
@@ -82,12 +83,12 @@ bool removeParamName(const std::string& indexPath, std::string_view name);
 // Writes the set file at path from ext, taking the place of what was there only once the new
 // file is complete: a write that fails leaves the old set as it was. Section "ParSame" only in
 // mode 2. False when the file cannot be written.
-bool saveParams(int mode, const std::string& path, const ExtPar& ext);
+bool saveParams(TMode mode, const std::string& path, const ExtPar& ext);
 // Reads the set file at path into record: the whole record is cleared first (the text-search
 // block too), then filled from the file (a missing file gives the cleared record). "ParSame" is
 // read only in mode 2. False when the file exists but cannot be read. Unknown measure or compare
 // texts stop the program through the conversions; unknown filter kinds read as "ignore".
-bool readParams(int mode, const std::string& path, ExtPar& record);
+bool readParams(TMode mode, const std::string& path, ExtPar& record);
 
 // Deletes a set file the way every temporary file is deleted (a drive root is refused, write
 // permission given, up to three attempts). True when it is gone.

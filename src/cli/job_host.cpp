@@ -81,7 +81,7 @@ int TJobHost::askOverwrite(const std::string& fileName, const std::string& sourc
     return terminal_.askOverwrite(fileName, sourceDetails, targetDetails);
 }
 
-void TJobHost::progressOpen(int, bool) {
+void TJobHost::progressOpen(TMode, bool) {
     std::lock_guard lock(mutex_);
     windowOpen_ = true;
 }

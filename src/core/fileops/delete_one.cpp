@@ -66,12 +66,19 @@ void fillOverwriteBlock(std::uint32_t value, std::uint8_t* buffer, std::size_t l
     }
 }
 
-bool overwriteAndDelete(const std::string& path) {
+bool overwriteAndDelete(const std::string& path, std::string* why) {
+    const auto refuse = [why](std::string reason) {
+        if (why != nullptr) *why = std::move(reason);
+        return false;
+    };
     // The passes would destroy the data under every other name of a file with several links too.
     const platform::TFileStatus st = platform::fileStatus(path);
-    if (st.type != platform::TEntryType::File || st.links != 1) return false;
+    if (st.type != platform::TEntryType::File) return refuse("not a regular file");
+    if (st.links != 1) return refuse("not overwritten: the file has other names (hard links)");
+    std::string reason;
+    if (!platform::mayRemoveEntry(path, reason)) return refuse("not overwritten: " + reason);
     (void)platform::makeOwnerWritable(path);
-    if (!overwritePasses(path, st)) return false;
+    if (!overwritePasses(path, st)) return refuse("the file could not be opened or written");
     const std::string renamed = platform::folderOfPath(path) + kOverwrittenName;
     if (platform::moveNoReplace(path, renamed) == platform::TMoveResult::Ok) {
         (void)platform::plainDelete(renamed);
@@ -83,9 +90,9 @@ bool overwriteAndDelete(const std::string& path) {
     return true;
 }
 
-bool deleteOneFile(const std::string& path, bool recycle, bool overwrite) {
-    if (recycle) return platform::moveToTrash(path);
-    if (overwrite) return overwriteAndDelete(path);
+bool deleteOneFile(const std::string& path, bool recycle, bool overwrite, std::string* why) {
+    if (recycle) return platform::moveToTrash(path, why);
+    if (overwrite) return overwriteAndDelete(path, why);
     return platform::plainDelete(path);
 }
 

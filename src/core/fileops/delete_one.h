@@ -25,12 +25,15 @@ inline constexpr const char* kOverwrittenName = "$xxx000000.tmp";
 // events let through before each pass), then renames it within its folder to kOverwrittenName,
 // never replacing a file of that name, and deletes it. True unless the file could not be opened
 // or written (it then stays where it is). A symbolic link or anything but a regular file is never
-// opened, nor is a file with more than one name (hard links): that is a failure too.
-bool overwriteAndDelete(const std::string& path);
+// opened, nor is a file with more than one name (hard links): that is a failure too. Nor is a file
+// that its folder would not then let this process remove: its data would be gone and the file
+// left behind. On failure why (when given) says why the file was kept.
+bool overwriteAndDelete(const std::string& path, std::string* why = nullptr);
 
 // Deletes the file at path into the recycle bin, after overwriting it, or plainly, in that order
-// of preference. True when the chosen way reported success.
-bool deleteOneFile(const std::string& path, bool recycle, bool overwrite);
+// of preference. True when the chosen way reported success; otherwise why (when given) holds the
+// reason where one is known.
+bool deleteOneFile(const std::string& path, bool recycle, bool overwrite, std::string* why = nullptr);
 
 // Removes the folder at path (trailing "/" allowed) when it is empty now: into the recycle bin or
 // plainly. True when it was removed.

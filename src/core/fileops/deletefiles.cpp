@@ -94,13 +94,15 @@ TDeleteFiles::TStep TDeleteFiles::handleFile(std::int64_t index, TFoundRecord& r
     }
     // A folder now in the file's place is not what the user chose: it is never deleted here.
     const bool tried = before.type != platform::TEntryType::Folder;
-    const bool ok = tried && deleteOneFile(path, recycle, overwrite);
+    std::string why;
+    const bool ok = tried && deleteOneFile(path, recycle, overwrite, &why);
     const bool gone = !platform::fileStatus(path).exists();
     if (ok && gone) count(rec);
     if (gone) markDeleted(index, rec);
     if (removeEmptyFolders) (void)removeEmptyFolder(folder, recycle);
     if (view.doneCount) view.doneCount(deleted_);
     if (view.progress) view.progress(progressPercent(deleted_, selectedCount()));
+    if (!(ok && gone) && !why.empty() && view.entryWhy) view.entryWhy(index, why);
     report(index, ok && gone ? TEntryOutcome::Done : TEntryOutcome::Failed, path);
     return TStep::Next;
 }

@@ -65,6 +65,10 @@ std::int64_t TFileOpsTest::addRecord(const TFoundRecord& rec) {
     return list.Count() - 1;
 }
 
+std::int64_t TFileOpsTest::addRecordOf(const TFoundRecord& rec, const std::string&) {
+    return addRecord(rec);
+}
+
 TFoundRecord TFileOpsTest::row(std::int64_t index) {
     TTextRecord rec{};
     EXPECT_TRUE(copyRecord(list, index, rec));

@@ -30,6 +30,9 @@ protected:
     std::int64_t addFileRow(const std::string& rel, std::int64_t size = 10);
     // Adds the record as it is.
     std::int64_t addRecord(const TFoundRecord& rec);
+    // Adds the record with the file at path (an archive, for a member row) noted as the one the
+    // search listed.
+    std::int64_t addRecordOf(const TFoundRecord& rec, const std::string& path);
     TFoundRecord row(std::int64_t index);
     // Every index of the list, in order.
     TSelection all() const;

@@ -24,7 +24,7 @@ protected:
     ~TFileOpsTest() override;
 
     // Adds a row for the file or folder at the full path as the scanner would describe it now
-    // (a folder as a kind-5 row); returns its index.
+    // (a folder as a kind-5 row), with the file noted as the listed one; returns its index.
     std::int64_t addRow(const std::string& path);
     // Adds a row for a file of the tree (made with size bytes when missing).
     std::int64_t addFileRow(const std::string& rel, std::int64_t size = 10);

@@ -71,9 +71,9 @@ protected:
     bool startSwapper(int files) {
         const std::string n = std::to_string(files);
         const std::string user = tree.path("user"), victim = tree.path("victim");
-        std::vector<const char*> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                         "perl",    "-e",            kSwapper,        user.c_str(),
-                                         victim.c_str(), n.c_str(),  nullptr};
+        std::vector<const char*> argv = {
+            "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "perl", "-e",
+            kSwapper,  user.c_str(),    victim.c_str(),  n.c_str(),        nullptr};
         return ::posix_spawnp(&swapper_, "setpriv", nullptr, nullptr, const_cast<char* const*>(argv.data()),
                               environ) == 0;
     }
@@ -126,7 +126,8 @@ protected:
                 out += rel + " is gone\n";
                 continue;
             }
-            if ((st.st_mode & 07777) != 0400) out += rel + " has mode " + std::to_string(st.st_mode & 07777) + "\n";
+            if ((st.st_mode & 07777) != 0400)
+                out += rel + " has mode " + std::to_string(st.st_mode & 07777) + "\n";
             if (readAll(tree.path(rel)) != "victim's " + rel) out += rel + " has other contents\n";
         }
         if (readAll(tree.path("user/keep.txt")) != "not listed") out += "user/keep.txt changed\n";

@@ -9,6 +9,7 @@
 
 #include "core/engine/find_file.h"
 #include "core/engine/found_entry.h"
+#include "core/host/modes.h"
 #include "core/lists/list_identities.h"
 #include "core/platform/dirlist.h"
 #include "core/settings/options.h"
@@ -61,8 +62,8 @@ public:
     // mode: the job mode (0 to 6). options is copied. ext and easy are the page records the
     // filters read (not owned, must outlive the scanner; either may be nullptr when the other page
     // is the one searched). singleThread: the scanner runs on the user-interface thread.
-    TmySearch(int mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy, bool fromSimplePage,
-              bool singleThread);
+    TmySearch(TMode mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy,
+              bool fromSimplePage, bool singleThread);
     ~TmySearch();
     TmySearch(const TmySearch&) = delete;
     TmySearch& operator=(const TmySearch&) = delete;
@@ -124,7 +125,7 @@ public:
     // no entry is being handed over.
     bool entryIdentity(TListedId& id) const;
 
-    int mode() const { return mode_; }
+    TMode mode() const { return mode_; }
     bool fromSimplePage() const { return fromSimplePage_; }
     bool singleThread() const { return singleThread_; }
     const TOptions& options() const { return *options_; }
@@ -152,7 +153,7 @@ private:
     std::unique_ptr<TDirList> exclDirs_;
     const ExtPar* ext_;
     const EasyPar* easy_;
-    int mode_;
+    TMode mode_;
     bool fromSimplePage_;
     bool singleThread_;
     bool nameGate_ = false;

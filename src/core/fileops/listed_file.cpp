@@ -10,8 +10,8 @@ TListedFiles::TListedFiles(TVLM& list) : list_(list) {}
 bool TListedFiles::matches(const platform::TFileStatus& st, const TListedId& id) {
     if (st.device != id.device || st.inode != id.inode) return false;
     if (st.type == platform::TEntryType::Folder) return true;
-    return st.type == platform::TEntryType::File && st.size == id.size && st.mtimeSeconds == id.mtimeSeconds &&
-           st.mtimeNanoseconds == id.mtimeNanoseconds;
+    return st.type == platform::TEntryType::File && st.size == id.size &&
+           st.mtimeSeconds == id.mtimeSeconds && st.mtimeNanoseconds == id.mtimeNanoseconds;
 }
 
 TListedFiles::TState TListedFiles::reach(const TFoundRecord& rec) {

@@ -113,7 +113,8 @@ TFolderChain::TOpen TFolderChain::open(const std::string& start, const std::stri
         fds_.push_back(fd);
         start_ = top;
         struct stat st {};
-        if (startInode != 0 && (::fstat(fd, &st) != 0 || st.st_dev != startDevice || st.st_ino != startInode)) {
+        if (startInode != 0 &&
+            (::fstat(fd, &st) != 0 || st.st_dev != startDevice || st.st_ino != startInode)) {
             close();
             return TOpen::Changed;
         }

@@ -1,6 +1,7 @@
 #include "core/platform/trash.h"
 
 #include "core/platform/files.h"
+#include "core/platform/folder_chain.h"
 #include "core/platform/mounts.h"
 #include "core/platform/safe_write.h"
 #include "core/platform/text.h"
@@ -286,6 +287,11 @@ bool moveToTrashAt(int dirFd, const std::string& name, const std::string& path, 
     }
     if (why != nullptr) *why = "not moved to the trash: " + reason;
     return false;
+}
+
+bool moveToTrash(const TFolderChain& folder, const std::string& name, const std::string& path,
+                 std::string* why) {
+    return moveToTrashAt(folder.fd(), name, path, why);
 }
 
 bool moveToTrash(const std::string& path, std::string* why) {

@@ -25,6 +25,11 @@ namespace ferrant::platform {
 // was, and why (when given) says what was wrong.
 bool moveToTrashAt(int dirFd, const std::string& name, const std::string& path, std::string* why = nullptr);
 
+class TFolderChain;
+// The same for the entry name of the folder that folder has open (the entry at path).
+bool moveToTrash(const TFolderChain& folder, const std::string& name, const std::string& path,
+                 std::string* why = nullptr);
+
 // Moves the file or folder at path into the trash, as moveToTrashAt through its folder (the
 // folder's path is resolved as given, links followed; the entry itself never is).
 bool moveToTrash(const std::string& path, std::string* why = nullptr);

@@ -37,6 +37,12 @@ std::string formatTm(const std::string& pattern, const std::tm& tm) {
     return std::string(buffer, n);
 }
 
+// The text of a name or folder field as shown: a field whose last byte was cleared keeps its
+// length byte, so the text ends at the first NUL (no file name or path holds one).
+std::string shownText(std::string_view field) {
+    return std::string(field.substr(0, field.find('\0')));
+}
+
 std::string_view lastPathComponent(std::string_view path) {
     while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
         path.remove_suffix(1);
@@ -66,11 +72,11 @@ std::string cellText(const TFoundRecord& rec, int column, bool shortSizes) {
     case 2:
         if (rec.kind == kKindFolder) return "*Folder*";
         if (rec.kind == kKindArchiveMember) {
-            std::string text(lastPathComponent(shortString(rec.member.memberPath)));
-            return text + "*(" + std::string(shortString(rec.name)) + ")";
+            std::string text(lastPathComponent(shownText(shortString(rec.member.memberPath))));
+            return text + "*(" + shownText(shortString(rec.name)) + ")";
         }
-        return std::string(shortString(rec.name));
-    case 3: return std::string(shortString(rec.folder));
+        return shownText(shortString(rec.name));
+    case 3: return shownText(shortString(rec.folder));
     case 4: return shortSizes ? getSizeText(rec.size) : getCountText(rec.size);
     case 5: return gridDateText(rec.date);
     case 6: return attributeText(rec.attributes);
@@ -79,7 +85,7 @@ std::string cellText(const TFoundRecord& rec, int column, bool shortSizes) {
 }
 
 std::string lineText(const TTextRecord& rec) {
-    return std::string(shortString(rec.lineText));
+    return shownText(shortString(rec.lineText));
 }
 
 std::optional<std::uint32_t> rowBackground(const TFoundRecord& rec, int mode, std::uint32_t groupColor1,

@@ -4,12 +4,15 @@
 #include "cli/job_host.h"
 #include "cli/row_format.h"
 #include "core/lists/batch_printer.h"
+#include "core/lists/list_export.h"
 #include "core/lists/vlm.h"
 #include "core/platform/replace_file.h"
+#include "core/settings/options.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace ferrant::cli {
@@ -18,7 +21,62 @@ namespace {
 // Rows are written in pieces of about this size.
 constexpr std::size_t kChunk = 1 << 20;
 
+// The names of --format. A new form adds its line here and its case to TRowOutput::write.
+constexpr struct {
+    const char* name;
+    TRowFormat format;
+} kFormatNames[] = {
+    {"tsv", TRowFormat::tsv},
+    {"csv", TRowFormat::csv},
+    {"html", TRowFormat::html},
+    {"txt", TRowFormat::txt},
+};
+
+std::string formatNameList() {
+    std::string names;
+    for (const auto& f : kFormatNames)
+        names += (names.empty() ? "" : ", ") + std::string(f.name);
+    return names;
+}
+
+TRowFormat formatNamed(const std::string& command, const std::string& name) {
+    for (const auto& f : kFormatNames)
+        if (name == f.name) return f.format;
+    fail(command + "--format: unknown format " + name + " (" + formatNameList() + ")");
+}
+
+TRowFormat formatOfSaveFile(const std::string& command, const std::string& file) {
+    switch (listFormatOfFile(file)) {
+    case TListFormat::csv: return TRowFormat::csv;
+    case TListFormat::html: return TRowFormat::html;
+    case TListFormat::txt: return TRowFormat::txt;
+    case TListFormat::unknown: break;
+    }
+    fail(command + "--save: " + file + ": the extension names no list format (.html, .csv or .txt)");
+}
+
+TListFormat listFormat(TRowFormat format) {
+    switch (format) {
+    case TRowFormat::csv: return TListFormat::csv;
+    case TRowFormat::html: return TListFormat::html;
+    case TRowFormat::txt: return TListFormat::txt;
+    case TRowFormat::tsv: break;
+    }
+    return TListFormat::unknown;
+}
+
 } // namespace
+
+bool TOutputFlags::take(const std::string& command, std::span<const std::string> args, std::size_t& i) {
+    const std::string& arg = args[i];
+    std::string* value = arg == "--output"   ? &output
+                         : arg == "--save"   ? &save
+                         : arg == "--format" ? &format
+                                             : nullptr;
+    if (!value) return false;
+    *value = flagValue(command, args, i);
+    return true;
+}
 
 struct TRowOutput::TState {
     std::string command;
@@ -26,6 +84,7 @@ struct TRowOutput::TState {
     platform::TReplacingFile file;
     std::FILE* stream = stdout;
     std::string buffer;
+    TRowFormat format = TRowFormat::tsv;
 
     [[noreturn]] void failed(int error) {
         if (error == EPIPE) throw TCliExit{kExitOk};
@@ -41,13 +100,23 @@ struct TRowOutput::TState {
 };
 
 TRowOutput::TRowOutput(const std::string& command, const std::string& path)
+    : TRowOutput(command, TOutputFlags{path, {}, {}}) {}
+
+TRowOutput::TRowOutput(const std::string& command, const TOutputFlags& flags)
     : state_(std::make_unique<TState>()) {
     state_->command = command.empty() ? std::string() : command + ": ";
+    const std::string& c = state_->command;
+    if (!flags.save.empty() && !flags.output.empty()) fail(c + "--save and --output do not go together");
+    if (!flags.save.empty() && !flags.format.empty())
+        fail(c + "--format does not go with --save, whose extension names the format");
+    if (!flags.format.empty()) state_->format = formatNamed(c, flags.format);
+    if (!flags.save.empty()) state_->format = formatOfSaveFile(c, flags.save);
+    const std::string& path = flags.save.empty() ? flags.output : flags.save;
     state_->path = path;
     if (!path.empty()) {
         std::string error;
         if (!state_->file.open(path, error))
-            fail(state_->command + "--output: cannot write " + path + ": " + error);
+            fail(c + (flags.save.empty() ? "--output" : "--save") + ": cannot write " + path + ": " + error);
         state_->stream = state_->file.stream();
     }
     state_->buffer.reserve(kChunk + 4096);
@@ -70,9 +139,44 @@ bool formatLines(const TVLM& list, std::int64_t first, std::int64_t n, std::vect
 
 } // namespace
 
+namespace {
+
+// The export's bytes, through the output's buffer.
+class TOutputSink : public TExportSink {
+public:
+    explicit TOutputSink(std::function<void(std::string_view)> put) : put_(std::move(put)) {}
+    bool put(std::string_view bytes) override {
+        put_(bytes);
+        return true;
+    }
+
+private:
+    std::function<void(std::string_view)> put_;
+};
+
+} // namespace
+
+bool TRowOutput::exportTo(TVLM& list, int before) {
+    TOutputSink sink([this](std::string_view bytes) {
+        state_->buffer.append(bytes);
+        if (state_->buffer.size() >= kChunk) state_->flush();
+    });
+    TExportSettings settings;
+    settings.shortSizes = listOptions().shortSizes != 0;
+    settings.stopRequested = [before] { return interruptCount() != before; };
+    std::int64_t failedRow = 0;
+    const TExportResult result = exportList(list, listFormat(state_->format), sink, settings, &failedRow);
+    if (result == TExportResult::readFailed)
+        fail(state_->command + "cannot read row " + std::to_string(failedRow + 1) + " of the list file " +
+             list.fileName());
+    state_->flush();
+    return result == TExportResult::ok;
+}
+
 bool TRowOutput::write(TVLM& list) {
     // An interrupt of the search came before: what it found is printed whole.
     const int before = interruptCount();
+    if (state_->format != TRowFormat::tsv) return exportTo(list, before);
     const std::int64_t count = list.Count();
     const auto failedRead = [&](std::int64_t row) {
         fail(state_->command + "cannot read row " + std::to_string(row + 1) + " of the list file " +

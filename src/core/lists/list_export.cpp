@@ -55,10 +55,11 @@ TExportResult eachBatch(const TVLM& list, const TExportSettings& settings,
                               std::string& text, std::int64_t& failed) {
                               TGridRowTexts row;
                               std::string scratch;
-                              return forEachRecord(list, first, n, records, failed, [&](const std::uint8_t* rec) {
-                                  recordRowTexts(rec, length, shortSizes, row);
-                                  rowText(row, scratch, text);
-                              });
+                              return forEachRecord(list, first, n, records, failed,
+                                                   [&](const std::uint8_t* rec) {
+                                                       recordRowTexts(rec, length, shortSizes, row);
+                                                       rowText(row, scratch, text);
+                                                   });
                           });
     std::string text;
     for (std::int64_t k = 0; k < printer.batches(); ++k) {
@@ -100,22 +101,23 @@ void csvRow(const TGridRowTexts& row, std::string& scratch, std::string& out) {
 
 // --- HTML ------------------------------------------------------------------------------------
 
-constexpr std::string_view kHtmlStart = "<!DOCTYPE html>\n"
-                                        "<html>\n"
-                                        "<head>\n"
-                                        "<meta charset=\"utf-8\">\n"
-                                        "<title>Ferrant</title>\n"
-                                        "<style>\n"
-                                        "table { border-collapse: collapse; }\n"
-                                        "th, td { border: 1px solid #999; padding: 1px 4px; white-space: pre; }\n"
-                                        "th { text-align: left; }\n"
-                                        ".h { display: none; }\n"
-                                        ".r { text-align: right; }\n"
-                                        ".c { text-align: center; }\n"
-                                        "</style>\n"
-                                        "</head>\n"
-                                        "<body>\n"
-                                        "<table>\n";
+constexpr std::string_view kHtmlStart =
+    "<!DOCTYPE html>\n"
+    "<html>\n"
+    "<head>\n"
+    "<meta charset=\"utf-8\">\n"
+    "<title>Ferrant</title>\n"
+    "<style>\n"
+    "table { border-collapse: collapse; }\n"
+    "th, td { border: 1px solid #999; padding: 1px 4px; white-space: pre; }\n"
+    "th { text-align: left; }\n"
+    ".h { display: none; }\n"
+    ".r { text-align: right; }\n"
+    ".c { text-align: center; }\n"
+    "</style>\n"
+    "</head>\n"
+    "<body>\n"
+    "<table>\n";
 constexpr std::string_view kHtmlEnd = "</table>\n</body>\n</html>\n";
 
 const char* htmlCellClass(int column) {
@@ -153,7 +155,8 @@ void htmlRow(const TGridRowTexts& row, bool header, std::string& out) {
 void measureRow(const TGridRowTexts& row, TWidths& widths) {
     if (row.textLine) return;
     for (int c = kFirstShownColumn; c < kGridColumns; ++c)
-        widths[c] = std::max<std::uint32_t>(widths[c], static_cast<std::uint32_t>(characterCount(row.cells[c])));
+        widths[c] =
+            std::max<std::uint32_t>(widths[c], static_cast<std::uint32_t>(characterCount(row.cells[c])));
 }
 
 void txtField(std::string_view text, TCellAlign align, std::size_t width, std::string& out) {
@@ -244,8 +247,8 @@ TListFormat listFormatOfFile(std::string_view fileName) {
     return TListFormat::unknown;
 }
 
-TExportResult exportList(const TVLM& list, TListFormat format, TExportSink& sink, const TExportSettings& settings,
-                         std::int64_t* failedRow) {
+TExportResult exportList(const TVLM& list, TListFormat format, TExportSink& sink,
+                         const TExportSettings& settings, std::int64_t* failedRow) {
     TOutBuffer out(sink);
     TGridRowTexts header;
     headerRowTexts(header);
@@ -265,7 +268,8 @@ TExportResult exportList(const TVLM& list, TListFormat format, TExportSink& sink
         htmlRow(header, true, text);
         out.append(text);
         result = writeRows(
-            list, settings, out, [](const TGridRowTexts& row, std::string&, std::string& o) { htmlRow(row, false, o); },
+            list, settings, out,
+            [](const TGridRowTexts& row, std::string&, std::string& o) { htmlRow(row, false, o); },
             failedRow);
         if (result == TExportResult::ok) out.append(kHtmlEnd);
         break;

@@ -58,8 +58,8 @@ enum class TExportResult { ok, readFailed, writeFailed, stopped };
 // Writes the whole list in format (not unknown) to out. readFailed when a record of the list
 // cannot be read (failedRow, when given, tells which record), writeFailed when out refused
 // bytes; the bytes given to out so far stay given.
-TExportResult exportList(const TVLM& list, TListFormat format, TExportSink& out, const TExportSettings& settings,
-                         std::int64_t* failedRow = nullptr);
+TExportResult exportList(const TVLM& list, TListFormat format, TExportSink& out,
+                         const TExportSettings& settings, std::int64_t* failedRow = nullptr);
 
 // Saves the list as the file fileName in format: written under a temporary name beside it and
 // renamed over it only once complete, so that an existing file of that name stays as it was when

@@ -77,7 +77,8 @@ const double kDay = platform::oleDateFromParts(2024, 1, 2);
 std::unique_ptr<TVLM> oddList() {
     auto list = TVLM::make(4, kFoundRecordLength);
     const TFoundRecord rows[] = {
-        file("say \"hi\", ok.txt", "/d/", 102400, platform::oleDateFromParts(2024, 3, 9, 14, 5, 7), kAttrArchive),
+        file("say \"hi\", ok.txt", "/d/", 102400, platform::oleDateFromParts(2024, 3, 9, 14, 5, 7),
+             kAttrArchive),
         file("=cmd|' /C calc'!A0", "/d/", 1, kDay, kAttrArchive | kAttrReadOnly),
         file("<script>alert(\"x\")</script>", "/d/<b>/", 0, platform::noDate(), kAttrHidden),
         file("two\r\nlines", "/d/", 5, kDay, kAttrArchive),
@@ -185,8 +186,9 @@ TEST_F(ListExport, TxtColumnOfALongNonAsciiNameIsItsLengthInCharacters) {
     std::string name;
     for (int i = 0; i < 300; ++i)
         name += "\xc3\xa4"; // cut to 199 bytes, at the character boundary: 99 characters
-    const TFoundRecord rows[] = {file(name, "/d/", 1234, kDay, kAttrArchive),
-                                 file("b", "/folder/", 5, platform::oleDateFromParts(2024, 3, 9, 14, 5, 7), 0)};
+    const TFoundRecord rows[] = {
+        file(name, "/d/", 1234, kDay, kAttrArchive),
+        file("b", "/folder/", 5, platform::oleDateFromParts(2024, 3, 9, 14, 5, 7), 0)};
     for (const auto& r : rows)
         list->Add(&r);
     const std::u16string expected = u"   File" + std::u16string(95, u' ') +
@@ -195,7 +197,8 @@ TEST_F(ListExport, TxtColumnOfALongNonAsciiNameIsItsLengthInCharacters) {
                                     std::u16string(99, u'\u00e4') +
                                     u" /d/      1234      01/02/24       a---  \r\n"
                                     u"  b" +
-                                    std::u16string(98, u' ') + u" /folder/    5 03/09/24 14:05:07   ----  \r\n";
+                                    std::u16string(98, u' ') +
+                                    u" /folder/    5 03/09/24 14:05:07   ----  \r\n";
     EXPECT_EQ(saved(*list, TListFormat::txt, dir.path() + "long.TXT"), utf16File(expected));
 }
 
@@ -205,7 +208,8 @@ TEST_F(ListExport, HtmlEscapesDeclaresUtf8AndSpansTextLines) {
     EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
     const std::string table =
         "<table>\n"
-        "<tr><th class=\"h\"></th><th class=\"h\"></th><th> File</th><th> Folder</th><th class=\"r\">Size</th>"
+        "<tr><th class=\"h\"></th><th class=\"h\"></th><th> File</th><th> Folder</th><th "
+        "class=\"r\">Size</th>"
         "<th class=\"c\">Modified</th><th class=\"c\">Attrib.</th></tr>\n"
         "<tr><td class=\"h\"></td><td class=\"h\"></td><td>notes &amp; &lt;b&gt;.txt</td><td>/d/</td>"
         "<td class=\"r\">12</td><td class=\"c\">01/02/24</td><td class=\"c\">a---</td></tr>\n"
@@ -224,9 +228,9 @@ TEST_F(ListExport, FormatIsTheExtensionWithoutRegardToCase) {
         const char* name;
         TListFormat format;
     } cases[] = {
-        {"list.csv", TListFormat::csv},      {"LIST.TXT", TListFormat::txt},
-        {"list.txt", TListFormat::txt},      {"/a/b/page.HtMl", TListFormat::html},
-        {"list.htm", TListFormat::unknown},  {"list", TListFormat::unknown},
+        {"list.csv", TListFormat::csv},         {"LIST.TXT", TListFormat::txt},
+        {"list.txt", TListFormat::txt},         {"/a/b/page.HtMl", TListFormat::html},
+        {"list.htm", TListFormat::unknown},     {"list", TListFormat::unknown},
         {"list.csv.bak", TListFormat::unknown}, {"/dir.csv/list", TListFormat::unknown},
     };
     for (const auto& c : cases)

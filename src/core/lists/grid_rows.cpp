@@ -5,8 +5,8 @@
 namespace ferrant {
 
 TCellAlign gridAlignment(int column) {
-    if (column == 4) return TCellAlign::right;
-    if (column == 5 || column == 6) return TCellAlign::centre;
+    if (column == kColSize) return TCellAlign::right;
+    if (column == kColDate || column == kColAttrib) return TCellAlign::centre;
     return TCellAlign::left;
 }
 
@@ -22,8 +22,8 @@ void recordRowTexts(const std::uint8_t* record, std::uint16_t recordLength, bool
     const std::size_t have = recordLength < sizeof rec ? recordLength : sizeof rec;
     std::memcpy(&rec, record, have);
     if (have < sizeof rec) std::memset(reinterpret_cast<std::uint8_t*>(&rec) + have, 0, sizeof rec - have);
-    row.cells[0].clear();
-    row.cells[1].clear();
+    row.cells[kColHidden].clear();
+    row.cells[kColCheck].clear();
     row.textLine = rec.file.kind == kKindTextLine;
     if (row.textLine) {
         row.cells[kFirstShownColumn] = lineText(rec);

@@ -1,7 +1,7 @@
 #pragma once
 // The found-files grid as the exports see it: row 0 is the header, row r (r >= 1) shows record
 // r - 1 of the list, and every row has the grid's seven columns, each with the text the grid
-// shows (empty in the hidden columns 0 and 1). A found text line of a text search is one cell
+// shows (empty in the two hidden columns). A found text line of a text search is one cell
 // spanning from column 2 to the end of the row, as the grid draws it.
 
 #include "core/lists/row_texts.h"

@@ -94,7 +94,8 @@ TEST_F(CliSave, BadCombinationsAndUnknownFormatsAreRefusedBeforeTheSearch) {
         {{"find", "--save", kept, root}, "the extension names no list format"},
         {{"find", "--save", box.tree.path("l.csv"), "--output", box.tree.path("l.tsv"), root},
          "--save and --output do not go together"},
-        {{"find", "--save", box.tree.path("l.csv"), "--format", "csv", root}, "--format does not go with --save"},
+        {{"find", "--save", box.tree.path("l.csv"), "--format", "csv", root},
+         "--format does not go with --save"},
         {{"find", "--format", "json", root}, "unknown format json (tsv, csv, html, txt)"},
         {{"largest", "--format", "xml", root}, "unknown format xml"},
         {{"find", "--save", box.tree.path("no/such/l.csv"), root}, "--save: cannot write"},
@@ -115,8 +116,9 @@ TEST_F(CliSave, AFullDiskLeavesTheOldFile) {
     const std::string file = box.tree.path("list.csv");
     box.tree.addFileWithContent("list.csv", "the old list");
     // 200 KiB: far less than 3000 rows in UTF-16.
-    TCliResult r = box.runShell("ulimit -f 200 && " + shellQuote(FERRANT_CLI_PATH) + " --temp-dir " +
-                                shellQuote(box.tmp) + " find --save " + shellQuote(file) + " " + shellQuote(root));
+    TCliResult r =
+        box.runShell("ulimit -f 200 && " + shellQuote(FERRANT_CLI_PATH) + " --temp-dir " +
+                     shellQuote(box.tmp) + " find --save " + shellQuote(file) + " " + shellQuote(root));
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_EQ(slurp(file), "the old list");

@@ -1,6 +1,6 @@
 #include "cli/list_actions.h"
 
-#include "cli/search_run.h"
+#include "cli/job_host.h"
 #include "core/fileops/cpyfiles.h"
 #include "core/fileops/deletefiles.h"
 #include "core/lists/selections.h"

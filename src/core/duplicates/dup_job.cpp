@@ -12,7 +12,7 @@
 
 namespace ferrant {
 
-TDupFunc::TDupFunc(int mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext, bool sameContent,
+TDupFunc::TDupFunc(TMode mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext, bool sameContent,
                    bool sameName, bool ignoreExt)
     : TFunc(mode, fromSimplePage, easy, ext), sameContent(sameContent), sameName(sameName),
       ignoreExt(ignoreExt), duplicates_(TVLM::makeFoundList(kFoundRecordLength)) {}
@@ -89,7 +89,7 @@ const std::uint8_t& pick(bool fromSimple, const std::uint8_t& easyFlag, const st
 } // namespace
 
 TSame::TSame(bool fromSimplePage, const EasyPar& easy, const ExtPar& ext)
-    : TDupFunc(kModeSame, fromSimplePage, easy, ext,
+    : TDupFunc(TMode::Same, fromSimplePage, easy, ext,
                pick(fromSimplePage, easy.sameContent, ext.sameContent) != 0,
                pick(fromSimplePage, easy.sameName, ext.sameName) != 0,
                pick(fromSimplePage, easy.ignoreExt, ext.ignoreExt) != 0) {}

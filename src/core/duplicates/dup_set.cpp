@@ -40,7 +40,7 @@ using TIdKey = std::tuple<std::uint64_t, std::uint64_t, std::string>;
 } // namespace
 
 TDupSetSearch::TDupSetSearch(const EasyPar& easy, ExtPar& record)
-    : TFunc(kModeDupSetSub, false, easy, record), record_(record) {}
+    : TFunc(TMode::DupSetSub, false, easy, record), record_(record) {}
 
 void TDupSetSearch::Configure(int set, const DupSetPar& par, std::string setName, TDupSet* job) {
     setFlag = set;
@@ -84,7 +84,7 @@ void TDupSetSearch::Finish() {
 }
 
 TDupSet::TDupSet(const DupSetPar& par, const EasyPar& easy)
-    : TDupFunc(kModeDupSet, false, easy, emptyExtPar(), par.sameContent != 0, par.sameName != 0,
+    : TDupFunc(TMode::DupSet, false, easy, emptyExtPar(), par.sameContent != 0, par.sameName != 0,
                par.ignoreExt != 0),
       par_(std::make_unique<DupSetPar>(par)), easyPage_(easy), sourceRecord_(std::make_unique<ExtPar>()),
       searchRecord_(std::make_unique<ExtPar>()) {}

@@ -32,7 +32,7 @@ std::string sizeKey(std::int64_t size) {
 } // namespace
 
 TFindLarge::TFindLarge(bool fromSimplePage, int n, const ExtPar& ext, const EasyPar& easy)
-    : TFunc(kModeLarge, fromSimplePage, easy, ext), n_(std::clamp(n, 1, kMaxCount)),
+    : TFunc(TMode::Large, fromSimplePage, easy, ext), n_(std::clamp(n, 1, kMaxCount)),
       easyCopy_(std::make_unique<EasyPar>(easy)), pattern_(fixedText(easyCopy_->filePattern)) {}
 
 TFindLarge::~TFindLarge() {

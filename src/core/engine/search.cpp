@@ -107,7 +107,8 @@ void TScanWalkState::prepare() {
     skipHidden_ = o.excludeHidden != 0 && !(extPage && s_.ext_->attrHidden != 0);
     skipZeroLength_ = o.ignoreZeroLength != 0 && !(extPage && sizeFilterWantsEmptyFiles(*s_.ext_));
     const TextPar* text = runningTextPar(s_, s_.easy_, s_.ext_);
-    textExclusionsOn_ = s_.mode_ == 3 && text != nullptr && text->hexMode == 0 && textExclusionCount(o) > 0;
+    textExclusionsOn_ =
+        s_.mode_ == TMode::Text && text != nullptr && text->hexMode == 0 && textExclusionCount(o) > 0;
     exclusions_.prepare(o, *s_.exclDirs_);
     if (!mountsRead_) {
         exclusions_.preparePseudoMounts();
@@ -285,7 +286,7 @@ void TScanWalkState::onMember(TArchiveHdl* reader, const TMemberBlock& member, b
 
 // --- TmySearch ----------------------------------------------------------------------------
 
-TmySearch::TmySearch(int mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy,
+TmySearch::TmySearch(TMode mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy,
                      bool fromSimplePage, bool singleThread)
     : options_(std::make_unique<TOptions>(options)), exclDirs_(std::make_unique<TDirList>(exclDirList())),
       ext_(ext), easy_(easy), mode_(mode), fromSimplePage_(fromSimplePage), singleThread_(singleThread) {

@@ -9,6 +9,7 @@
 
 #include "core/engine/find_file.h"
 #include "core/engine/found_entry.h"
+#include "core/host/modes.h"
 #include "core/settings/options.h"
 
 #include <atomic>
@@ -59,8 +60,8 @@ public:
     // mode: the job mode (0 to 6). options is copied. ext and easy are the page records the
     // filters read (not owned, must outlive the scanner; either may be nullptr when the other page
     // is the one searched). singleThread: the scanner runs on the user-interface thread.
-    TmySearch(int mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy, bool fromSimplePage,
-              bool singleThread);
+    TmySearch(TMode mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy,
+              bool fromSimplePage, bool singleThread);
     ~TmySearch();
     TmySearch(const TmySearch&) = delete;
     TmySearch& operator=(const TmySearch&) = delete;
@@ -118,7 +119,7 @@ public:
     // entry's own name field. Patterns are matched against this, and a folder row is built from it.
     std::string_view wholeName(const FoundEntry& entry) const;
 
-    int mode() const { return mode_; }
+    TMode mode() const { return mode_; }
     bool fromSimplePage() const { return fromSimplePage_; }
     bool singleThread() const { return singleThread_; }
     const TOptions& options() const { return *options_; }
@@ -146,7 +147,7 @@ private:
     std::unique_ptr<TDirList> exclDirs_;
     const ExtPar* ext_;
     const EasyPar* easy_;
-    int mode_;
+    TMode mode_;
     bool fromSimplePage_;
     bool singleThread_;
     bool nameGate_ = false;

@@ -12,11 +12,11 @@
 
 namespace ferrant {
 
-TSearchThread::TSearchThread(int mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
+TSearchThread::TSearchThread(TMode mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
                              const ExtPar& ext, const TDirGroup* dirList, TFunc* job)
     : index(index), job(job), mode(mode), singleRun(singleRun), dirList(dirList),
       fromSimplePage(fromSimplePage), easy(easy), ext(ext) {
-    std::uint16_t recordLength = (job && job->mode == kModeText) ? kTextRecordLength : kFoundRecordLength;
+    std::uint16_t recordLength = (job && job->mode == TMode::Text) ? kTextRecordLength : kFoundRecordLength;
     auto made = std::make_unique<TVLM>();
     if (made->Create(frnSettings().ItemsInMem, recordLength))
         list = std::move(made);
@@ -146,7 +146,7 @@ void TSearchThread::stop() {
     stopFlag = true;
     running = false;
     mergeCounters();
-    if (mode == kModeSame && job) uiHost().progressSetFoundFiles(job->foundCount);
+    if (mode == TMode::Same && job) uiHost().progressSetFoundFiles(job->foundCount);
     if (scanner) scanner->stop();
 }
 

@@ -8,6 +8,7 @@
 // shared semaphore before they scan.
 
 #include "core/engine/dir_lists.h"
+#include "core/host/modes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,7 +33,7 @@ public:
     // The worker of group dirList (not owned). job may be nullptr (a multi-threaded job's worker
     // before the supervisor adopts it); its result list uses 955-byte records when job has mode 3,
     // else 804-byte ones, with capacity ItemsInMem.
-    TSearchThread(int mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
+    TSearchThread(TMode mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
                   const ExtPar& ext, const TDirGroup* dirList, TFunc* job);
     // Waits for the thread (if started) and frees the scanner and the list.
     ~TSearchThread();
@@ -65,7 +66,7 @@ public:
 
     const int index;
     TFunc* job;
-    const int mode;
+    const TMode mode;
     TMyThreadHandler* supervisor = nullptr;
     const bool singleRun;
     std::atomic<bool> stopFlag{false};

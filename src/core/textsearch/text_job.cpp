@@ -52,7 +52,7 @@ struct TText::TFileToSearch {
 };
 
 TText::TText(bool fromSimplePage, const ExtPar& ext, const EasyPar& easy)
-    : TFunc(kModeText, fromSimplePage, easy, ext), textPar(fromSimplePage ? easy.textPar : ext.textPar) {}
+    : TFunc(TMode::Text, fromSimplePage, easy, ext), textPar(fromSimplePage ? easy.textPar : ext.textPar) {}
 
 TText::~TText() {
     endRun(); // the scan's callbacks point into this object

@@ -4,6 +4,8 @@
 // folder and properties, keeps the selected-files counter, and draws the text lines of a text
 // search as one span over the visible rows.
 
+#include "core/host/modes.h"
+
 #include <QObject>
 
 #include <array>
@@ -26,7 +28,7 @@ class ThdlFileList : public QObject {
     Q_OBJECT
 public:
     // mode: the job mode; textPar: the job's text block (for the sort rule of mode 3), or nullptr.
-    ThdlFileList(int mode, TFoundPage& page, const TextPar* textPar);
+    ThdlFileList(TMode mode, TFoundPage& page, const TextPar* textPar);
     ~ThdlFileList() override;
 
     // Attaches the job's result list and makes this the grid's current controller.
@@ -34,7 +36,7 @@ public:
     // Leaves the grid (another controller takes it, or the job goes).
     void detach();
     TFileListModel& model() { return *model_; }
-    int mode() const { return mode_; }
+    TMode mode() const { return mode_; }
 
     // Each time the "Found Files" page is shown.
     void showListPage();
@@ -76,7 +78,7 @@ private:
     int currentRow() const;
     void onCurrentRow(void (ThdlFileList::*action)(int));
 
-    const int mode_;
+    const TMode mode_;
     TFoundPage& page_;
     const TextPar* textPar_;
     std::unique_ptr<TFileListModel> model_;

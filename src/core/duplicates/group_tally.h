@@ -28,7 +28,9 @@ public:
     }
     // Both 0 for a group of one member and before the first.
     std::int64_t files() const { return keptNames_ > 0 ? freeing_ : std::max<std::int64_t>(freeing_ - 1, 0); }
-    std::int64_t bytes() const { return keptNames_ > 0 || freeing_ == 0 ? freeingBytes_ : freeingBytes_ - firstSize_; }
+    std::int64_t bytes() const {
+        return keptNames_ > 0 || freeing_ == 0 ? freeingBytes_ : freeingBytes_ - firstSize_;
+    }
 
 private:
     std::int64_t freeing_ = 0;      // members whose deletion frees their bytes

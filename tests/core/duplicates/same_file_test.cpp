@@ -9,12 +9,12 @@
 #include "core/platform/oledate.h"
 #include "dup_support.h"
 
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <sched.h>
 
 namespace ferrant::test {
 namespace {
@@ -224,13 +224,15 @@ bool canUnshareMounts() {
         env.tree.addFileWithContent("Q/f", "same");
         env.tree.addFolder("P/inner");
         env.tree.setModified("P/h", TFixtureTree::localTime(2020, 1, 1));
-        if (::mount(env.tree.path("Q").c_str(), env.tree.path("P/inner").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        if (::mount(env.tree.path("Q").c_str(), env.tree.path("P/inner").c_str(), nullptr, MS_BIND,
+                    nullptr) != 0)
             ::_exit(11);
         env.choices(true, false, false);
         env.searchIn({{"P", true}, {"Q", true}});
         TSame job(true, *env.easy, *env.ext);
         job.Go();
-        if (job.foundCount != 3) code = 12;
+        if (job.foundCount != 3)
+            code = 12;
         else if (env.groupFiles(job) != env.referenceGroups())
             code = 13;
         else if (job.dupFiles != 1 || job.dupSize != 4)

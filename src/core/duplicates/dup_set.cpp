@@ -3,6 +3,7 @@
 #include "core/duplicates/name_rule.h"
 #include "core/host/ui_host.h"
 #include "core/lists/found_record.h"
+#include "core/lists/list_identities.h"
 #include "core/lists/vlm.h"
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
@@ -139,6 +140,7 @@ bool TDupSet::combineLists() {
     for (TDupSetSearch* sub : {source_.get(), search_.get()}) {
         folderCount += sub->folderCount;
         TVLM* list = sub->resultList();
+        if (list) combined_->identities().merge(list->identities());
         for (std::int64_t i = 0; list && i < list->Count(); ++i) {
             TFoundRecord rec = recordAt(*list, i);
             TEntryId id = entryId(rec);
@@ -172,6 +174,7 @@ void TDupSet::FinishCompare() {
     // The groups come in one piece each: keep those with files of both sets.
     std::unique_ptr<TVLM> all = std::move(duplicates_);
     duplicates_ = TVLM::makeFoundList(kFoundRecordLength);
+    if (duplicates_ && all) duplicates_->shareIdentities(*all);
     dupFiles = dupGroups = dupSize = 0;
     std::vector<TFoundRecord> group;
     auto flush = [&] {

@@ -71,4 +71,7 @@ bool wantsHelp(const TCliCommand& command, std::span<const std::string> args);
 // Prints the usage of a command to stdout.
 void printUsage(const TCliCommand& command);
 
+// The value after a flag at args[i] (moving i on); ends the program when it is missing or empty.
+const std::string& flagValue(const std::string& command, std::span<const std::string> args, std::size_t& i);
+
 } // namespace ferrant::cli

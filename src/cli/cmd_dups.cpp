@@ -6,12 +6,9 @@
 #include "cli/find_args.h"
 #include "cli/list_actions.h"
 #include "cli/search_run.h"
-#include "core/disks/drives.h"
 #include "core/duplicates/dup_job.h"
-#include "core/engine/archive_reader_hook.h"
 #include "core/engine/jobs.h"
 #include "core/search/search_params.h"
-#include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 
 #include <memory>
@@ -31,14 +28,8 @@ int runDups(TCliContext& ctx, std::span<const std::string> args) {
     choices.applyTo(ext->sameContent, ext->sameName, ext->ignoreExt);
     auto easy = std::make_unique<EasyPar>();
 
-    ctx.openStore();
-    installArchiveReader();
-    readDrives();
-    a.flags.apply();
-    prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
-
-    TJobHost host(ctx.host);
-    if (!checkExtPar(kModeSame, *ext, true, options().textExclusions)) return kExitFailure;
+    TJobHost host = prepareSearch(ctx, kCmd, a.flags, {}, easy.get(), ext.get());
+    if (!checkExtPar(TMode::Same, *ext, true, options().textExclusions)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
     TSame job(false, *easy, *ext);
     runToEnd(job, host);

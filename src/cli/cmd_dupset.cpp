@@ -3,10 +3,9 @@
 
 #include "cli/cli.h"
 #include "cli/dup_output.h"
+#include "cli/folder_args.h"
 #include "cli/search_run.h"
-#include "core/disks/drives.h"
 #include "core/duplicates/dup_set.h"
-#include "core/engine/archive_reader_hook.h"
 #include "core/search/search_params.h"
 
 #include <memory>
@@ -88,12 +87,7 @@ int runDupSet(TCliContext& ctx, std::span<const std::string> args) {
     TDupSetArgs a = parseArgs(args);
     std::unique_ptr<DupSetPar> par = buildDupSetPar(a);
     auto easy = std::make_unique<EasyPar>();
-    ctx.openStore();
-    installArchiveReader();
-    readDrives();
-    a.flags.apply();
-
-    TJobHost host(ctx.host);
+    TJobHost host = prepareSearch(ctx, kCmd, a.flags);
     if (!checkDupSetPar(*par, true, true)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
     TDupSet job(*par, *easy);

@@ -3,12 +3,9 @@
 #include "cli/cli.h"
 #include "cli/find_args.h"
 #include "cli/search_run.h"
-#include "core/disks/drives.h"
-#include "core/engine/archive_reader_hook.h"
 #include "core/engine/jobs.h"
 #include "core/lists/vlm.h"
 #include "core/search/search_params.h"
-#include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 
 #include <memory>
@@ -25,15 +22,8 @@ int runFind(TCliContext& ctx, std::span<const std::string> args) {
     std::unique_ptr<ExtPar> ext = buildExtPar(kCmd, a, &folders);
     auto easy = std::make_unique<EasyPar>();
 
-    ctx.openStore();
-    installArchiveReader();
-    readDrives();
-    a.flags.apply();
-    checkStartFolders(kCmd, folders);
-    prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
-
-    TJobHost host(ctx.host);
-    if (!checkExtPar(kModeFind, *ext, true, options().textExclusions)) return kExitFailure;
+    TJobHost host = prepareSearch(ctx, kCmd, a.flags, folders, easy.get(), ext.get());
+    if (!checkExtPar(TMode::Find, *ext, true, options().textExclusions)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
     TFind job(false, *easy, *ext);
     runToEnd(job, host);

@@ -1,9 +1,8 @@
 // ferrant-cli largest: the disk overview's largest-files search below one folder.
 
 #include "cli/cli.h"
+#include "cli/folder_args.h"
 #include "cli/search_run.h"
-#include "core/disks/drives.h"
-#include "core/engine/archive_reader_hook.h"
 #include "core/engine/find_large.h"
 #include "core/lists/vlm.h"
 #include "core/platform/files.h"
@@ -46,14 +45,11 @@ int runLargest(TCliContext& ctx, std::span<const std::string> args) {
     }
     if (folders.size() != 1) fail(kCmd + ": one folder expected (try largest --help)");
 
-    ctx.openStore();
-    installArchiveReader();
-    readDrives();
-    flags.apply();
-    TJobHost host(ctx.host);
     // A relative folder is taken from the working folder; a missing one gets the page's message.
-    std::string folder = platform::isDirectory(folders[0]) ? folderArgument(kCmd, folders[0]) : folders[0];
-    if (platform::isDirectory(folder)) checkStartFolders(kCmd, {folder});
+    const bool isFolder = platform::isDirectory(folders[0]);
+    const std::string folder = isFolder ? folderArgument(kCmd, folders[0]) : folders[0];
+    TJobHost host =
+        prepareSearch(ctx, kCmd, flags, isFolder ? std::vector{folder} : std::vector<std::string>{});
     auto easy = std::make_unique<EasyPar>();
     auto ext = std::make_unique<ExtPar>();
     if (!prepareLargestSearch(folder, *easy, *ext)) return kExitFailure;

@@ -4,11 +4,8 @@
 #include "cli/cli.h"
 #include "cli/find_args.h"
 #include "cli/search_run.h"
-#include "core/disks/drives.h"
-#include "core/engine/archive_reader_hook.h"
 #include "core/search/messages.h"
 #include "core/search/search_params.h"
-#include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 #include "core/textsearch/text_options.h"
 #include "core/textsearch/text_search.h"
@@ -110,16 +107,9 @@ int runText(TCliContext& ctx, std::span<const std::string> args) {
     buildText(t.entry, ext->textPar);
     auto easy = std::make_unique<EasyPar>();
 
-    ctx.openStore();
-    installArchiveReader();
-    readDrives();
-    a.flags.apply();
-    checkStartFolders(kCmd, folders);
+    TJobHost host = prepareSearch(ctx, kCmd, a.flags, folders, easy.get(), ext.get());
     if (t.noTextExclusions) std::memset(options().textExclusions, 0, sizeof options().textExclusions);
-    prepSearchDirs(false, *easy, *ext, frnSettings().optimizeSearchList);
-
-    TJobHost host(ctx.host);
-    if (!checkExtPar(kModeText, *ext, true, options().textExclusions)) return kExitFailure;
+    if (!checkExtPar(TMode::Text, *ext, true, options().textExclusions)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
     TText job(false, *ext, *easy);
     runToEnd(job, host);

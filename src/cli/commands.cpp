@@ -37,6 +37,12 @@ void fail(const std::string& text) {
     throw TCliExit{kExitFailure};
 }
 
+const std::string& flagValue(const std::string& command, std::span<const std::string> args, std::size_t& i) {
+    if (i + 1 >= args.size()) fail(command + ": " + args[i] + ": missing value");
+    if (args[i + 1].empty()) fail(command + ": " + args[i] + ": empty value");
+    return args[++i];
+}
+
 void writeLine(std::string_view line) {
     errno = 0;
     if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fputc('\n', stdout) == EOF)

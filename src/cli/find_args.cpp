@@ -1,5 +1,6 @@
 #include "cli/find_args.h"
 
+#include "cli/folder_args.h"
 #include "cli/search_specs.h"
 #include "core/platform/files.h"
 #include "core/search/search_params.h"

@@ -1,6 +1,6 @@
 #include "cli/list_actions.h"
 
-#include "cli/search_run.h"
+#include "cli/job_host.h"
 #include "core/fileops/cpyfiles.h"
 #include "core/fileops/deletefiles.h"
 #include "core/lists/selections.h"
@@ -45,6 +45,12 @@ public:
         } else if (outcome == TEntryOutcome::Failed) {
             ++count_;
             terminal_.showError("not " + verb_ + ": " + path);
+        } else if (outcome == TEntryOutcome::Changed) {
+            ++count_;
+            terminal_.showError("not " + verb_ + ", changed since the search: " + path);
+        } else if (outcome == TEntryOutcome::NoKeptCopy) {
+            ++count_;
+            terminal_.showError("not " + verb_ + ", no other copy of its group is left unchanged: " + path);
         }
     }
     std::int64_t count() const { return count_; }

@@ -1,22 +1,18 @@
 #pragma once
-// What the search commands (find, largest) share: the flags that override the options record for
-// one run, the host that shows a job's progress line on a terminal and turns Ctrl-C into the
-// Stop button, running a job to its end, and writing a result list as tab-separated lines.
+// The run of a search command (find, text, dups, dupset, largest) around its job: the flags that
+// override the options record for one run, the steps before the job and the end of the run.
 
 #include "cli/cli.h"
-#include "core/host/ui_host.h"
+#include "cli/job_host.h"
+#include "cli/row_output.h"
 
-#include <chrono>
-#include <cstdint>
-#include <memory>
-#include <mutex>
-#include <span>
 #include <string>
 #include <vector>
 
 namespace ferrant {
+struct EasyPar;
+struct ExtPar;
 class TFunc;
-class TVLM;
 } // namespace ferrant
 
 namespace ferrant::cli {
@@ -51,96 +47,15 @@ struct TOptionFlags {
     "  --no-excluded-folders  ignore the excluded folders of the options (by default /usr/ is one)\n"        \
     "Without these flags the options stored in the settings store apply."
 
-// A TUiHost for the run of one job: messages go to the program's terminal host; while stderr is
-// a terminal a progress line (status, found files, searched folders) is redrawn on it at most ten
-// times a second and cleared when the progress window would close; the job's info texts (such as
-// "No files found.") are written as messages. Ctrl-C presses Stop: at the next processEvents the
-// job's stop handler runs (a second Ctrl-C ends the program at once).
-class TJobHost : public TUiHost {
-public:
-    explicit TJobHost(TTerminalHost& terminal);
-    ~TJobHost() override;
-    TJobHost(const TJobHost&) = delete;
-    TJobHost& operator=(const TJobHost&) = delete;
-
-    void showError(const std::string& text) override { terminal_.showError(text); }
-    void showPlain(const std::string& text) override { terminal_.showPlain(text); }
-    void showInformation(const std::string& text) override { terminal_.showInformation(text); }
-    bool askYesNo(const std::string& text) override;
-    int askYesNoAll(const std::string& question, const std::string& path) override;
-    int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
-                     const std::string& targetDetails) override;
-
-    void progressOpen(int mode, bool showProgress) override;
-    void progressClose() override;
-    void progressSetFoundFiles(std::int64_t count) override;
-    void progressSetSearchedFolders(std::int64_t count) override;
-    void progressSetStatus(const std::string& text) override;
-    void progressSetInfo(const std::string& text) override;
-    void progressFinished() override { clearLine(); }
-    void progressSetStopHandler(std::function<void()> onStop) override;
-    void processEvents() override;
-    void runOnUiThreadAndWait(const std::function<void()>& fn) override;
-
-    // True once Ctrl-C was pressed.
-    bool stopped() const;
-
-private:
-    void redraw(bool force);
-    void clearLine();
-    void takeLineAway();
-
-    TTerminalHost& terminal_;
-    TUiHost* previous_;
-    const bool drawLine_;
-    std::recursive_mutex mutex_;
-    std::function<void()> onStop_;
-    bool stopRun_ = false;
-    bool lineShown_ = false;
-    bool windowOpen_ = false;
-    std::string status_;
-    std::int64_t found_ = 0;
-    std::int64_t folders_ = 0;
-    std::chrono::steady_clock::time_point lastDraw_{};
-};
-
-// Runs job with Go and waits until its run has ended, letting host's events (Ctrl-C) through.
-void runToEnd(TFunc& job, TJobHost& host);
-
-// True once Ctrl-C, SIGTERM or SIGHUP arrived while a TJobHost lived.
-bool interrupted();
-
-// Appends the output line of one list record (without its line end): kind, group, size, date
-// ("YYYY-MM-DD HH:MM:SS", local, the fraction of a second dropped; empty when there is no date),
-// attribute letters ("a-r-"), folder, name, member path, line text (text search records) and cut
-// ("1" when the row was cut short, rowWasCut, else "0"), separated by tabs and escaped with
-// appendEscaped. recordLength is the list's.
-void appendRow(std::string& out, const std::uint8_t* row, std::uint16_t recordLength);
-
-// Where the rows of a search command go: stdout, or the file of --output. The file is checked and
-// a temporary file made beside it when the object is made, before the scan, so that a bad path
-// ends the program at once (kExitFailure) instead of after a long search; the rows take the
-// file's place only at commit, so a run that fails or is interrupted while printing leaves the
-// file as it was. A write error ends the program (quietly with kExitOk on a closed pipe).
-class TRowOutput {
-public:
-    TRowOutput(const std::string& command, const std::string& path);
-    ~TRowOutput();
-    TRowOutput(const TRowOutput&) = delete;
-    TRowOutput& operator=(const TRowOutput&) = delete;
-
-    // Writes every record of list, in list order, one line each (appendRow). False when an
-    // interrupt that arrived during the printing stopped it; the lines written so far stay
-    // written (stdout) or are dropped with the temporary file (--output).
-    bool write(TVLM& list);
-    // Ends the output: flushes stdout, or renames the file into place (an empty file when no row
-    // was written).
-    void commit();
-
-private:
-    struct TState;
-    std::unique_ptr<TState> state_;
-};
+// The steps of a search command between its arguments and its job, in this order: opens the
+// settings store, installs the archive reader, reads the drive table, applies flags to the
+// options record, checks the start folders (checkStartFolders; an empty list is not checked) and,
+// given both pages, prepares the folder lists from them (prepSearchDirs). Answers the host that
+// the checks of the parameter records and the job then run under, which from here on turns the
+// stop signals into Stop. Ends the program as checkStartFolders does.
+TJobHost prepareSearch(TCliContext& ctx, const std::string& command, const TOptionFlags& flags,
+                       const std::vector<std::string>& folders = {}, EasyPar* easy = nullptr,
+                       ExtPar* ext = nullptr);
 
 // How a search command ends once its job's run has ended, over the list the job shows
 // (displayedList): a list failure (already shown) gives kExitFailure and leaves the output
@@ -153,27 +68,5 @@ private:
 // gives kExitFailure, an interrupt during the action kExitInterrupted.
 int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int sortKind = -1,
               const TListActions* actions = nullptr);
-
-// Writes list to outputFile (stdout when empty) as endSearch does, for callers without a job.
-void writeRows(TVLM& list, const std::string& outputFile);
-
-// The folder argument as an absolute path with a trailing "/"; ends the program with kExitFailure
-// when it names no folder.
-std::string folderArgument(const std::string& command, const std::string& arg);
-
-// The folder arguments as the folder grid hands them to the engine: each made absolute by
-// folderArgument, sorted by path (byte order, so a folder comes before the folders below it) and
-// exact duplicates dropped, so that the folder list can leave out the covered subfolders. Ends
-// the program when one names no folder or its path is too long for the folder table.
-std::vector<std::string> startFolders(const std::string& command, const std::vector<std::string>& args);
-
-// Says on stderr which of the start folders (made by startFolders) cannot be listed, and why, and
-// ends the program (kExitFailure) when none can; then names each start folder that lies in an
-// excluded folder of the options in force (with the flag that lifts it). The search then runs as
-// the options say.
-void checkStartFolders(const std::string& command, const std::vector<std::string>& folders);
-
-// The value after a flag at args[i] (moving i on); ends the program when it is missing or empty.
-const std::string& flagValue(const std::string& command, std::span<const std::string> args, std::size_t& i);
 
 } // namespace ferrant::cli

@@ -1,14 +1,13 @@
 // The "Delete Files" dialog driven from the found-files grid as a person would: the trash with
 // its info files, the attribute questions of TfrmYesNoAll, overwriting, Cancel in the middle of
 // a run, empty folders, and what the grid shows afterwards.
-#include "list_fixture.h"
-
 #include "core/fileops/deletefiles.h"
 #include "core/host/ui_host.h"
 #include "core/search/conversions.h"
 #include "core/search/messages.h"
 #include "gui/fileops/del_files.h"
 #include "gui/fileops/yes_no_all.h"
+#include "list_fixture.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -112,7 +111,8 @@ private slots:
         QVERIFY(QFile::exists(root + "b.txt"));
         QCOMPARE(trashed(), (QStringList{"a.txt", "c.txt"}));
         const QString info = readAll(trashDir() + "info/c.txt.trashinfo");
-        QVERIFY2(info.startsWith("[Trash Info]\nPath=" + root + "sub/c.txt\nDeletionDate="), qPrintable(info));
+        QVERIFY2(info.startsWith("[Trash Info]\nPath=" + root + "sub/c.txt\nDeletionDate="),
+                 qPrintable(info));
         // The grid: both rows deleted and silver, the counters added, the selection cleared.
         QCOMPARE(f.kind(a), kKindDeleted);
         QCOMPARE(f.kind(c), kKindDeleted);
@@ -196,11 +196,8 @@ private slots:
         QCOMPARE(box.ask("q", "/p"), kAnswerCancel);
         QTimer::singleShot(0, &box, [&] { box.close(); });
         QCOMPARE(box.ask("q", "/p"), kAnswerCancel);
-        const std::pair<QPushButton*, int> results[] = {{box.btnYes, 6},
-                                                        {box.btnNo, 7},
-                                                        {box.btnYesAll, 10},
-                                                        {box.btnNoAll, 9},
-                                                        {box.btnCancel, 2}};
+        const std::pair<QPushButton*, int> results[] = {
+            {box.btnYes, 6}, {box.btnNo, 7}, {box.btnYesAll, 10}, {box.btnNoAll, 9}, {box.btnCancel, 2}};
         for (auto [button, result] : results) {
             QTimer::singleShot(0, button, [button] { button->click(); });
             QCOMPARE(box.ask("q", "/p"), result);
@@ -253,7 +250,8 @@ private slots:
             QObject::connect(&poke, &QTimer::timeout, d, [&] {
                 if (d->labelDeleted->text().toInt() < 50) return;
                 poke.stop();
-                QVERIFY(!d->btnDelete->isEnabled() && !d->cbRecycle->isEnabled() && !d->cbDelEmpty->isEnabled());
+                QVERIFY(!d->btnDelete->isEnabled() && !d->cbRecycle->isEnabled() &&
+                        !d->cbDelEmpty->isEnabled());
                 d->close(); // refused while busy
                 openDuringRun = d->isVisible();
                 d->btnCancel->click();

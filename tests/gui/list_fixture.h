@@ -11,9 +11,9 @@
 #include "core/search/search_params.h"
 #include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
+#include "gui/app/qt_host.h"
 #include "gui/listview/file_list_model.h"
 #include "gui/listview/found_page.h"
-#include "gui/app/qt_host.h"
 #include "gui/listview/hdl_file_list.h"
 
 #include <QAbstractButton>
@@ -58,7 +58,9 @@ struct TGridFixture {
     std::unique_ptr<ferrant::gui::TFoundPage> page;
     std::unique_ptr<ferrant::gui::ThdlFileList> view;
 
-    explicit TGridFixture(std::unique_ptr<ferrant::TFunc> searched, int mode = 1) : job(std::move(searched)) {
+    explicit TGridFixture(std::unique_ptr<ferrant::TFunc> searched,
+                          ferrant::TMode mode = ferrant::TMode::Find)
+        : job(std::move(searched)) {
         page = std::make_unique<ferrant::gui::TFoundPage>();
         page->resize(900, 500);
         page->show();

@@ -3,6 +3,7 @@
 #include "core/duplicates/name_rule.h"
 #include "core/host/ui_host.h"
 #include "core/lists/found_record.h"
+#include "core/lists/list_identities.h"
 #include "core/lists/vlm.h"
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
@@ -39,7 +40,7 @@ using TIdKey = std::tuple<std::uint64_t, std::uint64_t, std::string>;
 } // namespace
 
 TDupSetSearch::TDupSetSearch(const EasyPar& easy, ExtPar& record)
-    : TFunc(kModeDupSetSub, false, easy, record), record_(record) {}
+    : TFunc(TMode::DupSetSub, false, easy, record), record_(record) {}
 
 void TDupSetSearch::Configure(int set, const DupSetPar& par, std::string setName, TDupSet* job) {
     setFlag = set;
@@ -83,7 +84,7 @@ void TDupSetSearch::Finish() {
 }
 
 TDupSet::TDupSet(const DupSetPar& par, const EasyPar& easy)
-    : TDupFunc(kModeDupSet, false, easy, emptyExtPar(), par.sameContent != 0, par.sameName != 0,
+    : TDupFunc(TMode::DupSet, false, easy, emptyExtPar(), par.sameContent != 0, par.sameName != 0,
                par.ignoreExt != 0),
       par_(std::make_unique<DupSetPar>(par)), easyPage_(easy), sourceRecord_(std::make_unique<ExtPar>()),
       searchRecord_(std::make_unique<ExtPar>()) {}
@@ -139,6 +140,7 @@ bool TDupSet::combineLists() {
     for (TDupSetSearch* sub : {source_.get(), search_.get()}) {
         folderCount += sub->folderCount;
         TVLM* list = sub->resultList();
+        if (list) combined_->identities().merge(list->identities());
         for (std::int64_t i = 0; list && i < list->Count(); ++i) {
             TFoundRecord rec = recordAt(*list, i);
             TEntryId id = entryId(rec);
@@ -172,6 +174,7 @@ void TDupSet::FinishCompare() {
     // The groups come in one piece each: keep those with files of both sets.
     std::unique_ptr<TVLM> all = std::move(duplicates_);
     duplicates_ = TVLM::makeFoundList(kFoundRecordLength);
+    if (duplicates_ && all) duplicates_->shareIdentities(*all);
     dupFiles = dupGroups = dupSize = 0;
     std::vector<TFoundRecord> group;
     auto flush = [&] {

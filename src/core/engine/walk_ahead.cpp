@@ -1,14 +1,9 @@
 #include "core/engine/walk_ahead.h"
 
 #include "core/platform/batch_io.h"
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/platform/process.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -49,9 +44,8 @@ std::atomic<long> gWalkFds{0};
 
 // Descriptors the rest of the program may need while walks run (lists, archives, settings).
 long fdBudget() {
-    struct rlimit rl {};
-    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return 1L << 20;
-    const long soft = static_cast<long>(rl.rlim_cur);
+    const long soft = platform::openFileLimit();
+    if (soft < 0) return 1L << 20;
     return std::max(2L, soft - 24 - soft / 16);
 }
 
@@ -72,16 +66,16 @@ void closeBatch(std::vector<int>& fds) {
     fds.clear();
 }
 
-void closeWalkFd(int fd) {
+void closeWalkFd(platform::TOpenFolder& folder) {
     if (!gBatchCloses.load(std::memory_order_relaxed)) {
-        ::close(fd);
+        folder.close();
         gWalkFds.fetch_sub(1, std::memory_order_relaxed);
         return;
     }
     std::vector<int> batch;
     {
         std::lock_guard lock(gCloseMutex);
-        gToClose.push_back(fd);
+        gToClose.push_back(folder.release());
         if (gToClose.size() < kCloseBatch) return;
         batch.swap(gToClose);
     }
@@ -100,13 +94,20 @@ void flushWalkCloses() {
 
 } // namespace
 
+// A folder the walk holds open, counted among the walk's descriptors while it lives.
 class TWalkFd {
 public:
-    explicit TWalkFd(int fd) : fd(fd) { gWalkFds.fetch_add(1, std::memory_order_relaxed); }
-    ~TWalkFd() { closeWalkFd(fd); }
+    explicit TWalkFd(platform::TOpenFolder&& folder) : folder_(std::move(folder)) {
+        gWalkFds.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~TWalkFd() { closeWalkFd(folder_); }
     TWalkFd(const TWalkFd&) = delete;
     TWalkFd& operator=(const TWalkFd&) = delete;
-    const int fd;
+    const platform::TOpenFolder& folder() const { return folder_; }
+    int fd() const { return folder_.descriptor(); }
+
+private:
+    platform::TOpenFolder folder_;
 };
 
 // A subfolder's listing, read ahead of the planner by a helper.
@@ -258,11 +259,12 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     TLevel top;
     top.pathLength = path_.size();
     top.shortReadIsEnd = shortReadIsEnd;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        top.fd = std::make_shared<TWalkFd>(fd);
+    platform::TOpenFolder handle;
+    const TOpen opened = handle.open(folder);
+    if (opened == TOpen::Opened) {
+        top.fd = std::make_shared<TWalkFd>(std::move(handle));
         levelFds_ = 1;
-    } else if (errno == EMFILE || errno == ENFILE) {
+    } else if (opened == TOpen::NoDescriptors) {
         addEvent(TWalkEvent::TKind::NotEntered, folder);
         top.listed = true; // nothing to list, nothing to enter
     }
@@ -341,7 +343,7 @@ void TWalkAhead::listSome(TLevel& level) {
     const std::size_t depth = levels_.size() - 1;
     if (!listing_) {
         if (!level.listing) {
-            reader_.attach(level.fd ? level.fd->fd : -1);
+            reader_.attach(level.fd ? level.fd->fd() : -1);
             reader_.setShortReadIsEnd(level.shortReadIsEnd);
         }
         level.plannerOffersFrom = SIZE_MAX;
@@ -522,7 +524,8 @@ void TWalkAhead::enterNextChild() {
     const std::size_t parentLength = path_.size();
     path_.append(parent.childNames, child.offset, child.length).push_back('/');
     bool shortReadIsEnd = parent.shortReadIsEnd;
-    int fd = -1;
+    TOpen opened = TOpen::Failed;
+    platform::TOpenFolder folder;
     // An offer was made only for a subfolder that is entered, and it carries the answer of the
     // same question about its file system; without one, the planner asks.
     bool skip = false;
@@ -532,10 +535,11 @@ void TWalkAhead::enterNextChild() {
         skip = rules_.skipSubfolder(path_, shortReadIsEnd);
     TPrefetchPtr listing = skip ? nullptr : take(ahead);
     if (listing && !listing->fd && listing->noFds) listing.reset();
-    if (!skip && !listing) fd = openChild(std::string_view(path_).substr(parentLength, child.length));
+    if (!skip && !listing)
+        opened = openChild(std::string_view(path_).substr(parentLength, child.length), folder);
     if (last) finishChildren(levels_.back());
-    if (skip || fd == -2) {
-        if (fd == -2) addEvent(TWalkEvent::TKind::NotEntered, path_);
+    if (skip || opened == TOpen::NoDescriptors) {
+        if (!skip) addEvent(TWalkEvent::TKind::NotEntered, path_);
         path_.resize(parentLength);
         return;
     }
@@ -553,8 +557,8 @@ void TWalkAhead::enterNextChild() {
         level.fd = listing->fd;
         level.listing = std::move(listing);
         ++levelFds_;
-    } else if (fd >= 0) {
-        level.fd = std::make_shared<TWalkFd>(fd);
+    } else if (opened == TOpen::Opened) {
+        level.fd = std::make_shared<TWalkFd>(std::move(folder));
         ++levelFds_;
     }
     levels_.push_back(std::move(level));
@@ -569,11 +573,11 @@ void TWalkAhead::leaveLevel() {
     lowestFd_ = std::min(lowestFd_, levels_.size());
 }
 
-int TWalkAhead::openChild(std::string_view name) {
+TWalkAhead::TOpen TWalkAhead::openChild(std::string_view name, platform::TOpenFolder& folder) {
     const std::size_t top = levels_.size() - 1;
-    if (!ensureTopOpen()) return -2;
+    if (!ensureTopOpen()) return TOpen::NoDescriptors;
     char cname[NAME_MAX + 1];
-    if (name.size() > NAME_MAX) return -1;
+    if (name.size() > NAME_MAX) return TOpen::Failed;
     std::memcpy(cname, name.data(), name.size());
     cname[name.size()] = '\0';
     const bool overBudget = gWalkFds.load(std::memory_order_relaxed) >= fdBudget_;
@@ -582,36 +586,33 @@ int TWalkAhead::openChild(std::string_view name) {
     }
     // The parent's descriptor is held here, so that giving up levels never closes it.
     const std::shared_ptr<TWalkFd> parent = levels_[top].fd;
-    return openRetrying(parent->fd, cname, top);
+    TRoomForFds room(*this, top);
+    TOpen opened = folder.openIn(parent->folder(), cname);
+    while (opened == TOpen::NoDescriptors && room())
+        opened = folder.openIn(parent->folder(), cname);
+    return opened;
 }
 
-int TWalkAhead::openRetrying(int dirFd, const char* name, std::size_t keep) {
+TWalkAhead::TRoomForFds::TRoomForFds(TWalkAhead& walk, std::size_t keep)
+    : walk_(walk), keep_(keep), held_(gWalkFds.load(std::memory_order_relaxed)) {}
+
+bool TWalkAhead::TRoomForFds::operator()() {
     // Bounded, as other walks of the process may take and give back descriptors meanwhile.
-    for (int tries = 0; tries < 1000; ++tries) {
-        const long held = gWalkFds.load(std::memory_order_relaxed);
-        const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) return fd;
-        if (errno == EINTR) continue;
-        if (errno != EMFILE && errno != ENFILE) return -1; // unreadable or gone: an empty folder
-        flushWalkCloses();
-        if (giveUpOneFd(keep) || waitForFds()) continue;
-        // The helpers may have given theirs back between the try and the wait.
-        if (gWalkFds.load(std::memory_order_relaxed) < held) continue;
-        return -2;
-    }
-    return -2;
+    if (++tries_ >= 1000) return false;
+    flushWalkCloses();
+    const bool room = walk_.giveUpOneFd(keep_) || walk_.waitForFds();
+    // Without, the helpers may have given theirs back between the try and the wait.
+    const long now = gWalkFds.load(std::memory_order_relaxed);
+    const bool fewer = now < held_;
+    held_ = now;
+    return room || fewer;
 }
 
 bool TWalkAhead::giveUpOneFd(std::size_t keep) {
     for (std::size_t j = lowestFd_; j < levels_.size(); ++j) {
         TLevel& level = levels_[j];
         if (j == keep || !level.fd) continue;
-        struct stat st {};
-        if (!level.idKnown && ::fstat(level.fd->fd, &st) == 0) {
-            level.dev = st.st_dev;
-            level.ino = st.st_ino;
-            level.idKnown = true;
-        }
+        if (!level.idKnown) level.idKnown = level.fd->folder().identity(level.id);
         releaseLevelFd(level);
         flushWalkCloses(); // given up to have it back at once
         lowestFd_ = j + 1;
@@ -652,33 +653,17 @@ bool TWalkAhead::reopenLevel(std::size_t index) {
             break;
         }
     }
-    int cur = -1;
-    if (base) {
-        cur = base->fd;
-    } else {
-        cur = ::open(topPath_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (cur < 0) return false;
-        from = 1;
-    }
-    bool owned = !base;
-    char cname[NAME_MAX + 1];
-    for (std::size_t k = from; k <= index; ++k) {
-        const std::size_t start = levels_[k - 1].pathLength;
-        const std::size_t length = levels_[k].pathLength - start - 1;
-        std::memcpy(cname, path_.data() + start, length);
-        cname[length] = '\0';
-        const int fd = openRetrying(cur, cname, index);
-        if (owned) ::close(cur);
-        if (fd < 0) return false;
-        cur = fd;
-        owned = true;
-    }
-    struct stat st {};
-    if (::fstat(cur, &st) != 0 || st.st_dev != target.dev || st.st_ino != target.ino) {
-        ::close(cur);
-        return false;
-    }
-    target.fd = std::make_shared<TWalkFd>(cur);
+    // The names from the level below the base (or below the start folder) down to the target.
+    const std::size_t start = base ? levels_[from - 1].pathLength : levels_[0].pathLength;
+    const std::size_t length = index == 0 ? 0 : target.pathLength - 1 - start;
+    const std::string_view relative = std::string_view(path_).substr(start, length);
+    TRoomForFds room(*this, index);
+    const platform::TOpenFolder::TMakeRoom makeRoom = std::ref(room);
+    platform::TOpenFolder folder;
+    const TOpen opened = base ? folder.reopen(base->folder(), relative, target.id, makeRoom)
+                              : folder.reopen(topPath_, relative, target.id, makeRoom);
+    if (opened != TOpen::Opened) return false;
+    target.fd = std::make_shared<TWalkFd>(std::move(folder));
     ++levelFds_;
     lowestFd_ = std::min(lowestFd_, index);
     return true;
@@ -755,7 +740,7 @@ void TWalkAhead::readChunk(TWalkChunk& chunk) const {
         for (std::uint32_t i = ev.firstEntry; i < ev.endEntry; ++i) {
             TWalkEntry& e = chunk.entries[i];
             if ((e.plan & kPlanKindMask) == kPlanStat && fd)
-                e.statOk = platform::statEntry(fd->fd, chunk.text.c_str() + e.nameOffset, e.stat);
+                e.statOk = platform::statEntry(fd->fd(), chunk.text.c_str() + e.nameOffset, e.stat);
         }
     }
 }
@@ -906,23 +891,22 @@ void TWalkAhead::openAhead(std::vector<TPrefetchPtr>& batch) {
         const std::size_t length = p->path.size() - p->nameOffset - 1;
         std::memcpy(names[n], p->path.data() + p->nameOffset, length);
         names[n][length] = '\0';
-        requests[n] = {parents[n]->fd, names[n], -1};
+        requests[n] = {parents[n]->fd(), names[n], -1};
         opening[n++] = p.get();
     }
     platform::openFoldersAt(std::span(requests, n));
     for (std::size_t i = 0; i < n; ++i) {
         const int res = requests[i].result;
         if (res >= 0)
-            opening[i]->fd = std::make_shared<TWalkFd>(res);
+            opening[i]->fd = std::make_shared<TWalkFd>(platform::TOpenFolder(res));
         else
-            opening[i]->noFds = res == -EMFILE || res == -ENFILE;
+            opening[i]->noFds = requests[i].outOfDescriptors();
     }
 }
 
 void TWalkAhead::readAhead(TPrefetch& p, std::unique_ptr<platform::TDirReader>& reader) {
     if (!p.fd) return;
-    const int fd = p.fd->fd;
-    reader->attach(fd);
+    reader->attach(p.fd->fd());
     reader->setShortReadIsEnd(p.shortReadIsEnd);
     while (reader->next()) {
         const std::string_view name = reader->name();

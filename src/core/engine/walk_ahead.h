@@ -22,6 +22,7 @@
 // left to take; the order and the results are the same.
 
 #include "core/platform/dirlist.h"
+#include "core/platform/open_folder.h"
 #include "core/platform/thread_crew.h"
 
 #include <atomic>
@@ -141,7 +142,7 @@ private:
         std::vector<TPrefetchPtr> offers;  // per subfolder (children's order): its listing ahead
         std::size_t plannerOffersFrom = 0; // the offers the planner made, to be published
         std::vector<std::uint32_t> key;    // its place in the walk's order (see TPrefetch)
-        std::uint64_t dev = 0, ino = 0;    // identity, kept when the descriptor is given up
+        platform::TFileId id;              // identity, kept when the descriptor is given up
         bool idKnown = false;
         bool listed = false;
         bool shortReadIsEnd = false;
@@ -187,13 +188,25 @@ private:
                         std::vector<TPrefetchPtr>& offers);
     void enterNextChild();
     void leaveLevel();
-    // Opens the subfolder name of the top level; -1 when it cannot be opened (an empty folder),
-    // -2 when there are no descriptors for it.
-    int openChild(std::string_view name);
-    // openat of the folder name below dirFd, giving up other levels' descriptors (all but keep's)
-    // or waiting for the helpers' while there are none: the descriptor, -1 when the folder
-    // cannot be opened, -2 when there are no descriptors for it.
-    int openRetrying(int dirFd, const char* name, std::size_t keep);
+    using TOpen = platform::TOpenFolder::TOpen;
+    // Opens the subfolder name of the top level into folder; Failed when it cannot be opened (an
+    // empty folder), NoDescriptors when there are none for it even after giving up other levels'
+    // descriptors and waiting for the helpers'.
+    TOpen openChild(std::string_view name, platform::TOpenFolder& folder);
+    // What the planner does when an open finds no descriptor: closes what waits to be closed,
+    // gives up another level's descriptor (all but keep's) or waits for the helpers to give
+    // theirs back. True when it is worth trying again.
+    class TRoomForFds {
+    public:
+        TRoomForFds(TWalkAhead& walk, std::size_t keep);
+        bool operator()();
+
+    private:
+        TWalkAhead& walk_;
+        std::size_t keep_;
+        long held_; // the walks' descriptors at the last try
+        int tries_ = 0;
+    };
     bool ensureTopOpen();
     bool reopenLevel(std::size_t index);
     bool giveUpOneFd(std::size_t keep);

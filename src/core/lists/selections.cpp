@@ -53,12 +53,17 @@ public:
         group_ = group;
         members_.clear();
         keptAt_ = -1;
+        keptPlain_ = false;
     }
-    void add(std::int64_t index, double date) {
-        bool better = keep_ == TGroupKeep::newest ? date > keptDate_ : date < keptDate_;
-        if (keptAt_ < 0 || better) {
+    // plain: a file row (kind 1), not an archive member. A member cannot stand in for the
+    // group's plain files, which may be deleted: the kept row is a plain file whenever the group
+    // has one.
+    void add(std::int64_t index, double date, bool plain) {
+        const bool better = keep_ == TGroupKeep::newest ? date > keptDate_ : date < keptDate_;
+        if (keptAt_ < 0 || (plain && !keptPlain_) || (plain == keptPlain_ && better)) {
             keptAt_ = index;
             keptDate_ = date;
+            keptPlain_ = plain;
         }
         members_.push_back(index);
     }
@@ -78,6 +83,7 @@ private:
     std::vector<std::int64_t> members_;
     std::int64_t keptAt_ = -1;
     double keptDate_ = 0;
+    bool keptPlain_ = false;
 };
 
 bool onlyBlanks(std::string_view text) {
@@ -113,7 +119,7 @@ TSelectResult selectGroups(TVLM& list, TGroupKeep keep, const TSelectRowFn& onSe
             run.flush(walk);
             run.begin(rec->group);
         }
-        if (isFileRow(*rec)) run.add(i, rec->date);
+        if (isFileRow(*rec)) run.add(i, rec->date, rec->kind == kKindFile);
         if (!walk.rowDone(i)) return walk.result();
     }
     run.flush(walk);

@@ -34,10 +34,11 @@ enum class TGroupKeep { newest, oldest };
 
 // In each group of a duplicates list, selects every file row except the one with the latest date
 // (newest) or the earliest date (oldest); of several rows with that date the first in list order
-// stays unselected. A group is a run of consecutive rows with the same group number, beginning at
-// its first row of kind 1 (file) or 6 (archive member); rows of other kinds inside the run are
-// neither selected nor compared. Rows without a group (group number below 1) are never selected,
-// so a file that has no copy is never offered for deletion.
+// stays unselected. The row that stays is a plain file (kind 1) whenever the group has one: an
+// archive member is no copy that a deleted file could be given up for. A group is a run of consecutive rows
+// with the same group number, beginning at its first row of kind 1 (file) or 6 (archive member); rows of
+// other kinds inside the run are neither selected nor compared. Rows without a group (group number below 1)
+// are never selected, so a file that has no copy is never offered for deletion.
 TSelectResult selectGroups(TVLM& list, TGroupKeep keep, const TSelectRowFn& onSelect,
                            const TSelectProgressFn& onProgress = {});
 

@@ -204,6 +204,10 @@ void inBatches(std::size_t count, TPrepare prepare, TResult result, TOne one) {
 
 } // namespace
 
+bool TOpenRequest::outOfDescriptors() const {
+    return result == -EMFILE || result == -ENFILE;
+}
+
 void openFoldersAt(std::span<TOpenRequest> requests) {
     // One call each. Folders opened through io_uring answered their first getdents64 with a
     // single entry while the cache was cold (kernel 6.18, several walk threads at once), which a

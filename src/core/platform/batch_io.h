@@ -13,6 +13,10 @@ struct TOpenRequest {
     int dirFd = -1;             // the folder the name is looked up in
     const char* name = nullptr; // NUL-terminated, one path component
     int result = -1;            // the new descriptor, or -errno
+
+    // The open failed for want of descriptors (the process's or the system's), not because of
+    // the folder.
+    bool outOfDescriptors() const;
 };
 
 // Opens each request's name below its dirFd as a folder to list: read-only, O_DIRECTORY,

@@ -71,7 +71,7 @@ int TQtHost::askOverwrite(const std::string& fileName, const std::string& source
                               QString::fromStdString(targetDetails));
 }
 
-void TQtHost::progressOpen(int mode, bool showProgress) {
+void TQtHost::progressOpen(TMode mode, bool showProgress) {
     delete progress_;
     progress_ = new TfrmProgress(mode, showProgress);
     progress_->onStop = [this] {

@@ -41,7 +41,9 @@ TfrmCopyFiles::TfrmCopyFiles(TVLM& list, TSelection selection, bool copyMode, QW
     chooseFolder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, "Target folder", start);
     };
-    run_->view.status = [this](const std::string& name) { statusText->setText(QString::fromStdString(name)); };
+    run_->view.status = [this](const std::string& name) {
+        statusText->setText(QString::fromStdString(name));
+    };
     run_->view.progress = [this](int percent) { statusProgress->setValue(percent); };
     run_->view.doneCount = [this](std::int64_t n) { labelCopied->setText(QString::number(n)); };
     showCounts();
@@ -51,10 +53,11 @@ TfrmCopyFiles::~TfrmCopyFiles() = default;
 
 void TfrmCopyFiles::buildControls() {
     const bool copy = run_->copyMode;
-    ltText = label(this, "ltText",
-                   QString("All selected files will be %1 to the folder below. If you want to keep the directory "
-                           "structure of the selected files, select the checkbox below.")
-                       .arg(copy ? "copied" : "moved"));
+    ltText =
+        label(this, "ltText",
+              QString("All selected files will be %1 to the folder below. If you want to keep the directory "
+                      "structure of the selected files, select the checkbox below.")
+                  .arg(copy ? "copied" : "moved"));
     ltText->setWordWrap(true);
     ltTarget = label(this, "ltTarget", "Target folder:");
     edPath = new QLineEdit(this);

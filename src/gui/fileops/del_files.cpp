@@ -37,7 +37,9 @@ TfrmDelFIles::TfrmDelFIles(TVLM& list, TSelection selection, QWidget* parent)
     setObjectName("frmDelFiles");
     setWindowTitle("Delete Files");
     buildControls();
-    run_->view.status = [this](const std::string& name) { statusText->setText(QString::fromStdString(name)); };
+    run_->view.status = [this](const std::string& name) {
+        statusText->setText(QString::fromStdString(name));
+    };
     run_->view.progress = [this](int percent) { statusProgress->setValue(percent); };
     run_->view.doneCount = [this](std::int64_t n) { labelDeleted->setText(QString::number(n)); };
     labelDeleted->setText(QString::number(run_->deletedCount()));

@@ -38,7 +38,8 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent), answer_(kAnswerCa
     ltDest = label(this, "ltDest", "File details in target directory:");
     lDest = label(this, "lDest");
     for (QLabel* l : {lSource, lDest})
-        l->setAccessibleName(l == lSource ? "File details in source directory" : "File details in target directory");
+        l->setAccessibleName(l == lSource ? "File details in source directory"
+                                          : "File details in target directory");
 
     btnYes = button("btnYes", "&Yes", kAnswerYes);
     btnYesAll = button("btnYesAll", "Yes to &All", kAnswerYesToAll);

@@ -5,6 +5,8 @@
 // search as one span over the visible rows. It opens the dialogs that act on the rows (delete,
 // copy, move, rename, the selections) and shows their outcome in the grid and its counters.
 
+#include "core/host/modes.h"
+
 #include <QObject>
 
 #include <array>
@@ -31,7 +33,7 @@ class ThdlFileList : public QObject {
     Q_OBJECT
 public:
     // mode: the job mode; textPar: the job's text block (for the sort rule of mode 3), or nullptr.
-    ThdlFileList(int mode, TFoundPage& page, const TextPar* textPar);
+    ThdlFileList(TMode mode, TFoundPage& page, const TextPar* textPar);
     ~ThdlFileList() override;
 
     // Attaches the job's result list and makes this the grid's current controller. job, when
@@ -41,7 +43,7 @@ public:
     void detach();
     TFileListModel& model() { return *model_; }
     QTableView* grid() const;
-    int mode() const { return mode_; }
+    TMode mode() const { return mode_; }
 
     // Each time the "Found Files" page is shown.
     void showListPage();
@@ -104,7 +106,7 @@ private:
     void addDeleted(std::int64_t files, std::int64_t bytes);
     void onCurrentRow(void (ThdlFileList::*action)(int));
 
-    const int mode_;
+    const TMode mode_;
     TFoundPage& page_;
     const TextPar* textPar_;
     std::unique_ptr<TFileListModel> model_;

@@ -27,7 +27,8 @@ QString fromBytes(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
-QToolButton* pickerButton(QWidget* parent, const char* objectName, const QString& caption, const QIcon& icon) {
+QToolButton* pickerButton(QWidget* parent, const char* objectName, const QString& caption,
+                          const QIcon& icon) {
     auto* b = new QToolButton(parent);
     nameWidget(b, objectName, caption);
     b->setIcon(icon);
@@ -57,9 +58,10 @@ void TfrmSelections::buildControls() {
     QFont bold = lSelections->font();
     bold.setBold(true);
     lSelections->setFont(bold);
-    lHelp = new QLabel("You can select entries either by matching file name or folder name. Wildcards * and ? can "
-                       "be used. You can also combine selections by entereing a filename and a directory name.",
-                       this);
+    lHelp = new QLabel(
+        "You can select entries either by matching file name or folder name. Wildcards * and ? can "
+        "be used. You can also combine selections by entereing a filename and a directory name.",
+        this);
     lHelp->setObjectName("lHelp");
     lHelp->setWordWrap(true);
     auto* ltFile = new QLabel("Filename:", this);
@@ -70,8 +72,9 @@ void TfrmSelections::buildControls() {
     edPath = new QLineEdit(this);
     nameWidget(edPath, "edPath", "Directory");
     ltPath->setBuddy(edPath);
-    btnFile = pickerButton(this, "btnFile", "Choose a file",
-                           QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_DialogOpenButton)));
+    btnFile =
+        pickerButton(this, "btnFile", "Choose a file",
+                     QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_DialogOpenButton)));
     btnPath = pickerButton(this, "btnPath", "Choose a folder",
                            QIcon::fromTheme("folder-open", style()->standardIcon(QStyle::SP_DirOpenIcon)));
     connect(btnFile, &QToolButton::clicked, this, &TfrmSelections::fileButtonClick);

@@ -33,7 +33,7 @@ public:
     void folderButtonClick();
     // The pickers of the two fields (start folder in, the chosen path or empty out); replaceable
     // in tests.
-    std::function<QString(const QString& start)> chooseFile, chooseFolder;
+    std::function<QString(const QString&start)> chooseFile, chooseFolder;
 
     QLabel *lSelections, *lHelp;
     QLineEdit *edFile, *edPath;

@@ -1,0 +1,173 @@
+#include "cli/job_host.h"
+
+#include "core/engine/jobs.h"
+#include "core/platform/process.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <iterator>
+
+namespace ferrant::cli {
+namespace {
+
+// How many stop signals arrived. The handler runs on whichever thread the kernel picks (often a
+// scanning worker) while the main thread reads the count: an atomic makes that hand-over sound,
+// and a lock-free one may be written from a signal handler.
+std::atomic<int> gInterrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop signal count is written by a signal handler");
+
+// Ctrl-C, and the signals a closing terminal or a stopping service sends: each stops the run
+// the same way.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void onInterrupt(int signal) {
+    // The signal may come in the middle of a call whose failure the interrupted code is about to
+    // read from errno.
+    const int savedErrno = errno;
+    gInterrupted.fetch_add(1, std::memory_order_relaxed);
+    std::signal(signal, SIG_DFL); // a second one ends the program at once
+    errno = savedErrno;
+}
+
+using TSignalHandler = void (*)(int);
+TSignalHandler gPreviousHandlers[std::size(kStopSignals)] = {};
+
+} // namespace
+
+bool interrupted() {
+    return interruptCount() != 0;
+}
+
+int interruptCount() {
+    return gInterrupted.load(std::memory_order_relaxed);
+}
+
+TJobHost::TJobHost(TTerminalHost& terminal)
+    : terminal_(terminal), previous_(&uiHost()), drawLine_(platform::isTerminal(2)) {
+    gInterrupted.store(0, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        gPreviousHandlers[i] = std::signal(kStopSignals[i], onInterrupt);
+    setUiHost(this);
+}
+
+TJobHost::~TJobHost() {
+    clearLine();
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        std::signal(kStopSignals[i], gPreviousHandlers[i] == SIG_ERR ? SIG_DFL : gPreviousHandlers[i]);
+    setUiHost(previous_);
+}
+
+// A question takes the progress line away first, so that it stands on a line of its own.
+void TJobHost::takeLineAway() {
+    std::lock_guard lock(mutex_);
+    clearLine();
+}
+
+bool TJobHost::askYesNo(const std::string& text) {
+    takeLineAway();
+    return terminal_.askYesNo(text);
+}
+
+int TJobHost::askYesNoAll(const std::string& question, const std::string& path) {
+    takeLineAway();
+    return terminal_.askYesNoAll(question, path);
+}
+
+int TJobHost::askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                           const std::string& targetDetails) {
+    takeLineAway();
+    return terminal_.askOverwrite(fileName, sourceDetails, targetDetails);
+}
+
+void TJobHost::progressOpen(TMode, bool) {
+    std::lock_guard lock(mutex_);
+    windowOpen_ = true;
+}
+
+void TJobHost::progressClose() {
+    std::lock_guard lock(mutex_);
+    windowOpen_ = false;
+    clearLine();
+}
+
+void TJobHost::progressSetFoundFiles(std::int64_t count) {
+    std::lock_guard lock(mutex_);
+    found_ = count;
+    redraw(false);
+}
+
+void TJobHost::progressSetSearchedFolders(std::int64_t count) {
+    std::lock_guard lock(mutex_);
+    folders_ = count;
+    redraw(false);
+}
+
+void TJobHost::progressSetStatus(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    status_ = text;
+    redraw(true);
+}
+
+void TJobHost::progressSetInfo(const std::string& text) {
+    if (text.empty()) return; // clearing the info line shows nothing on a terminal
+    std::lock_guard lock(mutex_);
+    clearLine();
+    terminal_.showInformation(text);
+}
+
+void TJobHost::progressSetStopHandler(std::function<void()> onStop) {
+    std::lock_guard lock(mutex_);
+    onStop_ = std::move(onStop);
+}
+
+void TJobHost::processEvents() {
+    if (!interrupted()) return;
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopRun_) return;
+        stopRun_ = true;
+        handler = onStop_;
+        status_ = "Search stopped.";
+        redraw(true);
+    }
+    if (handler) handler();
+}
+
+bool TJobHost::stopped() const {
+    return interrupted();
+}
+
+void TJobHost::runOnUiThreadAndWait(const std::function<void()>& fn) {
+    std::lock_guard lock(mutex_);
+    fn();
+}
+
+void TJobHost::redraw(bool force) {
+    if (!drawLine_ || !windowOpen_) return;
+    auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+    lastDraw_ = now;
+    std::fprintf(stderr, "\r%s  found: %lld  folders: %lld\033[K", status_.c_str(),
+                 static_cast<long long>(found_), static_cast<long long>(folders_));
+    std::fflush(stderr);
+    lineShown_ = true;
+}
+
+void TJobHost::clearLine() {
+    if (!lineShown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    lineShown_ = false;
+}
+
+void runToEnd(TFunc& job, TJobHost& host) {
+    job.Go();
+    // The end of the run wakes the wait; a stop signal is looked at every 50 ms meanwhile.
+    while (!job.waitForRunEnd(std::chrono::milliseconds(50)))
+        host.processEvents();
+}
+
+} // namespace ferrant::cli

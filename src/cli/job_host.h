@@ -1,0 +1,83 @@
+#pragma once
+// The host a search command's job runs under: the progress line on a terminal, and the stop
+// signals (Ctrl-C, SIGTERM, SIGHUP) turned into the Stop button.
+
+#include "cli/terminal_host.h"
+#include "core/host/modes.h"
+#include "core/host/ui_host.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace ferrant {
+class TFunc;
+}
+
+namespace ferrant::cli {
+
+// A TUiHost for the run of one job: messages go to the program's terminal host; while stderr is
+// a terminal a progress line (status, found files, searched folders) is redrawn on it at most ten
+// times a second and cleared when the progress window would close; the job's info texts (such as
+// "No files found.") are written as messages. Ctrl-C presses Stop: at the next processEvents the
+// job's stop handler runs (a second Ctrl-C ends the program at once).
+class TJobHost : public TUiHost {
+public:
+    explicit TJobHost(TTerminalHost& terminal);
+    ~TJobHost() override;
+    TJobHost(const TJobHost&) = delete;
+    TJobHost& operator=(const TJobHost&) = delete;
+
+    void showError(const std::string& text) override { terminal_.showError(text); }
+    void showPlain(const std::string& text) override { terminal_.showPlain(text); }
+    void showInformation(const std::string& text) override { terminal_.showInformation(text); }
+    bool askYesNo(const std::string& text) override;
+    int askYesNoAll(const std::string& question, const std::string& path) override;
+    int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
+                     const std::string& targetDetails) override;
+
+    void progressOpen(TMode mode, bool showProgress) override;
+    void progressClose() override;
+    void progressSetFoundFiles(std::int64_t count) override;
+    void progressSetSearchedFolders(std::int64_t count) override;
+    void progressSetStatus(const std::string& text) override;
+    void progressSetInfo(const std::string& text) override;
+    void progressFinished() override { clearLine(); }
+    void progressSetStopHandler(std::function<void()> onStop) override;
+    void processEvents() override;
+    void runOnUiThreadAndWait(const std::function<void()>& fn) override;
+
+    // True once Ctrl-C was pressed.
+    bool stopped() const;
+
+private:
+    void redraw(bool force);
+    void clearLine();
+    void takeLineAway();
+
+    TTerminalHost& terminal_;
+    TUiHost* previous_;
+    const bool drawLine_;
+    std::recursive_mutex mutex_;
+    std::function<void()> onStop_;
+    bool stopRun_ = false;
+    bool lineShown_ = false;
+    bool windowOpen_ = false;
+    std::string status_;
+    std::int64_t found_ = 0;
+    std::int64_t folders_ = 0;
+    std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+// Runs job with Go and waits until its run has ended, letting host's events (Ctrl-C) through.
+void runToEnd(TFunc& job, TJobHost& host);
+
+// True once Ctrl-C, SIGTERM or SIGHUP arrived while a TJobHost lived.
+bool interrupted();
+// How many of those signals arrived while the latest TJobHost lived, so that a caller can tell a
+// signal that comes during its own step from one that came before it.
+int interruptCount();
+
+} // namespace ferrant::cli

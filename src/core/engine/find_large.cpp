@@ -66,7 +66,7 @@ void TFindLarge::installOn(TSearchThread& worker) {
 }
 
 void TFindLarge::PrepareThreads() {
-    for (auto& worker : workers)
+    for (auto& worker : workers())
         installOn(*worker);
     if (singleWorker) installOn(*singleWorker);
 }

@@ -3,6 +3,7 @@
 // attach and first screen, jump to the last row, and 100 page-downs (each paint on its own). Prints
 // "key value" lines; the peak memory (VmHWM) comes last. RECORDS 0 is the baseline run.
 #include "core/lists/found_record.h"
+#include "core/lists/row_texts.h"
 #include "core/lists/vlm.h"
 #include "core/platform/locale.h"
 #include "core/settings/frn_ini.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<gui::ThdlFileList> view;
     for (int round = 0; round < kRounds; ++round) {
         view.reset();
-        view = std::make_unique<gui::ThdlFileList>(1, page, nullptr);
+        view = std::make_unique<gui::ThdlFileList>(TMode::Find, page, nullptr);
         QElapsedTimer attachClock;
         attachClock.start();
         view->attachList(list.get());
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
                 attachOnly, firstPaint, attachOnly + firstPaint, last);
 
     grid->scrollToTop();
-    grid->setCurrentIndex(grid->model()->index(0, 2));
+    grid->setCurrentIndex(grid->model()->index(0, kColName));
     grid->setFocus();
     std::vector<double> pages;
     for (int i = 0; i < 100; ++i) {

@@ -29,7 +29,7 @@ int runDups(TCliContext& ctx, std::span<const std::string> args) {
     auto easy = std::make_unique<EasyPar>();
 
     TJobHost host = prepareSearch(ctx, kCmd, a.flags, {}, easy.get(), ext.get());
-    if (!checkExtPar(kModeSame, *ext, true, options().textExclusions)) return kExitFailure;
+    if (!checkExtPar(TMode::Same, *ext, true, options().textExclusions)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
     TSame job(false, *easy, *ext);
     runToEnd(job, host);

@@ -23,7 +23,7 @@ int runFind(TCliContext& ctx, std::span<const std::string> args) {
     auto easy = std::make_unique<EasyPar>();
 
     TJobHost host = prepareSearch(ctx, kCmd, a.flags, folders, easy.get(), ext.get());
-    if (!checkExtPar(kModeFind, *ext, true, options().textExclusions)) return kExitFailure;
+    if (!checkExtPar(TMode::Find, *ext, true, options().textExclusions)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
     TFind job(false, *easy, *ext);
     runToEnd(job, host);

@@ -109,7 +109,7 @@ int runText(TCliContext& ctx, std::span<const std::string> args) {
 
     TJobHost host = prepareSearch(ctx, kCmd, a.flags, folders, easy.get(), ext.get());
     if (t.noTextExclusions) std::memset(options().textExclusions, 0, sizeof options().textExclusions);
-    if (!checkExtPar(kModeText, *ext, true, options().textExclusions)) return kExitFailure;
+    if (!checkExtPar(TMode::Text, *ext, true, options().textExclusions)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
     TText job(false, *ext, *easy);
     runToEnd(job, host);

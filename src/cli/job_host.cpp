@@ -3,6 +3,8 @@
 #include "core/engine/jobs.h"
 #include "core/platform/process.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iterator>
@@ -10,15 +12,23 @@
 namespace ferrant::cli {
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0; // how many stop signals arrived
+// How many stop signals arrived. The handler runs on whichever thread the kernel picks (often a
+// scanning worker) while the main thread reads the count: an atomic makes that hand-over sound,
+// and a lock-free one may be written from a signal handler.
+std::atomic<int> gInterrupted{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop signal count is written by a signal handler");
 
 // Ctrl-C, and the signals a closing terminal or a stopping service sends: each stops the run
 // the same way.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void onInterrupt(int signal) {
-    gInterrupted = gInterrupted + 1;
+    // The signal may come in the middle of a call whose failure the interrupted code is about to
+    // read from errno.
+    const int savedErrno = errno;
+    gInterrupted.fetch_add(1, std::memory_order_relaxed);
     std::signal(signal, SIG_DFL); // a second one ends the program at once
+    errno = savedErrno;
 }
 
 using TSignalHandler = void (*)(int);
@@ -31,12 +41,12 @@ bool interrupted() {
 }
 
 int interruptCount() {
-    return gInterrupted;
+    return gInterrupted.load(std::memory_order_relaxed);
 }
 
 TJobHost::TJobHost(TTerminalHost& terminal)
     : terminal_(terminal), previous_(&uiHost()), drawLine_(platform::isTerminal(2)) {
-    gInterrupted = 0;
+    gInterrupted.store(0, std::memory_order_relaxed);
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
         gPreviousHandlers[i] = std::signal(kStopSignals[i], onInterrupt);
     setUiHost(this);
@@ -71,7 +81,7 @@ int TJobHost::askOverwrite(const std::string& fileName, const std::string& sourc
     return terminal_.askOverwrite(fileName, sourceDetails, targetDetails);
 }
 
-void TJobHost::progressOpen(int, bool) {
+void TJobHost::progressOpen(TMode, bool) {
     std::lock_guard lock(mutex_);
     windowOpen_ = true;
 }

@@ -3,6 +3,7 @@
 // signals (Ctrl-C, SIGTERM, SIGHUP) turned into the Stop button.
 
 #include "cli/terminal_host.h"
+#include "core/host/modes.h"
 #include "core/host/ui_host.h"
 
 #include <chrono>
@@ -37,7 +38,7 @@ public:
     int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
                      const std::string& targetDetails) override;
 
-    void progressOpen(int mode, bool showProgress) override;
+    void progressOpen(TMode mode, bool showProgress) override;
     void progressClose() override;
     void progressSetFoundFiles(std::int64_t count) override;
     void progressSetSearchedFolders(std::int64_t count) override;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -320,27 +321,51 @@ TEST_F(CliFind, ProgressLineOnlyWhileStderrIsATerminal) {
     EXPECT_NE(tty.out.find("\r\033[K"), std::string::npos) << "the line is cleared at the end";
 }
 
-TEST_F(CliFind, CtrlCStopsARunningSearch) {
-    add("a/x.txt");
-    add("b/y.txt");
-    // Another instance holds every turn, so the second worker waits until Ctrl-C stops it (the
-    // first needs no shared turn). Other
-    // running instances could hand a turn on meanwhile: wait until this test is the only one.
+// Runs find on root while this process holds every shared turn, so that the second worker waits
+// until a stop signal ends the run; kills are the shell's commands that send the signals to $pid.
+// Nothing when other running instances could hand a turn on meanwhile (the test then skips).
+std::optional<TCliResult> findWhileTurnsAreHeld(const TCliSandbox& box, const std::string& root,
+                                                const std::string& kills) {
     platform::TSharedSemaphore turns("mySemaphore_frn", 1);
     for (int i = 0; i < 200 && turns.openers() > 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (turns.openers() > 1) GTEST_SKIP() << "other instances keep the shared turns busy";
+    if (turns.openers() > 1) return std::nullopt;
     int held = 0;
     while (turns.freeTurns() > 0 && turns.acquire())
         ++held;
     TCliResult r =
         box.runShell(shellQuote(FERRANT_CLI_PATH) + " --temp-dir " + shellQuote(box.tmp) + " find " +
-                     shellQuote(root) + " & pid=$!; sleep 0.5; kill -INT $pid; wait $pid");
+                     shellQuote(root) + " & pid=$!; sleep 0.5; " + kills + "; wait $pid");
     for (int i = 0; i < held; ++i)
         turns.release();
+    return r;
+}
+
+TEST_F(CliFind, CtrlCStopsARunningSearch) {
+    add("a/x.txt");
+    add("b/y.txt");
+    // The first worker needs no shared turn; the second waits for one until Ctrl-C stops it.
+    const std::optional<TCliResult> r = findWhileTurnsAreHeld(box, root, "kill -INT $pid");
+    if (!r) GTEST_SKIP() << "other instances keep the shared turns busy";
     // The second worker would have waited for ever: the run ended because Ctrl-C stopped it.
-    EXPECT_EQ(r.exitCode, 130) << r.err;
-    EXPECT_EQ(r.out.find("y.txt"), std::string::npos) << r.out; // stopped before its turn came
+    EXPECT_EQ(r->exitCode, 130) << r->err;
+    EXPECT_EQ(r->out.find("y.txt"), std::string::npos) << r->out; // stopped before its turn came
+}
+
+// Ctrl-C and at once SIGTERM and SIGHUP (a terminal closed on a run being stopped): the signals
+// that come while the first is still pending are taken by the scanning threads, whose count the
+// main thread reads. Each is a stop like the first, none ends the program, and the run ends once.
+// Which thread takes which signal varies, so a few runs are made.
+TEST_F(CliFind, StopSignalsInQuickSuccessionStopTheRunOnce) {
+    add("a/x.txt");
+    add("b/y.txt");
+    for (int run = 0; run < 4; ++run) {
+        const std::optional<TCliResult> r =
+            findWhileTurnsAreHeld(box, root, "kill -INT $pid; kill -TERM $pid; kill -HUP $pid");
+        if (!r) GTEST_SKIP() << "other instances keep the shared turns busy";
+        EXPECT_EQ(r->exitCode, 130) << "run " << run << ": " << r->err;
+        EXPECT_EQ(r->out.find("y.txt"), std::string::npos) << r->out;
+    }
 }
 
 } // namespace

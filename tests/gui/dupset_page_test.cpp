@@ -2,6 +2,7 @@
 // across runs, and a comparison of two folder sets from the page to the grid.
 #include "gui_test_support.h"
 
+#include "core/lists/row_texts.h"
 #include "core/search/messages.h"
 #include "core/search/search_params.h"
 #include "gui/app/main_window.h"
@@ -105,20 +106,20 @@ private slots:
         {
             TModalWatcher watcher;
             auto main = ferrant::test::makeMainWindow(watcher);
-            main->chooseMode(4);
+            main->chooseMode(TMode::DupSet);
             QCOMPARE(main->pgMain->currentWidget(), static_cast<QWidget*>(main->dupSetPage));
             QVERIFY(main->dupSetPage->cbSameContent->isChecked() &&
                     !main->dupSetPage->cbIgnoreExt->isEnabled());
             QCOMPARE(main->dupSetPage->dupFilesExcl->rowCount(), 101);
             typeCell(main->dupSetPage->dupFilesExcl, 0, "*.tmp");
-            main->chooseMode(1);
-            main->chooseMode(4);
+            main->chooseMode(TMode::Find);
+            main->chooseMode(TMode::DupSet);
             QCOMPARE(main->dupSetPage->dupFilesExcl->cellText(0), QString("*.tmp"));
             main->close();
         }
         TModalWatcher watcher;
         auto main = ferrant::test::makeMainWindow(watcher);
-        main->chooseMode(4);
+        main->chooseMode(TMode::DupSet);
         QCOMPARE(main->dupSetPage->dupFilesExcl->cellText(0), QString("*.tmp"));
         main->dupSetPage->dupFilesExcl->clearPatterns();
         main->close();
@@ -127,7 +128,7 @@ private slots:
     void aSetComparisonRunsFromThePageToTheGrid() {
         TModalWatcher watcher;
         auto main = ferrant::test::makeMainWindow(watcher);
-        main->chooseMode(4);
+        main->chooseMode(TMode::DupSet);
         TDupSetPage* page = main->dupSetPage;
         page->dupSourcePaths->clearGrid();
         page->dupSearchPaths->clearGrid();
@@ -148,7 +149,7 @@ private slots:
         QVERIFY(model);
         QStringList names;
         for (int r = 0; r < model->rowCount(); ++r)
-            names << model->data(model->index(r, 2), Qt::DisplayRole).toString();
+            names << model->data(model->index(r, kColName), Qt::DisplayRole).toString();
         names.sort();
         QCOMPARE(names, (QStringList{"letter copy.txt", "letter.txt"})); // letter.bak is excluded
         QVERIFY(watcher.texts().isEmpty());

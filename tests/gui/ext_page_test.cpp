@@ -235,19 +235,19 @@ private slots:
     void eachModeShowsItsOwnPatterns() {
         TModalWatcher watcher;
         auto main = ferrant::test::makeMainWindow(watcher);
-        main->chooseMode(1);
+        main->chooseMode(TMode::Find);
         main->pgMain->setCurrentWidget(main->pgExtended);
         TExtPage* page = main->extPage;
         QCOMPARE(patterns(page->extFiles), QStringList{"*.*"}); // the defaults
         QVERIFY(typeCell(page->extFiles, 1, "*.mode1"));
-        main->chooseMode(2);
+        main->chooseMode(TMode::Same);
         QCOMPARE(main->pgMain->currentWidget(),
                  static_cast<QWidget*>(main->pgEasy)); // mode 2 keeps its own page
         main->pgMain->setCurrentWidget(main->pgExtended);
         QCOMPARE(patterns(page->extFiles), QStringList{"*.*"});
         QVERIFY(page->grpDuplicates->isVisible());
         QVERIFY(page->cbSameContent->isChecked());
-        main->chooseMode(1);
+        main->chooseMode(TMode::Find);
         if (main->pgMain->currentWidget() != main->pgExtended)
             main->pgMain->setCurrentWidget(main->pgExtended);
         QCOMPARE(patterns(page->extFiles), (QStringList{"*.*", "*.mode1"}));
@@ -257,7 +257,7 @@ private slots:
     void savedSetsAreSharedByTheModesAndLimitedTo100() {
         TModalWatcher watcher;
         auto main = ferrant::test::makeMainWindow(watcher);
-        main->chooseMode(1);
+        main->chooseMode(TMode::Find);
         main->pgMain->setCurrentWidget(main->pgExtended);
         TExtPage* page = main->extPage;
         page->extFiles->clearPatterns();
@@ -277,12 +277,21 @@ private slots:
         QVERIFY(index.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(index.readAll()), QString("[ParamNames]\nWork=paramfile_000.ini\n"));
         index.close();
+        // A name the index file cannot hold is refused with the reason, and nothing is written.
+        watcher.clear();
+        page->cbParamNames->setEditText("a=b");
+        QTest::mouseClick(page->btnSavePar, Qt::LeftButton);
+        QCOMPARE(watcher.texts(), QStringList{QString(kParamNameRefusedText)});
+        QCOMPARE(page->cbParamNames->count(), 1);
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(index.readAll()), QString("[ParamNames]\nWork=paramfile_000.ini\n"));
+        index.close();
         page->cbParamNames->setEditText("WORK"); // the same name
         QTest::mouseClick(page->btnSavePar, Qt::LeftButton);
         QCOMPARE(page->cbParamNames->count(), 1);
 
         // Loaded in the text search: the patterns come back and the text to search for is cleared.
-        main->chooseMode(3);
+        main->chooseMode(TMode::Text);
         if (main->pgMain->currentWidget() != main->pgExtended)
             main->pgMain->setCurrentWidget(main->pgExtended);
         setFixedText(main->ext().textPar.searchText, "needle");
@@ -335,7 +344,7 @@ private slots:
     void searchFromTheExtendedPageShowsTheGrid() {
         TModalWatcher watcher;
         auto main = ferrant::test::makeMainWindow(watcher);
-        main->chooseMode(1);
+        main->chooseMode(TMode::Find);
         main->pgMain->setCurrentWidget(main->pgExtended);
         TExtPage* page = main->extPage;
         page->extPaths->selectAll();

@@ -3,6 +3,7 @@
 #include "gui_test_support.h"
 
 #include "core/lists/found_record.h"
+#include "core/lists/row_texts.h"
 #include "core/lists/vlm.h"
 #include "core/search/messages.h"
 #include "core/search/search_params.h"
@@ -70,7 +71,7 @@ QList<int> selectedRows(QTableView* grid) {
 QStringList names(TFileListModel& model) {
     QStringList out;
     for (int r = 0; r < model.rowCount(); ++r)
-        out << model.data(model.index(r, 2), Qt::DisplayRole).toString();
+        out << model.data(model.index(r, kColName), Qt::DisplayRole).toString();
     return out;
 }
 
@@ -109,36 +110,36 @@ private slots:
                               {"b.txt", "/e/", 20, 45000, kKindFile, 3},
                               {"c.txt", "/e/", 30, 45000, kKindFile, 4}});
         TFileListModel model;
-        model.setList(list.get(), 2);
+        model.setList(list.get(), TMode::Same);
         QCOMPARE(model.rowCount(), 5);
         QCOMPARE(model.columnCount(), 7);
-        QCOMPARE(model.data(model.index(1, 2), Qt::DisplayRole).toString(), QString("*Folder*"));
-        QCOMPARE(model.data(model.index(1, 3), Qt::DisplayRole).toString(), QString("/d/sub/"));
-        QCOMPARE(model.data(model.index(0, 6), Qt::DisplayRole).toString(), QString("a---"));
+        QCOMPARE(model.data(model.index(1, kColName), Qt::DisplayRole).toString(), QString("*Folder*"));
+        QCOMPARE(model.data(model.index(1, kColFolder), Qt::DisplayRole).toString(), QString("/d/sub/"));
+        QCOMPARE(model.data(model.index(0, kColAttrib), Qt::DisplayRole).toString(), QString("a---"));
         // Colours: deleted rows silver, groups alternate in mode 2, no group keeps the grid's.
-        QCOMPARE(model.data(model.index(2, 2), Qt::BackgroundRole).value<QBrush>().color(),
+        QCOMPARE(model.data(model.index(2, kColName), Qt::BackgroundRole).value<QBrush>().color(),
                  QColor(192, 192, 192));
-        QCOMPARE(model.data(model.index(3, 2), Qt::BackgroundRole).value<QBrush>().color(),
+        QCOMPARE(model.data(model.index(3, kColName), Qt::BackgroundRole).value<QBrush>().color(),
                  QColor(255, 0, 0));
-        QCOMPARE(model.data(model.index(4, 2), Qt::BackgroundRole).value<QBrush>().color(),
+        QCOMPARE(model.data(model.index(4, kColName), Qt::BackgroundRole).value<QBrush>().color(),
                  QColor(0, 255, 0));
-        QVERIFY(!model.data(model.index(0, 2), Qt::BackgroundRole).isValid());
+        QVERIFY(!model.data(model.index(0, kColName), Qt::BackgroundRole).isValid());
         // Only files, folders and members can be selected.
-        QVERIFY(model.flags(model.index(0, 2)) & Qt::ItemIsSelectable);
-        QVERIFY(model.flags(model.index(1, 2)) & Qt::ItemIsSelectable);
-        QVERIFY(!(model.flags(model.index(2, 2)) & Qt::ItemIsSelectable));
-        QCOMPARE(model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Size"));
+        QVERIFY(model.flags(model.index(0, kColName)) & Qt::ItemIsSelectable);
+        QVERIFY(model.flags(model.index(1, kColName)) & Qt::ItemIsSelectable);
+        QVERIFY(!(model.flags(model.index(2, kColName)) & Qt::ItemIsSelectable));
+        QCOMPARE(model.headerData(kColSize, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Size"));
         // Asking a row again comes from the cache, not from the list.
         const auto reads = model.listReads();
         for (int c = 0; c < 7; ++c)
             model.data(model.index(4, c), Qt::DisplayRole);
         QCOMPARE(model.listReads(), reads);
-        QVERIFY(!model.data(model.index(9, 2), Qt::DisplayRole).isValid());
+        QVERIFY(!model.data(model.index(9, kColName), Qt::DisplayRole).isValid());
     }
 
     void headerSortsTwiceAndNeverInDuplicateLists() {
         auto list = makeList({{"m", "/d/", 50, 45000}, {"s", "/d/", 5, 45000}, {"l", "/d/", 500, 45000}});
-        ThdlFileList view(1, *page_, nullptr);
+        ThdlFileList view(TMode::Find, *page_, nullptr);
         view.attachList(list.get());
         view.showListPage();
         clickHeader(4);
@@ -150,7 +151,7 @@ private slots:
         view.detach();
 
         auto dups = makeList({{"m", "/d/", 50, 45000, kKindFile, 1}, {"s", "/d/", 5, 45000, kKindFile, 1}});
-        ThdlFileList dupView(2, *page_, nullptr);
+        ThdlFileList dupView(TMode::Same, *page_, nullptr);
         dupView.attachList(dups.get());
         clickHeader(4);
         QCOMPARE(names(dupView.model()), (QStringList{"m", "s"}));
@@ -159,7 +160,7 @@ private slots:
         TextPar text{};
         text.showFoundLine = 1;
         auto lines = makeList({{"m", "/d/", 50, 45000}, {"s", "/d/", 5, 45000}}, kTextRecordLength);
-        ThdlFileList textView(3, *page_, &text);
+        ThdlFileList textView(TMode::Text, *page_, &text);
         textView.attachList(lines.get());
         clickHeader(4);
         QCOMPARE(names(textView.model()), (QStringList{"m", "s"}));
@@ -172,7 +173,7 @@ private slots:
         frnSettings().sortWarningSize = 3;
         TModalWatcher watcher;
         auto list = makeList({{"c", "/d/", 3, 45000}, {"a", "/d/", 1, 45000}, {"b", "/d/", 2, 45000}});
-        ThdlFileList view(1, *page_, nullptr);
+        ThdlFileList view(TMode::Find, *page_, nullptr);
         view.attachList(list.get());
         view.showListPage(); // the direction flags start ascending
         clickHeader(4);      // exactly the setting: no question
@@ -182,7 +183,7 @@ private slots:
 
         auto longer = makeList(
             {{"c", "/d/", 3, 45000}, {"a", "/d/", 1, 45000}, {"b", "/d/", 2, 45000}, {"d", "/d/", 4, 45000}});
-        ThdlFileList view2(1, *page_, nullptr);
+        ThdlFileList view2(TMode::Find, *page_, nullptr);
         view2.attachList(longer.get());
         view2.showListPage();
         watcher.script({QMessageBox::No, QMessageBox::Yes});
@@ -204,7 +205,7 @@ private slots:
                               {"g1c", "/d/", 1, 45009, kKindFile, 1},
                               {"g2a", "/e/", 2, 45001, kKindFile, 2},
                               {"g2b", "/e/", 2, 45001, kKindFile, 2}});
-        ThdlFileList view(2, *page_, nullptr);
+        ThdlFileList view(TMode::Same, *page_, nullptr);
         view.attachList(list.get());
         view.showListPage();
         QVERIFY(page_->miKeepNewest->isVisible());
@@ -218,11 +219,11 @@ private slots:
 
     void folderSelections() {
         auto one = makeList({{"a", "/d/", 1, 45000}});
-        ThdlFileList view(1, *page_, nullptr);
+        ThdlFileList view(TMode::Find, *page_, nullptr);
         view.attachList(one.get());
         view.showListPage();
         QVERIFY(!page_->miKeepNewest->isVisible());
-        page_->grid->setCurrentIndex(view.model().index(0, 2));
+        page_->grid->setCurrentIndex(view.model().index(0, kColName));
         page_->miSelNotFolder->trigger();
         QVERIFY(selectedRows(page_->grid).isEmpty());
         page_->miSelFolder->trigger();
@@ -233,9 +234,9 @@ private slots:
                               {"b", "/e/", 1, 45000},
                               {"c", "/d/", 1, 45000},
                               {"", "/d/", 0, 45000, kKindFolder}});
-        ThdlFileList view2(1, *page_, nullptr);
+        ThdlFileList view2(TMode::Find, *page_, nullptr);
         view2.attachList(list.get());
-        page_->grid->setCurrentIndex(view2.model().index(2, 2));
+        page_->grid->setCurrentIndex(view2.model().index(2, kColName));
         page_->miSelFolder->trigger();
         QCOMPARE(selectedRows(page_->grid), (QList<int>{0, 2})); // folder rows take no part
         page_->miSelNotFolder->trigger();
@@ -250,11 +251,11 @@ private slots:
                               {"", "/d/sub/", 0, 45000, kKindFolder},
                               {"x.zip", "/d/", 1, 45000, kKindArchiveMember},
                               {"gone", "/d/", 1, 45000, kKindDeleted}});
-        ThdlFileList view(1, *page_, nullptr);
+        ThdlFileList view(TMode::Find, *page_, nullptr);
         view.attachList(list.get());
         page_->miOpen->trigger(); // no current row: nothing
         QCOMPARE(asked, QString());
-        auto at = [&](int row) { page_->grid->setCurrentIndex(view.model().index(row, 3)); };
+        auto at = [&](int row) { page_->grid->setCurrentIndex(view.model().index(row, kColFolder)); };
         at(0);
         page_->miOpen->trigger();
         page_->miExplore->trigger();
@@ -270,13 +271,20 @@ private slots:
         QCOMPARE(asked, QString("open /d/x/a b.txt\nexplore /d/x/\nproperties /d/x/a b.txt\n"
                                 "explore /d/sub/\nproperties /d/sub\nopen /d/x.zip\n"));
         setShellRecorder(nullptr);
-        QVERIFY(!page_->miCopy->isEnabled() && !page_->miDelete->isEnabled() && !page_->miSave->isEnabled());
+        // The actions on the selection work: with nothing selected each says so.
+        TModalWatcher watcher;
+        page_->grid->clearSelection();
+        for (QAction* a : {page_->miCopy, page_->miMove, page_->miDelete}) {
+            QVERIFY(a->isEnabled());
+            a->trigger();
+        }
+        QCOMPARE(watcher.texts(), QStringList(3, QString::fromStdString(MessageText(34))));
     }
 
     void fontButtonsStopAtSixAndFifteen() {
         auto list = makeList({{"a", "/d/", 1, 45000}});
         listOptions().fontSize = 14;
-        ThdlFileList view(1, *page_, nullptr);
+        ThdlFileList view(TMode::Find, *page_, nullptr);
         view.attachList(list.get());
         QVERIFY(page_->btnFontPlus->isEnabled());
         QTest::mouseClick(page_->btnFontPlus, Qt::LeftButton);
@@ -285,7 +293,8 @@ private slots:
         QVERIFY(!page_->btnFontPlus->isEnabled());
         page_->fontPlusClick(); // at the end of the range nothing changes
         QCOMPARE(page_->fontSize(), 15);
-        QCOMPARE(view.model().data(view.model().index(0, 2), Qt::FontRole).value<QFont>().pointSize(), 15);
+        QCOMPARE(view.model().data(view.model().index(0, kColName), Qt::FontRole).value<QFont>().pointSize(),
+                 15);
         for (int i = 0; i < 12; ++i)
             page_->fontMinusClick();
         QCOMPARE(page_->fontSize(), 6);
@@ -299,16 +308,17 @@ private slots:
         auto list =
             makeList({{"hit.txt", "/d/", 1, 45000}, {"one", "/d/", 0, 0, kKindTextLine}}, kTextRecordLength);
         TextPar text{};
-        ThdlFileList view(3, *page_, &text);
+        ThdlFileList view(TMode::Text, *page_, &text);
         view.attachList(list.get());
         view.showListPage();
         QCOMPARE(page_->grid->columnSpan(1, 2), 5);
         QCOMPARE(page_->grid->columnSpan(0, 2), 1);
-        QCOMPARE(view.model().data(view.model().index(1, 2), Qt::DisplayRole).toString(),
+        QCOMPARE(view.model().data(view.model().index(1, kColName), Qt::DisplayRole).toString(),
                  QString("line of one"));
-        QCOMPARE(view.model().data(view.model().index(1, 2), Qt::ForegroundRole).value<QBrush>().color(),
-                 QColor(255, 0, 0));
-        QVERIFY(!(view.model().flags(view.model().index(1, 2)) & Qt::ItemIsSelectable));
+        QCOMPARE(
+            view.model().data(view.model().index(1, kColName), Qt::ForegroundRole).value<QBrush>().color(),
+            QColor(255, 0, 0));
+        QVERIFY(!(view.model().flags(view.model().index(1, kColName)) & Qt::ItemIsSelectable));
         QVERIFY(page_->lFoundText->isVisibleTo(page_.get()));
         QVERIFY(!page_->lDupGroups->isVisibleTo(page_.get()));
     }

@@ -56,12 +56,12 @@ private slots:
             return asked;
         };
         QCOMPARE(pressF1(), "open " + url + "#1\n");
-        main->chooseMode(1);
+        main->chooseMode(TMode::Find);
         main->pgMain->setCurrentWidget(main->pgEasy);
         QCOMPARE(pressF1(), "open " + url + "#10041\n");
         main->pgMain->setCurrentWidget(main->pgExtended);
         QCOMPARE(pressF1(), "open " + url + "#10042\n");
-        main->chooseMode(4);
+        main->chooseMode(TMode::DupSet);
         QCOMPARE(pressF1(), "open " + url + "#10041\n");
         main->enterOptions();
         QCOMPARE(pressF1(), "open " + url + "#10045\n");
@@ -72,7 +72,7 @@ private slots:
         asked.clear();
         QTest::mouseClick(main->optionsPage->btnHelp, Qt::LeftButton);
         QCOMPARE(asked, "open " + url + "#10045\n");
-        main->chooseMode(5);
+        main->chooseMode(TMode::Disk);
         QCOMPARE(pressF1(), "open " + url + "#10040\n");
         QVERIFY(watcher.texts().isEmpty());
 

@@ -3,6 +3,7 @@
 #include "gui_test_support.h"
 
 #include "core/engine/jobs.h"
+#include "core/lists/row_texts.h"
 #include "core/lists/vlm.h"
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
@@ -84,7 +85,7 @@ private slots:
         QCOMPARE(main->windowTitle(), QString("Ferrant 4.6"));
         QVERIFY(!main->pgMain->isVisible());
         QVERIFY(main->sysPanel->isVisible());
-        QCOMPARE(main->mode(), -1);
+        QCOMPARE(main->mode(), TMode::None);
         QCOMPARE(options().showDupNotice, 0); // "Don't show again" cleared the option
         for (const char* name :
              {"mainBtnSame", "mainBtnText", "mainBtnSearch", "mainBtnDisk", "mainBtnOptions", "mainBtnHelp"})
@@ -97,7 +98,7 @@ private slots:
         TModalWatcher watcher;
         auto main = makeWindow(watcher);
         QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
-        QCOMPARE(main->mode(), 1);
+        QCOMPARE(main->mode(), TMode::Find);
         QVERIFY(main->pgMain->isVisible());
         QVERIFY(main->pgMain->isTabVisible(0) && main->pgMain->isTabVisible(1));
         QVERIFY(!main->pgMain->isTabVisible(2)); // no results yet
@@ -118,7 +119,7 @@ private slots:
         auto* model = qobject_cast<TFileListModel*>(main->pgList->grid->model());
         QVERIFY(model);
         QCOMPARE(model->rowCount(), 2);
-        QCOMPARE(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString(" File"));
+        QCOMPARE(model->headerData(kColName, Qt::Horizontal, Qt::DisplayRole).toString(), QString(" File"));
         QVERIFY(main->pgList->grid->isColumnHidden(0) && main->pgList->grid->isColumnHidden(1));
         QStringList names = column(*model, 2);
         names.sort();
@@ -168,7 +169,7 @@ private slots:
         TModalWatcher watcher;
         auto main = makeWindow(watcher);
         QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
-        QCOMPARE(main->mode(), 2);
+        QCOMPARE(main->mode(), TMode::Same);
         QVERIFY(main->pgEasy->grpDuplicates->isVisibleTo(main->pgEasy));
         QVERIFY(main->pgEasy->cbSameContent->isChecked());
         QVERIFY(!main->pgEasy->cbIgnoreExt->isEnabled());
@@ -193,7 +194,7 @@ private slots:
             return true;
         };
         QTest::mouseClick(main->mainBtnText, Qt::LeftButton); // opens the text options at once
-        QCOMPARE(main->mode(), 3);
+        QCOMPARE(main->mode(), TMode::Text);
         QCOMPARE(main->pgEasy->edTextLine->text(), QString("needle"));
         searchOnlyFixture(*main);
         main->pgEasy->cbFileName->setEditText("*.md");
@@ -202,8 +203,8 @@ private slots:
         QVERIFY(watcher.texts().isEmpty());
         auto* model = qobject_cast<TFileListModel*>(main->pgList->grid->model());
         QCOMPARE(model->rowCount(), 2); // the file and its found line
-        QCOMPARE(model->data(model->index(0, 2), Qt::DisplayRole).toString(), QString("notes.md"));
-        QVERIFY(model->data(model->index(1, 2), Qt::DisplayRole).toString().contains("a needle here"));
+        QCOMPARE(model->data(model->index(0, kColName), Qt::DisplayRole).toString(), QString("notes.md"));
+        QVERIFY(model->data(model->index(1, kColName), Qt::DisplayRole).toString().contains("a needle here"));
         QCOMPARE(main->pgList->grid->columnSpan(1, 2), 5);
         QVERIFY(main->pgList->lFoundText->isVisibleTo(main->pgList));
         QCOMPARE(main->pgList->lFoundText->text(), QString("1"));
@@ -216,7 +217,7 @@ private slots:
         TModalWatcher watcher;
         auto main = makeWindow(watcher);
         QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
-        QCOMPARE(main->mode(), 2);
+        QCOMPARE(main->mode(), TMode::Same);
         searchOnlyFixture(*main);
         main->pgEasy->cbFileName->setEditText("*.dup");
         QTest::mouseClick(main->pgEasy->btnSearch, Qt::LeftButton);
@@ -247,17 +248,17 @@ private slots:
         };
         main->readCommandLine({"/unknown", fixture_});
         main->readCommandLine({});
-        QCOMPARE(main->mode(), -1);
+        QCOMPARE(main->mode(), TMode::None);
         QVERIFY(watcher.texts().isEmpty());
         main->readCommandLine({"/search"});
         main->readCommandLine({"/search", fixture_ + "missing/"});
         QTRY_COMPARE(watcher.texts(), (QStringList{QString::fromStdString(MessageText(62)),
                                                    QString::fromStdString(MessageText(62))}));
-        QCOMPARE(main->mode(), -1);
+        QCOMPARE(main->mode(), TMode::None);
         QVERIFY(!main->pgMain->isVisible());
 
         main->readCommandLine({"/Search", fixture_ + "sub"});
-        QCOMPARE(main->mode(), 1);
+        QCOMPARE(main->mode(), TMode::Find);
         QVERIFY(main->mainBtnSearch->isChecked());
         QCOMPARE(main->pgMain->currentWidget(), main->pgEasy);
         TEasyPage* page = main->pgEasy;
@@ -276,7 +277,7 @@ private slots:
         QTest::keyClick(main->pgEasy->cbFileName->lineEdit(), Qt::Key_Escape); // Esc in a field
         QVERIFY(!main->pgMain->isVisible());
         main->readCommandLine({"/TEXT", fixture_});
-        QCOMPARE(main->mode(), 3);
+        QCOMPARE(main->mode(), TMode::Text);
         QCOMPARE(textDialogs, 1);
         QVERIFY(main->mainBtnText->isChecked());
         QVERIFY(main->pgEasy->grpText->isVisibleTo(main->pgEasy));

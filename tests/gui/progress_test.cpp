@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+using ferrant::TMode;
 using namespace ferrant::gui;
 
 class ProgressTest : public QObject {
@@ -21,9 +22,12 @@ class ProgressTest : public QObject {
 private slots:
     void linesOfEachMode() {
         struct {
-            int mode;
+            TMode mode;
             bool text, found;
-        } cases[] = {{1, false, true}, {2, false, true}, {3, true, true}, {6, false, false}};
+        } cases[] = {{TMode::Find, false, true},
+                     {TMode::Same, false, true},
+                     {TMode::Text, true, true},
+                     {TMode::Large, false, false}};
         for (const auto& c : cases) {
             TfrmProgress w(c.mode, true);
             w.show();
@@ -36,13 +40,13 @@ private slots:
             QCOMPARE(w.windowTitle(), QString("Ferrant"));
             QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
         }
-        TfrmProgress quiet(1, false);
+        TfrmProgress quiet(TMode::Find, false);
         QCOMPARE(quiet.findChild<QLabel*>("lShowProgress")->text(),
                  QString("Option to show progress is disabled."));
     }
 
     void countersAndProgress() {
-        TfrmProgress w(1, true);
+        TfrmProgress w(TMode::Find, true);
         w.setFoundFiles(12);
         QCOMPARE(w.findChild<QLabel*>("lFoundFiles")->text(), QString("12"));
         QVERIFY(w.foundAnything());
@@ -60,7 +64,7 @@ private slots:
     // The duplicate search shows the compare line and the file bar on their own; the text search
     // shows both with one label for a large file and hides them after it.
     void compareLineAndFileBar() {
-        TfrmProgress w(3, true);
+        TfrmProgress w(TMode::Text, true);
         w.show();
         QVERIFY(!shown(w, "ltCompare") && !shown(w, "progressFile"));
         w.showFileBar(true);
@@ -79,7 +83,7 @@ private slots:
 
     void stopOnceThenMainWindow() {
         int stops = 0, mains = 0;
-        TfrmProgress w(1, true);
+        TfrmProgress w(TMode::Find, true);
         w.onStop = [&] { ++stops; };
         w.onMainWindow = [&] { ++mains; };
         w.show();
@@ -99,7 +103,7 @@ private slots:
 
     void threadedStopWaitsForItsTimer() {
         int stops = 0;
-        TfrmProgress w(1, true);
+        TfrmProgress w(TMode::Find, true);
         w.onStop = [&] { ++stops; };
         w.threadedRun = [] { return true; };
         w.btnStopClick();

@@ -30,26 +30,26 @@ int archiveTypeOfExtension(std::string_view extension) {
     return 0;
 }
 
-int archiveFunctionOfMode(int mode) {
+int archiveFunctionOfMode(TMode mode) {
     switch (mode) {
-    case 1:
-    case 6: return static_cast<int>(TArchiveFunction::SearchFiles);
-    case 0:
-    case 2:
-    case 4: return static_cast<int>(TArchiveFunction::DuplicateFiles);
-    case 3: return static_cast<int>(TArchiveFunction::SearchText);
+    case TMode::Find:
+    case TMode::Large: return static_cast<int>(TArchiveFunction::SearchFiles);
+    case TMode::DupSetSub:
+    case TMode::Same:
+    case TMode::DupSet: return static_cast<int>(TArchiveFunction::DuplicateFiles);
+    case TMode::Text: return static_cast<int>(TArchiveFunction::SearchText);
     default: return 0;
     }
 }
 
-bool AcceptsExtension(int mode, std::string_view extension, const TOptions& opts) {
+bool AcceptsExtension(TMode mode, std::string_view extension, const TOptions& opts) {
     int type = archiveTypeOfExtension(extension);
     int function = archiveFunctionOfMode(mode);
     if (type == 0 || function == 0) return false;
     return opts.archiveChoice[archiveChoiceIndex(function, type)] != 0;
 }
 
-bool AcceptsExtension(int mode, std::string_view extension) {
+bool AcceptsExtension(TMode mode, std::string_view extension) {
     return AcceptsExtension(mode, extension, options());
 }
 

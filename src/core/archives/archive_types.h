@@ -2,6 +2,7 @@
 // Which files the scanner offers to the archive reader: the archive types by extension and the
 // archive choice grid of the options record.
 
+#include "core/host/modes.h"
 #include "core/settings/options.h"
 
 #include <string_view>
@@ -17,13 +18,13 @@ int archiveTypeOfExtension(std::string_view extension);
 // job mode: 1, 2, 3 themselves; the sub-jobs of the duplicates-by-set search (0) and that search
 // (4) follow the duplicates column, the largest-files search (6) the file-search column. 0 for a
 // mode that never scans.
-int archiveFunctionOfMode(int mode);
+int archiveFunctionOfMode(TMode mode);
 
 // True when the extension (with its dot) is of an archive type whose option in the grid of opts
 // is on for the column of mode.
-bool AcceptsExtension(int mode, std::string_view extension, const TOptions& opts);
+bool AcceptsExtension(TMode mode, std::string_view extension, const TOptions& opts);
 // The same with the process-wide options record.
-bool AcceptsExtension(int mode, std::string_view extension);
+bool AcceptsExtension(TMode mode, std::string_view extension);
 
 // The extension of a file name: from its last "." on (".ZIP" of "a.b.zip"), empty when the name
 // has no dot.

@@ -12,7 +12,7 @@
 
 namespace ferrant {
 
-TDupFunc::TDupFunc(int mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext, bool sameContent,
+TDupFunc::TDupFunc(TMode mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext, bool sameContent,
                    bool sameName, bool ignoreExt)
     : TFunc(mode, fromSimplePage, easy, ext), sameContent(sameContent), sameName(sameName),
       ignoreExt(ignoreExt), duplicates_(TVLM::makeFoundList(kFoundRecordLength)) {}
@@ -52,6 +52,8 @@ void TDupFunc::showScanOutcome() {
 }
 
 void TDupFunc::runComparison(TVLM& input) {
+    // The groups are copies of the input's rows: they name the files the input's rows named.
+    if (duplicates_) duplicates_->shareIdentities(input);
     worker_ = std::make_unique<TSameFilesThread>(*this, input);
     if (stopFlag) worker_->stopFlag = true;
     worker_->Execute();
@@ -89,7 +91,7 @@ const std::uint8_t& pick(bool fromSimple, const std::uint8_t& easyFlag, const st
 } // namespace
 
 TSame::TSame(bool fromSimplePage, const EasyPar& easy, const ExtPar& ext)
-    : TDupFunc(kModeSame, fromSimplePage, easy, ext,
+    : TDupFunc(TMode::Same, fromSimplePage, easy, ext,
                pick(fromSimplePage, easy.sameContent, ext.sameContent) != 0,
                pick(fromSimplePage, easy.sameName, ext.sameName) != 0,
                pick(fromSimplePage, easy.ignoreExt, ext.ignoreExt) != 0) {}

@@ -5,6 +5,7 @@
 
 #include "core/duplicates/compare_buffer.h"
 #include "core/engine/jobs.h"
+#include "core/host/modes.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@ class TSameFilesThread;
 
 class TDupFunc : public TFunc {
 public:
-    TDupFunc(int mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext, bool sameContent,
+    TDupFunc(TMode mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext, bool sameContent,
              bool sameName, bool ignoreExt);
     // Frees the worker, the duplicates list and the compare buffer, then the job.
     ~TDupFunc() override;

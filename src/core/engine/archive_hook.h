@@ -10,6 +10,7 @@
 // (each call makes its own reader).
 
 #include "core/engine/found_entry.h"
+#include "core/host/modes.h"
 
 #include <atomic>
 #include <functional>
@@ -31,7 +32,7 @@ public:
     virtual ~TArchiveHook() = default;
     // True when the reader accepts the extension ext (with its dot, as it stands in the name, any
     // case) for the job mode, by the archive choice of options.
-    virtual bool acceptsExtension(const TOptions& options, int mode, std::string_view ext) const = 0;
+    virtual bool acceptsExtension(const TOptions& options, TMode mode, std::string_view ext) const = 0;
     // What a scanner hands to a listing besides the callback, and learns from it.
     struct TListControl {
         // Polled while the archive is read, inside a member's data too (may be nullptr): once set,

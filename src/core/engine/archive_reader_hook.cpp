@@ -10,7 +10,7 @@ namespace {
 // Stateless: every listing makes its own reader, so scanning threads may share the one hook.
 class TArchiveReaderHook final : public TArchiveHook {
 public:
-    bool acceptsExtension(const TOptions& options, int mode, std::string_view ext) const override {
+    bool acceptsExtension(const TOptions& options, TMode mode, std::string_view ext) const override {
         return AcceptsExtension(mode, ext, options);
     }
 

@@ -22,7 +22,7 @@ std::mutex& scanLock() {
     return lock;
 }
 
-TFunc::TFunc(int mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext)
+TFunc::TFunc(TMode mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext)
     : mode(mode), fromSimplePage(fromSimplePage), easy(easy), ext(ext) {}
 
 TFunc::~TFunc() {
@@ -183,7 +183,7 @@ void TFunc::UpdateProgress() {
         shownFolders_ = folderCount;
         shown = true;
     }
-    if (mode == kModeText && foundTextLines != shownText_ && foundTextDue(foundTextLines)) {
+    if (mode == TMode::Text && foundTextLines != shownText_ && foundTextDue(foundTextLines)) {
         host.progressSetFoundText(foundTextLines);
         shownText_ = foundTextLines;
         shown = true;
@@ -219,7 +219,7 @@ void TFunc::showFoundList() {
     TFoundLabels labels;
     labels.foundFiles = getCountText(foundCount);
     labels.totalSize = getSizeText(foundSize);
-    if (mode == kModeText) labels.foundText = getCountText(foundTextLines);
+    if (mode == TMode::Text) labels.foundText = getCountText(foundTextLines);
     uiHost().showFoundPage(labels);
 }
 
@@ -249,14 +249,14 @@ void TFunc::Finish() {
     reportNotEntered();
     const std::string failure = listError();
     if (!failure.empty()) ShowError(failure);
-    if (mode != kModeDupSetSub) {
-        bool nothing = mode == kModeText ? foundTextLines == 0 : foundCount == 0;
+    if (mode != TMode::DupSetSub) {
+        bool nothing = mode == TMode::Text ? foundTextLines == 0 : foundCount == 0;
         if (nothing && !failure.empty()) {
             // Not "nothing found": nothing could be kept.
             uiHost().progressSetStatus(failure);
             uiHost().progressFinished();
         } else if (nothing) {
-            showNothingFound(MessageText(mode == kModeText ? 22 : 5));
+            showNothingFound(MessageText(mode == TMode::Text ? 22 : 5));
         } else {
             showFoundList();
         }
@@ -290,7 +290,7 @@ std::uint8_t TFunc::EntryKind(std::int64_t index) {
 }
 
 TFind::TFind(bool fromSimplePage, const EasyPar& easy, const ExtPar& ext)
-    : TFunc(kModeFind, fromSimplePage, easy, ext) {}
+    : TFunc(TMode::Find, fromSimplePage, easy, ext) {}
 
 std::int64_t TFind::Go() {
     ShowProgress();

@@ -9,6 +9,7 @@
 // Jobs are made, run, stopped and freed on the user-interface thread.
 
 #include "core/engine/dir_lists.h"
+#include "core/host/modes.h"
 
 #include <atomic>
 #include <chrono>
@@ -28,15 +29,6 @@ class TMyThreadHandler;
 
 using TSearchThrArray = std::vector<std::unique_ptr<TSearchThread>>;
 
-// Job modes: the job's class fixes its mode, and the main window keeps the same numbers as its
-// current mode (5, the disk overview, runs no job).
-inline constexpr int kModeDupSetSub = 0;
-inline constexpr int kModeFind = 1;
-inline constexpr int kModeSame = 2;
-inline constexpr int kModeText = 3;
-inline constexpr int kModeDupSet = 4;
-inline constexpr int kModeLarge = 6;
-
 // The one process-wide lock under which finished or stopped workers add their counters to their
 // job and the largest-files job keeps its list.
 std::mutex& scanLock();
@@ -45,7 +37,7 @@ class TFunc {
 public:
     // mode: set by the subclass. easy and ext are the records the workers read (not owned; they
     // must outlive the job and stay unchanged while it runs).
-    TFunc(int mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext);
+    TFunc(TMode mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext);
     // Frees the supervisor (waiting for its thread), the result list, the directory lists and
     // every worker left.
     virtual ~TFunc();
@@ -125,7 +117,7 @@ public:
 
     std::atomic<bool> stopFlag{false};
     bool groupedByDrive = false; // the directory lists were grouped by drive (chooses the limit)
-    const int mode;
+    const TMode mode;
     const bool fromSimplePage;
     const EasyPar& easy;
     const ExtPar& ext;
@@ -143,7 +135,7 @@ public:
     std::string firstNotEntered;
     std::int64_t deletedFiles = 0; // added to by the list view's delete operation
     std::int64_t deletedBytes = 0;
-    // Found text lines of a text search (mode 3), kept by that job; 0 in every other job.
+    // Found text lines of a text search (TMode::Text), kept by that job; 0 in every other job.
     std::int64_t foundTextLines = 0;
 
 protected:
@@ -190,7 +182,7 @@ private:
     bool stopHandlerSet_ = false;
 };
 
-// The plain file search (mode 1).
+// The plain file search (TMode::Find).
 class TFind : public TFunc {
 public:
     TFind(bool fromSimplePage, const EasyPar& easy, const ExtPar& ext);

@@ -9,6 +9,9 @@
 
 #include "core/engine/find_file.h"
 #include "core/engine/found_entry.h"
+#include "core/host/modes.h"
+#include "core/lists/list_identities.h"
+#include "core/platform/dirlist.h"
 #include "core/settings/options.h"
 
 #include <atomic>
@@ -59,8 +62,8 @@ public:
     // mode: the job mode (0 to 6). options is copied. ext and easy are the page records the
     // filters read (not owned, must outlive the scanner; either may be nullptr when the other page
     // is the one searched). singleThread: the scanner runs on the user-interface thread.
-    TmySearch(int mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy, bool fromSimplePage,
-              bool singleThread);
+    TmySearch(TMode mode, const TOptions& options, const ExtPar* ext, const EasyPar* easy,
+              bool fromSimplePage, bool singleThread);
     ~TmySearch();
     TmySearch(const TmySearch&) = delete;
     TmySearch& operator=(const TmySearch&) = delete;
@@ -117,8 +120,12 @@ public:
     // callbacks right now (its name field holds that name cut to 200 bytes); otherwise the
     // entry's own name field. Patterns are matched against this, and a folder row is built from it.
     std::string_view wholeName(const FoundEntry& entry) const;
+    // The file of the entry being handed to the callbacks right now, as the scan examined it
+    // (device, inode, size, modification time); for an archive member the archive's. False when
+    // no entry is being handed over.
+    bool entryIdentity(TListedId& id) const;
 
-    int mode() const { return mode_; }
+    TMode mode() const { return mode_; }
     bool fromSimplePage() const { return fromSimplePage_; }
     bool singleThread() const { return singleThread_; }
     const TOptions& options() const { return *options_; }
@@ -146,14 +153,15 @@ private:
     std::unique_ptr<TDirList> exclDirs_;
     const ExtPar* ext_;
     const EasyPar* easy_;
-    int mode_;
+    TMode mode_;
     bool fromSimplePage_;
     bool singleThread_;
     bool nameGate_ = false;
     std::atomic<bool> stop_{false};
     mutable std::mutex notEnteredMutex_; // a stopping worker reads the first path from another thread
     std::string firstNotEntered_;
-    std::string_view wholeName_; // of the entry being handed to the callbacks
+    std::string_view wholeName_;                         // of the entry being handed to the callbacks
+    const platform::TDirEntryStat* entryStat_ = nullptr; // and its metadata (the archive's for a member)
 
     TVisitFn onVisit_;
     TFolderFn onFolder_;

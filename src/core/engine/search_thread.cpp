@@ -6,17 +6,20 @@
 #include "core/engine/thread_handler.h"
 #include "core/host/ui_host.h"
 #include "core/lists/found_record.h"
+#include "core/lists/list_identities.h"
 #include "core/lists/vlm.h"
+#include "core/platform/file_identity.h"
+#include "core/platform/files.h"
 #include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 
 namespace ferrant {
 
-TSearchThread::TSearchThread(int mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
+TSearchThread::TSearchThread(TMode mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
                              const ExtPar& ext, const TDirGroup* dirList, TFunc* job)
     : index(index), job(job), mode(mode), singleRun(singleRun), dirList(dirList),
       fromSimplePage(fromSimplePage), easy(easy), ext(ext) {
-    std::uint16_t recordLength = (job && job->mode == kModeText) ? kTextRecordLength : kFoundRecordLength;
+    std::uint16_t recordLength = (job && job->mode == TMode::Text) ? kTextRecordLength : kFoundRecordLength;
     auto made = std::make_unique<TVLM>();
     if (made->Create(frnSettings().ItemsInMem, recordLength))
         list = std::move(made);
@@ -57,7 +60,19 @@ void TSearchThread::addFound(const std::string& folder, const FoundEntry& entry)
     if (isStopped()) return;
     TFoundRecord rec;
     makeFoundRecord(rec, folder, entry, scanner->wholeName(entry));
+    noteIdentity(rec);
     addRecord(&rec);
+}
+
+void TSearchThread::noteIdentity(const TFoundRecord& rec) {
+    TListedId id;
+    if (list && scanner->entryIdentity(id)) list->identities().add(rec, id);
+}
+
+void TSearchThread::noteStartFolder(const std::string& folder) {
+    platform::TFileId id;
+    if (list && platform::fileIdentity(folder, id))
+        list->identities().addStart(platform::withTrailingSlash(folder), id.device, id.inode);
 }
 
 bool TSearchThread::addRecord(const void* record) {
@@ -100,6 +115,7 @@ void TSearchThread::scanGroup() {
         } finish{*this};
         for (int i = 0; i < dirList->Count() && !isStopped(); ++i) {
             const TDirlistEntry* entry = dirList->Objects(i);
+            noteStartFolder(entry->path);
             scanner->scanFolder(entry->path, entry->subfolders);
         }
     }
@@ -146,7 +162,7 @@ void TSearchThread::stop() {
     stopFlag = true;
     running = false;
     mergeCounters();
-    if (mode == kModeSame && job) uiHost().progressSetFoundFiles(job->foundCount);
+    if (mode == TMode::Same && job) uiHost().progressSetFoundFiles(job->foundCount);
     if (scanner) scanner->stop();
 }
 

@@ -8,6 +8,8 @@
 // shared semaphore before they scan.
 
 #include "core/engine/dir_lists.h"
+#include "core/host/modes.h"
+#include "core/lists/found_record.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,7 +34,7 @@ public:
     // The worker of group dirList (not owned). job may be nullptr (a multi-threaded job's worker
     // before the supervisor adopts it); its result list uses 955-byte records when job has mode 3,
     // else 804-byte ones, with capacity ItemsInMem.
-    TSearchThread(int mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
+    TSearchThread(TMode mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
                   const ExtPar& ext, const TDirGroup* dirList, TFunc* job);
     // Waits for the thread (if started) and frees the scanner and the list.
     ~TSearchThread();
@@ -60,12 +62,16 @@ public:
     // take it (or could not be made), the run cannot give a whole result any more: the job gets
     // the failure's message (TFunc::setListError) and is stopped, and the answer is false.
     bool addRecord(const void* record);
+    // Notes in the list which file the record names: the entry the scanner is handing over now.
+    void noteIdentity(const TFoundRecord& rec);
+    // Notes a start folder of the group in the list, as it is about to be scanned.
+    void noteStartFolder(const std::string& folder);
 
     bool isStopped() const { return stopFlag.load(std::memory_order_relaxed); }
 
     const int index;
     TFunc* job;
-    const int mode;
+    const TMode mode;
     TMyThreadHandler* supervisor = nullptr;
     const bool singleRun;
     std::atomic<bool> stopFlag{false};

@@ -162,7 +162,7 @@ void TMyThreadHandler::finishUp() {
         finished_ = true;
         return;
     }
-    if (stopFlag_ && job_.mode == kModeSame) {
+    if (stopFlag_ && job_.mode == TMode::Same) {
         // A stopped duplicates search compares only what the first worker found.
         if (!workers_.empty() && workers_[0]->list) job_.resultList_ = std::move(workers_[0]->list);
     } else {

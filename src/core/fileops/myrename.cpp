@@ -7,6 +7,9 @@
 #include "core/platform/mounts.h"
 #include "core/search/messages.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace ferrant {
 namespace {
 
@@ -14,8 +17,31 @@ bool isFolderRow(const TFoundRecord& rec) {
     return (rec.attributes & kAttrDirectory) != 0;
 }
 
-bool onlyBlanks(const std::string& text) {
-    return text.find_first_not_of(' ') == std::string::npos;
+// Blanks and control characters alone make no name a person could see or type again.
+bool looksEmpty(const std::string& text) {
+    for (unsigned char c : text)
+        if (c != ' ' && c >= 0x20 && c != 0x7f) return false;
+    return true;
+}
+
+bool isDotName(std::string_view name) {
+    return name == "." || name == "..";
+}
+
+// A file row keeps its folder: its new name is one entry of that folder.
+bool isEntryName(const std::string& name) {
+    return name.find('/') == std::string::npos && !isDotName(name);
+}
+
+// A folder row takes a full path; "." and ".." in it would name another place than the one spelt.
+bool isPlainFolderPath(const std::string& path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (isDotName(std::string_view(path).substr(start, slash - start))) return false;
+        start = slash + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -30,9 +56,14 @@ bool canRename(const TFoundRecord& rec) {
 
 TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::string& newText,
                         std::string* successText) {
-    if (onlyBlanks(entry)) return TRenameOutcome::Nothing;
+    if (looksEmpty(entry)) return TRenameOutcome::Nothing;
     std::string oldPath, newPath, word;
-    if (isFolderRow(rec)) {
+    const bool folderRow = isFolderRow(rec);
+    if (folderRow ? !isPlainFolderPath(entry) : !isEntryName(entry)) {
+        ShowError(folderRow ? kRenameBadFolderText : kRenameBadNameText);
+        return TRenameOutcome::BadName;
+    }
+    if (folderRow) {
         oldPath = std::string(shortString(rec.folder));
         newPath = entry;
         const std::vector<platform::TMount> mounts = platform::readMounts();

@@ -17,13 +17,22 @@ enum class TRenameOutcome : std::uint8_t {
     OtherDrive, // message 56 was shown: the dialog stays open with the focus in the entry
     Renamed,    // "<word> renamed." was shown: the dialog closes
     Failed,     // "Cannot rename <word>." was shown: the dialog stays open for another try
+    BadName,    // the entry names no entry of the row's folder (kRenameBadNameText or
+                // kRenameBadFolderText was shown): the dialog stays open, nothing changed
 };
+
+// The refusals of an entry that is no name: a file row's new name holding "/" or being "." or
+// "..", and a folder row's new path holding a "." or ".." component.
+inline constexpr const char* kRenameBadNameText = "A file name cannot contain \"/\", nor be \".\" or \"..\".";
+inline constexpr const char* kRenameBadFolderText =
+    "A folder path cannot contain \".\" or \"..\" as a folder name.";
 
 // The current name the dialog shows: the folder path with its trailing "/" for a folder row, the
 // file name for a file row.
 std::string renameCurrentName(const TFoundRecord& rec);
 
-// "&Rename" with the entry exactly as typed. On Renamed, newText is the entry, and the information
+// "&Rename" with the entry exactly as typed. An entry of blanks and control characters alone is
+// taken as an empty one: nothing happens. On Renamed, newText is the entry, and the information
 // box "<word> renamed." is shown, or, when successText is given, its text is put there for the
 // dialog to show once it has closed.
 TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::string& newText,

@@ -3,6 +3,8 @@
 // widgets, ferrant-cli with a terminal, the tests with a recording host. The engine never shows
 // anything by itself: it calls the process-wide host.
 
+#include "core/host/modes.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -68,7 +70,7 @@ public:
     // Creates and shows the progress window for a job of the given mode (1 file search,
     // 2 duplicates, 3 text search, 4 duplicates by set, 5 disk overview, 6 largest files).
     // showProgress is the options' "show search progress" flag.
-    virtual void progressOpen(int mode, bool showProgress) { (void)mode, (void)showProgress; }
+    virtual void progressOpen(TMode mode, bool showProgress) { (void)mode, (void)showProgress; }
     // Hides and releases the progress window, if one exists.
     virtual void progressClose() {}
     virtual void progressSetFoundFiles(std::int64_t count) { (void)count; }

@@ -1,21 +1,18 @@
 #include "core/lists/row_texts.h"
 
-#include "core/platform/locale.h"
-#include "core/platform/oledate.h"
+#include "core/platform/date_text.h"
 #include "core/search/conversions.h"
 #include "core/search/search_params.h"
-
-#include <ctime>
 
 namespace ferrant {
 
 std::string columnHeaderText(int column) {
     switch (column) {
-    case 2: return " File";
-    case 3: return " Folder";
-    case 4: return "Size";
-    case 5: return "Modified";
-    case 6: return "Attrib.";
+    case kColName: return " File";
+    case kColFolder: return " Folder";
+    case kColSize: return "Size";
+    case kColDate: return "Modified";
+    case kColAttrib: return "Attrib.";
     default: return {};
     }
 }
@@ -31,12 +28,6 @@ std::string attributeText(std::uint32_t attributes) {
 
 namespace {
 
-std::string formatTm(const std::string& pattern, const std::tm& tm) {
-    char buffer[128];
-    std::size_t n = std::strftime(buffer, sizeof buffer, pattern.c_str(), &tm);
-    return std::string(buffer, n);
-}
-
 std::string_view lastPathComponent(std::string_view path) {
     while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
         path.remove_suffix(1);
@@ -46,34 +37,19 @@ std::string_view lastPathComponent(std::string_view path) {
 
 } // namespace
 
-std::string gridDateText(double date) {
-    int year, month, day, hour, minute, second;
-    if (!platform::oleDateToParts(date, year, month, day, hour, minute, second)) return {};
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    std::string text = formatTm(platform::shortDateFormat(), tm);
-    if (hour != 0 || minute != 0 || second != 0) text += " " + formatTm(platform::timeFormat(), tm);
-    return text;
-}
-
 std::string cellText(const TFoundRecord& rec, int column, bool shortSizes) {
     switch (column) {
-    case 2:
+    case kColName:
         if (rec.kind == kKindFolder) return "*Folder*";
         if (rec.kind == kKindArchiveMember) {
             std::string text(lastPathComponent(shortString(rec.member.memberPath)));
             return text + "*(" + std::string(shortString(rec.name)) + ")";
         }
         return std::string(shortString(rec.name));
-    case 3: return std::string(shortString(rec.folder));
-    case 4: return shortSizes ? getSizeText(rec.size) : getCountText(rec.size);
-    case 5: return gridDateText(rec.date);
-    case 6: return attributeText(rec.attributes);
+    case kColFolder: return std::string(shortString(rec.folder));
+    case kColSize: return shortSizes ? getSizeText(rec.size) : getCountText(rec.size);
+    case kColDate: return platform::localDateTimeText(rec.date);
+    case kColAttrib: return attributeText(rec.attributes);
     default: return {};
     }
 }
@@ -82,10 +58,10 @@ std::string lineText(const TTextRecord& rec) {
     return std::string(shortString(rec.lineText));
 }
 
-std::optional<std::uint32_t> rowBackground(const TFoundRecord& rec, int mode, std::uint32_t groupColor1,
+std::optional<std::uint32_t> rowBackground(const TFoundRecord& rec, TMode mode, std::uint32_t groupColor1,
                                            std::uint32_t groupColor2) {
     if (rec.kind == kKindDeleted) return 0xC0C0C0u;
-    if (mode == 2 && rec.group >= 0) return rec.group % 2 == 0 ? groupColor1 : groupColor2;
+    if (mode == TMode::Same && rec.group >= 0) return rec.group % 2 == 0 ? groupColor1 : groupColor2;
     return std::nullopt;
 }
 
@@ -93,9 +69,9 @@ bool isSelectableKind(std::uint8_t kind) {
     return kind == kKindFile || kind == kKindFolder || kind == kKindArchiveMember;
 }
 
-bool sortOffered(int mode, const TextPar& text) {
-    if (mode == 1 || mode == 6) return true;
-    if (mode == 3)
+bool sortOffered(TMode mode, const TextPar& text) {
+    if (mode == TMode::Find || mode == TMode::Large) return true;
+    if (mode == TMode::Text)
         return !text.showLinesBefore && !text.showLinesAfter && !text.showFoundLine && !text.showLineNumber;
     return false;
 }
@@ -108,7 +84,7 @@ int sortKindForColumn(int column, bool ascending) {
 }
 
 int sortFlagIndex(int column) {
-    return column >= 2 && column <= 6 ? column - 2 : -1;
+    return column >= kFirstShownColumn && column <= kLastShownColumn ? column - kFirstShownColumn : -1;
 }
 
 } // namespace ferrant

@@ -5,7 +5,6 @@
 namespace ferrant {
 namespace {
 
-constexpr int kModeTextSearch = 3;
 constexpr std::size_t kFolderLinesLimit = 700;
 constexpr std::size_t kPatternLinesLimit = 800;
 
@@ -75,24 +74,24 @@ bool hasSearchText(const TextPar& text) {
     return text.hexMode ? !fixedText(text.hexText).empty() : !fixedText(text.searchText).empty();
 }
 
-bool checkEasyPar(int mode, const EasyPar& easy, bool anySearchChecked) {
+bool checkEasyPar(TMode mode, const EasyPar& easy, bool anySearchChecked) {
     if (!anySearchChecked) {
         ShowErrorByNumber(7);
         return false;
     }
-    if (mode == kModeTextSearch && !hasSearchText(easy.textPar)) {
+    if (mode == TMode::Text && !hasSearchText(easy.textPar)) {
         ShowErrorByNumber(26);
         return false;
     }
     return true;
 }
 
-bool checkExtPar(int mode, const ExtPar& ext, bool anySearchChecked, const TPatternTable& textExclusions) {
+bool checkExtPar(TMode mode, const ExtPar& ext, bool anySearchChecked, const TPatternTable& textExclusions) {
     TCheckMessage message;
     if (!anySearchChecked) message.add(MessageText(7));
     checkFolders(message, searchDirList(), exclDirList());
     checkPatterns(message, ext.filePatterns, ext.exclPatterns, 67, false);
-    if (mode == kModeTextSearch) {
+    if (mode == TMode::Text) {
         checkPatterns(message, ext.filePatterns, textExclusions, 68, true);
         if (!hasSearchText(ext.textPar)) message.add(MessageText(26));
     }

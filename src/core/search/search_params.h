@@ -13,6 +13,7 @@
 // setFixedText. Flags are bytes, 0 false and 1 true. Pattern and folder tables keep their used
 // slots contiguous from slot 0: the first empty slot ends the table.
 
+#include "core/host/modes.h"
 #include "core/search/conversions.h"
 #include "core/search/mask.h"
 
@@ -268,7 +269,7 @@ void prepSearchDirs(bool isEasy, const EasyPar& easy, const ExtPar& ext, bool op
 
 // Message 7 when no folder is checked; in mode 3 message 26 when easy's search text (its
 // hexadecimal digits in hexadecimal mode) is empty. Each shown alone with ShowErrorByNumber.
-bool checkEasyPar(int mode, const EasyPar& easy, bool anySearchChecked);
+bool checkEasyPar(TMode mode, const EasyPar& easy, bool anySearchChecked);
 
 // Collects every problem into one message (lines joined with a carriage return, shown once
 // with ShowError): message 7 when no folder is checked; message 66 for each search folder of
@@ -278,7 +279,7 @@ bool checkEasyPar(int mode, const EasyPar& easy, bool anySearchChecked);
 // options' text-search exclusion table) equals or swallows (until 800), and message 26 when the
 // search text of ext's block is empty. A catch-all file pattern (one matching the name "*")
 // contradicts nothing.
-bool checkExtPar(int mode, const ExtPar& ext, bool anySearchChecked, const TPatternTable& textExclusions);
+bool checkExtPar(TMode mode, const ExtPar& ext, bool anySearchChecked, const TPatternTable& textExclusions);
 
 // The same collection for the folder-sets page: message 64 when no source folder is checked,
 // 65 when no search folder is checked, and 69 for each file filter that an excluded pattern

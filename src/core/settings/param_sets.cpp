@@ -5,6 +5,7 @@
 #include "core/platform/oledate.h"
 #include "core/platform/text.h"
 #include "core/search/conversions.h"
+#include "core/search/messages.h"
 #include "core/search/search_params.h"
 #include "core/settings/ini_file.h"
 
@@ -109,7 +110,18 @@ std::string paramFileName(int number) {
 
 // --- The index file ------------------------------------------------------------------------------
 
+std::string paramNameProblem(std::string_view name) {
+    if (name.empty()) return MessageText(8);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    bool bad = blank(name.front()) || blank(name.back()) || name.front() == '[' || name.front() == ';' ||
+               name.front() == '#';
+    for (unsigned char c : name)
+        bad = bad || c == '=' || c < 0x20 || c == 0x7f;
+    return bad ? kParamNameRefusedText : std::string();
+}
+
 bool addParamName(const std::string& indexPath, std::string_view name, std::string_view fileName) {
+    if (!paramNameProblem(name).empty()) return false;
     TIniFile ini;
     if (!ini.load(indexPath)) return false;
     ini.writeString(kParamNamesSection, name, fileName);
@@ -186,8 +198,9 @@ void writeDate(TIniFile& ini, const ExtPar& ext) {
 
 } // namespace
 
-bool saveParams(int mode, const std::string& path, const ExtPar& ext) {
-    if (platform::fileStatus(path).exists()) deleteParamFile(path);
+bool saveParams(TMode mode, const std::string& path, const ExtPar& ext) {
+    // A fresh content written over the old file in one rename: deleting the old set first
+    // would lose it to a full disk.
     TIniFile ini;
     writeTexts(ini, "ParFiles", ext.filePatterns);
     writeFolders(ini, "ParPaths", ext.dirs, ext.dirSearch, ext.dirSubdirs, "ParPathSearch", "ParPathSub");
@@ -200,7 +213,7 @@ bool saveParams(int mode, const std::string& path, const ExtPar& ext) {
     ini.writeString("ParAttr", "ParRdOnly", flag(ext.attrReadOnly));
     ini.writeString("ParAttr", "ParHidden", flag(ext.attrHidden));
     ini.writeString("ParAttr", "ParSystem", flag(ext.attrSystem));
-    if (mode == 2) {
+    if (mode == TMode::Same) {
         ini.writeString("ParSame", "ParSameCont", flag(ext.sameContent));
         ini.writeString("ParSame", "ParSameName", flag(ext.sameName));
         ini.writeString("ParSame", "ParSameIgnore", flag(ext.ignoreExt));
@@ -289,7 +302,7 @@ void readDate(const TIniFile& ini, ExtPar& r) {
 
 } // namespace
 
-bool readParams(int mode, const std::string& path, ExtPar& record) {
+bool readParams(TMode mode, const std::string& path, ExtPar& record) {
     TIniFile ini;
     if (!ini.load(path)) return false;
     std::memset(&record, 0, sizeof record);
@@ -303,7 +316,7 @@ bool readParams(int mode, const std::string& path, ExtPar& record) {
     record.attrReadOnly = readFlag(ini, "ParAttr", "ParRdOnly");
     record.attrHidden = readFlag(ini, "ParAttr", "ParHidden");
     record.attrSystem = readFlag(ini, "ParAttr", "ParSystem");
-    if (mode == 2) {
+    if (mode == TMode::Same) {
         record.sameContent = readFlag(ini, "ParSame", "ParSameCont");
         record.sameName = readFlag(ini, "ParSame", "ParSameName");
         record.ignoreExt = readFlag(ini, "ParSame", "ParSameIgnore");

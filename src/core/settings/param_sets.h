@@ -10,6 +10,7 @@
 //
 // Everything here runs on the user-interface thread (the conversions it uses may show boxes).
 
+#include "core/host/modes.h"
 #include "core/search/hashlist.h"
 
 #include <string>
@@ -65,20 +66,29 @@ int nextParamNumber(const TParamNames& table);
 // "paramfile_007.ini" for 7: "%3d" with every blank made "0".
 std::string paramFileName(int number);
 
+// Why name cannot be kept as a key of the index file, as the text to show; empty when it can.
+// An INI line reads back another key (or none) for a name that is empty, begins or ends with a
+// blank or tab, begins with "[", ";" or "#", holds "=" or a line break or another control character.
+std::string paramNameProblem(std::string_view name);
+inline constexpr const char* kParamNameRefusedText =
+    "A parameter set name cannot begin or end with a blank, begin with \"[\", \";\" or \"#\", or "
+    "contain \"=\", a line break or another control character.";
+
 // Writes name=fileName into section "ParamNames" of the index file (made when missing). False
-// when the file cannot be written.
+// when the file cannot be written, or nothing is written because paramNameProblem refuses name.
 bool addParamName(const std::string& indexPath, std::string_view name, std::string_view fileName);
 // Removes the name's key from the index file and writes it. False when it cannot be written.
 bool removeParamName(const std::string& indexPath, std::string_view name);
 
-// Writes the set file at path from ext, deleting what was there first. Section "ParSame" only in
+// Writes the set file at path from ext, taking the place of what was there only once the new
+// file is complete: a write that fails leaves the old set as it was. Section "ParSame" only in
 // mode 2. False when the file cannot be written.
-bool saveParams(int mode, const std::string& path, const ExtPar& ext);
+bool saveParams(TMode mode, const std::string& path, const ExtPar& ext);
 // Reads the set file at path into record: the whole record is cleared first (the text-search
 // block too), then filled from the file (a missing file gives the cleared record). "ParSame" is
 // read only in mode 2. False when the file exists but cannot be read. Unknown measure or compare
 // texts stop the program through the conversions; unknown filter kinds read as "ignore".
-bool readParams(int mode, const std::string& path, ExtPar& record);
+bool readParams(TMode mode, const std::string& path, ExtPar& record);
 
 // Deletes a set file the way every temporary file is deleted (a drive root is refused, write
 // permission given, up to three attempts). True when it is gone.

@@ -6,10 +6,11 @@
 
 namespace ferrant::gui {
 
-std::unique_ptr<TFunc> makeSearchJob(int mode, bool fromSimplePage, const EasyPar& easy, const ExtPar& ext) {
-    if (mode == kModeFind) return std::make_unique<TFind>(fromSimplePage, easy, ext);
-    if (mode == kModeSame) return std::make_unique<TSame>(fromSimplePage, easy, ext);
-    if (mode == kModeText) return std::make_unique<TText>(fromSimplePage, ext, easy);
+std::unique_ptr<TFunc> makeSearchJob(TMode mode, bool fromSimplePage, const EasyPar& easy,
+                                     const ExtPar& ext) {
+    if (mode == TMode::Find) return std::make_unique<TFind>(fromSimplePage, easy, ext);
+    if (mode == TMode::Same) return std::make_unique<TSame>(fromSimplePage, easy, ext);
+    if (mode == TMode::Text) return std::make_unique<TText>(fromSimplePage, ext, easy);
     return nullptr;
 }
 

@@ -62,13 +62,13 @@ TQtHost* qtHost() {
 
 } // namespace
 
-QString modeName(int mode) {
+QString modeName(TMode mode) {
     switch (mode) {
-    case 1: return "Find";
-    case 2: return "Same";
-    case 3: return "Text";
-    case 4: return "DupSet";
-    case 5: return "Disk";
+    case TMode::Find: return "Find";
+    case TMode::Same: return "Same";
+    case TMode::Text: return "Text";
+    case TMode::DupSet: return "DupSet";
+    case TMode::Disk: return "Disk";
     default: return {};
     }
 }
@@ -166,8 +166,8 @@ void TfrmMain::buildWindow() {
     within->setObjectName("miDupWithin");
     QAction* against = dupMenu->addAction("Against another set of folders");
     against->setObjectName("miDupAgainst");
-    connect(within, &QAction::triggered, this, [this] { chooseMode(2); });
-    connect(against, &QAction::triggered, this, [this] { chooseMode(4); });
+    connect(within, &QAction::triggered, this, [this] { chooseMode(TMode::Same); });
+    connect(against, &QAction::triggered, this, [this] { chooseMode(TMode::DupSet); });
     mainBtnSame->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mainBtnSame, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { dupMenu->exec(mainBtnSame->mapToGlobal(p)); });
@@ -184,10 +184,10 @@ void TfrmMain::buildWindow() {
     connect(about, &QAction::triggered, this, &TfrmMain::showAbout);
     connect(dataPath, &QAction::triggered, this, &TfrmMain::openDataFolder);
 
-    connect(mainBtnSearch, &QPushButton::clicked, this, [this] { chooseMode(1); });
-    connect(mainBtnSame, &QPushButton::clicked, this, [this] { chooseMode(2); });
-    connect(mainBtnText, &QPushButton::clicked, this, [this] { chooseMode(3); });
-    connect(mainBtnDisk, &QPushButton::clicked, this, [this] { chooseMode(5); });
+    connect(mainBtnSearch, &QPushButton::clicked, this, [this] { chooseMode(TMode::Find); });
+    connect(mainBtnSame, &QPushButton::clicked, this, [this] { chooseMode(TMode::Same); });
+    connect(mainBtnText, &QPushButton::clicked, this, [this] { chooseMode(TMode::Text); });
+    connect(mainBtnDisk, &QPushButton::clicked, this, [this] { chooseMode(TMode::Disk); });
     connect(mainBtnOptions, &QPushButton::clicked, this, &TfrmMain::enterOptions);
     connect(mainBtnHelp, &QPushButton::clicked, this, [this] {
         pressModeButton(mode_); // the help button opens its menu and keeps the mode's button pressed
@@ -296,8 +296,8 @@ void TfrmMain::FormCreate() {
 void TfrmMain::FormClose() {
     closed_ = true;
     saveOptions();
-    if (mode_ == 4) saveDupSetPar();
-    if (mode_ >= 1 && mode_ <= 3) {
+    if (mode_ == TMode::DupSet) saveDupSetPar();
+    if (hasParamPages(mode_)) {
         saveEasyPar();
         SaveExtPar(true);
     }
@@ -357,8 +357,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 void TfrmMain::readCommandLine(const QStringList& args) {
     if (args.isEmpty()) return;
     const QString s = args[0].toLower();
-    int newMode = s == "/search" ? 1 : s == "/text" ? 3 : s == "/duplicate" ? 2 : 0;
-    if (newMode == 0) return;
+    TMode newMode = s == "/search"      ? TMode::Find
+                    : s == "/text"      ? TMode::Text
+                    : s == "/duplicate" ? TMode::Same
+                                        : TMode::None;
+    if (newMode == TMode::None) return;
     const QString folder = args.size() > 1 ? args[1] : QString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         ShowErrorByNumber(62);
@@ -378,17 +381,17 @@ void TfrmMain::readCommandLine(const QStringList& args) {
     }
     saveEasyPar();
     pressModeButton(mode_);
-    if (mode_ == 3) openTextOptions();
+    if (mode_ == TMode::Text) openTextOptions();
 }
 
 // --- Modes --------------------------------------------------------------------------------------
 
-void TfrmMain::pressModeButton(int mode) {
-    QPushButton* b = mode == 1                ? mainBtnSearch
-                     : mode == 2 || mode == 4 ? mainBtnSame
-                     : mode == 3              ? mainBtnText
-                     : mode == 5              ? mainBtnDisk
-                                              : nullptr;
+void TfrmMain::pressModeButton(TMode mode) {
+    QPushButton* b = mode == TMode::Find                            ? mainBtnSearch
+                     : mode == TMode::Same || mode == TMode::DupSet ? mainBtnSame
+                     : mode == TMode::Text                          ? mainBtnText
+                     : mode == TMode::Disk                          ? mainBtnDisk
+                                                                    : nullptr;
     if (b) {
         b->setChecked(true);
     } else if (QAbstractButton* c = modeButtons_->checkedButton()) {
@@ -408,9 +411,9 @@ bool TfrmMain::foundTabKept() const {
 
 void TfrmMain::leaveMode() {
     sysPanel->hide();
-    if (mode_ == -1) return;
-    if (mode_ == 4) saveDupSetPar();
-    if (mode_ >= 1 && mode_ <= 3) {
+    if (mode_ == TMode::None) return;
+    if (mode_ == TMode::DupSet) saveDupSetPar();
+    if (hasParamPages(mode_)) {
         saveEasyPar();
         SaveExtPar(true);
     }
@@ -418,15 +421,15 @@ void TfrmMain::leaveMode() {
     saveSearchActivePage(active ? active->objectName() : QString());
 }
 
-void TfrmMain::chooseMode(int newMode) {
+void TfrmMain::chooseMode(TMode newMode) {
     leaveMode();
     mode_ = newMode;
     pressModeButton(newMode);
-    if (newMode == 4) {
+    if (newMode == TMode::DupSet) {
         showDupSetPages();
         return;
     }
-    if (newMode == 5) {
+    if (newMode == TMode::Disk) {
         pgMain->show();
         for (QWidget* p : {static_cast<QWidget*>(pgEasy), pgExtended, pgOptions, pgDupSet})
             setTabShown(p, false);
@@ -437,7 +440,7 @@ void TfrmMain::chooseMode(int newMode) {
         return;
     }
     showParamPages();
-    if (newMode == 3) openTextOptions();
+    if (newMode == TMode::Text) openTextOptions();
 }
 
 void TfrmMain::enterOptions() {
@@ -455,7 +458,7 @@ void TfrmMain::enterOptions() {
 }
 
 void TfrmMain::showParamPages() {
-    if (mode_ == -1) return;
+    if (mode_ == TMode::None) return;
     pgEasy->setMode(mode_);
     pgMain->show();
     sysPanel->hide();
@@ -488,7 +491,7 @@ void TfrmMain::showDupSetPages() {
 }
 
 void TfrmMain::pgDupSetShow() {
-    if (!pgMain->isVisible() || mode_ != 4) return;
+    if (!pgMain->isVisible() || mode_ != TMode::DupSet) return;
     dupSetPage->setPatternRows();
     TIni* store = settingsStore();
     if (store && store->ReadBlock("DupSet", dupSet_.get(), sizeof(DupSetPar))) {
@@ -529,7 +532,7 @@ QString TfrmMain::loadSearchActivePage() {
 }
 
 void TfrmMain::pgEasyShow() {
-    if (!pgMain->isVisible() || mode_ <= 0 || mode_ == 4 || mode_ > 3) return;
+    if (!pgMain->isVisible() || !hasParamPages(mode_)) return;
     if (extShown_) SaveExtPar(true);
     easyActive_ = true;
     easyShown_ = true;
@@ -565,7 +568,7 @@ void TfrmMain::applyExtDefaults() {
     ext_->date = ext_->dateFrom = ext_->dateTo = now;
     ext_->sizeKind = 0;
     ext_->sizeCompare = 1;
-    if (mode_ == 2) ext_->sameContent = 1;
+    if (mode_ == TMode::Same) ext_->sameContent = 1;
 }
 
 void TfrmMain::saveEasyPar() {
@@ -578,7 +581,7 @@ void TfrmMain::saveEasyPar() {
 }
 
 void TfrmMain::pgExtendedShow() {
-    if (!pgMain->isVisible() || mode_ <= 0 || mode_ == 4 || mode_ > 3) return;
+    if (!pgMain->isVisible() || !hasParamPages(mode_)) return;
     if (easyShown_) saveEasyPar();
     easyActive_ = false;
     extShown_ = true;
@@ -625,8 +628,8 @@ void TfrmMain::openTextOptions() {
 
 void TfrmMain::closePageArea() {
     pgMain->hide();
-    if (mode_ == 4) saveDupSetPar();
-    if (mode_ >= 1 && mode_ <= 3) {
+    if (mode_ == TMode::DupSet) saveDupSetPar();
+    if (hasParamPages(mode_)) {
         saveEasyPar();
         SaveExtPar(true);
     }
@@ -661,18 +664,18 @@ void TfrmMain::btnSearchClick() {
     SaveExtPar(true);
     prepSearchDirs(true, *easy_, *ext_, frnSettings().optimizeSearchList);
     if (!checkEasyPar(mode_, *easy_, pgEasy->anySearchChecked())) return;
-    std::unique_ptr<TFunc>* slot = mode_ == 1   ? &jobFind_
-                                   : mode_ == 2 ? &jobSame_
-                                   : mode_ == 3 ? &jobText_
-                                                : nullptr;
+    std::unique_ptr<TFunc>* slot = mode_ == TMode::Find   ? &jobFind_
+                                   : mode_ == TMode::Same ? &jobSame_
+                                   : mode_ == TMode::Text ? &jobText_
+                                                          : nullptr;
     if (!slot) return;
     std::unique_ptr<TFunc> job = makeSearchJob(mode_, true, *easy_, *ext_);
     if (!job) return;
     freeJobs();
     *slot = std::move(job);
     current_ = slot->get();
-    listView_ =
-        std::make_unique<ThdlFileList>(current_->mode, *pgList, mode_ == 3 ? &easy_->textPar : nullptr);
+    listView_ = std::make_unique<ThdlFileList>(current_->mode, *pgList,
+                                               mode_ == TMode::Text ? &easy_->textPar : nullptr);
     current_->Go();
 }
 
@@ -681,10 +684,10 @@ void TfrmMain::btnSearchExtClick() {
     SaveExtPar(true);
     prepSearchDirs(false, *easy_, *ext_, frnSettings().optimizeSearchList);
     if (!checkExtPar(mode_, *ext_, extPage->anySearchChecked(), options().textExclusions)) return;
-    std::unique_ptr<TFunc>* slot = mode_ == 1   ? &jobFind_
-                                   : mode_ == 2 ? &jobSame_
-                                   : mode_ == 3 ? &jobText_
-                                                : nullptr;
+    std::unique_ptr<TFunc>* slot = mode_ == TMode::Find   ? &jobFind_
+                                   : mode_ == TMode::Same ? &jobSame_
+                                   : mode_ == TMode::Text ? &jobText_
+                                                          : nullptr;
     if (!slot) return;
     std::unique_ptr<TFunc> job = makeSearchJob(mode_, false, *easy_, *ext_);
     if (!job) {
@@ -694,8 +697,8 @@ void TfrmMain::btnSearchExtClick() {
     freeJobs();
     *slot = std::move(job);
     current_ = slot->get();
-    listView_ =
-        std::make_unique<ThdlFileList>(current_->mode, *pgList, mode_ == 3 ? &ext_->textPar : nullptr);
+    listView_ = std::make_unique<ThdlFileList>(current_->mode, *pgList,
+                                               mode_ == TMode::Text ? &ext_->textPar : nullptr);
     current_->Go();
 }
 
@@ -718,7 +721,8 @@ void TfrmMain::hideForJob() {
 
 void TfrmMain::attachList(TFunc& job) {
     if (&job != current_ || !listView_) return;
-    listView_->attachList(job.displayedList());
+    listView_->modalOpened = [this](QWidget* dialog) { openModal_ = dialog; };
+    listView_->attachList(job.displayedList(), &job);
 }
 
 void TfrmMain::showFoundPage(const TFoundLabels& labels) {
@@ -747,7 +751,7 @@ void TfrmMain::showFoundPage(const TFoundLabels& labels) {
 
 void TfrmMain::returnFromProgress() {
     show();
-    if (current_ == nullptr || current_->mode != 6) showParamPages();
+    if (current_ == nullptr || current_->mode != TMode::Large) showParamPages();
     if (auto* host = qtHost()) host->progressClose();
 }
 

@@ -4,6 +4,7 @@
 // into a running job. While a job runs the job hides this window behind its progress window and
 // brings it back on the "Found Files" page.
 
+#include "core/host/modes.h"
 #include "core/host/ui_host.h"
 
 #include <QButtonGroup>
@@ -37,7 +38,7 @@ class ThdlFileList;
 
 // The mode name of a mode, the suffix of its stored blocks: "Find", "Same", "Text", "DupSet",
 // "Disk"; empty for any other mode.
-QString modeName(int mode);
+QString modeName(TMode mode);
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -47,8 +48,8 @@ public:
     ~TfrmMain() override;
 
     // --- Modes and pages ---
-    int mode() const { return mode_; }
-    void chooseMode(int mode); // the left buttons and the duplicates menu
+    TMode mode() const { return mode_; }
+    void chooseMode(TMode mode); // the left buttons and the duplicates menu
     void enterOptions();
     void leaveMode();
     void showParamPages();
@@ -142,11 +143,11 @@ private:
     void escapePressed();
     void setTabShown(QWidget* page, bool shown);
     bool foundTabKept() const;
-    void pressModeButton(int mode);
+    void pressModeButton(TMode mode);
     void applyExtDefaults();
     QWidget* placeholderPage(const char* name, const QString& caption);
 
-    int mode_ = -1;
+    TMode mode_ = TMode::None;
     std::unique_ptr<EasyPar> easy_;
     std::unique_ptr<ExtPar> ext_;
     std::unique_ptr<DupSetPar> dupSet_;
@@ -159,8 +160,8 @@ private:
     bool easyShown_ = false;
     bool extShown_ = false;
     bool easyActive_ = false;
-    int extPageMode_ = -1;   // the mode whose record the extended page shows
-    int extRecordMode_ = -1; // the mode whose record ext_ holds
+    TMode extPageMode_ = TMode::None;   // the mode whose record the extended page shows
+    TMode extRecordMode_ = TMode::None; // the mode whose record ext_ holds
     bool closed_ = false;
     QWidget* openModal_ = nullptr;
 };

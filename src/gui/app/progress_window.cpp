@@ -23,7 +23,7 @@ QLabel* TfrmProgress::addLabel(const char* objectName, const QString& text) {
     return l;
 }
 
-TfrmProgress::TfrmProgress(int mode, bool showProgress, QWidget* parent)
+TfrmProgress::TfrmProgress(TMode mode, bool showProgress, QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint) {
     setObjectName("frmProgress");
@@ -91,12 +91,12 @@ TfrmProgress::TfrmProgress(int mode, bool showProgress, QWidget* parent)
         ++row;
     }
     lines->setColumnStretch(1, 1);
-    if (mode != 3) {
+    if (mode != TMode::Text) {
         for (QWidget* w : {static_cast<QWidget*>(ltText), static_cast<QWidget*>(lText),
                            static_cast<QWidget*>(ltFoundText), static_cast<QWidget*>(lFoundText)})
             w->hide();
     }
-    if (mode == 6) {
+    if (mode == TMode::Large) {
         ltFoundFiles->hide();
         lFoundFiles->hide();
     }

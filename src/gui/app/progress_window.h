@@ -3,6 +3,8 @@
 // progress window of long selections. Both are passive displays driven by the jobs; their own
 // logic is Stop (with its 100 ms timer for threaded runs), "Main Window" and the closing rules.
 
+#include "core/host/modes.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,7 +21,7 @@ class TfrmProgress : public QWidget {
     Q_OBJECT
 public:
     // mode: the main window's current mode (3 shows the text lines, 6 hides the found-files line).
-    TfrmProgress(int mode, bool showProgress, QWidget* parent = nullptr);
+    TfrmProgress(TMode mode, bool showProgress, QWidget* parent = nullptr);
 
     void setFoundFiles(std::int64_t count);
     void setFoundText(std::int64_t count);

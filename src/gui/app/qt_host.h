@@ -6,6 +6,7 @@
 // processEvents carries out, so a job freed while a worker waits never deadlocks (the job lets
 // events through while it waits for its supervisor).
 
+#include "core/host/modes.h"
 #include "core/host/ui_host.h"
 #include "gui/app/progress_window.h"
 
@@ -35,7 +36,7 @@ public:
     int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
                      const std::string& targetDetails) override;
 
-    void progressOpen(int mode, bool showProgress) override;
+    void progressOpen(TMode mode, bool showProgress) override;
     void progressClose() override;
     void progressSetFoundFiles(std::int64_t count) override;
     void progressSetFoundText(std::int64_t count) override;

@@ -18,7 +18,7 @@ QColor colorFromBgr(std::uint32_t value) {
 
 TFileListModel::TFileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TFileListModel::setList(TVLM* list, int mode) {
+void TFileListModel::setList(TVLM* list, TMode mode) {
     beginResetModel();
     list_ = list;
     mode_ = mode;
@@ -81,8 +81,9 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(cellText(rec->file, column, listOptions().shortSizes != 0));
     }
     case Qt::TextAlignmentRole:
-        if (column == 4) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        if (column == 5 || column == 6) return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+        if (column == kColSize) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (column == kColDate || column == kColAttrib)
+            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole: {
         const TTextRecord* rec = record(index.row());

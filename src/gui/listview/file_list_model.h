@@ -5,6 +5,7 @@
 //
 // Model row r is record r of the list (the view's header stands for the design's row 0).
 
+#include "core/host/modes.h"
 #include "core/lists/found_record.h"
 
 #include <QAbstractTableModel>
@@ -25,9 +26,9 @@ public:
     explicit TFileListModel(QObject* parent = nullptr);
 
     // Shows list (not owned; nullptr shows nothing) as a list of the given job mode.
-    void setList(TVLM* list, int mode);
+    void setList(TVLM* list, TMode mode);
     TVLM* list() const { return list_; }
-    int mode() const { return mode_; }
+    TMode mode() const { return mode_; }
     // Forgets every cached row and tells the views that all rows may have changed (after a sort,
     // a rename or a delete).
     void refresh();
@@ -57,7 +58,7 @@ private:
     static constexpr int kCacheRows = 256;
 
     TVLM* list_ = nullptr;
-    int mode_ = 1;
+    TMode mode_ = TMode::Find;
     QFont font_;
     mutable std::array<TCachedRow, kCacheRows> cache_{};
     mutable std::int64_t reads_ = 0;

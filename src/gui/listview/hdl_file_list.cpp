@@ -3,6 +3,7 @@
 #include "core/lists/row_texts.h"
 #include "core/lists/selections.h"
 #include "core/lists/vlm.h"
+#include "core/platform/date_text.h"
 #include "core/search/messages.h"
 #include "core/search/search_params.h"
 #include "core/settings/frn_ini.h"
@@ -20,7 +21,7 @@ namespace ferrant::gui {
 
 namespace {
 
-constexpr int kWidthShares[] = {20, 40, 14, 18, 8}; // columns 2 to 6 in percent
+constexpr int kWidthShares[] = {20, 40, 14, 18, 8}; // the shown columns in percent
 
 } // namespace
 
@@ -29,22 +30,23 @@ std::array<std::uint8_t, 6>& ThdlFileList::sortFlags() {
     return flags;
 }
 
-ThdlFileList::ThdlFileList(int mode, TFoundPage& page, const TextPar* textPar)
+ThdlFileList::ThdlFileList(TMode mode, TFoundPage& page, const TextPar* textPar)
     : mode_(mode), page_(page), textPar_(textPar), model_(std::make_unique<TFileListModel>()) {}
 
 ThdlFileList::~ThdlFileList() {
     detach();
 }
 
-void ThdlFileList::attachList(TVLM* list) {
+void ThdlFileList::attachList(TVLM* list, TFunc* job) {
+    job_ = job;
     QTableView* grid = page_.grid;
     if (grid->model() != model_.get()) {
         grid->setModel(model_.get());
         attached_ = true;
-        for (int c = 0; c < 2; ++c)
+        for (int c : {kColHidden, kColCheck}) {
             grid->setColumnHidden(c, true);
-        grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-        grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+            grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+        }
         connections_ << connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
                                 &ThdlFileList::headerClick);
         connections_ << connect(grid, &QTableView::doubleClicked, this,
@@ -69,6 +71,12 @@ void ThdlFileList::attachList(TVLM* list) {
                                 [this] { selectGroupRows(false); });
         connections_ << connect(page_.miProperties, &QAction::triggered, this,
                                 [this] { onCurrentRow(&ThdlFileList::properties); });
+        connections_ << connect(page_.miCopy, &QAction::triggered, this, [this] { copyRows(false); });
+        connections_ << connect(page_.miMove, &QAction::triggered, this, [this] { copyRows(true); });
+        connections_ << connect(page_.miDelete, &QAction::triggered, this, &ThdlFileList::deleteRows);
+        connections_ << connect(page_.miRename, &QAction::triggered, this,
+                                [this] { onCurrentRow(&ThdlFileList::renameRow); });
+        connections_ << connect(page_.miMoreSel, &QAction::triggered, this, &ThdlFileList::moreSelections);
     }
     QFont f = grid->font();
     if (listOptions().fontSize > 0) f.setPointSize(listOptions().fontSize);
@@ -94,12 +102,12 @@ void ThdlFileList::detach() {
 }
 
 void ThdlFileList::showListPage() {
-    const bool dupCounters = !(mode_ == 1 || mode_ == 3 || mode_ == 6);
+    const bool dupCounters = !(mode_ == TMode::Find || mode_ == TMode::Text || mode_ == TMode::Large);
     for (QLabel* l : {page_.lDupGroups, page_.lDupFiles, page_.lDupSize})
         page_.showCounter(l, dupCounters);
-    page_.showCounter(page_.lFoundText, mode_ == 3);
-    page_.miKeepNewest->setVisible(mode_ == 2);
-    page_.miKeepOldest->setVisible(mode_ == 2);
+    page_.showCounter(page_.lFoundText, mode_ == TMode::Text);
+    page_.miKeepNewest->setVisible(mode_ == TMode::Same);
+    page_.miKeepOldest->setVisible(mode_ == TMode::Same);
     sortFlags().fill(1);
     page_.lSelFiles->setText("0");
     page_.setStatus("-> Right-click into the list to see all options.");
@@ -112,34 +120,40 @@ void ThdlFileList::fitColumns() {
     QTableView* grid = page_.grid;
     int usable = grid->viewport()->width();
     if (usable <= 0) usable = grid->width();
-    grid->setColumnWidth(0, 0);
-    grid->setColumnWidth(1, 0);
+    grid->setColumnWidth(kColHidden, 0);
+    grid->setColumnWidth(kColCheck, 0);
     // The size, date and attribute columns get at least the width of a typical text, so that a
     // narrow window cuts the folder column rather than the dates; the folder gives up the rest.
+    // Both tables are indexed by column - kFirstShownColumn.
     const QFontMetrics fm(model_->listFont());
     const int pad = 12;
     const int least[] = {0, 0, fm.horizontalAdvance("10239 bytes") + pad,
-                         fm.horizontalAdvance(QString::fromStdString(gridDateText(45000.5))) + pad,
+                         fm.horizontalAdvance(QString::fromStdString(platform::localDateTimeText(45000.5))) +
+                             pad,
                          fm.horizontalAdvance("Attrib.") + pad};
-    int widths[5];
+    constexpr int kFolder = kColFolder - kFirstShownColumn;
+    constexpr int kAttrib = kColAttrib - kFirstShownColumn;
+    int widths[kAttrib + 1];
     int used = 0;
-    for (int c = 2; c <= 5; ++c) {
-        widths[c - 2] = std::max(usable / 100 * kWidthShares[c - 2], least[c - 2]);
-        used += widths[c - 2];
+    for (int i = 0; i < kAttrib; ++i) {
+        widths[i] = std::max(usable / 100 * kWidthShares[i], least[i]);
+        used += widths[i];
     }
-    widths[4] = usable - used - 5;
-    if (widths[4] < least[4]) {
-        widths[1] = std::max(40, widths[1] - (least[4] - widths[4]));
-        widths[4] = least[4];
+    widths[kAttrib] = usable - used - 5;
+    if (widths[kAttrib] < least[kAttrib]) {
+        widths[kFolder] = std::max(40, widths[kFolder] - (least[kAttrib] - widths[kAttrib]));
+        widths[kAttrib] = least[kAttrib];
     }
-    int over = widths[0] + widths[1] + widths[2] + widths[3] + widths[4] + 5 - usable;
-    if (over > 0) widths[1] = std::max(40, widths[1] - over);
-    for (int c = 2; c <= 6; ++c)
-        grid->setColumnWidth(c, widths[c - 2]);
+    int over = 5 - usable;
+    for (int w : widths)
+        over += w;
+    if (over > 0) widths[kFolder] = std::max(40, widths[kFolder] - over);
+    for (int i = 0; i <= kAttrib; ++i)
+        grid->setColumnWidth(kFirstShownColumn + i, widths[i]);
 }
 
 void ThdlFileList::mergeVisibleTextLines() {
-    if (mode_ != 3 || !attached_) return;
+    if (mode_ != TMode::Text || !attached_) return;
     QTableView* grid = page_.grid;
     grid->clearSpans();
     int first = grid->rowAt(0);
@@ -154,7 +168,7 @@ void ThdlFileList::mergeVisibleTextLines() {
 
 void ThdlFileList::headerClick(int column) {
     TVLM* list = model_->list();
-    if (!list || column < 2 || column > 6) return;
+    if (!list || column < kFirstShownColumn || column > kLastShownColumn) return;
     TextPar none{};
     if (!sortOffered(mode_, textPar_ ? *textPar_ : none)) return;
     if (list->Count() > frnSettings().sortWarningSize && !AskYesNo(MessageText(46))) return;

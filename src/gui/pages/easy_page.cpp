@@ -142,9 +142,9 @@ TEasyPage::TEasyPage(QWidget* parent) : QWidget(parent) {
     connect(cbSameName, &QCheckBox::clicked, this, &TEasyPage::sameNameClick);
 }
 
-void TEasyPage::setMode(int mode) {
-    grpDuplicates->setVisible(mode == 2);
-    grpText->setVisible(mode == 3);
+void TEasyPage::setMode(TMode mode) {
+    grpDuplicates->setVisible(mode == TMode::Same);
+    grpText->setVisible(mode == TMode::Text);
 }
 
 // --- The folder grid ----------------------------------------------------------------------------
@@ -402,14 +402,14 @@ void TEasyPage::showRecord(const EasyPar& easy) {
     fitColumns();
 }
 
-void TEasyPage::applyDefaults(int mode, const TDriveTable& drives) {
+void TEasyPage::applyDefaults(TMode mode, const TDriveTable& drives) {
     clearGrid();
     for (int i = 0; i < drives.Count(); ++i) {
         const TmyDrive& d = drives.Objects(i);
         if (!d.volumeInfoRead || d.root.empty()) continue;
         addFolderRow(QString::fromStdString(d.root), false);
     }
-    if (mode == 2) {
+    if (mode == TMode::Same) {
         cbSameContent->setChecked(true);
         cbSameName->setChecked(false);
         cbIgnoreExt->setChecked(false);

@@ -4,6 +4,8 @@
 // searched" group (mode 3), "&Search" and "Help". The page collects itself into an EasyPar and
 // shows one; the main window decides when (show step, mode changes, search start).
 
+#include "core/host/modes.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -41,7 +43,7 @@ public:
     std::function<QString(const QString& start)> chooseFolder;
 
     // The groups of a mode: "Duplicate Files" in mode 2, "Text to be searched" in mode 3.
-    void setMode(int mode);
+    void setMode(TMode mode);
 
     // saveEasyPar's collecting steps (the block write is the caller's).
     void collect(EasyPar& easy);
@@ -50,7 +52,7 @@ public:
     void showRecord(const EasyPar& easy);
     // The simple defaults: one row per drive whose volume could be read; in mode 2 "Same
     // Content" only. "Filename" keeps its text and items.
-    void applyDefaults(int mode, const TDriveTable& drives);
+    void applyDefaults(TMode mode, const TDriveTable& drives);
     // The text line of mode 3 from a text block.
     void refreshTextLine(const TextPar& text);
 

@@ -202,10 +202,10 @@ void TExtPage::setChooseFolder(const std::function<QString(const QString&)>& cho
     extExclPaths->chooseFolder = choose;
 }
 
-void TExtPage::setMode(int mode) {
+void TExtPage::setMode(TMode mode) {
     mode_ = mode;
-    grpDuplicates->setVisible(mode == 2);
-    grpText->setVisible(mode == 3);
+    grpDuplicates->setVisible(mode == TMode::Same);
+    grpText->setVisible(mode == TMode::Text);
 }
 
 void TExtPage::setPatternRows() {
@@ -331,6 +331,11 @@ void TExtPage::saveSearchParam() {
     const QString name = enteredName();
     if (name.isEmpty()) return;
     const std::string key = name.toStdString();
+    if (const std::string problem = paramNameProblem(key); !problem.empty()) {
+        ShowError(problem);
+        cbParamNames->setFocus();
+        return;
+    }
     if (nameIndex(name) < 0) {
         if (cbParamNames->count() >= kMaxParamNames) {
             ShowErrorByNumber(9);

@@ -6,6 +6,8 @@
 // "Help". The page collects itself into an ExtPar and shows one; the main window decides when.
 // The size and date dialogs and the saved sets work on the record given with setRecord.
 
+#include "core/host/modes.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -55,7 +57,7 @@ public:
     // The record the dialogs, the summaries and the saved sets work on (the main window's).
     void setRecord(ExtPar* ext) { record_ = ext; }
     // The groups of a mode, and the mode the saved sets are written and read in.
-    void setMode(int mode);
+    void setMode(TMode mode);
 
     // SaveExtPar's collecting steps (the block write is the caller's).
     void collect(ExtPar& ext);
@@ -92,7 +94,7 @@ private:
     int nameIndex(const QString& name) const;
 
     ExtPar* record_ = nullptr;
-    int mode_ = -1;
+    TMode mode_ = TMode::None;
 };
 
 } // namespace ferrant::gui

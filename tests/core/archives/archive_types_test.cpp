@@ -44,14 +44,14 @@ TEST(ArchiveTypes, ExtensionsMapToTheirTypeIgnoringCase) {
 }
 
 TEST(ArchiveTypes, ModesUseTheirGridColumn) {
-    EXPECT_EQ(archiveFunctionOfMode(1), 1);
-    EXPECT_EQ(archiveFunctionOfMode(2), 2);
-    EXPECT_EQ(archiveFunctionOfMode(3), 3);
-    EXPECT_EQ(archiveFunctionOfMode(0), 2); // sub-jobs of the duplicates-by-set search
-    EXPECT_EQ(archiveFunctionOfMode(4), 2);
-    EXPECT_EQ(archiveFunctionOfMode(6), 1); // largest files
-    EXPECT_EQ(archiveFunctionOfMode(5), 0);
-    EXPECT_EQ(archiveFunctionOfMode(-1), 0);
+    EXPECT_EQ(archiveFunctionOfMode(TMode::Find), 1);
+    EXPECT_EQ(archiveFunctionOfMode(TMode::Same), 2);
+    EXPECT_EQ(archiveFunctionOfMode(TMode::Text), 3);
+    EXPECT_EQ(archiveFunctionOfMode(TMode::DupSetSub), 2); // sub-jobs of the duplicates-by-set search
+    EXPECT_EQ(archiveFunctionOfMode(TMode::DupSet), 2);
+    EXPECT_EQ(archiveFunctionOfMode(TMode::Large), 1); // largest files
+    EXPECT_EQ(archiveFunctionOfMode(TMode::Disk), 0);
+    EXPECT_EQ(archiveFunctionOfMode(TMode::None), 0);
 }
 
 TEST(ArchiveTypes, AcceptsExtensionFollowsTheGridCellOfModeAndType) {
@@ -60,25 +60,26 @@ TEST(ArchiveTypes, AcceptsExtensionFollowsTheGridCellOfModeAndType) {
     archiveChoice(opts, TArchiveFunction::DuplicateFiles, TArchiveType::ZIP) = 1;
     archiveChoice(opts, TArchiveFunction::SearchText, TArchiveType::SevenZip) = 1;
 
-    EXPECT_TRUE(AcceptsExtension(2, ".docx", opts));
-    EXPECT_TRUE(AcceptsExtension(0, ".zip", opts));
-    EXPECT_TRUE(AcceptsExtension(4, ".ZIP", opts));
-    EXPECT_FALSE(AcceptsExtension(1, ".zip", opts));
-    EXPECT_FALSE(AcceptsExtension(6, ".zip", opts));
-    EXPECT_FALSE(AcceptsExtension(3, ".zip", opts));
-    EXPECT_TRUE(AcceptsExtension(3, ".7z", opts));
-    EXPECT_FALSE(AcceptsExtension(2, ".7z", opts));
+    EXPECT_TRUE(AcceptsExtension(TMode::Same, ".docx", opts));
+    EXPECT_TRUE(AcceptsExtension(TMode::DupSetSub, ".zip", opts));
+    EXPECT_TRUE(AcceptsExtension(TMode::DupSet, ".ZIP", opts));
+    EXPECT_FALSE(AcceptsExtension(TMode::Find, ".zip", opts));
+    EXPECT_FALSE(AcceptsExtension(TMode::Large, ".zip", opts));
+    EXPECT_FALSE(AcceptsExtension(TMode::Text, ".zip", opts));
+    EXPECT_TRUE(AcceptsExtension(TMode::Text, ".7z", opts));
+    EXPECT_FALSE(AcceptsExtension(TMode::Same, ".7z", opts));
 
     // Every cell on: each table extension is accepted in every scanning mode, others never.
     for (std::uint8_t& cell : opts.archiveChoice)
         cell = 1;
-    for (int mode : {0, 1, 2, 3, 4, 6}) {
+    for (TMode mode :
+         {TMode::DupSetSub, TMode::Find, TMode::Same, TMode::Text, TMode::DupSet, TMode::Large}) {
         for (const char* ext : {".zip", ".docx", ".cab", ".arj", ".lzh", ".rar", ".tar", ".7z"})
-            EXPECT_TRUE(AcceptsExtension(mode, ext, opts)) << mode << ext;
+            EXPECT_TRUE(AcceptsExtension(mode, ext, opts)) << static_cast<int>(mode) << ext;
         for (const char* ext : {".tgz", ".exe", ".txt", ""})
             EXPECT_FALSE(AcceptsExtension(mode, ext, opts)) << ext;
     }
-    EXPECT_FALSE(AcceptsExtension(5, ".zip", opts));
+    EXPECT_FALSE(AcceptsExtension(TMode::Disk, ".zip", opts));
 }
 
 TEST(ArchiveTypes, ExtensionOfANameAndExecutables) {

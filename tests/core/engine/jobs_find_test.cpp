@@ -191,7 +191,7 @@ TEST(JobsFind, ProgressStepsOfBothRuns) {
 
 TEST(JobsFind, RenameEntryChangesOnlyFileRows) {
     TJobEnv env;
-    TFunc job(kModeFind, true, *env.easy, *env.ext);
+    TFunc job(TMode::Find, true, *env.easy, *env.ext);
     job.resultListSlot() = TVLM::make(20, kFoundRecordLength);
     ASSERT_NE(job.resultList(), nullptr);
     TMemberBlock member{};
@@ -234,15 +234,15 @@ TEST(JobsFind, RenameEntryChangesOnlyFileRows) {
 
 TEST(JobsFind, FinishJudgesNothingFoundByTheJobsOwnCount) {
     struct TCase {
-        int mode;
+        TMode mode;
         std::int64_t found, lines;
         std::string info; // empty: the list is shown
     };
     const TCase cases[] = {
-        {kModeFind, 0, 0, "No files found."},
-        {kModeText, 5, 0, "No text found."},
-        {kModeText, 0, 2, ""},
-        {kModeFind, 1, 0, ""},
+        {TMode::Find, 0, 0, "No files found."},
+        {TMode::Text, 5, 0, "No text found."},
+        {TMode::Text, 0, 2, ""},
+        {TMode::Find, 1, 0, ""},
     };
     for (const TCase& c : cases) {
         TJobEnv env;
@@ -254,7 +254,7 @@ TEST(JobsFind, FinishJudgesNothingFoundByTheJobsOwnCount) {
         if (c.info.empty()) {
             EXPECT_EQ(env.host.calls(), std::vector<std::string>{"close: "});
             EXPECT_EQ(env.host.mainWindowCalls().at(0), "showList");
-            EXPECT_EQ(env.host.labels().foundText, c.mode == kModeText ? std::to_string(c.lines) : "");
+            EXPECT_EQ(env.host.labels().foundText, c.mode == TMode::Text ? std::to_string(c.lines) : "");
         } else {
             EXPECT_EQ(env.host.calls(), (std::vector<std::string>{"info-line: " + c.info, "status: " + c.info,
                                                                   "finished: ", "folders: 7"}));
@@ -265,7 +265,7 @@ TEST(JobsFind, FinishJudgesNothingFoundByTheJobsOwnCount) {
 
 TEST(JobsFind, FinishOfASubJobLeavesEveryWindowAlone) {
     TJobEnv env;
-    TFunc job(kModeDupSetSub, true, *env.easy, *env.ext);
+    TFunc job(TMode::DupSetSub, true, *env.easy, *env.ext);
     job.Finish();
     EXPECT_TRUE(env.host.calls().empty());
     EXPECT_TRUE(env.host.mainWindowCalls().empty());

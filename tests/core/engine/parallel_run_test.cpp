@@ -51,7 +51,7 @@ std::vector<std::string> folderOrder(const std::vector<std::string>& rows) {
 // A job whose workers report each found entry to the test and take their time over it.
 class TObservedJob : public TFunc {
 public:
-    TObservedJob(int mode, TJobEnv& env, std::chrono::milliseconds perEntry)
+    TObservedJob(TMode mode, TJobEnv& env, std::chrono::milliseconds perEntry)
         : TFunc(mode, true, *env.easy, *env.ext), perEntry(perEntry) {}
     std::int64_t Go() override {
         ShowProgress();
@@ -169,7 +169,7 @@ TEST(ParallelRun, WithOneTurnTheWorkersScanOneAfterAnother) {
     searchElevenFolders(env, 8);
     frnSettings().maxFolderThreads = 1;
 
-    TObservedJob job(kModeFind, env, std::chrono::milliseconds(1));
+    TObservedJob job(TMode::Find, env, std::chrono::milliseconds(1));
     job.Go();
     ASSERT_TRUE(TJobEnv::waitForEnd(job));
     ASSERT_EQ(job.spans.size(), 2u);
@@ -188,7 +188,7 @@ TEST(ParallelRun, TheNextWorkerStartsAfterTheGapOrAsSoonAsTheWorkersBeforeItEnde
         SCOPED_TRACE(c.perEntry.count());
         TJobEnv env;
         searchElevenFolders(env, 3);
-        TObservedJob job(kModeFind, env, c.perEntry);
+        TObservedJob job(TMode::Find, env, c.perEntry);
         const auto start = Clock::now();
         job.Go();
         ASSERT_TRUE(TJobEnv::waitForEnd(job));
@@ -357,7 +357,7 @@ TEST(ParallelRun, StoppingShowsTheRecordsFoundSoFarInWorkerOrder) {
     TJobEnv env;
     auto names = searchElevenFolders(env, 20);
 
-    TObservedJob job(kModeFind, env, std::chrono::milliseconds(2));
+    TObservedJob job(TMode::Find, env, std::chrono::milliseconds(2));
     job.Go();
     waitUntilBothWorkersFound(job, 3);
     ASSERT_GE(job.foundBy[1].load(), 3);
@@ -385,7 +385,7 @@ TEST(ParallelRun, StoppingADuplicatesSearchKeepsOnlyTheFirstWorkersList) {
     TJobEnv env;
     auto names = searchElevenFolders(env, 20);
 
-    TObservedJob job(kModeSame, env, std::chrono::milliseconds(2));
+    TObservedJob job(TMode::Same, env, std::chrono::milliseconds(2));
     job.Go();
     waitUntilBothWorkersFound(job, 3);
     ASSERT_GE(job.foundBy[1].load(), 3);

@@ -143,7 +143,7 @@ TEST_F(ScannerArchiveReader, TheGridDecidesPerTypeAndMode) {
 
     // The largest-files search follows the file-search column.
     TScanHarness large(tree.root());
-    large.mode = 6;
+    large.mode = TMode::Large;
     large.opts = h.opts;
     EXPECT_EQ(sorted(large.run()), (std::vector<std::string>{"a.7z", "a.7z#in-7z.txt", "a.zip"}));
 }

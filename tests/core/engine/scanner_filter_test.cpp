@@ -269,7 +269,7 @@ FoundEntry entryWith(std::int64_t size, double date, std::uint32_t attributes) {
 struct TFilterFixture {
     TFilterFixture() : h("/") { h.extPatterns({"*"}); }
     TmySearch& scanner() {
-        if (!s) s = std::make_unique<TmySearch>(1, h.opts, h.ext.get(), h.easy.get(), false, false);
+        if (!s) s = std::make_unique<TmySearch>(TMode::Find, h.opts, h.ext.get(), h.easy.get(), false, false);
         return *s;
     }
     TScanHarness h;

@@ -110,7 +110,7 @@ struct TScanHarness {
     TOptions opts{};
     std::unique_ptr<EasyPar> easy = std::make_unique<EasyPar>();
     std::unique_ptr<ExtPar> ext = std::make_unique<ExtPar>();
-    int mode = 1;
+    TMode mode = TMode::Find;
     bool simple = true;
     bool single = false;
     bool gate = false;

@@ -116,7 +116,7 @@ public:
     mutable std::vector<std::string> opened;
     mutable int stopsSeen = 0;
 
-    bool acceptsExtension(const TOptions&, int, std::string_view ext) const override {
+    bool acceptsExtension(const TOptions&, TMode, std::string_view ext) const override {
         return ext.size() == 4 && (ext == ".zip" || ext == ".ZIP");
     }
     bool listMembers(const std::string& path, const TMemberFn& onMember, TListControl*) const override {
@@ -227,7 +227,7 @@ TEST(ScannerTextExclusions, ExcludedFilesAreNotFoundButExcludedArchivesAreLooked
     fake.members["Pack.zip"] = {memberBlock("inside.txt", 3)};
     THookGuard guard(&fake);
     TScanHarness h(tree.root());
-    h.mode = 3; // text search; the default options exclude "*.DLL", "*.ZIP" and ten more
+    h.mode = TMode::Text; // text search; the default options exclude "*.DLL", "*.ZIP" and ten more
     h.opts.searchArchives = 1;
     EXPECT_EQ(sorted(h.run()), (std::vector<std::string>{"Pack.zip#inside.txt", "text.txt"}));
     // The excluded archive still counts as visited; the excluded plain file does not.
@@ -237,11 +237,11 @@ TEST(ScannerTextExclusions, ExcludedFilesAreNotFoundButExcludedArchivesAreLooked
 TEST(ScannerTextExclusions, OnlyInPlainTextSearches) {
     TFixtureTree tree;
     tree.addFile("lib.DLL", 10);
-    for (int mode : {1, 3}) {
+    for (TMode mode : {TMode::Find, TMode::Text}) {
         TScanHarness h(tree.root());
         h.mode = mode;
-        if (mode == 3) h.easy->textPar.hexMode = 1; // a hexadecimal search looks at every file
-        EXPECT_EQ(h.run(), (std::vector<std::string>{"lib.DLL"})) << mode;
+        if (mode == TMode::Text) h.easy->textPar.hexMode = 1; // a hexadecimal search looks at every file
+        EXPECT_EQ(h.run(), (std::vector<std::string>{"lib.DLL"})) << static_cast<int>(mode);
     }
 }
 

@@ -41,6 +41,53 @@ TEST_F(RenameTest, AnExistingNameIsNeverReplaced) {
     EXPECT_TRUE(newText.empty());
 }
 
+TEST_F(RenameTest, AFileRowStaysInItsFolderAndANameOfBlanksIsNoName) {
+    const std::int64_t i = addFileRow("r/a.txt");
+    tree.addFile("r/sub/keep.txt");
+    struct TCase {
+        const char* entry;
+        TRenameOutcome outcome;
+    };
+    const TCase cases[] = {
+        {"sub/a.txt", TRenameOutcome::BadName},  {"../a.txt", TRenameOutcome::BadName},
+        {"/tmp/a.txt", TRenameOutcome::BadName}, {"b/", TRenameOutcome::BadName},
+        {".", TRenameOutcome::BadName},          {"..", TRenameOutcome::BadName},
+        {"\t", TRenameOutcome::Nothing},         {" \n \r", TRenameOutcome::Nothing},
+        {"\x7f", TRenameOutcome::Nothing},       {"", TRenameOutcome::Nothing},
+    };
+    for (const TCase& c : cases) {
+        host.clear();
+        std::string newText;
+        EXPECT_EQ(myRename(row(i), c.entry, newText), c.outcome) << c.entry;
+        EXPECT_TRUE(exists("r/a.txt")) << c.entry;
+        EXPECT_TRUE(newText.empty()) << c.entry;
+        const std::vector<std::string> shown = host.callsOf("error");
+        if (c.outcome == TRenameOutcome::BadName)
+            EXPECT_EQ(shown, std::vector<std::string>{kRenameBadNameText}) << c.entry;
+        else
+            EXPECT_TRUE(host.calls().empty()) << c.entry;
+    }
+    EXPECT_FALSE(exists("r/sub/a.txt"));
+    // Blanks inside a name, and "..." are names like any other.
+    std::string newText;
+    EXPECT_EQ(myRename(row(i), "...", newText), TRenameOutcome::Renamed);
+    EXPECT_TRUE(exists("r/..."));
+}
+
+TEST_F(RenameTest, AFolderPathWithDotComponentsIsRefused) {
+    tree.addFile("d/old/f.txt");
+    tree.addFolder("d/other");
+    const std::int64_t i = addRow(tree.path("d/old"));
+    for (const std::string& entry :
+         {tree.path("d/other/../new"), tree.path("d/./new"), tree.path("d/.."), tree.path("d/other/.")}) {
+        host.clear();
+        std::string newText;
+        EXPECT_EQ(myRename(row(i), entry, newText), TRenameOutcome::BadName) << entry;
+        EXPECT_EQ(host.callsOf("error"), std::vector<std::string>{kRenameBadFolderText}) << entry;
+        EXPECT_TRUE(exists("d/old/f.txt")) << entry;
+    }
+}
+
 TEST_F(RenameTest, FolderRowMovesOnItsOwnDriveOnly) {
     tree.addFile("d/old/f.txt");
     const std::int64_t i = addRow(tree.path("d/old"));

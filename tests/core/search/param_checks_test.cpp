@@ -10,10 +10,6 @@
 namespace ferrant {
 namespace {
 
-constexpr int kFileSearch = 1;
-constexpr int kDuplicates = 2;
-constexpr int kTextSearch = 3;
-
 const std::string kMsg7 = "Enter and select at least one drive/folder to be searched.";
 const std::string kMsg26 = "Enter text to be searched.";
 
@@ -31,7 +27,7 @@ protected:
         fill(ext->exclDirs, ext->exclDirSearch, ext->exclDirSubdirs, excluded);
         prepSearchDirs(false, *easy, *ext, true);
     }
-    bool check(int mode, bool anyChecked = true) {
+    bool check(TMode mode, bool anyChecked = true) {
         return checkExtPar(mode, *ext, anyChecked, textExclusions);
     }
     std::vector<std::string> errors() const { return host.callsOf("error"); }
@@ -56,16 +52,16 @@ private:
 TEST(CheckEasyPar, FolderThenTextInTextSearchMode) {
     test::TRecordingHost host;
     auto easy = std::make_unique<EasyPar>();
-    EXPECT_FALSE(checkEasyPar(kTextSearch, *easy, false)); // the folder message alone
-    EXPECT_TRUE(checkEasyPar(kFileSearch, *easy, true));   // no text needed outside text search
-    EXPECT_TRUE(checkEasyPar(kDuplicates, *easy, true));
-    EXPECT_FALSE(checkEasyPar(kTextSearch, *easy, true));
+    EXPECT_FALSE(checkEasyPar(TMode::Text, *easy, false)); // the folder message alone
+    EXPECT_TRUE(checkEasyPar(TMode::Find, *easy, true));   // no text needed outside text search
+    EXPECT_TRUE(checkEasyPar(TMode::Same, *easy, true));
+    EXPECT_FALSE(checkEasyPar(TMode::Text, *easy, true));
     setFixedText(easy->textPar.searchText, "needle");
-    EXPECT_TRUE(checkEasyPar(kTextSearch, *easy, true));
+    EXPECT_TRUE(checkEasyPar(TMode::Text, *easy, true));
     easy->textPar.hexMode = 1; // hexadecimal mode: the digits count, not the decoded text
-    EXPECT_FALSE(checkEasyPar(kTextSearch, *easy, true));
+    EXPECT_FALSE(checkEasyPar(TMode::Text, *easy, true));
     setFixedText(easy->textPar.hexText, "0AFF");
-    EXPECT_TRUE(checkEasyPar(kTextSearch, *easy, true));
+    EXPECT_TRUE(checkEasyPar(TMode::Text, *easy, true));
     EXPECT_EQ(host.calls(),
               (std::vector<std::string>{"error: " + kMsg7, "error: " + kMsg26, "error: " + kMsg26}));
 }
@@ -74,14 +70,14 @@ TEST_F(TCheckExtPar, CleanPagePasses) {
     folders({"/data/"}, {"/data/old/", "/other/"});
     setTable(ext->filePatterns, {"*.doc", "*.txt"});
     setTable(ext->exclPatterns, {"~*", "*.tmp"});
-    EXPECT_TRUE(check(kFileSearch));
+    EXPECT_TRUE(check(TMode::Find));
     EXPECT_TRUE(host.calls().empty());
 }
 
 TEST_F(TCheckExtPar, ExcludedFolderCoveringASearchFolder) {
     folders({"/data/", "/home/u/"}, {"/home/u/!", "/"});
     setTable(ext->filePatterns, {"*"});
-    EXPECT_FALSE(check(kFileSearch));
+    EXPECT_FALSE(check(TMode::Find));
     EXPECT_EQ(errors(), std::vector<std::string>{
                             "Search folder /data/ and excluded folder / are contradicting.\r"
                             "Search folder /home/u/ and excluded folder /home/u/ are contradicting.\r"
@@ -97,7 +93,7 @@ TEST_F(TCheckExtPar, FoldersDifferingByCaseNeverContradict) {
     setTable(ext->filePatterns, {"*"});
     for (const auto& [search, excluded] : cases) {
         folders(search, excluded);
-        EXPECT_TRUE(check(kFileSearch)) << search[0] << " / " << excluded[0];
+        EXPECT_TRUE(check(TMode::Find)) << search[0] << " / " << excluded[0];
     }
     EXPECT_TRUE(host.calls().empty());
 }
@@ -105,14 +101,14 @@ TEST_F(TCheckExtPar, FoldersDifferingByCaseNeverContradict) {
 TEST_F(TCheckExtPar, ExclusionWithoutSubfoldersCoversOnlyItself) {
     folders({"/data/sub/"}, {"/data/!"});
     setTable(ext->filePatterns, {"*.c"});
-    EXPECT_TRUE(check(kFileSearch));
+    EXPECT_TRUE(check(TMode::Find));
 }
 
 TEST_F(TCheckExtPar, ExcludedPatternSwallowingASearchPattern) {
     folders({"/data/"}, {});
     setTable(ext->filePatterns, {"*", "*.doc", "*.do?", "Report.TXT"});
     setTable(ext->exclPatterns, {"*.do?", "report.txt", "*"});
-    EXPECT_FALSE(check(kFileSearch));
+    EXPECT_FALSE(check(TMode::Find));
     // "*" is a catch-all and contradicts nothing; "*.doc" does not swallow "*.do?".
     EXPECT_EQ(errors(), std::vector<std::string>{
                             "Search file *.doc and excluded file *.do? are contradicting.\r"
@@ -127,7 +123,7 @@ TEST_F(TCheckExtPar, ProblemsAreCollectedIntoOneMessage) {
     folders({"/data/"}, {"/data/!"});
     setTable(ext->filePatterns, {"*.iso"});
     setTable(ext->exclPatterns, {"*.ISO"});
-    EXPECT_FALSE(check(kFileSearch, false));
+    EXPECT_FALSE(check(TMode::Find, false));
     EXPECT_EQ(host.calls(),
               std::vector<std::string>{"error: " + kMsg7 + "\r" +
                                        "Search folder /data/ and excluded folder /data/ are contradicting.\r"
@@ -139,8 +135,8 @@ TEST_F(TCheckExtPar, TextSearchChecksOptionExclusionsAndText) {
     setTable(ext->filePatterns, {"*.*", "*.exe", "lib*.so"});
     setTable(textExclusions, {"*.EXE", "*.so", "", "*.c"}); // the empty slot ends the table
     setFixedText(ext->textPar.searchText, "main");
-    EXPECT_TRUE(check(kFileSearch)); // the options' exclusions matter in text search only
-    EXPECT_FALSE(check(kTextSearch));
+    EXPECT_TRUE(check(TMode::Find)); // the options' exclusions matter in text search only
+    EXPECT_FALSE(check(TMode::Text));
     const std::string lines =
         "Search file *.exe and excluded file *.EXE are contradicting (from Options-Window).\r"
         "Search file lib*.so and excluded file *.so are contradicting (from Options-Window).";
@@ -148,10 +144,10 @@ TEST_F(TCheckExtPar, TextSearchChecksOptionExclusionsAndText) {
 
     host.clear();
     setFixedText(ext->textPar.searchText, "");
-    EXPECT_FALSE(check(kTextSearch));
+    EXPECT_FALSE(check(TMode::Text));
     EXPECT_EQ(errors(), std::vector<std::string>{lines + "\r" + kMsg26});
     host.clear();
-    EXPECT_FALSE(check(kDuplicates, false)); // no text check outside text search
+    EXPECT_FALSE(check(TMode::Same, false)); // no text check outside text search
     EXPECT_EQ(errors(), std::vector<std::string>{kMsg7});
 }
 
@@ -170,7 +166,7 @@ TEST_F(TCheckExtPar, FolderLinesStopPastSevenHundredBytes) {
         many.push_back("/f" + std::to_string(k) + "/");
     folders(many, {"/"});
     setTable(ext->filePatterns, {"*"});
-    EXPECT_FALSE(check(kFileSearch));
+    EXPECT_FALSE(check(TMode::Find));
     ASSERT_EQ(errors().size(), 1u);
     // Each line is 60 bytes and its carriage return one more: 11 lines make 671 bytes, room for
     // a twelfth (732), and then no more.
@@ -187,7 +183,7 @@ TEST_F(TCheckExtPar, PatternLinesStopPastEightHundredBytesOfTheWholeMessage) {
     setTable(ext->filePatterns, patterns);
     setTable(ext->exclPatterns, {"*.x*"});
     folders({"/a/"}, {});
-    EXPECT_FALSE(check(kFileSearch));
+    EXPECT_FALSE(check(TMode::Find));
     ASSERT_EQ(errors().size(), 1u);
     // 59 bytes a line and a carriage return: 13 lines are 780 bytes, the 14th is the last.
     std::vector<std::string> lines = splitLines(errors()[0]);
@@ -200,7 +196,7 @@ TEST_F(TCheckExtPar, PatternLinesStopPastEightHundredBytesOfTheWholeMessage) {
     for (int k = 10; k < 60; ++k)
         many.push_back("/f" + std::to_string(k) + "/");
     folders(many, {"/"});
-    EXPECT_FALSE(check(kFileSearch));
+    EXPECT_FALSE(check(TMode::Find));
     lines = splitLines(errors().at(0));
     ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[12], "Search file *.x10 and excluded file *.x* are contradicting.");

@@ -1,6 +1,8 @@
 #include "core/platform/oledate.h"
 #include "core/search/search_params.h"
+#include "core/settings/ini_file.h"
 #include "core/settings/param_sets.h"
+#include "core/support/file_size_limit.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -79,14 +81,14 @@ const char* const kSampleFile = "[ParFiles]\n"
                                 "ParHidden=1\n"
                                 "ParSystem=0\n";
 
-TEST(ParamSets, WritesSectionsAndKeysInTheirOrderAndParSameOnlyInMode2) {
+TEST(ParamSets, WritesSectionsAndKeysInTheirOrderAndParSameOnlyForDuplicates) {
     TTempDir dir;
     auto ext = sampleRecord();
-    for (int mode : {1, 3}) {
+    for (TMode mode : {TMode::Find, TMode::Text}) {
         ASSERT_TRUE(saveParams(mode, dir.file("set.ini"), *ext));
-        EXPECT_EQ(dir.readFile("set.ini"), kSampleFile) << "mode " << mode;
+        EXPECT_EQ(dir.readFile("set.ini"), kSampleFile) << "mode " << static_cast<int>(mode);
     }
-    ASSERT_TRUE(saveParams(2, dir.file("set.ini"), *ext));
+    ASSERT_TRUE(saveParams(TMode::Same, dir.file("set.ini"), *ext));
     EXPECT_EQ(dir.readFile("set.ini"),
               std::string(kSampleFile) + "[ParSame]\nParSameCont=1\nParSameName=0\nParSameIgnore=1\n");
 
@@ -97,7 +99,7 @@ TEST(ParamSets, WritesSectionsAndKeysInTheirOrderAndParSameOnlyInMode2) {
     ext->sizeCompare = 2;
     ext->dateKind = 0;
     std::memset(ext->filePatterns, 0, sizeof ext->filePatterns);
-    ASSERT_TRUE(saveParams(1, dir.file("set.ini"), *ext));
+    ASSERT_TRUE(saveParams(TMode::Find, dir.file("set.ini"), *ext));
     const std::string text = dir.readFile("set.ini");
     EXPECT_EQ(text.find("[ParFiles]"), std::string::npos) << "a rewrite keeps nothing of the old file";
     EXPECT_NE(text.find("[ParSize]\nParSizeType=specific\nParSizeFrom=-5\nParSizeMeasureFrom=byte(s)\n"
@@ -138,7 +140,7 @@ TEST(ParamSets, ReadsAHandWrittenFileInEntryOrderWhateverTheKeys) {
     setFixedText(r->textPar.searchText, "old text");
     setFixedText(r->filePatterns[2], "left over");
     const double before = platform::oleDateNow();
-    ASSERT_TRUE(readParams(1, dir.file("set.ini"), *r));
+    ASSERT_TRUE(readParams(TMode::Find, dir.file("set.ini"), *r));
 
     EXPECT_EQ(fixedText(r->filePatterns[0]), "*.c");
     EXPECT_EQ(fixedText(r->filePatterns[1]), "*.h");
@@ -161,10 +163,10 @@ TEST(ParamSets, ReadsAHandWrittenFileInEntryOrderWhateverTheKeys) {
     EXPECT_GE(+r->date, before);
     EXPECT_EQ(r->attrReadOnly, 1);
     EXPECT_EQ(r->attrSystem, 0);
-    EXPECT_EQ(r->sameContent, 0) << "ParSame is read in mode 2 only";
+    EXPECT_EQ(r->sameContent, 0) << "ParSame is read for duplicates only";
     EXPECT_EQ(fixedText(r->textPar.searchText), "") << "the text block is cleared";
 
-    ASSERT_TRUE(readParams(2, dir.file("set.ini"), *r));
+    ASSERT_TRUE(readParams(TMode::Same, dir.file("set.ini"), *r));
     EXPECT_EQ(r->sameContent, 1);
     EXPECT_EQ(r->sameName, 1);
     EXPECT_EQ(r->ignoreExt, 0);
@@ -174,14 +176,14 @@ TEST(ParamSets, UnknownKindsReadAsIgnoreAndAMissingFileAsAnEmptyRecord) {
     TTempDir dir;
     dir.writeFile("odd.ini", "[ParSize]\nParSizeType=huge\nParSizeFrom=3\n[ParDate]\nParDateType=\n");
     auto r = std::make_unique<ExtPar>();
-    ASSERT_TRUE(readParams(1, dir.file("odd.ini"), *r));
+    ASSERT_TRUE(readParams(TMode::Find, dir.file("odd.ini"), *r));
     EXPECT_EQ(r->sizeKind, 0);
     EXPECT_EQ(+r->sizeValue, 0);
     EXPECT_EQ(r->dateKind, 0);
 
     setFixedText(r->dirs[0], "/x/");
     r->sizeKind = 2;
-    ASSERT_TRUE(readParams(1, dir.file("missing.ini"), *r));
+    ASSERT_TRUE(readParams(TMode::Find, dir.file("missing.ini"), *r));
     const auto zero = std::make_unique<ExtPar>();
     EXPECT_EQ(std::memcmp(r.get(), zero.get(), sizeof(ExtPar)), 0);
 }
@@ -196,9 +198,9 @@ TEST(ParamSets, RoundTripKeepsEveryStoredFieldAndLimitsTheTablesTo100) {
     ext->timeFrom = 0;
     ext->dateTo = platform::oleDateFromParts(2020, 1, 2);
     ext->timeTo = (23 * 60 + 59) / 1440.0;
-    ASSERT_TRUE(saveParams(2, dir.file("r.ini"), *ext));
+    ASSERT_TRUE(saveParams(TMode::Same, dir.file("r.ini"), *ext));
     auto back = std::make_unique<ExtPar>();
-    ASSERT_TRUE(readParams(2, dir.file("r.ini"), *back));
+    ASSERT_TRUE(readParams(TMode::Same, dir.file("r.ini"), *back));
     EXPECT_EQ(std::memcmp(back->filePatterns, ext->filePatterns, sizeof ext->filePatterns), 0);
     EXPECT_EQ(std::memcmp(back->dirs, ext->dirs, sizeof ext->dirs), 0);
     EXPECT_EQ(std::memcmp(back->dirSearch, ext->dirSearch, sizeof ext->dirSearch), 0);
@@ -225,7 +227,7 @@ TEST(ParamSets, SizesAreStoredAs32BitNumbers) {
     ext->sizeKind = 1;
     ext->sizeValue = (std::int64_t{1} << 32) + 7;
     ext->sizeCompare = 0;
-    ASSERT_TRUE(saveParams(1, dir.file("s.ini"), *ext));
+    ASSERT_TRUE(saveParams(TMode::Find, dir.file("s.ini"), *ext));
     EXPECT_NE(dir.readFile("s.ini").find("ParSizeFrom=7\n"), std::string::npos);
 }
 
@@ -248,6 +250,61 @@ TEST(ParamNames, IndexFileNamesIgnoreCaseAndKeepTheFirstFileName) {
     EXPECT_EQ(dir.readFile("new.ini"), "[ParamNames]\nMy Set=paramfile_004.ini\nSecond=paramfile_005.ini\n");
     ASSERT_TRUE(removeParamName(dir.file("new.ini"), "my set"));
     EXPECT_EQ(dir.readFile("new.ini"), "[ParamNames]\nSecond=paramfile_005.ini\n");
+}
+
+TEST(ParamNames, ANameTheIndexFileCannotHoldIsRefusedAndEveryOtherReadsBackAsSaved) {
+    TTempDir dir;
+    const std::string index = dir.file("frnPar.ini");
+    ASSERT_TRUE(addParamName(index, "First", "paramfile_000.ini"));
+    const std::string before = dir.readFile("frnPar.ini");
+    // Names the INI text would read back as another key, or as none.
+    const std::vector<std::string> lost = {"[x]",   ";note",  "#note",  "a=b",
+                                           " lead", "trail ", "\tlead", "line\nbreak"};
+    // Control characters: invisible in the list, and line ends to other INI readers.
+    const std::vector<std::string> unseen = {"cr\rhere", "bell\a", std::string("nul\0in", 6), "del\x7f"};
+    for (const auto* names : {&lost, &unseen}) {
+        for (const std::string& name : *names) {
+            EXPECT_EQ(paramNameProblem(name), kParamNameRefusedText) << name;
+            EXPECT_FALSE(addParamName(index, name, "paramfile_001.ini")) << name;
+            EXPECT_EQ(dir.readFile("frnPar.ini"), before) << name;
+        }
+    }
+    for (const std::string& name : lost) {
+        TIniFile raw;
+        raw.writeString(kParamNamesSection, name, "paramfile_001.ini");
+        raw.parse(raw.text());
+        EXPECT_NE(raw.keys(kParamNamesSection), std::vector<std::string>{name}) << name;
+    }
+    EXPECT_EQ(paramNameProblem(""), "Enter a name.");
+    const std::vector<std::string> kept = {"My Set",   "x[y]",       "a]b",
+                                           "Größe ü",  "\"quoted\"", "semi;colon",
+                                           "hash#tag", "100%",       "no-break\u00a0space"};
+    int n = 1;
+    for (const std::string& name : kept) {
+        EXPECT_EQ(paramNameProblem(name), "") << name;
+        ASSERT_TRUE(addParamName(index, name, paramFileName(n++))) << name;
+    }
+    TParamNames table;
+    std::vector<std::string> expected = {"First"};
+    expected.insert(expected.end(), kept.begin(), kept.end());
+    EXPECT_EQ(readParamNames(index, table), expected);
+}
+
+TEST(ParamSets, SavingASetThatCannotBeWrittenKeepsTheOldOne) {
+    TTempDir dir;
+    const std::string path = dir.file("paramfile_000.ini");
+    auto ext = sampleRecord();
+    ASSERT_TRUE(saveParams(TMode::Find, path, *ext));
+    const std::string old = dir.readFile("paramfile_000.ini");
+    setFixedText(ext->filePatterns[2], "*.new");
+    {
+        // A full disk: no write gets past the first bytes.
+        test::TFileSizeLimit limit(16);
+        EXPECT_FALSE(saveParams(TMode::Find, path, *ext));
+    }
+    EXPECT_EQ(dir.readFile("paramfile_000.ini"), old);
+    ASSERT_TRUE(saveParams(TMode::Find, path, *ext));
+    EXPECT_NE(dir.readFile("paramfile_000.ini").find("2=*.new"), std::string::npos);
 }
 
 TEST(ParamNames, NextNumberIsTheFirstGapOfTheLeadingRun) {

@@ -68,8 +68,8 @@ int TRecordingHost::askOverwrite(const std::string& fileName, const std::string&
     return nextChoice();
 }
 
-void TRecordingHost::progressOpen(int mode, bool showProgress) {
-    record("open", std::to_string(mode) + (showProgress ? " progress" : " no-progress"));
+void TRecordingHost::progressOpen(TMode mode, bool showProgress) {
+    record("open", std::to_string(static_cast<int>(mode)) + (showProgress ? " progress" : " no-progress"));
 }
 
 void TRecordingHost::progressSetStopHandler(std::function<void()> onStop) {

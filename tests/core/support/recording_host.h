@@ -1,6 +1,7 @@
 #pragma once
 // A TUiHost for tests: keeps every call as a line of text and answers questions from a script.
 
+#include "core/host/modes.h"
 #include "core/host/ui_host.h"
 
 #include <deque>
@@ -44,7 +45,7 @@ public:
     int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
                      const std::string& targetDetails) override;
 
-    void progressOpen(int mode, bool showProgress) override;
+    void progressOpen(TMode mode, bool showProgress) override;
     void progressClose() override { record("close", ""); }
     void progressSetFoundFiles(std::int64_t n) override { record("found", std::to_string(n)); }
     void progressSetFoundText(std::int64_t n) override { record("foundText", std::to_string(n)); }

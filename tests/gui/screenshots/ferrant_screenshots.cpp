@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     shootNextModal("text-options", false);
     main->mainBtnText->click();
     shoot(main.get(), "search-text");
-    main->chooseMode(4);
+    main->chooseMode(TMode::DupSet);
     shoot(main.get(), "duplicates-by-set");
     main->mainBtnDisk->click();
     shoot(main.get(), "disks-overview");

@@ -45,6 +45,12 @@ public:
         } else if (outcome == TEntryOutcome::Failed) {
             ++count_;
             terminal_.showError("not " + verb_ + ": " + path);
+        } else if (outcome == TEntryOutcome::Changed) {
+            ++count_;
+            terminal_.showError("not " + verb_ + ", changed since the search: " + path);
+        } else if (outcome == TEntryOutcome::NoKeptCopy) {
+            ++count_;
+            terminal_.showError("not " + verb_ + ", no other copy of its group is left unchanged: " + path);
         }
     }
     std::int64_t count() const { return count_; }

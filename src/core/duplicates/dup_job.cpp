@@ -52,6 +52,8 @@ void TDupFunc::showScanOutcome() {
 }
 
 void TDupFunc::runComparison(TVLM& input) {
+    // The groups are copies of the input's rows: they name the files the input's rows named.
+    if (duplicates_) duplicates_->shareIdentities(input);
     worker_ = std::make_unique<TSameFilesThread>(*this, input);
     if (stopFlag) worker_->stopFlag = true;
     worker_->Execute();

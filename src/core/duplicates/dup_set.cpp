@@ -1,8 +1,10 @@
 #include "core/duplicates/dup_set.h"
 
+#include "core/duplicates/group_tally.h"
 #include "core/duplicates/name_rule.h"
 #include "core/host/ui_host.h"
 #include "core/lists/found_record.h"
+#include "core/lists/list_identities.h"
 #include "core/lists/vlm.h"
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
@@ -139,6 +141,7 @@ bool TDupSet::combineLists() {
     for (TDupSetSearch* sub : {source_.get(), search_.get()}) {
         folderCount += sub->folderCount;
         TVLM* list = sub->resultList();
+        if (list) combined_->identities().merge(list->identities());
         for (std::int64_t i = 0; list && i < list->Count(); ++i) {
             TFoundRecord rec = recordAt(*list, i);
             TEntryId id = entryId(rec);
@@ -172,6 +175,7 @@ void TDupSet::FinishCompare() {
     // The groups come in one piece each: keep those with files of both sets.
     std::unique_ptr<TVLM> all = std::move(duplicates_);
     duplicates_ = TVLM::makeFoundList(kFoundRecordLength);
+    if (duplicates_ && all) duplicates_->shareIdentities(*all);
     dupFiles = dupGroups = dupSize = 0;
     std::vector<TFoundRecord> group;
     auto flush = [&] {
@@ -180,16 +184,17 @@ void TDupSet::FinishCompare() {
             (r.reserved1 == kFromSource ? source : search) = true;
         if (source && search) {
             ++dupGroups;
+            TGroupTally tally;
             for (std::size_t k = 0; k < group.size(); ++k) {
                 TFoundRecord r = group[k];
                 r.group = static_cast<std::int32_t>(dupGroups);
                 r.reserved1 = -1;
-                if (k > 0) {
-                    ++dupFiles;
-                    dupSize += r.size;
-                }
+                const bool frees = entryId(r).frees();
+                k == 0 ? tally.begin(r.size, frees) : tally.add(r.size, frees);
                 if (duplicates_) duplicates_->Add(&r);
             }
+            dupFiles += tally.files();
+            dupSize += tally.bytes();
         }
         group.clear();
     };

@@ -58,11 +58,19 @@ void TFindLarge::installOn(TSearchThread& worker) {
     worker.scanner->setCallbacks(
         {}, {}, [this, s](const FoundEntry& entry) { return largeFilter(entry, s->wholeName(entry)); },
         [this, s](const std::string& folder, const FoundEntry& entry, TArchiveHdl*) {
-            largeFound(folder, entry, s->wholeName(entry));
+            TListedId id;
+            largeFound(folder, entry, s->wholeName(entry), s->entryIdentity(id) ? &id : nullptr);
         });
     // The filter's first test is the simple page's pattern, so names that cannot match need not
     // be examined.
     if (fromSimplePage) worker.scanner->useNameGate();
+}
+
+void TFindLarge::noteStartFolders() {
+    // The workers' lists hold no rows here, only the start folders they scanned.
+    for (auto& worker : workers)
+        if (worker->list) resultList_->identities().merge(worker->list->identities());
+    if (singleWorker && singleWorker->list) resultList_->identities().merge(singleWorker->list->identities());
 }
 
 void TFindLarge::PrepareThreads() {
@@ -79,17 +87,23 @@ bool TFindLarge::largeFilter(const FoundEntry& entry, std::string_view wholeName
     return size > currentMin_;
 }
 
-void TFindLarge::largeFound(const std::string& folder, const FoundEntry& entry, std::string_view wholeName) {
-    TFoundRecord rec;
-    makeFoundRecord(rec, folder, entry, wholeName);
+void TFindLarge::largeFound(const std::string& folder, const FoundEntry& entry, std::string_view wholeName,
+                            const TListedId* id) {
+    TFileListObj obj;
+    makeFoundRecord(obj.rec, folder, entry, wholeName);
+    if (id != nullptr) {
+        obj.id = *id;
+        obj.idKnown = true;
+    }
     std::lock_guard lock(scanLock());
-    keep(rec);
+    keep(obj);
 }
 
-void TFindLarge::keep(const TFoundRecord& rec) {
+void TFindLarge::keep(const TFileListObj& obj) {
+    const TFoundRecord& rec = obj.rec;
     std::int64_t size = rec.size;
     if (kept_.Count() < n_) {
-        kept_.Add(sizeKey(size), std::make_unique<TFileListObj>(TFileListObj{rec}).release());
+        kept_.Add(sizeKey(size), std::make_unique<TFileListObj>(obj).release());
         if (kept_.Count() == 1) {
             currentMin_ = size;
             minPos_ = 0;
@@ -102,7 +116,7 @@ void TFindLarge::keep(const TFoundRecord& rec) {
     if (size <= currentMin_) return;
     std::unique_ptr<TFileListObj> old(kept_.Objects(minPos_));
     kept_.Delete(minPos_);
-    kept_.Add(sizeKey(size), std::make_unique<TFileListObj>(TFileListObj{rec}).release());
+    kept_.Add(sizeKey(size), std::make_unique<TFileListObj>(obj).release());
     findMinimum();
 }
 
@@ -129,8 +143,10 @@ void TFindLarge::Finish() {
             if (!resultList_) resultList_ = TVLM::make(frnSettings().ItemsInMem, kFoundRecordLength);
             if (resultList_) {
                 resultList_->Clear();
+                noteStartFolders();
                 for (int i = 0; i < kept_.Count(); ++i) {
                     const TFoundRecord& rec = kept_.Objects(i)->rec;
+                    if (kept_.Objects(i)->idKnown) resultList_->identities().add(rec, kept_.Objects(i)->id);
                     resultList_->Add(&rec);
                     ++foundCount;
                     foundSize += rec.size;

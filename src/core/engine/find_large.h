@@ -6,6 +6,7 @@
 
 #include "core/engine/jobs.h"
 #include "core/lists/found_record.h"
+#include "core/lists/list_identities.h"
 #include "core/search/hashlist.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@ struct FoundEntry;
 // One kept item: a copy of its found-file record.
 struct TFileListObj {
     TFoundRecord rec;
+    TListedId id; // the file as the scan examined it
+    bool idKnown = false;
 };
 
 class TFindLarge : public TFunc {
@@ -45,7 +48,9 @@ public:
     bool largeFilter(const FoundEntry& entry, std::string_view wholeName = {});
     // The found callback: keeps a copy of the record while there is room, else replaces the
     // current minimum when the item is larger. Runs under the scan lock.
-    void largeFound(const std::string& folder, const FoundEntry& entry, std::string_view wholeName = {});
+    // id: the file as the scan examined it (nullptr when not known).
+    void largeFound(const std::string& folder, const FoundEntry& entry, std::string_view wholeName = {},
+                    const TListedId* id = nullptr);
 
     // "Searching for largest file." for N below 2, else "Searching for N largest files.".
     std::string statusText() const;
@@ -57,7 +62,9 @@ public:
     int minimumPosition() const { return minPos_; }
 
 private:
-    void keep(const TFoundRecord& rec);
+    void keep(const TFileListObj& obj);
+    // The start folders of the workers' scans, into the result list.
+    void noteStartFolders();
     void findMinimum();
     void installOn(TSearchThread& worker);
 

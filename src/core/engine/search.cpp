@@ -235,11 +235,16 @@ void TScanWalkState::visitEntry(const TWalkChunk& chunk, const TWalkEntry& e) {
     if (!e.isFolder && skipZeroLength_ && e.stat.size == 0) return;
     if (s_.onVisit_) s_.onVisit_(folder_, name);
     fillFoundEntry(entry_, name, e.isFolder, &e.stat);
+    s_.entryStat_ = &e.stat;
     if ((e.plan & kPlanArchive) != 0) scanArchive(folder_, name);
-    if ((e.plan & kPlanTextExcluded) != 0) return;
+    if ((e.plan & kPlanTextExcluded) != 0) {
+        s_.entryStat_ = nullptr;
+        return;
+    }
     s_.wholeName_ = name;
     if (s_.onFilter_ && s_.onFilter_(entry_) && s_.onFound_) s_.onFound_(folder_, entry_, nullptr);
     s_.wholeName_ = {}; // the chunk's names go with it
+    s_.entryStat_ = nullptr;
 }
 
 void TScanWalkState::scanArchive(const std::string& folder, std::string_view name) {
@@ -335,6 +340,16 @@ void TmySearch::scanFolder(const std::string& folder, bool withSubfolders) {
     if (stopped()) return;
     walk_->prepare();
     walk_->scanTop(folder, withSubfolders);
+}
+
+bool TmySearch::entryIdentity(TListedId& id) const {
+    if (entryStat_ == nullptr) return false;
+    id.device = entryStat_->device;
+    id.inode = entryStat_->inode;
+    id.size = entryStat_->size;
+    id.mtimeSeconds = entryStat_->mtimeSeconds;
+    id.mtimeNanoseconds = entryStat_->mtimeNanoseconds;
+    return true;
 }
 
 std::string_view TmySearch::wholeName(const FoundEntry& entry) const {

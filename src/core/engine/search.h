@@ -10,6 +10,8 @@
 #include "core/engine/find_file.h"
 #include "core/engine/found_entry.h"
 #include "core/host/modes.h"
+#include "core/lists/list_identities.h"
+#include "core/platform/dirlist.h"
 #include "core/settings/options.h"
 
 #include <atomic>
@@ -118,6 +120,10 @@ public:
     // callbacks right now (its name field holds that name cut to 200 bytes); otherwise the
     // entry's own name field. Patterns are matched against this, and a folder row is built from it.
     std::string_view wholeName(const FoundEntry& entry) const;
+    // The file of the entry being handed to the callbacks right now, as the scan examined it
+    // (device, inode, size, modification time); for an archive member the archive's. False when
+    // no entry is being handed over.
+    bool entryIdentity(TListedId& id) const;
 
     TMode mode() const { return mode_; }
     bool fromSimplePage() const { return fromSimplePage_; }
@@ -154,7 +160,8 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex notEnteredMutex_; // a stopping worker reads the first path from another thread
     std::string firstNotEntered_;
-    std::string_view wholeName_; // of the entry being handed to the callbacks
+    std::string_view wholeName_;                         // of the entry being handed to the callbacks
+    const platform::TDirEntryStat* entryStat_ = nullptr; // and its metadata (the archive's for a member)
 
     TVisitFn onVisit_;
     TFolderFn onFolder_;

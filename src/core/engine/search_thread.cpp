@@ -6,7 +6,10 @@
 #include "core/engine/thread_handler.h"
 #include "core/host/ui_host.h"
 #include "core/lists/found_record.h"
+#include "core/lists/list_identities.h"
 #include "core/lists/vlm.h"
+#include "core/platform/file_identity.h"
+#include "core/platform/files.h"
 #include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 
@@ -57,7 +60,19 @@ void TSearchThread::addFound(const std::string& folder, const FoundEntry& entry)
     if (isStopped()) return;
     TFoundRecord rec;
     makeFoundRecord(rec, folder, entry, scanner->wholeName(entry));
+    noteIdentity(rec);
     addRecord(&rec);
+}
+
+void TSearchThread::noteIdentity(const TFoundRecord& rec) {
+    TListedId id;
+    if (list && scanner->entryIdentity(id)) list->identities().add(rec, id);
+}
+
+void TSearchThread::noteStartFolder(const std::string& folder) {
+    platform::TFileId id;
+    if (list && platform::fileIdentity(folder, id))
+        list->identities().addStart(platform::withTrailingSlash(folder), id.device, id.inode);
 }
 
 bool TSearchThread::addRecord(const void* record) {
@@ -100,6 +115,7 @@ void TSearchThread::scanGroup() {
         } finish{*this};
         for (int i = 0; i < dirList->Count() && !isStopped(); ++i) {
             const TDirlistEntry* entry = dirList->Objects(i);
+            noteStartFolder(entry->path);
             scanner->scanFolder(entry->path, entry->subfolders);
         }
     }

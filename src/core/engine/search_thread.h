@@ -9,6 +9,7 @@
 
 #include "core/engine/dir_lists.h"
 #include "core/host/modes.h"
+#include "core/lists/found_record.h"
 
 #include <atomic>
 #include <cstdint>
@@ -61,6 +62,10 @@ public:
     // take it (or could not be made), the run cannot give a whole result any more: the job gets
     // the failure's message (TFunc::setListError) and is stopped, and the answer is false.
     bool addRecord(const void* record);
+    // Notes in the list which file the record names: the entry the scanner is handing over now.
+    void noteIdentity(const TFoundRecord& rec);
+    // Notes a start folder of the group in the list, as it is about to be scanned.
+    void noteStartFolder(const std::string& folder);
 
     bool isStopped() const { return stopFlag.load(std::memory_order_relaxed); }
 

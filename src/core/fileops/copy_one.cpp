@@ -1,9 +1,11 @@
 #include "core/fileops/copy_one.h"
 
+#include "core/fileops/listed_file.h"
 #include "core/host/ui_host.h"
 #include "core/platform/date_text.h"
 #include "core/platform/file_ops.h"
 #include "core/platform/files.h"
+#include "core/platform/folder_chain.h"
 #include "core/platform/oledate.h"
 #include "core/platform/rawfile.h"
 #include "core/search/conversions.h"
@@ -33,17 +35,11 @@ int copyData(const platform::TRawFile& in, const platform::TRawFile& out) {
 
 } // namespace
 
-int copyOneFile(const std::string& source, const std::string& target, bool replace) {
-    const platform::TFileStatus st = platform::fileStatus(source);
-    // Only the regular file that was examined is copied: a link put in its place would bring
-    // another file's data, and the link's own permission bits, into the copy.
-    if (st.type != platform::TEntryType::File) return kCopySourceNotOpened;
-    platform::TRawFile in;
-    if (!in.open(source, platform::TRawFile::Mode::ReadRegular)) return kCopySourceNotOpened;
-    std::uint64_t device = 0, inode = 0;
-    std::int64_t size = 0;
-    if (!in.identity(device, inode, size) || device != st.device || inode != st.inode)
-        return kCopySourceNotOpened;
+namespace {
+
+// Copies the open, checked source (st its status) to target through a temporary file beside it.
+int copyOpenFile(const platform::TRawFile& in, const platform::TFileStatus& st, const std::string& target,
+                 bool replace) {
     const std::string temp = platform::makeUniqueTempFile(platform::folderOfPath(target), "FRN");
     platform::TRawFile out;
     if (temp.empty() || !out.open(temp, platform::TRawFile::Mode::ReadWrite)) {
@@ -64,14 +60,55 @@ int copyOneFile(const std::string& source, const std::string& target, bool repla
     return code;
 }
 
-int moveOneFile(const std::string& source, const std::string& target, bool replace) {
+} // namespace
+
+int copyListedFile(const platform::TFolderChain& folder, const std::string& name, const TListedId& listed,
+                   const std::string& target, bool replace) {
+    // Only the regular file that was listed is copied, opened without following a link: a link
+    // put in its place would bring another file's data, and the link's own bits, into the copy.
+    platform::TRawFile in;
+    if (!folder.openFile(name, in, platform::TRawFile::Mode::ReadRegular)) return kCopySourceNotOpened;
+    const platform::TFileStatus st = platform::statusOf(in);
+    if (!TListedFiles::matches(st, listed)) return kCopySourceChanged;
+    return copyOpenFile(in, st, target, replace);
+}
+
+int moveListedFile(const platform::TFolderChain& folder, const std::string& name, const TListedId& listed,
+                   const std::string& target, bool replace) {
+    const platform::TFileStatus st = folder.statEntry(name);
     // A folder put in the listed file's place is not moved with everything in it.
-    if (platform::fileStatus(source).type == platform::TEntryType::Folder) return kCopySourceNotOpened;
-    if (platform::moveNoReplace(source, target) == platform::TMoveResult::Ok) return kCopyOk;
-    const int code = copyOneFile(source, target, replace);
+    if (st.type != platform::TEntryType::File) return kCopySourceNotOpened;
+    if (!TListedFiles::matches(st, listed)) return kCopySourceChanged;
+    if (folder.moveEntryTo(name, target) == platform::TMoveResult::Ok) {
+        const platform::TFileStatus moved = platform::fileStatus(target);
+        if (moved.device == listed.device && moved.inode == listed.inode) return kCopyOk;
+        // Another file took the name between the look and the rename: it goes back.
+        (void)folder.moveEntryFrom(target, name);
+        return kCopySourceChanged;
+    }
+    const int code = copyListedFile(folder, name, listed, target, replace);
     if (code != kCopyOk) return code;
-    if (!platform::makeOwnerWritable(source)) return kMoveSourceKept;
-    return platform::deleteFile(source) ? kCopyOk : kMoveSourceKept;
+    // Removing the source's name needs no change of its mode, and only the listed file goes.
+    if (!TListedFiles::matches(folder.statEntry(name), listed)) return kMoveSourceKept;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (folder.removeEntry(name)) return kCopyOk;
+    return kMoveSourceKept;
+}
+
+int copyOneFile(const std::string& source, const std::string& target, bool replace) {
+    platform::TFolderChain folder;
+    std::string name;
+    TListedId id;
+    if (!reachPath(source, folder, name, id)) return kCopySourceNotOpened;
+    return copyListedFile(folder, name, id, target, replace);
+}
+
+int moveOneFile(const std::string& source, const std::string& target, bool replace) {
+    platform::TFolderChain folder;
+    std::string name;
+    TListedId id;
+    if (!reachPath(source, folder, name, id)) return kCopySourceNotOpened;
+    return moveListedFile(folder, name, id, target, replace);
 }
 
 std::string MyGetFileInfoStr(const std::string& path) {

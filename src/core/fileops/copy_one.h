@@ -4,7 +4,13 @@
 #include <cstddef>
 #include <string>
 
+namespace ferrant::platform {
+class TFolderChain;
+}
+
 namespace ferrant {
+
+struct TListedId;
 
 // Result codes of copyOneFile and moveOneFile.
 inline constexpr int kCopyOk = 0;
@@ -13,7 +19,8 @@ inline constexpr int kCopyTargetNotCreated = -2;
 inline constexpr int kCopyNoBuffer = -3;
 inline constexpr int kCopyTargetNotWritten = -4; // fewer bytes written than read: the disk is full
 inline constexpr int kCopyReadFailed = -5;
-inline constexpr int kMoveSourceKept = -20; // moved by copying, but the source could not be deleted
+inline constexpr int kCopySourceChanged = -6; // the source is not the file the search listed any more
+inline constexpr int kMoveSourceKept = -20;   // moved by copying, but the source could not be deleted
 
 inline constexpr std::size_t kCopyBlock = 49'152;
 
@@ -31,6 +38,16 @@ int copyOneFile(const std::string& source, const std::string& target, bool repla
 // delete of the source. A folder at source is never moved (kCopySourceNotOpened). Any failure
 // of the copy returns its code and leaves the source in place.
 int moveOneFile(const std::string& source, const std::string& target, bool replace);
+
+// copyOneFile and moveOneFile for the listed file name of folder (TListedFiles): the source is
+// opened, renamed or removed relative to the folder's descriptor, never through a symbolic link,
+// and only while it is the file listed (device, inode, size, time; kCopySourceChanged otherwise).
+// A rename that turns out to have taken another file is undone. Removing the source after a copy
+// changes no mode.
+int copyListedFile(const platform::TFolderChain& folder, const std::string& name, const TListedId& listed,
+                   const std::string& target, bool replace);
+int moveListedFile(const platform::TFolderChain& folder, const std::string& name, const TListedId& listed,
+                   const std::string& target, bool replace);
 
 // The details the overwrite question shows for a file: its size text, " - ", and its modification
 // date as "dd/mm/yyyy hh:mm". Empty when the file cannot be examined.

@@ -3,9 +3,11 @@
 #include "core/archives/archive_extract.h"
 #include "core/fileops/copy_one.h"
 #include "core/host/ui_host.h"
+#include "core/lists/list_identities.h"
 #include "core/lists/vlm.h"
 #include "core/platform/file_ops.h"
 #include "core/platform/files.h"
+#include "core/platform/folder_chain.h"
 #include "core/platform/rawfile.h"
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
@@ -40,7 +42,8 @@ std::string keptStructureFolder(const std::string& target, const std::string& en
     return platform::withTrailingSlash(platform::withTrailingSlash(target) + folder);
 }
 
-TCopyFiles::TCopyFiles(TVLM& list, TSelection selection) : list_(list), selection_(std::move(selection)) {}
+TCopyFiles::TCopyFiles(TVLM& list, TSelection selection)
+    : list_(list), selection_(std::move(selection)), listed_(list) {}
 
 std::int64_t TCopyFiles::Run() {
     copied_ = 0;
@@ -103,6 +106,11 @@ TCopyFiles::TStep TCopyFiles::handle(std::int64_t index) {
         return TStep::Next;
     }
     e.target = target_ + name;
+    // The file the row names, or for a member its archive, as the search listed it.
+    if (listed_.reach(e.rec) == TListedFiles::TState::Changed) {
+        report(index, TEntryOutcome::Changed, e.source);
+        return TStep::Next;
+    }
     // For an archive member the source is the archive: the member itself lands beside it.
     if (e.rec.kind == kKindFile && sameFile(e.source, e.target)) {
         report(index, TEntryOutcome::SameFile, e.source);
@@ -114,9 +122,13 @@ TCopyFiles::TStep TCopyFiles::handle(std::int64_t index) {
         end_ = TEnd::Cancelled;
         return TStep::Stop;
     }
-    if (e.rec.kind == kKindArchiveMember && !prepareMember(e)) {
-        report(index, TEntryOutcome::Failed, e.source);
-        return TStep::Next;
+    if (e.rec.kind == kKindArchiveMember) {
+        const TMemberStep step = prepareMember(e);
+        if (step != TMemberStep::Ready) {
+            report(index, step == TMemberStep::Changed ? TEntryOutcome::Changed : TEntryOutcome::Failed,
+                   e.source);
+            return TStep::Next;
+        }
     }
     // With the folder structure kept the target can come out as the source itself ("/" as the
     // target): a copy onto itself is skipped like any other.
@@ -149,16 +161,23 @@ TCopyFiles::TStep TCopyFiles::placeTarget(TEntry& e) {
     return TStep::Next;
 }
 
-bool TCopyFiles::prepareMember(TEntry& e) {
+TCopyFiles::TMemberStep TCopyFiles::prepareMember(TEntry& e) {
     const std::string memberPath(shortString(e.rec.member.memberPath));
     std::vector<std::string> parts;
-    if (!splitMemberPath(memberPath, parts)) return false;
+    if (!splitMemberPath(memberPath, parts)) return TMemberStep::Failed;
+    // The member comes out of the archive that was listed: opened without following a link and
+    // checked, then read through its descriptor whatever takes its path meanwhile.
+    platform::TRawFile archive;
+    if (!listed_.folder().openFile(listed_.name(), archive, platform::TRawFile::Mode::ReadRegular))
+        return TMemberStep::Failed;
+    if (!TListedFiles::matches(platform::statusOf(archive), listed_.listed())) return TMemberStep::Changed;
     // A private folder of its own, so that the member never meets another file of its name.
     e.memberFolder = platform::makeUniqueTempFolder(frnSettings().tempFolder, "FRNcopy");
-    if (e.memberFolder.empty() || !extractFlat(e.source, memberPath, e.memberFolder)) return false;
+    if (e.memberFolder.empty() || !extractFlat(archive.openedPath(), memberPath, e.memberFolder))
+        return TMemberStep::Failed;
     e.source = e.memberFolder + parts.back();
     e.target = platform::folderOfPath(e.target) + parts.back();
-    return true;
+    return TMemberStep::Ready;
 }
 
 TCopyFiles::TStep TCopyFiles::askOverwrite(TEntry& e, bool& go) {
@@ -192,10 +211,12 @@ TCopyFiles::TStep TCopyFiles::transfer(TEntry& e) {
     int code;
     if (platform::fileStatus(e.target).type == platform::TEntryType::Folder)
         code = kCopyTargetNotCreated; // a folder is never replaced by a file
-    else if (copyMode || e.rec.kind == kKindArchiveMember)
-        code = copyOneFile(e.source, e.target, e.replace);
+    else if (e.rec.kind == kKindArchiveMember)
+        code = copyOneFile(e.source, e.target, e.replace); // the extracted copy
+    else if (copyMode)
+        code = copyListedFile(listed_.folder(), listed_.name(), listed_.listed(), e.target, e.replace);
     else
-        code = moveOneFile(e.source, e.target, e.replace);
+        code = moveListedFile(listed_.folder(), listed_.name(), listed_.listed(), e.target, e.replace);
     if (code == kCopyOk || code == kMoveSourceKept) {
         ++copied_;
         if (view.doneCount) view.doneCount(copied_);
@@ -204,9 +225,16 @@ TCopyFiles::TStep TCopyFiles::transfer(TEntry& e) {
             const std::string folder = platform::folderOfPath(e.target);
             if (setShortString(e.rec.folder, folder) < folder.size()) e.rec.truncated = 1;
             (void)list_.Put(&e.rec, e.index);
+            // The row names the moved file now: a later run acts on it there.
+            const platform::TFileStatus moved = platform::fileStatus(e.target);
+            if (moved.type == platform::TEntryType::File) list_.identities().add(e.rec, listedIdOf(moved));
         }
         report(e.index, TEntryOutcome::Done, e.target);
         uiHost().processEvents();
+        return TStep::Next;
+    }
+    if (code == kCopySourceChanged) {
+        report(e.index, TEntryOutcome::Changed, e.source);
         return TStep::Next;
     }
     report(e.index, TEntryOutcome::Failed, e.source);

@@ -6,6 +6,7 @@
 // through uiHost(); the dialog's labels follow the run through view. Runs on the user-interface
 // thread.
 
+#include "core/fileops/listed_file.h"
 #include "core/fileops/run_common.h"
 
 #include <atomic>
@@ -62,13 +63,15 @@ private:
     TStart checkTarget();
     TStep handle(std::int64_t index);
     TStep placeTarget(TEntry& e);
-    bool prepareMember(TEntry& e);
+    enum class TMemberStep { Ready, Failed, Changed };
+    TMemberStep prepareMember(TEntry& e);
     TStep askOverwrite(TEntry& e, bool& go);
     TStep transfer(TEntry& e);
     void report(std::int64_t index, TEntryOutcome outcome, const std::string& path);
 
     TVLM& list_;
     TSelection selection_;
+    TListedFiles listed_; // the entries of the run, reached as they were listed
     std::atomic<bool> cancel_{false};
     bool busy_ = false;
     TStart start_ = TStart::Started;

@@ -1,8 +1,10 @@
 #include "core/fileops/delete_one.h"
 
+#include "core/fileops/listed_file.h"
 #include "core/host/ui_host.h"
 #include "core/platform/file_ops.h"
 #include "core/platform/files.h"
+#include "core/platform/folder_chain.h"
 #include "core/platform/rawfile.h"
 #include "core/platform/trash.h"
 
@@ -21,12 +23,27 @@ constexpr std::array<std::uint32_t, kOverwritePasses> kPassValues = {
     0xEE, 0xFF, 0x924924, 0x492492, 0x249249, 0x6DB6DB, 0xB6DB6D, 0xDB6DB6, 0xAA,     0x55,     0x00,
 };
 
-bool overwritePasses(const std::string& path, const platform::TFileStatus& st) {
-    platform::TRawFile file;
-    if (!file.open(path, platform::TRawFile::Mode::OverwriteExisting)) return false;
-    std::uint64_t device = 0, inode = 0;
-    std::int64_t size = 0;
-    if (!file.identity(device, inode, size) || device != st.device || inode != st.inode) return false;
+// The listed file opened for writing, never through a link and only while it has one name. A file
+// its owner may not write (root writes it anyway) gets the owner's write permission first, through
+// the descriptor of that same checked file and without any set-id bit; nothing else ever changes
+// a mode here.
+bool openForOverwrite(const platform::TFolderChain& folder, const std::string& name, const TListedId& listed,
+                      platform::TRawFile& file) {
+    auto checked = [&](const platform::TRawFile& f) {
+        const platform::TFileStatus st = platform::statusOf(f);
+        // The passes would destroy the data under every other name of a file with several links.
+        return TListedFiles::matches(st, listed) && st.links == 1;
+    };
+    if (folder.openFile(name, file, platform::TRawFile::Mode::OverwriteExisting)) return checked(file);
+    platform::TRawFile readable;
+    if (!folder.openFile(name, readable, platform::TRawFile::Mode::ReadRegular) || !checked(readable))
+        return false;
+    const std::uint32_t mode = platform::statusOf(readable).mode;
+    if (!readable.changeMode(((mode & 07777) | 0200u) & ~06000u)) return false;
+    return folder.openFile(name, file, platform::TRawFile::Mode::OverwriteExisting) && checked(file);
+}
+
+bool overwritePasses(const platform::TRawFile& file) {
     const std::int64_t length = file.size();
     if (length < 0) return false;
     std::vector<std::uint8_t> block(
@@ -44,6 +61,12 @@ bool overwritePasses(const std::string& path, const platform::TFileStatus& st) {
         if (!file.syncData()) return false;
     }
     return true;
+}
+
+bool removeListed(const platform::TFolderChain& folder, const std::string& name) {
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (folder.removeEntry(name)) return true;
+    return false;
 }
 
 } // namespace
@@ -66,27 +89,39 @@ void fillOverwriteBlock(std::uint32_t value, std::uint8_t* buffer, std::size_t l
     }
 }
 
-bool overwriteAndDelete(const std::string& path) {
-    // The passes would destroy the data under every other name of a file with several links too.
-    const platform::TFileStatus st = platform::fileStatus(path);
-    if (st.type != platform::TEntryType::File || st.links != 1) return false;
-    (void)platform::makeOwnerWritable(path);
-    if (!overwritePasses(path, st)) return false;
-    const std::string renamed = platform::folderOfPath(path) + kOverwrittenName;
-    if (platform::moveNoReplace(path, renamed) == platform::TMoveResult::Ok) {
-        (void)platform::plainDelete(renamed);
+bool overwriteAndDelete(const platform::TFolderChain& folder, const std::string& name,
+                        const TListedId& listed) {
+    platform::TRawFile file;
+    if (!openForOverwrite(folder, name, listed, file) || !overwritePasses(file)) return false;
+    const platform::TFileStatus written = platform::statusOf(file);
+    file.close();
+    // Whatever now carries either name is removed only when it is the file just overwritten.
+    auto isWritten = [&](const std::string& n) {
+        const platform::TFileStatus st = folder.statEntry(n);
+        return st.device == written.device && st.inode == written.inode;
+    };
+    if (folder.renameEntry(name, kOverwrittenName) == platform::TMoveResult::Ok) {
+        if (isWritten(kOverwrittenName)) (void)removeListed(folder, kOverwrittenName);
         return true;
     }
     // The name is taken (or the folder refuses the rename): the content is gone already, so the
     // file goes under its own name rather than stay behind as a file of fill bytes.
-    (void)platform::plainDelete(path);
+    if (isWritten(name)) (void)removeListed(folder, name);
     return true;
 }
 
-bool deleteOneFile(const std::string& path, bool recycle, bool overwrite) {
-    if (recycle) return platform::moveToTrash(path);
-    if (overwrite) return overwriteAndDelete(path);
-    return platform::plainDelete(path);
+bool overwriteAndDelete(const std::string& path) {
+    platform::TFolderChain folder;
+    std::string name;
+    TListedId id;
+    return reachPath(path, folder, name, id) && overwriteAndDelete(folder, name, id);
+}
+
+bool deleteListedFile(const platform::TFolderChain& folder, const std::string& name, const TListedId& listed,
+                      bool recycle, bool overwrite) {
+    if (recycle) return platform::moveToTrash(folder, name, folder.path() + name);
+    if (overwrite) return overwriteAndDelete(folder, name, listed);
+    return removeListed(folder, name);
 }
 
 bool removeEmptyFolder(const std::string& path, bool recycle) {

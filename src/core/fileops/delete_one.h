@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <string>
 
+namespace ferrant::platform {
+class TFolderChain;
+}
+
 namespace ferrant {
+
+struct TListedId;
 
 // Overwriting: the number of passes, the largest block written at a time, and the fill value of
 // each pass (0 .. kOverwritePasses - 1). A value below 256 fills every byte with it; a larger
@@ -20,17 +26,25 @@ void fillOverwriteBlock(std::uint32_t value, std::uint8_t* buffer, std::size_t l
 // The name an overwritten file gets in its folder before it is deleted.
 inline constexpr const char* kOverwrittenName = "$xxx000000.tmp";
 
-// Overwrites the regular file at path kOverwritePasses times (each pass from its first byte to its
-// last, in blocks of at most kOverwriteBlock bytes, written through to the disk, with pending
-// events let through before each pass), then renames it within its folder to kOverwrittenName,
-// never replacing a file of that name, and deletes it. True unless the file could not be opened
-// or written (it then stays where it is). A symbolic link or anything but a regular file is never
-// opened, nor is a file with more than one name (hard links): that is a failure too.
+// Overwrites the listed file name of folder kOverwritePasses times (each pass from its first byte
+// to its last, in blocks of at most kOverwriteBlock bytes, written through to the disk, with
+// pending events let through before each pass), then renames it within its folder to
+// kOverwrittenName, never replacing a file of that name, and deletes it. The file is opened
+// relative to the folder's descriptor, never through a symbolic link, and written only when the
+// opened file is the listed one (device, inode, size, time) and has no other name (hard links).
+// A file its owner may not write gets the owner's write permission through that descriptor (no
+// set-id bit kept); no other mode is ever changed. True unless the file could not be opened or
+// written (it then stays where it is).
+bool overwriteAndDelete(const platform::TFolderChain& folder, const std::string& name,
+                        const TListedId& listed);
+// The same for the file at path as it is now (its folder reached by its path).
 bool overwriteAndDelete(const std::string& path);
 
-// Deletes the file at path into the recycle bin, after overwriting it, or plainly, in that order
-// of preference. True when the chosen way reported success.
-bool deleteOneFile(const std::string& path, bool recycle, bool overwrite);
+// Deletes the listed file name of folder into the recycle bin, after overwriting it, or plainly
+// (unlinkat), in that order of preference, relative to the folder's descriptor. No mode is changed
+// by the plain delete or the trash. True when the chosen way reported success.
+bool deleteListedFile(const platform::TFolderChain& folder, const std::string& name, const TListedId& listed,
+                      bool recycle, bool overwrite);
 
 // Removes the folder at path (trailing "/" allowed) when it is empty now: into the recycle bin or
 // plainly. True when it was removed.

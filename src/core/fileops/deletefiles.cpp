@@ -4,7 +4,10 @@
 #include "core/host/ui_host.h"
 #include "core/lists/vlm.h"
 #include "core/platform/file_ops.h"
+#include "core/platform/trash.h"
 #include "core/search/messages.h"
+
+#include <unordered_set>
 
 namespace ferrant {
 namespace {
@@ -14,7 +17,7 @@ enum TAttrSlot { kSystem = 0, kReadOnly = 1, kHidden = 2 };
 } // namespace
 
 TDeleteFiles::TDeleteFiles(TVLM& list, TSelection selection)
-    : list_(list), selection_(std::move(selection)) {}
+    : list_(list), selection_(std::move(selection)), listed_(list), keptFiles_(list) {}
 
 std::int64_t TDeleteFiles::Delete() {
     deleted_ = 0;
@@ -22,6 +25,7 @@ std::int64_t TDeleteFiles::Delete() {
     cancel_.store(false, std::memory_order_relaxed);
     decisions_ = TDecisions{};
     try {
+        collectKeptCopies();
         for (std::int64_t index : selection_) {
             uiHost().processEvents();
             if (cancel_.load(std::memory_order_relaxed) || handle(index) == TStep::Stop) break;
@@ -63,7 +67,18 @@ TDeleteFiles::TStep TDeleteFiles::handleFolder(std::int64_t index, TFoundRecord&
         report(index, TEntryOutcome::PassedOver, path);
         return TStep::Next;
     }
-    if (platform::fileStatus(path).type == platform::TEntryType::Folder && removeEmptyFolder(path, recycle)) {
+    const TListedFiles::TState state = listed_.reach(rec);
+    if (state == TListedFiles::TState::Changed) {
+        report(index, TEntryOutcome::Changed, path);
+        return TStep::Next;
+    }
+    platform::TFolderChain& folder = listed_.folder();
+    // rmdir removes only an empty folder; the trash takes one only after the same test.
+    const bool removed = state == TListedFiles::TState::Same &&
+                         (recycle ? platform::folderIsEmpty(listed_.path()) &&
+                                        platform::moveToTrash(folder, listed_.name(), listed_.path())
+                                  : folder.removeFolderEntry(listed_.name()));
+    if (removed) {
         count(rec);
         markDeleted(index, rec);
         report(index, TEntryOutcome::Done, path);
@@ -74,14 +89,16 @@ TDeleteFiles::TStep TDeleteFiles::handleFolder(std::int64_t index, TFoundRecord&
 }
 
 TDeleteFiles::TStep TDeleteFiles::handleFile(std::int64_t index, TFoundRecord& rec) {
-    const std::string folder(shortString(rec.folder));
-    const std::string path = folder + std::string(shortString(rec.name));
+    const std::string path = std::string(shortString(rec.folder)) + std::string(shortString(rec.name));
     if (view.status) view.status(std::string(shortString(rec.name)));
-    const platform::TFileStatus before = platform::fileStatus(path);
-    if (!before.exists()) {
+    switch (listed_.reach(rec)) {
+    case TListedFiles::TState::Same: break;
+    case TListedFiles::TState::Vanished:
         markDeleted(index, rec);
         report(index, TEntryOutcome::Vanished, path);
         return TStep::Next;
+    case TListedFiles::TState::Changed: report(index, TEntryOutcome::Changed, path); return TStep::Next;
+    case TListedFiles::TState::Failed: report(index, TEntryOutcome::Failed, path); return TStep::Next;
     }
     bool go = false;
     if (checkAttributes(rec, path, go) == TStep::Stop) {
@@ -92,17 +109,62 @@ TDeleteFiles::TStep TDeleteFiles::handleFile(std::int64_t index, TFoundRecord& r
         report(index, TEntryOutcome::Declined, path);
         return TStep::Next;
     }
-    // A folder now in the file's place is not what the user chose: it is never deleted here.
-    const bool tried = before.type != platform::TEntryType::Folder;
-    const bool ok = tried && deleteOneFile(path, recycle, overwrite);
-    const bool gone = !platform::fileStatus(path).exists();
+    if (rec.group >= 1 && !keptCopyLeft(rec.group, listed_.listed())) {
+        report(index, TEntryOutcome::NoKeptCopy, path);
+        return TStep::Next;
+    }
+    // A question may have waited a long time: the file is examined once more.
+    if (listed_.recheck() != TListedFiles::TState::Same) {
+        report(index, TEntryOutcome::Changed, path);
+        return TStep::Next;
+    }
+    platform::TFolderChain& folder = listed_.folder();
+    const bool ok = deleteListedFile(folder, listed_.name(), listed_.listed(), recycle, overwrite);
+    const bool gone = !folder.statEntry(listed_.name()).exists();
     if (ok && gone) count(rec);
     if (gone) markDeleted(index, rec);
-    if (removeEmptyFolders) (void)removeEmptyFolder(folder, recycle);
+    if (removeEmptyFolders) {
+        if (recycle)
+            (void)removeEmptyFolder(folder.path(), true);
+        else
+            (void)folder.removeOwnFolderIfEmpty();
+    }
     if (view.doneCount) view.doneCount(deleted_);
     if (view.progress) view.progress(progressPercent(deleted_, selectedCount()));
     report(index, ok && gone ? TEntryOutcome::Done : TEntryOutcome::Failed, path);
     return TStep::Next;
+}
+
+void TDeleteFiles::collectKeptCopies() {
+    keptCopies_.clear();
+    std::unordered_set<std::int64_t> selected;
+    std::unordered_set<std::int32_t> groups;
+    for (std::int64_t index : selection_) {
+        selected.insert(index);
+        const auto* rec = reinterpret_cast<const TFoundRecord*>(list_.Get(index));
+        if (rec != nullptr && rec->group >= 1) groups.insert(rec->group);
+    }
+    if (groups.empty()) return;
+    for (std::int64_t i = 0; i < list_.Count(); ++i) {
+        const auto* rec = reinterpret_cast<const TFoundRecord*>(list_.Get(i));
+        // An archive member is no kept copy: it cannot stand in for a plain file.
+        if (rec == nullptr || rec->kind != kKindFile || !groups.count(rec->group) || selected.count(i))
+            continue;
+        keptCopies_[rec->group].push_back(i);
+    }
+}
+
+bool TDeleteFiles::keptCopyLeft(std::int32_t group, const TListedId& deleting) {
+    const auto it = keptCopies_.find(group);
+    if (it == keptCopies_.end()) return false;
+    for (std::int64_t i : it->second) {
+        TTextRecord row;
+        if (!copyRecord(list_, i, row) || row.file.kind != kKindFile) continue;
+        if (keptFiles_.reach(row.file) != TListedFiles::TState::Same) continue;
+        const TListedId& kept = keptFiles_.listed();
+        if (kept.device != deleting.device || kept.inode != deleting.inode) return true;
+    }
+    return false;
 }
 
 TDeleteFiles::TStep TDeleteFiles::checkAttributes(const TFoundRecord& rec, const std::string& path,

@@ -6,10 +6,13 @@
 // deleted. Questions and the summary box go through uiHost(); the dialog's own labels follow the
 // run through view. Runs on the user-interface thread.
 
+#include "core/fileops/listed_file.h"
 #include "core/fileops/run_common.h"
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace ferrant {
 
@@ -64,6 +67,11 @@ private:
     TStep handleFile(std::int64_t index, TFoundRecord& rec);
     // The attribute questions: Next with go set to true when the file is to be deleted.
     TStep checkAttributes(const TFoundRecord& rec, const std::string& path, bool& go);
+    // The unselected plain file rows of every group that has a selected row, before the run.
+    void collectKeptCopies();
+    // Whether some unselected plain file of group is still there unchanged, and is another file
+    // than the one about to be deleted: a duplicate goes only while a copy of it stays.
+    bool keptCopyLeft(std::int32_t group, const TListedId& deleting);
     void count(const TFoundRecord& rec);
     void markDeleted(std::int64_t index, TFoundRecord& rec);
     void report(std::int64_t index, TEntryOutcome outcome, const std::string& path);
@@ -74,6 +82,9 @@ private:
     bool busy_ = false;
     bool refresh_ = false;
     TDecisions decisions_;
+    TListedFiles listed_;    // the entries of the run, reached as they were listed
+    TListedFiles keptFiles_; // the kept copies of the duplicate groups
+    std::unordered_map<std::int32_t, std::vector<std::int64_t>> keptCopies_;
     std::int64_t deleted_ = 0;
     std::int64_t totalDeleted_ = 0;
     std::int64_t totalDeletedSize_ = 0;

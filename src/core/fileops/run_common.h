@@ -25,6 +25,8 @@ enum class TEntryOutcome : std::uint8_t {
     Truncated,  // the name or folder was cut to fit the record: never acted on
     PassedOver, // a kind of row the run does not act on (text lines, deleted rows ...)
     SameFile,   // copy/move: source and target are the same file
+    Changed,    // the file is not the one the search listed any more: "changed since the search"
+    NoKeptCopy, // delete of a duplicate: no unselected copy of its group is left unchanged
 };
 
 // The callbacks of a run; every one may be left empty.

@@ -2,6 +2,7 @@
 
 #include "core/host/ui_host.h"
 #include "core/lists/found_record.h"
+#include "core/lists/list_identities.h"
 #include "core/platform/file_ops.h"
 #include "core/platform/files.h"
 #include "core/platform/folders.h"
@@ -110,6 +111,7 @@ void TVLM::Destroy() {
     window_.reset();
     windowCount_ = 0;
     lastGet_ = -2;
+    identities_.reset();
 }
 
 void TVLM::requestBlock(std::int64_t capacity) {
@@ -298,6 +300,17 @@ bool TVLM::Put(const void* record, std::int64_t index) {
     return false;
 }
 
+TListIdentities& TVLM::identities() {
+    if (!identities_) identities_ = std::make_shared<TListIdentities>();
+    return *identities_;
+}
+
+void TVLM::shareIdentities(TVLM& from) {
+    if (&from == this) return;
+    (void)from.identities();
+    identities_ = from.identities_;
+}
+
 void TVLM::Clear() {
     count_ = 0;
     mirroredCount_ = 0;
@@ -306,6 +319,7 @@ void TVLM::Clear() {
     lastGet_ = -2;
     dropPieces();
     if (file_.isOpen()) (void)file_.truncate(0);
+    identities_.reset(); // shared ones stay with the lists that share them
 }
 
 TVLM::TSpot TVLM::locate(std::int64_t slot) const {
@@ -350,6 +364,7 @@ void TVLM::dropPieces() {
 bool TVLM::AppendList(TVLM& target, TVLM& source) {
     try {
         if (target.recordLength() != source.recordLength() || !target.created_) return false;
+        if (&target != &source && source.identities_) target.identities().merge(*source.identities_);
         // The copy below reads source's list file as one.
         if (!source.joinPieces()) {
             target.lastError_ = source.lastError_;
@@ -401,6 +416,7 @@ bool TVLM::TakeOverList(TVLM& target, TVLM& source) {
         if (&target == &source || target.recordLength() != source.recordLength() || !target.created_ ||
             !source.created_)
             return AppendList(target, source);
+        if (source.identities_) target.identities().merge(*source.identities_);
         // Every record of source beyond its memory part into its file, and pieces of its own
         // joined onto it: what is taken over is then one run of one file.
         if (!source.Flush()) {

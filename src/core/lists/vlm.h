@@ -44,6 +44,7 @@
 namespace ferrant {
 
 class TVLM;
+class TListIdentities;
 using TVLMArray = std::vector<TVLM*>;
 
 class TVLM {
@@ -131,6 +132,14 @@ public:
     // and 0 at the end.
     static bool MergeLists(TVLM& target, const TVLMArray& sources, bool showProgress);
 
+    // Which file each row named when it was listed, and the start folders of the search
+    // (list_identities.h). AppendList, TakeOverList and MergeLists take the source's along;
+    // Clear and Destroy let them go.
+    TListIdentities& identities();
+    // This list's rows name files of from's rows (a list made from from's rows): it looks their
+    // identities up in from's, which both lists share from now on.
+    void shareIdentities(TVLM& from);
+
     // --- State, for callers and tests ---
     std::uint16_t recordLength() const { return recordLength_; }
     std::int64_t capacity() const { return capacity_; }
@@ -182,6 +191,7 @@ private:
     void dropPieces();
     void dropReadWindow() { windowCount_ = 0; }
 
+    std::shared_ptr<TListIdentities> identities_;
     std::unique_ptr<std::uint8_t[]> block_; // capacity * recordLength bytes, or none
     std::uint16_t recordLength_ = 0;
     std::int64_t blockSize_ = 0;

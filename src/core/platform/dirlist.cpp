@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +29,7 @@ constexpr std::size_t kNameOffset = offsetof(TRawDirent, name);
 // The longest record: header, NAME_MAX bytes of name and the NUL, rounded up to 8.
 constexpr std::size_t kMaxRecord = (kNameOffset + NAME_MAX + 1 + 7) / 8 * 8;
 
-constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME;
+constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO;
 
 bool isDotOrDotDot(const char* n) {
     return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
@@ -170,6 +171,8 @@ bool statEntry(int dirFd, const char* name, TDirEntryStat& out) {
     out.size = folder ? 0 : static_cast<std::int64_t>(sx.stx_size);
     out.mtimeSeconds = sx.stx_mtime.tv_sec;
     out.mtimeNanoseconds = sx.stx_mtime.tv_nsec;
+    out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    out.inode = sx.stx_ino;
     return true;
 }
 

@@ -22,7 +22,9 @@ struct TDirEntryStat {
     std::int64_t size = 0;
     std::int64_t mtimeSeconds = 0;
     std::int64_t mtimeNanoseconds = 0;
-    std::uint32_t mode = 0; // st_mode: type and permission bits
+    std::uint32_t mode = 0;   // st_mode: type and permission bits
+    std::uint64_t device = 0; // st_dev and st_ino: which file this is
+    std::uint64_t inode = 0;
     bool ownerWritable() const { return (mode & 0200u) != 0; }
 };
 
@@ -62,8 +64,8 @@ public:
     std::string_view name() const { return {name_, nameLength_}; }
     TDirEntryType type() const { return type_; }
     bool isFolder() const { return type_ == TDirEntryType::Folder; }
-    // statx of the current entry relative to the folder (AT_SYMLINK_NOFOLLOW; size, mtime and
-    // mode only). False when the entry vanished or cannot be examined; for a folder the size is
+    // statx of the current entry relative to the folder (AT_SYMLINK_NOFOLLOW; size, mtime, mode,
+    // device and inode only). False when the entry vanished or cannot be examined; for a folder the size is
     // left 0.
     bool stat(TDirEntryStat& out) const;
 

@@ -96,7 +96,6 @@ bool moveReplacing(const std::string& from, const std::string& to) {
 
 bool plainDelete(const std::string& path) {
     if (path.empty() || isDriveRoot(path)) return false;
-    (void)makeOwnerWritable(path);
     for (int attempt = 0; attempt < 3; ++attempt)
         if (deleteFile(path)) return true;
     return false;

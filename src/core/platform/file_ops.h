@@ -37,8 +37,8 @@ TMoveResult moveNoReplace(const std::string& from, const std::string& to);
 bool moveReplacing(const std::string& from, const std::string& to);
 
 // The plain delete of one file, used for every temporary file as well: a drive root is refused,
-// the owner gets write permission (the attributes "archive only"), and the delete is tried up to
-// three times. True when the file was deleted.
+// and the delete is tried up to three times. No mode is changed first: removing a name depends on
+// its folder's permissions, never on the file's own. True when the file was deleted.
 bool plainDelete(const std::string& path);
 
 // Removes an empty folder (rmdir; a trailing "/" is ignored). False when it is not empty, is no

@@ -105,6 +105,13 @@ bool TRawFile::openIn(const TRawFile& folder, const char* name, Mode mode) {
     return fd_ >= 0;
 }
 
+bool TRawFile::openAtFolder(int folderFd, const char* name, Mode mode) {
+    close();
+    if (folderFd < 0 || name == nullptr || *name == 0 || std::strchr(name, '/') != nullptr) return false;
+    fd_ = keepRegularOnly(openRetried(folderFd, name, openFlags(mode) | O_NOFOLLOW), mode);
+    return fd_ >= 0;
+}
+
 void TRawFile::close() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -323,11 +330,18 @@ void TMappedFile::close() {
 }
 
 bool TRawFile::identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length) const {
+    std::uint64_t links = 0;
+    return identity(device, inode, length, links);
+}
+
+bool TRawFile::identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length,
+                        std::uint64_t& links) const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
     device = st.st_dev;
     inode = st.st_ino;
     length = st.st_size;
+    links = st.st_nlink;
     return true;
 }
 
@@ -338,11 +352,12 @@ bool isSameFile(const std::string& a, const std::string& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool makeOwnerWritable(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
-    if (st.st_mode & S_IWUSR) return true;
-    return ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+std::string TRawFile::openedPath() const {
+    return fd_ < 0 ? std::string() : "/proc/self/fd/" + std::to_string(fd_);
+}
+
+bool TRawFile::changeMode(std::uint32_t mode) const {
+    return fd_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode & 07777)) == 0;
 }
 
 } // namespace ferrant::platform

@@ -35,8 +35,18 @@ public:
     // Opens name (a single component, no "/") in the folder that folder has open, without
     // walking the folder's path again.
     bool openIn(const TRawFile& folder, const char* name, Mode mode);
+    // Opens name (a single component) in the folder open at folderFd, never through a symbolic
+    // link, whatever the mode.
+    bool openAtFolder(int folderFd, const char* name, Mode mode);
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    // The descriptor, for the platform layer's own use; -1 when closed.
+    int descriptor() const { return fd_; }
+    // A name of exactly this open file ("/proc/self/fd/<n>"), for a library that wants a path:
+    // it reaches the file that was opened, whatever is at its old path now.
+    std::string openedPath() const;
+    // Sets the permission bits of the open file (fchmod, mode & 07777). False on an error.
+    bool changeMode(std::uint32_t mode) const;
 
     // Reads up to length bytes at offset (retrying interrupted and partial reads); returns the
     // bytes read: fewer than length at the end of the file, -1 on an error.
@@ -62,6 +72,9 @@ public:
     // The device and inode numbers and the length of the open file (one fstat); false when it is
     // not open or fstat fails.
     bool identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length) const;
+    // The same and the number of names (hard links) the file has.
+    bool identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length,
+                  std::uint64_t& links) const;
     // Writes the file's data through to the disk (fdatasync); false on an error.
     bool syncData() const;
     // Sets the modification time (seconds and nanoseconds since the epoch; the access time
@@ -125,9 +138,5 @@ private:
 
 // True when both paths name the same existing file (same device and inode).
 bool isSameFile(const std::string& a, const std::string& b);
-
-// Gives the owner write permission on path (the Linux form of "attributes archive only").
-// False when the permission could not be changed.
-bool makeOwnerWritable(const std::string& path);
 
 } // namespace ferrant::platform

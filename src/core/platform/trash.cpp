@@ -2,6 +2,7 @@
 
 #include "core/platform/file_ops.h"
 #include "core/platform/files.h"
+#include "core/platform/folder_chain.h"
 #include "core/platform/mounts.h"
 
 #include <fcntl.h>
@@ -91,6 +92,44 @@ bool writeInfo(const std::string& infoFile, const std::string& originalPath, boo
     return true;
 }
 
+// The trash for an entry at p (no trailing "/") on device dev, made when missing; empty when none.
+std::string trashOnDevice(const std::string& p, dev_t dev, const std::string& topdir) {
+    const std::string home = homeTrash();
+    if (usableTrash(home, dev, true)) return home;
+    const std::string top = topdir.empty() ? topdirOf(p) : withoutTrailingSlash(topdir);
+    return top.empty() ? std::string() : topdirTrash(top, dev);
+}
+
+// Moves the entry at p (no trailing "/") on device dev into its trash: mover(to) moves it to the
+// path to, never replacing anything.
+template <typename TMover> bool trashEntry(const std::string& p, dev_t dev, TMover mover) {
+    const std::string trash = trashOnDevice(p, dev, {});
+    if (trash.empty()) return false;
+    // The home trash keeps absolute paths; a trash at the top of a mount keeps them relative to it.
+    std::string original = p;
+    const std::string home = homeTrash();
+    const std::string top = !home.empty() && trash == home ? std::string() : topdirOf(p);
+    if (!top.empty() && top != "/" && p.rfind(top + "/", 0) == 0)
+        original = p.substr(top.size() + 1);
+    else if (top == "/")
+        original = p.substr(1);
+    const std::string base = fileNameOfPath(p);
+    for (int n = 1; n < 10000; ++n) {
+        const std::string name = n == 1 ? base : base + "." + std::to_string(n);
+        const std::string info = trash + "info/" + name + ".trashinfo";
+        bool taken = false;
+        if (!writeInfo(info, original, taken)) {
+            if (taken) continue;
+            return false;
+        }
+        const TMoveResult moved = mover(trash + "files/" + name);
+        if (moved == TMoveResult::Ok) return true;
+        ::unlink(info.c_str());
+        if (moved != TMoveResult::TargetExists) return false;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string trashInfoPath(const std::string& path) {
@@ -114,10 +153,7 @@ std::string trashFolderFor(const std::string& path, const std::string& topdir) {
     const std::string p = withoutTrailingSlash(path);
     struct stat st {};
     if (p.empty() || p[0] != '/' || ::lstat(p.c_str(), &st) != 0) return {};
-    const std::string home = homeTrash();
-    if (usableTrash(home, st.st_dev, true)) return home;
-    const std::string top = topdir.empty() ? topdirOf(p) : withoutTrailingSlash(topdir);
-    return top.empty() ? std::string() : topdirTrash(top, st.st_dev);
+    return trashOnDevice(p, st.st_dev, topdir);
 }
 
 void setTrashTopdirOverride(const std::string& topdir) {
@@ -126,31 +162,16 @@ void setTrashTopdirOverride(const std::string& topdir) {
 
 bool moveToTrash(const std::string& path) {
     const std::string p = withoutTrailingSlash(path);
-    const std::string trash = trashFolderFor(p);
-    if (trash.empty()) return false;
-    // The home trash keeps absolute paths; a trash at the top of a mount keeps them relative to it.
-    std::string original = p;
-    const std::string home = homeTrash();
-    const std::string top = !home.empty() && trash == home ? std::string() : topdirOf(p);
-    if (!top.empty() && top != "/" && p.rfind(top + "/", 0) == 0)
-        original = p.substr(top.size() + 1);
-    else if (top == "/")
-        original = p.substr(1);
-    const std::string base = fileNameOfPath(p);
-    for (int n = 1; n < 10000; ++n) {
-        const std::string name = n == 1 ? base : base + "." + std::to_string(n);
-        const std::string info = trash + "info/" + name + ".trashinfo";
-        bool taken = false;
-        if (!writeInfo(info, original, taken)) {
-            if (taken) continue;
-            return false;
-        }
-        const TMoveResult moved = moveNoReplace(p, trash + "files/" + name);
-        if (moved == TMoveResult::Ok) return true;
-        ::unlink(info.c_str());
-        if (moved != TMoveResult::TargetExists) return false;
-    }
-    return false;
+    struct stat st {};
+    if (p.empty() || p[0] != '/' || ::lstat(p.c_str(), &st) != 0) return false;
+    return trashEntry(p, st.st_dev, [&p](const std::string& to) { return moveNoReplace(p, to); });
+}
+
+bool moveToTrash(const TFolderChain& folder, const std::string& name, const std::string& path) {
+    const TFileStatus st = folder.statEntry(name);
+    if (!st.exists() || path.empty() || path[0] != '/') return false;
+    return trashEntry(withoutTrailingSlash(path), static_cast<dev_t>(st.device),
+                      [&](const std::string& to) { return folder.moveEntryTo(name, to); });
 }
 
 } // namespace ferrant::platform

@@ -13,6 +13,11 @@ namespace ferrant::platform {
 // Moves the file or folder at path into the trash. False when no usable trash exists on its file
 // system or the move failed; the entry is then where it was.
 bool moveToTrash(const std::string& path);
+class TFolderChain;
+// Moves the entry name of the folder that folder has open (the entry at path, which names the
+// trashinfo's original path) into the trash, relative to the folder's descriptor: a folder of the
+// path renamed or swapped for a link meanwhile cannot send another file there.
+bool moveToTrash(const TFolderChain& folder, const std::string& name, const std::string& path);
 
 // The trash folder (with a trailing "/") that moveToTrash would use for path, made when missing;
 // empty when there is none. topdir, when given, is the mount point that holds path (without

@@ -3,6 +3,7 @@
 #include "core/engine/search.h"
 #include "core/engine/search_thread.h"
 #include "core/host/ui_host.h"
+#include "core/lists/list_identities.h"
 #include "core/lists/vlm.h"
 #include "core/platform/files.h"
 #include "core/platform/folders.h"
@@ -198,6 +199,9 @@ void TText::outputLine(std::string_view text, bool hit) {
         fileRecordPending_ = false;
         std::memset(&record_, 0, sizeof record_);
         makeFoundRecord(record_.file, *folder_, *entry_);
+        TListedId id; // the file as the scan examined it: the search is still inside its callback
+        if (singleWorker->scanner && singleWorker->scanner->entryIdentity(id))
+            list->identities().add(record_.file, id);
         list->Add(&record_);
     }
     if (!options_.linesWanted) return;

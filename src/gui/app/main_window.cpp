@@ -720,7 +720,8 @@ void TfrmMain::hideForJob() {
 
 void TfrmMain::attachList(TFunc& job) {
     if (&job != current_ || !listView_) return;
-    listView_->attachList(job.displayedList());
+    listView_->modalOpened = [this](QWidget* dialog) { openModal_ = dialog; };
+    listView_->attachList(job.displayedList(), &job);
 }
 
 void TfrmMain::showFoundPage(const TFoundLabels& labels) {

@@ -261,7 +261,7 @@ TEST_F(DeleteFilesTest, AFolderInAFilesPlaceIsNotDeleted) {
         del.recycle = recycle;
         EXPECT_EQ(run(del), 0);
         EXPECT_TRUE(exists("f/x/inner.txt"));
-        EXPECT_EQ(outcomes[i], TEntryOutcome::Failed);
+        EXPECT_EQ(outcomes[i], TEntryOutcome::Changed);
     }
 }
 

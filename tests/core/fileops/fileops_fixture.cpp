@@ -1,5 +1,7 @@
 #include "fileops_fixture.h"
 
+#include "core/lists/list_identities.h"
+#include "core/platform/files.h"
 #include "core/platform/oledate.h"
 #include "core/platform/trash.h"
 #include "core/settings/frn_ini.h"
@@ -52,7 +54,7 @@ std::int64_t TFileOpsTest::addRow(const std::string& path) {
     item.attributes = attr;
     TFoundRecord rec;
     makeFoundRecord(rec, item);
-    return addRecord(rec);
+    return addRecordOf(rec, path);
 }
 
 std::int64_t TFileOpsTest::addFileRow(const std::string& rel, std::int64_t size) {
@@ -63,6 +65,19 @@ std::int64_t TFileOpsTest::addFileRow(const std::string& rel, std::int64_t size)
 std::int64_t TFileOpsTest::addRecord(const TFoundRecord& rec) {
     EXPECT_TRUE(list.Add(&rec));
     return list.Count() - 1;
+}
+
+std::int64_t TFileOpsTest::addRecordOf(const TFoundRecord& rec, const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(platform::withoutTrailingSlash(path).c_str(), &st), 0) << path;
+    TListedId id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+    id.mtimeSeconds = st.st_mtim.tv_sec;
+    id.mtimeNanoseconds = st.st_mtim.tv_nsec;
+    list.identities().add(rec, id);
+    return addRecord(rec);
 }
 
 TFoundRecord TFileOpsTest::row(std::int64_t index) {

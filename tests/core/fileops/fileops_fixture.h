@@ -26,12 +26,15 @@ protected:
     ~TFileOpsTest() override;
 
     // Adds a row for the file or folder at the full path as the scanner would describe it now
-    // (a folder as a kind-5 row); returns its index.
+    // (a folder as a kind-5 row), with the file noted as the listed one; returns its index.
     std::int64_t addRow(const std::string& path);
     // Adds a row for a file of the tree (made with size bytes when missing).
     std::int64_t addFileRow(const std::string& rel, std::int64_t size = 10);
     // Adds the record as it is.
     std::int64_t addRecord(const TFoundRecord& rec);
+    // Adds the record with the file at path (an archive, for a member row) noted as the one the
+    // search listed.
+    std::int64_t addRecordOf(const TFoundRecord& rec, const std::string& path);
     TFoundRecord row(std::int64_t index);
     // Every index of the list, in order.
     TSelection all() const;

@@ -63,10 +63,35 @@ TEST_F(SelectionsTest, EqualDatesLeaveTheFirstInListOrder) {
           {kKindFile, 1, 9},
           {kKindFile, 1, 9},
           {kKindFile, 1, 3}, // group 1
-          {kKindArchiveMember, 2, 4},
+          {kKindFile, 2, 4},
           {kKindFile, 2, 4}}); // group 2
     EXPECT_EQ(groups(TGroupKeep::newest), (Idx{0, 2, 3, 5}));
     EXPECT_EQ(groups(TGroupKeep::oldest), (Idx{1, 2, 3, 5}));
+}
+
+TEST_F(SelectionsTest, AnArchiveMemberIsNeverTheKeptCopyOfAPlainFile) {
+    // A member cannot be deleted: keeping it while the group's only plain file goes would leave
+    // the data only inside an archive. The kept row is a plain file whenever the group has one;
+    // a group of members alone keeps a member as before.
+    struct TCase {
+        std::vector<TRow> rows;
+        Idx newest, oldest;
+    };
+    const TCase cases[] = {
+        {{{kKindFile, 1, 5}, {kKindArchiveMember, 1, 9}}, {1}, {1}},
+        {{{kKindArchiveMember, 1, 1}, {kKindFile, 1, 5}}, {0}, {0}},
+        {{{kKindArchiveMember, 1, 9}, {kKindFile, 1, 5}, {kKindFile, 1, 7}, {kKindArchiveMember, 1, 1}},
+         {0, 1, 3},
+         {0, 2, 3}},
+        {{{kKindArchiveMember, 1, 5}, {kKindArchiveMember, 1, 7}}, {0}, {1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.rows.size());
+        list.Destroy();
+        fill(c.rows);
+        EXPECT_EQ(groups(TGroupKeep::newest), c.newest);
+        EXPECT_EQ(groups(TGroupKeep::oldest), c.oldest);
+    }
 }
 
 TEST_F(SelectionsTest, OtherKindsInsideAGroupAreSkippedAndLaterGroupsStillHandled) {

@@ -1,0 +1,75 @@
+#pragma once
+// TListIdentities: which file each row of a found-files list named when the search listed it,
+// kept beside the list (the record has no room for it), and the start folders of the search.
+//
+// An identity is keyed by the row's own path, its folder and name fields, not by its position:
+// sorting, merging, appending and copying rows into another list (the duplicate groups) never
+// move a key, and every row of one path (text lines after their file, duplicate rows, archive
+// members, which all name their archive) shares the one identity. The key is a 64-bit hash of the
+// two fields; should two paths ever share a key with different identities, the key is marked
+// conflicting and neither row is acted on. An entry costs 40 bytes of memory.
+//
+// Not synchronised: a list's scanning thread adds, the user-interface thread reads afterwards.
+
+#include "core/lists/found_record.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ferrant {
+
+// The file as the search saw it.
+struct TListedId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    std::int64_t mtimeNanoseconds = 0;
+    friend bool operator==(const TListedId&, const TListedId&) = default;
+};
+
+class TListIdentities {
+public:
+    // Notes the file of the row whose folder and name fields are folder and name.
+    void add(std::string_view folder, std::string_view name, const TListedId& id);
+    void add(const TFoundRecord& rec, const TListedId& id);
+    // The identity noted for the row, or nullptr when none was noted or two differed.
+    const TListedId* find(const TFoundRecord& rec) const;
+    const TListedId* find(std::string_view folder, std::string_view name) const;
+
+    // Notes a folder the search started at (with a trailing "/"), as it was opened then.
+    void addStart(const std::string& folder, std::uint64_t device, std::uint64_t inode);
+    struct TStart {
+        std::string folder;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+    // The start folder that folder lies in: the longest noted one that holds it; nullptr when
+    // none does (then only "/" may be taken as the start).
+    const TStart* startOf(std::string_view folder) const;
+
+    // Takes every identity and start folder of other as well.
+    void merge(const TListIdentities& other);
+    void clear();
+    std::size_t size() const;
+
+private:
+    struct TEntry {
+        std::uint64_t key;
+        TListedId id;
+    };
+    static std::uint64_t keyOf(std::string_view folder, std::string_view name);
+    void settle() const;
+
+    // Added in bulk, sorted by key on the first look-up; later additions go into changes_.
+    mutable std::vector<TEntry> entries_;
+    mutable bool sorted_ = true;
+    mutable std::vector<std::uint64_t> conflicts_; // sorted keys with differing identities
+    std::unordered_map<std::uint64_t, TListedId> changes_;
+    std::vector<TStart> starts_;
+};
+
+} // namespace ferrant

@@ -61,7 +61,12 @@ bool folderIsEmpty(const std::string& path);
 std::string makeUniqueTempFolder(const std::string& folder, const std::string& prefix);
 
 // Removes the tree at path (a folder and everything in it, or a single file) without following
-// any symbolic link: a link is removed as a link. False when something could not be removed.
+// any symbolic link: a link, at the top or anywhere inside, is removed as a link and what it
+// points to stays. False (errno set) when the path does not exist or something could not be
+// removed; what could be removed is gone all the same. Refuses "/".
 bool removeTree(const std::string& path);
+// The same for the entry name (one path component, no "/", "." or "..") of the open folder
+// folderFd, which stays open: for code that holds the folder it removes from.
+bool removeTreeAt(int folderFd, const std::string& name);
 
 } // namespace ferrant::platform

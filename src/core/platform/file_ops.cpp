@@ -66,6 +66,8 @@ TFileStatus fileStatus(const std::string& path) {
     out.device = st.st_dev;
     out.inode = st.st_ino;
     out.links = st.st_nlink;
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
     return out;
 }
 

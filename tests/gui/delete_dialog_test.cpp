@@ -64,6 +64,7 @@ class DeleteDialogTest : public QObject {
             });
         });
         f.page->miDelete->trigger();
+        watcher.onDialog("frmDelFiles", [](QWidget*) {}); // the handler's locals end here
         QVERIFY(seen);
     }
 

@@ -1,21 +1,19 @@
 // The "Copy Files" and "Move Files" dialog driven from the found-files grid as a person would:
 // the target checks before anything is copied, the folder structure kept below a new folder, the
 // overwrite question TfrmFileInfo, moves within one file system and across two.
-#include "list_fixture.h"
-
 #include "core/fileops/copy_one.h"
 #include "core/platform/date_text.h"
 #include "core/platform/oledate.h"
 #include "core/search/messages.h"
 #include "gui/fileops/copy_files.h"
 #include "gui/fileops/file_info.h"
+#include "list_fixture.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ferrant;
 using namespace ferrant::gui;
@@ -49,7 +47,8 @@ class CopyDialogTest : public QObject {
 
     // Opens "Copy..." or "Move..." on the selection; handler fills the dialog and presses its
     // buttons; whatever stays open afterwards is closed with Cancel.
-    void runCopy(TGridFixture& f, TModalWatcher& watcher, bool move, std::function<void(TfrmCopyFiles*)> handler) {
+    void runCopy(TGridFixture& f, TModalWatcher& watcher, bool move,
+                 std::function<void(TfrmCopyFiles*)> handler) {
         bool seen = false;
         QPointer<QWidget> handled;
         watcher.onDialog("frmCopyFiles", [&](QWidget* w) {
@@ -98,11 +97,11 @@ private slots:
             d->btnCopy->click();
         });
         QVERIFY(focusOnTarget);
-        QCOMPARE(watcher.texts(), (QStringList{QString::fromStdString(MessageText(35)),
-                                               QString::fromStdString(MessageText(63)),
-                                               QString::fromStdString(MessageText(63)),
-                                               QString::fromStdString(MessageText(37)),
-                                               QString::fromStdString(MessageText(36))}));
+        QCOMPARE(
+            watcher.texts(),
+            (QStringList{QString::fromStdString(MessageText(35)), QString::fromStdString(MessageText(63)),
+                         QString::fromStdString(MessageText(63)), QString::fromStdString(MessageText(37)),
+                         QString::fromStdString(MessageText(36))}));
         QVERIFY(QFile::exists(root + "src/a.txt"));
     }
 
@@ -172,9 +171,12 @@ private slots:
         watcher.onDialog("frmFileInfo", [&](QWidget* w) {
             auto* d = static_cast<TfrmFileInfo*>(w);
             asked << d->lFile->text();
-            QCOMPARE(d->lHeading->text(), QString("A file with the same name exists in the target directory."));
-            QCOMPARE(d->lQuestion->text(),
-                     QString("File with the same name exists in the target directory, do you want to overwrite it?"));
+            QCOMPARE(d->lHeading->text(),
+                     QString("A file with the same name exists in the target directory."));
+            QCOMPARE(
+                d->lQuestion->text(),
+                QString(
+                    "File with the same name exists in the target directory, do you want to overwrite it?"));
             QCOMPARE(d->ltSource->text(), QString("File details in source directory:"));
             QCOMPARE(d->ltDest->text(), QString("File details in target directory:"));
             source0 = d->lSource->text();
@@ -194,8 +196,10 @@ private slots:
         QCOMPARE(source0, QString::fromStdString(MyGetFileInfoStr((root + "src/" + name).toStdString())));
         QCOMPARE(dest0, QString::fromStdString(MyGetFileInfoStr((target + name).toStdString())));
         // Size, then the locale's date and time of the file.
-        const double when = platform::oleDateFromFileTime(QFileInfo(target + name).lastModified().toSecsSinceEpoch(), 0);
-        QVERIFY2(dest0.contains(" - " + QString::fromStdString(platform::localDateText(when)) + " "), qPrintable(dest0));
+        const double when =
+            platform::oleDateFromFileTime(QFileInfo(target + name).lastModified().toSecsSinceEpoch(), 0);
+        QVERIFY2(dest0.contains(" - " + QString::fromStdString(platform::localDateText(when)) + " "),
+                 qPrintable(dest0));
         QCOMPARE(notCopied, QString("2"));
         QCOMPARE(watcher.texts(), QStringList{"Files copied: 0"});
         QCOMPARE(readAll(target + "a.txt"), QString("old a, longer"));
@@ -239,7 +243,8 @@ private slots:
 
     void moveAcrossTwoFileSystemsKeepsDateAndMode() {
         // /dev/shm is a file system of its own on most machines; the test's HOME lies elsewhere.
-        struct stat home {}, shm {};
+        struct stat home {
+        }, shm{};
         if (::stat(testHome().toLocal8Bit().constData(), &home) != 0 || ::stat("/dev/shm", &shm) != 0 ||
             home.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
             QSKIP("no second writable file system (/dev/shm) beside the test's HOME");
@@ -249,7 +254,8 @@ private slots:
         {
             QFile dated(root + "a.txt");
             QVERIFY(dated.open(QIODevice::ReadOnly));
-            QVERIFY(dated.setFileTime(QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)), QFileDevice::FileModificationTime));
+            QVERIFY(dated.setFileTime(QDateTime(QDate(2020, 5, 6), QTime(7, 8, 9)),
+                                      QFileDevice::FileModificationTime));
         }
         TGridFixture f(searchTree(root));
         f.select({0});

@@ -1,11 +1,10 @@
 // The "Rename" dialog driven from the found-files grid as a person would: rows that cannot be
 // renamed, entries that name no file of the row's folder, a name in use, a change of case, a
 // folder moved on its own drive and refused onto another, Escape, and the row afterwards.
-#include "list_fixture.h"
-
 #include "core/fileops/myrename.h"
 #include "core/search/messages.h"
 #include "gui/fileops/rename_dialog.h"
+#include "list_fixture.h"
 
 using namespace ferrant;
 using namespace ferrant::gui;
@@ -30,7 +29,8 @@ class RenameDialogTest : public QObject {
     Q_OBJECT
 
     // Opens "Rename..." on row; handler works the dialog; whatever stays open is cancelled.
-    void runRename(TGridFixture& f, TModalWatcher& watcher, int row, std::function<void(TfrmRename*)> handler) {
+    void runRename(TGridFixture& f, TModalWatcher& watcher, int row,
+                   std::function<void(TfrmRename*)> handler) {
         bool seen = false;
         QPointer<QWidget> handled;
         watcher.onDialog("frmRename", [&](QWidget* w) {
@@ -67,8 +67,12 @@ private slots:
             QString message; // empty: nothing is said
         };
         const QString badName = kRenameBadNameText;
-        const TCase refused[] = {{"sub/a.txt", badName},  {".", badName},      {"..", badName},
-                                 {"other.txt", "Cannot rename file."}, {"   ", {}}, {" \t\x01 ", {}},
+        const TCase refused[] = {{"sub/a.txt", badName},
+                                 {".", badName},
+                                 {"..", badName},
+                                 {"other.txt", "Cannot rename file."},
+                                 {"   ", {}},
+                                 {" \t\x01 ", {}},
                                  {"a.txt", {}}};
         QString pickerStart;
         bool registeredWhileOpen = false;

@@ -1,10 +1,9 @@
 // The "Selections" dialog of "More Selections..." driven as a person would: by name, by folder,
 // by both, keeping the current selection or not, message 32, the fields taken from the current
 // row, and a run stopped with "&STOP" and with Escape.
-#include "list_fixture.h"
-
 #include "core/search/messages.h"
 #include "gui/listview/selections_dialog.h"
+#include "list_fixture.h"
 
 #include <cstring>
 
@@ -78,8 +77,9 @@ class SelectionsDialogTest : public QObject {
             });
         });
         // The current row changes without touching the selection, as a right-click does.
-        page_->grid->selectionModel()->setCurrentIndex(
-            currentRow >= 0 ? view_->model().index(currentRow, 2) : QModelIndex(), QItemSelectionModel::NoUpdate);
+        page_->grid->selectionModel()->setCurrentIndex(currentRow >= 0 ? view_->model().index(currentRow, 2)
+                                                                       : QModelIndex(),
+                                                       QItemSelectionModel::NoUpdate);
         page_->miMoreSel->trigger();
         watcher.onDialog("frmSelections", [](QWidget*) {});
         QVERIFY(seen);
@@ -118,19 +118,19 @@ private slots:
             bool keep;
             QList<int> before, after;
         } cases[] = {
-            {"*.txt", "", false, {2}, {0, 1, 5}},       // replaces: c.doc goes
-            {"*.txt", "", true, {2}, {0, 1, 2, 5}},     // adds to it
-            {"", "/data/", false, {}, {0, 2, 4}},       // the folder's files and members
-            {"", "/data/*", false, {}, {0, 1, 2, 4}},   // and those below it
-            {"*.txt", "/data/*", false, {}, {0, 1}},    // both must hold
-            {"x.zip", "", false, {}, {4}},              // a member by its archive's name
-            {"", "/data", false, {}, {}},               // folders end in "/"
+            {"*.txt", "", false, {2}, {0, 1, 5}},     // replaces: c.doc goes
+            {"*.txt", "", true, {2}, {0, 1, 2, 5}},   // adds to it
+            {"", "/data/", false, {}, {0, 2, 4}},     // the folder's files and members
+            {"", "/data/*", false, {}, {0, 1, 2, 4}}, // and those below it
+            {"*.txt", "/data/*", false, {}, {0, 1}},  // both must hold
+            {"x.zip", "", false, {}, {4}},            // a member by its archive's name
+            {"", "/data", false, {}, {}},             // folders end in "/"
         };
         for (const TCase& c : cases) {
             preselect(std::initializer_list<int>{});
             for (int r : c.before)
-                page_->grid->selectionModel()->select(view_->model().index(r, 2),
-                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                page_->grid->selectionModel()->select(
+                    view_->model().index(r, 2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
             QString shown;
             runDialog(watcher, -1, [&](TfrmSelections* d) {
                 d->edFile->setText(c.name);
@@ -148,12 +148,15 @@ private slots:
     }
 
     void controlsMessage32AndTheFieldsOfTheCurrentRow() {
-        show({{"a.txt", "/data/"}, {"", "/data/sub/", kKindFolder}, {"x.zip", "/arch/", kKindArchiveMember, "d/a.txt"}});
+        show({{"a.txt", "/data/"},
+              {"", "/data/sub/", kKindFolder},
+              {"x.zip", "/arch/", kKindArchiveMember, "d/a.txt"}});
         TModalWatcher watcher;
         runDialog(watcher, -1, [&](TfrmSelections* d) {
             QCOMPARE(d->windowTitle(), QString("Selections"));
             QCOMPARE(d->lSelections->text(), QString("0"));
-            QVERIFY(d->lHelp->text().startsWith("You can select entries either by matching file name or folder name."));
+            QVERIFY(d->lHelp->text().startsWith(
+                "You can select entries either by matching file name or folder name."));
             QVERIFY(d->cbKeepSel->isChecked());
             QCOMPARE(d->btnSelect->text(), QString("&Select"));
             QCOMPARE(d->btnClose->text(), QString("C&lose"));
@@ -224,7 +227,8 @@ private slots:
             QVERIFY(closeHidden);
             QVERIFY(restored);
             QVERIFY(!byEscape || closedByEscape);
-            QVERIFY2(selectedAtStop > 0 && selectedAtStop < 1000, qPrintable(QString::number(selectedAtStop)));
+            QVERIFY2(selectedAtStop > 0 && selectedAtStop < 1000,
+                     qPrintable(QString::number(selectedAtStop)));
             QCOMPARE(int(selectedRows(page_->grid).size()), selectedAtStop);
             QCOMPARE(page_->lSelFiles->text(), QString::number(selectedAtStop));
         }

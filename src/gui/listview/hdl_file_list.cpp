@@ -3,6 +3,7 @@
 #include "core/lists/row_texts.h"
 #include "core/lists/selections.h"
 #include "core/lists/vlm.h"
+#include "core/platform/date_text.h"
 #include "core/search/messages.h"
 #include "core/search/search_params.h"
 #include "core/settings/frn_ini.h"
@@ -127,7 +128,8 @@ void ThdlFileList::fitColumns() {
     const QFontMetrics fm(model_->listFont());
     const int pad = 12;
     const int least[] = {0, 0, fm.horizontalAdvance("10239 bytes") + pad,
-                         fm.horizontalAdvance(QString::fromStdString(gridDateText(45000.5))) + pad,
+                         fm.horizontalAdvance(QString::fromStdString(platform::localDateTimeText(45000.5))) +
+                             pad,
                          fm.horizontalAdvance("Attrib.") + pad};
     constexpr int kFolder = kColFolder - kFirstShownColumn;
     constexpr int kAttrib = kColAttrib - kFirstShownColumn;

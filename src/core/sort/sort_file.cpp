@@ -1,11 +1,11 @@
-#include "core/lists/sort_file.h"
+#include "core/sort/sort_file.h"
 
-#include "core/lists/sort_engine.h"
-#include "core/lists/sort_io.h"
-#include "core/lists/sort_keyruns.h"
-#include "core/lists/sort_memory.h"
-#include "core/lists/sort_merge.h"
 #include "core/platform/memory.h"
+#include "core/sort/sort_engine.h"
+#include "core/sort/sort_io.h"
+#include "core/sort/sort_keyruns.h"
+#include "core/sort/sort_memory.h"
+#include "core/sort/sort_merge.h"
 
 #include <algorithm>
 #include <chrono>

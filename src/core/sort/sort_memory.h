@@ -5,9 +5,9 @@
 // are not in memory, gathered from their file at the positions the merge of the chunks yields
 // (TGatherPipeline).
 
-#include "core/lists/sort_io.h"
-#include "core/lists/sort_keys.h"
 #include "core/platform/rawfile.h"
+#include "core/sort/sort_io.h"
+#include "core/sort/sort_keys.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -2,7 +2,7 @@
 // The file-to-file sort behind the sort engine: sorted runs bounded by a memory budget, merged
 // into the output file.
 
-#include "core/lists/sort_command.h"
+#include "core/sort/sort_command.h"
 
 #include <cstdint>
 #include <fstream>

@@ -1,9 +1,9 @@
 #pragma once
 // Inner parts of the file sort, shared by its run and merge steps.
 
-#include "core/lists/sort_engine.h"
-#include "core/lists/sort_keys.h"
 #include "core/platform/rawfile.h"
+#include "core/sort/sort_engine.h"
+#include "core/sort/sort_keys.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -2,9 +2,9 @@
 // Merging sorted runs: passes that merge groups of runs into longer runs, and the final merge
 // into the output, which several threads share by cutting the key range into pieces.
 
-#include "core/lists/sort_file.h"
-#include "core/lists/sort_io.h"
-#include "core/lists/sort_keys.h"
+#include "core/sort/sort_file.h"
+#include "core/sort/sort_io.h"
+#include "core/sort/sort_keys.h"
 
 #include <cstdint>
 #include <string>

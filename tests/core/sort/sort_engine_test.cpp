@@ -1,11 +1,9 @@
-#include "core/lists/found_record.h"
-#include "core/lists/sort_command.h"
-#include "core/lists/sort_engine.h"
-#include "core/lists/sort_keys.h"
-#include "core/lists/vlm.h"
 #include "core/platform/text.h"
+#include "core/sort/sort_command.h"
+#include "core/sort/sort_engine.h"
+#include "core/sort/sort_keys.h"
 #include "core/support/env_var.h"
-#include "lists_fixture.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +17,7 @@
 namespace ferrant {
 namespace {
 
-using test::TListTempDir;
+using test::TTempDir;
 using TBytes = std::vector<std::uint8_t>;
 
 // Names that fold alike, share long prefixes, need more than ASCII folding, or are not UTF-8.
@@ -59,29 +57,80 @@ const char* const kFolders[] = {
     "/usr/share/doc/",          "/usr/share/DOC/",          "/usr/lib/", "/usr/lib/x86_64-linux-gnu/",
     "/home/\xC3\xA9t\xC3\xA9/", "/home/\xC3\x89T\xC3\x89/", "/"};
 
+// The records sorted here are laid out as the found-file lists' are: a date (double) at 0, a size
+// (signed 64-bit) at 8, attributes (32-bit) at 16, a name of up to 200 bytes at 21 and a folder
+// of up to 255 bytes at 222, each text preceded by its length and followed by zeros. Records of
+// 955 bytes have 151 more bytes after the first 804.
+constexpr std::uint32_t kRecordLength = 804;
+constexpr std::uint32_t kLongRecordLength = 955;
+// Where a record keeps its input position, in bytes no key looks at.
+constexpr std::size_t kPositionOffset = 768;
+
+void putText(std::uint8_t* record, std::size_t at, std::string_view text, std::size_t room) {
+    const std::size_t n = std::min(text.size(), room);
+    record[at] = static_cast<std::uint8_t>(n);
+    std::memcpy(record + at + 1, text.data(), n);
+}
+
+void putRecord(std::uint8_t* record, const std::string& name, const std::string& folder, std::int64_t size,
+               double date, std::uint32_t attributes, int position) {
+    std::memcpy(record, &date, 8);
+    std::memcpy(record + 8, &size, 8);
+    std::memcpy(record + 16, &attributes, 4);
+    putText(record, 20, name, 200);
+    putText(record, 221, folder, 255);
+    // The input position shows that equal keys keep their order.
+    std::memcpy(record + kPositionOffset, &position, sizeof position);
+}
+
+// The key lines of the sort kinds of the found-file lists: one key or several, of each type,
+// ascending and descending, written as the lists write them (blanks and all; the last has no line
+// end after its last key).
+const char* const kKindKeys[] = {
+    "KEY(Longint64, ASC, 0, 8)\r\n",
+    "KEY(Longint64, DESC, 0, 8)\r\n",
+    "KEY(StringN, ASC,  0, 21, 200)\r\nKEY(StringN, ASC, 0, 222, 255)\r\nKEY(Longint64, DESC, 0, 8)\r\n",
+    "KEY(StringN, DESC, 0, 21, 200)\r\nKEY(StringN, ASC, 0, 222, 255)\r\nKEY(Longint64, DESC, 0, 8)\r\n",
+    "KEY(StringN, ASC, 0, 222, 255)\r\n",
+    "KEY(StringN, DESC, 0, 222, 255)\r\n",
+    "KEY(Double, ASC,    0, 0)\r\n",
+    "KEY(Double, DESC,   0, 0)\r\n",
+    "KEY(LongInt, ASC,    0, 16)\r\n",
+    "KEY(LongInt, DESC,   0, 16)\r\n",
+    "KEY(StringN, ASC, 0, 21, 200)\r\nKEY(LongInt64, DESC, 0, 8)",
+};
+constexpr int kKinds = static_cast<int>(std::size(kKindKeys));
+
+std::string commandFor(int kind, std::uint32_t recordLength) {
+    return "FILETYPE(FIXED," + std::to_string(recordLength) + ")\r\n" + kKindKeys[kind];
+}
+
 TBytes makeRecords(int n, std::uint32_t len, unsigned seed) {
     std::mt19937 rng(seed);
     TBytes data(static_cast<std::size_t>(n) * len, 0);
     const std::string longName(200, 'L');
     for (int i = 0; i < n; ++i) {
-        TFoundRecord rec;
-        TFoundItem item;
         std::string name = rng() % 50 == 0 ? longName : kNames[rng() % std::size(kNames)];
         if (rng() % 3 == 0) name += std::to_string(rng() % 5);
-        item.name = name;
-        item.folder = kFolders[rng() % std::size(kFolders)];
-        item.size =
+        const std::string folder = kFolders[rng() % std::size(kFolders)];
+        const std::int64_t size =
             static_cast<std::int64_t>(rng() % 40) - 10 + (rng() % 20 == 0 ? (std::int64_t{1} << 40) : 0);
-        item.date = (static_cast<double>(rng() % 200) - 20.0) * 0.5;
-        item.attributes = rng() % 7 == 0 ? 0x80000000u | (rng() % 4) : rng() % 4;
-        makeFoundRecord(rec, item);
-        // The input position, in bytes no key looks at, shows that equal keys keep their order.
-        std::memcpy(rec.signature, &i, sizeof i);
-        std::memcpy(data.data() + static_cast<std::size_t>(i) * len, &rec, sizeof rec);
-        if (len > sizeof rec)
-            data[static_cast<std::size_t>(i) * len + sizeof rec] = static_cast<std::uint8_t>(i);
+        const double date = (static_cast<double>(rng() % 200) - 20.0) * 0.5;
+        const std::uint32_t attributes = rng() % 7 == 0 ? 0x80000000u | (rng() % 4) : rng() % 4;
+        std::uint8_t* record = data.data() + static_cast<std::size_t>(i) * len;
+        putRecord(record, name, folder, size, date, attributes, i);
+        if (len > kRecordLength) record[kRecordLength] = static_cast<std::uint8_t>(i);
     }
     return data;
+}
+
+// The names of the files in folder, sorted.
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string_view textOf(const std::uint8_t* field, std::uint32_t length) {
@@ -233,17 +282,17 @@ struct TSortWay {
 // Sorts the same records by every kind in each of the ways, and a few of them at a budget of one
 // byte (runs of one record each), against the reference order; no run file may be left.
 void expectEveryKindInOrder(const std::vector<TSortWay>& ways, std::int64_t tinyGatherLimit) {
-    TListTempDir dir;
+    TTempDir dir;
     test::TEnvVar logging("FERRANT_SORT_LOG", "1");
-    const TBytes data = makeRecords(1500, kFoundRecordLength, 7);
-    const TBytes few(data.begin(), data.begin() + 60 * kFoundRecordLength);
-    const std::string in = dir.path() + "in.dat", inFew = dir.path() + "few.dat",
-                      out = dir.path() + "out.dat";
-    const std::string log = dir.path() + "sort.log";
+    const TBytes data = makeRecords(1500, kRecordLength, 7);
+    const TBytes few(data.begin(), data.begin() + 60 * kRecordLength);
+    const std::string in = dir.folder() + "in.dat", inFew = dir.folder() + "few.dat",
+                      out = dir.folder() + "out.dat";
+    const std::string log = dir.folder() + "sort.log";
     writeFile(in, data);
     writeFile(inFew, few);
-    for (int kind = 0; kind <= 10; ++kind) {
-        const std::string command = TVLM::sortCommandText(kind, kFoundRecordLength);
+    for (int kind = 0; kind < kKinds; ++kind) {
+        const std::string command = commandFor(kind, kRecordLength);
         TSortSpec spec;
         std::string error;
         ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
@@ -260,7 +309,7 @@ void expectEveryKindInOrder(const std::vector<TSortWay>& ways, std::int64_t tiny
         ASSERT_EQ(runSort(command, inFew, out), kSortOk);
         EXPECT_TRUE(readFile(out) == referenceSort(spec, few)) << "kind " << kind << " one-record runs";
         std::filesystem::remove(log);
-        EXPECT_EQ(dir.files(), (std::vector<std::string>{"few.dat", "in.dat", "out.dat"}))
+        EXPECT_EQ(filesIn(dir.folder()), (std::vector<std::string>{"few.dat", "in.dat", "out.dat"}))
             << "run files left";
     }
 }
@@ -286,10 +335,10 @@ TEST(ExternalSort, MatchesTheReferenceOrderWithRunsOfKeys) {
 }
 
 TEST(ExternalSortOtherShapes, TextRecordsAndKeysAtOtherOffsets) {
-    TListTempDir dir;
+    TTempDir dir;
     BudgetGuard budget(40 << 10);
-    const TBytes data = makeRecords(700, kTextRecordLength, 11);
-    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    const TBytes data = makeRecords(700, kLongRecordLength, 11);
+    const std::string in = dir.folder() + "in.dat", out = dir.folder() + "out.dat";
     writeFile(in, data);
     const std::string command = "FILETYPE(FIXED,955)\r\nKEY(StringN, DESC, 0, 805, 3)\r\n"
                                 "KEY(LongInt, ASC, 0, 16)\r\nKEY(Double, DESC, 0, 0)\r\n";
@@ -306,7 +355,7 @@ TEST(ExternalSortOtherShapes, TextRecordsAndKeysAtOtherOffsets) {
 // Enough records that keys are prepared, chunks sorted and merged, and blocks gathered by
 // several threads; once all in memory, once in two runs.
 TEST(ExternalSortOtherShapes, LargeInputsSortedByThreadsMatchTheReference) {
-    TListTempDir dir;
+    TTempDir dir;
     constexpr std::uint32_t len = 48;
     constexpr int n = 50000;
     std::mt19937 rng(5);
@@ -320,7 +369,7 @@ TEST(ExternalSortOtherShapes, LargeInputsSortedByThreadsMatchTheReference) {
         std::memcpy(r + 20, &small, 4);
         std::memcpy(r + 40, &i, 4);
     }
-    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    const std::string in = dir.folder() + "in.dat", out = dir.folder() + "out.dat";
     writeFile(in, data);
     const std::string command =
         "FILETYPE(FIXED,48)\r\nKEY(StringN, ASC, 0, 0, 20)\r\nKEY(LongInt, DESC, 0, 20)\r\n";
@@ -339,31 +388,28 @@ TEST(ExternalSortOtherShapes, LargeInputsSortedByThreadsMatchTheReference) {
 // is full, and the rest waits for the next run; an input that would just fit in memory without
 // its keys goes to runs. Key images that long are sorted in runs of records, not of keys.
 TEST(ExternalSortOtherShapes, KeysThatFillTheBudgetStillSortEveryRecord) {
-    TListTempDir dir;
+    TTempDir dir;
     test::TEnvVar logging("FERRANT_SORT_LOG", "1");
     std::mt19937 rng(9);
     constexpr int n = 300;
-    TBytes data(static_cast<std::size_t>(n) * kFoundRecordLength, 0);
+    TBytes data(static_cast<std::size_t>(n) * kRecordLength, 0);
     for (int i = 0; i < n; ++i) {
         std::string name(200, 'A'), folder(253, 'D');
         for (char& c : name)
             c = static_cast<char>('A' + rng() % 3);
         for (char& c : folder)
             c = static_cast<char>('C' + rng() % 2);
-        TFoundRecord rec;
-        makeFoundRecord(rec,
-                        {name, "/" + folder, static_cast<std::int64_t>(rng() % 5), 1.0, 0, false, nullptr});
-        std::memcpy(rec.signature, &i, sizeof i);
-        std::memcpy(data.data() + static_cast<std::size_t>(i) * kFoundRecordLength, &rec, sizeof rec);
+        putRecord(data.data() + static_cast<std::size_t>(i) * kRecordLength, name, "/" + folder + "/",
+                  static_cast<std::int64_t>(rng() % 5), 1.0, 0, i);
     }
-    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    const std::string in = dir.folder() + "in.dat", out = dir.folder() + "out.dat";
     writeFile(in, data);
-    const std::string command = TVLM::sortCommandText(3, kFoundRecordLength);
+    const std::string command = commandFor(3, kRecordLength);
     TSortSpec spec;
     std::string error;
     ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
     const TBytes want = referenceSort(spec, data);
-    const std::string log = dir.path() + "sort.log";
+    const std::string log = dir.folder() + "sort.log";
     for (const std::int64_t budget : {std::int64_t{64} << 10, std::int64_t{n} * (804 + 64) + 1000}) {
         BudgetGuard guard(budget);
         ASSERT_EQ(runSort(command, in, out, log), kSortOk);
@@ -373,16 +419,16 @@ TEST(ExternalSortOtherShapes, KeysThatFillTheBudgetStillSortEveryRecord) {
 }
 
 TEST(ExternalSortOtherShapes, EmptyInputGivesAnEmptyOutput) {
-    TListTempDir dir;
-    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    TTempDir dir;
+    const std::string in = dir.folder() + "in.dat", out = dir.folder() + "out.dat";
     writeFile(in, {});
     writeFile(out, TBytes(10, 1));
-    ASSERT_EQ(runSort(TVLM::sortCommandText(2, 804), in, out), kSortOk);
+    ASSERT_EQ(runSort(commandFor(2, kRecordLength), in, out), kSortOk);
     EXPECT_EQ(std::filesystem::file_size(out), 0u);
 }
 
 TEST(ExternalSortOtherShapes, DoublesInTotalOrder) {
-    TListTempDir dir;
+    TTempDir dir;
     const double values[] = {3.5, -0.0, 1e300, -1e300, 0.0, -2.25, 45000.75, -45000.75};
     TBytes data;
     for (double v : values) {
@@ -390,7 +436,7 @@ TEST(ExternalSortOtherShapes, DoublesInTotalOrder) {
         std::memcpy(rec + 4, &v, 8);
         data.insert(data.end(), rec, rec + 16);
     }
-    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    const std::string in = dir.folder() + "in.dat", out = dir.folder() + "out.dat";
     writeFile(in, data);
     ASSERT_EQ(runSort("FILETYPE(FIXED,16)\nKEY(Double, ASC, 0, 4)", in, out), kSortOk);
     const TBytes got = readFile(out);
@@ -406,22 +452,22 @@ TEST(ExternalSortOtherShapes, DoublesInTotalOrder) {
 }
 
 TEST(ExternalSortOtherShapes, OutputThatIsTheInputIsRefused) {
-    TListTempDir dir;
-    const std::string in = dir.path() + "in.dat";
-    const TBytes data = makeRecords(50, kFoundRecordLength, 2);
+    TTempDir dir;
+    const std::string in = dir.folder() + "in.dat";
+    const TBytes data = makeRecords(50, kRecordLength, 2);
     writeFile(in, data);
-    std::filesystem::create_hard_link(in, dir.path() + "link.dat");
-    EXPECT_EQ(runSort(TVLM::sortCommandText(1, 804), in, in), kSortBadControlBlock);
-    EXPECT_EQ(runSort(TVLM::sortCommandText(1, 804), in, dir.path() + "link.dat"), kSortBadControlBlock);
+    std::filesystem::create_hard_link(in, dir.folder() + "link.dat");
+    EXPECT_EQ(runSort(commandFor(1, kRecordLength), in, in), kSortBadControlBlock);
+    EXPECT_EQ(runSort(commandFor(1, kRecordLength), in, dir.folder() + "link.dat"), kSortBadControlBlock);
     EXPECT_TRUE(readFile(in) == data);
 }
 
 // Run files are made in the output's folder: when it is missing, a sort that needs runs says
 // so, one in memory cannot create its output; the input stays as it was.
 TEST(ExternalSortOtherShapes, MissingOutputFolderIsReportedByTheStepThatNeedsIt) {
-    TListTempDir dir;
-    const std::string in = dir.path() + "in.dat", out = dir.path() + "gone/out.dat";
-    const TBytes data = makeRecords(300, kFoundRecordLength, 4);
+    TTempDir dir;
+    const std::string in = dir.folder() + "in.dat", out = dir.folder() + "gone/out.dat";
+    const TBytes data = makeRecords(300, kRecordLength, 4);
     writeFile(in, data);
     const struct {
         std::int64_t budget;
@@ -434,31 +480,31 @@ TEST(ExternalSortOtherShapes, MissingOutputFolderIsReportedByTheStepThatNeedsIt)
     for (const auto& c : cases) {
         BudgetGuard budget(c.budget);
         GatherGuard gather(c.gatherLimit);
-        EXPECT_EQ(runSort(TVLM::sortCommandText(2, 804), in, out), c.code)
+        EXPECT_EQ(runSort(commandFor(2, kRecordLength), in, out), c.code)
             << "budget " << c.budget << " gather limit " << c.gatherLimit;
     }
     EXPECT_TRUE(readFile(in) == data);
-    EXPECT_EQ(dir.files(), (std::vector<std::string>{"in.dat"}));
+    EXPECT_EQ(filesIn(dir.folder()), (std::vector<std::string>{"in.dat"}));
 }
 
 TEST(ExternalSortOtherShapes, InputOfBrokenLengthIsAnError) {
-    TListTempDir dir;
-    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat";
+    TTempDir dir;
+    const std::string in = dir.folder() + "in.dat", out = dir.folder() + "out.dat";
     writeFile(in, TBytes(804 * 3 + 5, 0));
-    EXPECT_EQ(runSort(TVLM::sortCommandText(0, 804), in, out), kSortInputLength);
+    EXPECT_EQ(runSort(commandFor(0, kRecordLength), in, out), kSortInputLength);
 }
 
 TEST(SortLog, WrittenOnlyWhenAskedFor) {
-    TListTempDir dir;
+    TTempDir dir;
     BudgetGuard budget(64 << 10);
-    const std::string in = dir.path() + "in.dat", out = dir.path() + "out.dat",
-                      log = dir.path() + "sortsol.log";
-    writeFile(in, makeRecords(400, kFoundRecordLength, 3));
+    const std::string in = dir.folder() + "in.dat", out = dir.folder() + "out.dat",
+                      log = dir.folder() + "sortsol.log";
+    writeFile(in, makeRecords(400, kRecordLength, 3));
     ::unsetenv("FERRANT_SORT_LOG");
-    ASSERT_EQ(runSort(TVLM::sortCommandText(2, 804), in, out, log), kSortOk);
+    ASSERT_EQ(runSort(commandFor(2, kRecordLength), in, out, log), kSortOk);
     EXPECT_FALSE(std::filesystem::exists(log));
     ::setenv("FERRANT_SORT_LOG", "1", 1);
-    const std::int32_t rc = runSort(TVLM::sortCommandText(2, 804), in, out, log);
+    const std::int32_t rc = runSort(commandFor(2, kRecordLength), in, out, log);
     ::unsetenv("FERRANT_SORT_LOG");
     ASSERT_EQ(rc, kSortOk);
     std::ifstream text(log);

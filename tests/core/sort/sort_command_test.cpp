@@ -1,6 +1,5 @@
-#include "core/lists/sort_command.h"
-#include "core/lists/sort_engine.h"
-#include "core/lists/vlm.h"
+#include "core/sort/sort_command.h"
+#include "core/sort/sort_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +8,17 @@
 namespace ferrant {
 namespace {
 
-TEST(SortCommand, ParsesEveryKindThatTheListBuilds) {
-    for (int kind = 0; kind <= 10; ++kind) {
-        TSortSpec spec;
-        std::string error;
-        ASSERT_EQ(parseSortCommand(TVLM::sortCommandText(kind, 804), spec, error), kSortOk) << kind << error;
-        EXPECT_EQ(spec.recordLength, 804u);
-    }
+// One key: a signed 64-bit number at offset 8, descending.
+const char* const kBySizeDescending = "FILETYPE(FIXED,804)\r\nKEY(Longint64, DESC, 0, 8)\r\n";
+
+TEST(SortCommand, ParsesKeysOfEveryTypeWithTheirPlaces) {
     TSortSpec spec;
     std::string error;
-    ASSERT_EQ(parseSortCommand(TVLM::sortCommandText(2, 955), spec, error), kSortOk);
+    ASSERT_EQ(parseSortCommand("FILETYPE(FIXED,955)\r\nKEY(StringN, ASC,  0, 21, 200)\r\n"
+                               "KEY(StringN, ASC, 0, 222, 255)\r\nKEY(Longint64, DESC, 0, 8)\r\n",
+                               spec, error),
+              kSortOk)
+        << error;
     ASSERT_EQ(spec.keys.size(), 3u);
     EXPECT_EQ(spec.recordLength, 955u);
     EXPECT_EQ(spec.keys[0].type, TKeyType::String);
@@ -109,17 +109,15 @@ TEST(SortEngineCalls, RefuseBadArgumentsWithAText) {
     EXPECT_EQ(SSICreateFromCommandString(nullptr, "x", &block), kSortBadArgument);
     EXPECT_EQ(SSICreateFromCommandString(&h, "FILETYPE(FIXED,804)", &block), kSortNoKey);
     block.blockSize = 1068;
-    EXPECT_EQ(SSICreateFromCommandString(&h, TVLM::sortCommandText(1, 804).c_str(), &block),
-              kSortBadControlBlock);
+    EXPECT_EQ(SSICreateFromCommandString(&h, kBySizeDescending, &block), kSortBadControlBlock);
     std::memset(block.inputFile, 'a', sizeof block.inputFile);
     block.blockSize = 1069;
-    EXPECT_EQ(SSICreateFromCommandString(&h, TVLM::sortCommandText(1, 804).c_str(), &block),
-              kSortBadControlBlock);
+    EXPECT_EQ(SSICreateFromCommandString(&h, kBySizeDescending, &block), kSortBadControlBlock);
     EXPECT_EQ(SSISort(987654), kSortBadArgument);
     EXPECT_EQ(SSIFree(987654), kSortBadArgument);
 
     ASSERT_TRUE(makeSortControlBlock(block, "/nonexistent/in", "/nonexistent/out", ""));
-    ASSERT_EQ(SSICreateFromCommandString(&h, TVLM::sortCommandText(1, 804).c_str(), &block), kSortOk);
+    ASSERT_EQ(SSICreateFromCommandString(&h, kBySizeDescending, &block), kSortOk);
     EXPECT_EQ(SSISort(h), kSortOpenInput);
     EXPECT_EQ(SSISort(h), kSortAlreadyRun);
     EXPECT_EQ(SSIFree(h), kSortOk);

@@ -6,9 +6,9 @@
 // merge of those runs yields the positions in sorted order, and the output is gathered from the
 // input at those positions, block by block, as the sort by keys alone does.
 
-#include "core/lists/sort_file.h"
-#include "core/lists/sort_keys.h"
 #include "core/platform/rawfile.h"
+#include "core/sort/sort_file.h"
+#include "core/sort/sort_keys.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/lists/sort_keys.h"
+#include "core/sort/sort_keys.h"
 
 #include "core/platform/text.h"
 

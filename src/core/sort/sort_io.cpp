@@ -1,8 +1,8 @@
-#include "core/lists/sort_io.h"
+#include "core/sort/sort_io.h"
 
-#include "core/lists/sort_engine.h"
-#include "core/lists/vlm.h"
+#include "core/platform/file_ops.h"
 #include "core/platform/files.h"
+#include "core/sort/sort_engine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -143,7 +143,8 @@ bool TRunFile::make(const std::string& folder) {
 }
 
 void TRunFile::drop() {
-    if (!path_.empty()) deleteListFile(path_);
+    // Deleted as every temporary file is; a run file that cannot be deleted is no failure of the sort.
+    if (!path_.empty()) (void)platform::plainDelete(path_);
     path_.clear();
 }
 

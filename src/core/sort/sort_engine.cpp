@@ -1,9 +1,9 @@
-#include "core/lists/sort_engine.h"
+#include "core/sort/sort_engine.h"
 
-#include "core/lists/sort_command.h"
-#include "core/lists/sort_file.h"
 #include "core/platform/memory.h"
 #include "core/platform/rawfile.h"
+#include "core/sort/sort_command.h"
+#include "core/sort/sort_file.h"
 
 #include <algorithm>
 #include <atomic>

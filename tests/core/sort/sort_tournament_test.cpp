@@ -1,4 +1,4 @@
-#include "core/lists/sort_tournament.h"
+#include "core/sort/sort_tournament.h"
 
 #include <gtest/gtest.h>
 

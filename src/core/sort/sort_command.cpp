@@ -1,6 +1,6 @@
-#include "core/lists/sort_command.h"
+#include "core/sort/sort_command.h"
 
-#include "core/lists/sort_engine.h"
+#include "core/sort/sort_engine.h"
 
 #include <charconv>
 #include <cstring>

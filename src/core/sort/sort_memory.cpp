@@ -1,8 +1,8 @@
-#include "core/lists/sort_memory.h"
+#include "core/sort/sort_memory.h"
 
-#include "core/lists/sort_engine.h"
-#include "core/lists/sort_io.h"
-#include "core/lists/sort_tournament.h"
+#include "core/sort/sort_engine.h"
+#include "core/sort/sort_io.h"
+#include "core/sort/sort_tournament.h"
 
 #include <algorithm>
 #include <atomic>

@@ -6,7 +6,7 @@
 // comparisons are one integer compare; the rest is one memcmp. Records whose images are equal
 // are ordered by the raw bytes of their texts (case decides last), then by input position.
 
-#include "core/lists/sort_command.h"
+#include "core/sort/sort_command.h"
 
 #include <cstddef>
 #include <cstdint>

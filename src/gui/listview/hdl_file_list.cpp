@@ -37,7 +37,8 @@ ThdlFileList::~ThdlFileList() {
     detach();
 }
 
-void ThdlFileList::attachList(TVLM* list) {
+void ThdlFileList::attachList(TVLM* list, TFunc* job) {
+    job_ = job;
     QTableView* grid = page_.grid;
     if (grid->model() != model_.get()) {
         grid->setModel(model_.get());
@@ -70,6 +71,12 @@ void ThdlFileList::attachList(TVLM* list) {
                                 [this] { selectGroupRows(false); });
         connections_ << connect(page_.miProperties, &QAction::triggered, this,
                                 [this] { onCurrentRow(&ThdlFileList::properties); });
+        connections_ << connect(page_.miCopy, &QAction::triggered, this, [this] { copyRows(false); });
+        connections_ << connect(page_.miMove, &QAction::triggered, this, [this] { copyRows(true); });
+        connections_ << connect(page_.miDelete, &QAction::triggered, this, &ThdlFileList::deleteRows);
+        connections_ << connect(page_.miRename, &QAction::triggered, this,
+                                [this] { onCurrentRow(&ThdlFileList::renameRow); });
+        connections_ << connect(page_.miMoreSel, &QAction::triggered, this, &ThdlFileList::moreSelections);
     }
     QFont f = grid->font();
     if (listOptions().fontSize > 0) f.setPointSize(listOptions().fontSize);

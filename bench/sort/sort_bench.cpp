@@ -12,10 +12,10 @@
 //                                                   input in the order of kind
 
 #include "core/lists/found_record.h"
-#include "core/lists/sort_command.h"
-#include "core/lists/sort_engine.h"
-#include "core/lists/sort_keys.h"
 #include "core/lists/vlm.h"
+#include "core/sort/sort_command.h"
+#include "core/sort/sort_engine.h"
+#include "core/sort/sort_keys.h"
 
 #include <chrono>
 #include <cstdio>

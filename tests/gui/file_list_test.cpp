@@ -271,7 +271,14 @@ private slots:
         QCOMPARE(asked, QString("open /d/x/a b.txt\nexplore /d/x/\nproperties /d/x/a b.txt\n"
                                 "explore /d/sub/\nproperties /d/sub\nopen /d/x.zip\n"));
         setShellRecorder(nullptr);
-        QVERIFY(!page_->miCopy->isEnabled() && !page_->miDelete->isEnabled() && !page_->miSave->isEnabled());
+        // The actions on the selection work: with nothing selected each says so.
+        TModalWatcher watcher;
+        page_->grid->clearSelection();
+        for (QAction* a : {page_->miCopy, page_->miMove, page_->miDelete}) {
+            QVERIFY(a->isEnabled());
+            a->trigger();
+        }
+        QCOMPARE(watcher.texts(), QStringList(3, QString::fromStdString(MessageText(34))));
     }
 
     void fontButtonsStopAtSixAndFifteen() {

@@ -10,6 +10,8 @@
 #include "gui/app/qt_host.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QThread>
 
 #include <atomic>
@@ -75,18 +77,26 @@ private slots:
 
     void messageBoxesShowTheirTextAndAnswer() {
         TModalWatcher watcher;
-        watcher.script({QMessageBox::Yes, QMessageBox::No, QMessageBox::YesToAll, QMessageBox::NoToAll,
-                        QMessageBox::Cancel});
+        watcher.script({QMessageBox::Yes, QMessageBox::No});
+        QStringList asked;
+        QStringList buttons{"btnYesAll", "btnNoAll", "btnCancel"};
+        auto answer = [&](QWidget* w) {
+            QStringList texts;
+            for (const char* name : {"lText1", "lText2", "lFile", "lSource", "lDest"})
+                if (auto* l = w->findChild<QLabel*>(name)) texts << l->text();
+            asked << texts.join("|");
+            w->findChild<QPushButton*>(buttons.takeFirst())->click();
+        };
+        watcher.onDialog("frmYesNoAll", answer);
+        watcher.onDialog("frmFileInfo", answer);
         QVERIFY(uiHost().askYesNo("first?"));
         QVERIFY(!uiHost().askYesNo("second?"));
         QCOMPARE(uiHost().askYesNoAll("Delete?", "/d/a.txt"), kAnswerYesToAll);
         QCOMPARE(uiHost().askYesNoAll("Delete?", "/d/b.txt"), kAnswerNoToAll);
         QCOMPARE(uiHost().askOverwrite("a.txt", "10 bytes", "20 bytes"), kAnswerCancel);
         uiHost().showError("broken");
-        QCOMPARE(watcher.texts().size(), 6);
-        QCOMPARE(watcher.texts()[2], QString("Delete?\n\n/d/a.txt"));
-        QVERIFY(watcher.texts()[4].contains("a.txt") && watcher.texts()[4].contains("20 bytes"));
-        QCOMPARE(watcher.texts()[5], QString("broken"));
+        QCOMPARE(watcher.texts(), (QStringList{"first?", "second?", "broken"}));
+        QCOMPARE(asked, (QStringList{"Delete?|/d/a.txt", "Delete?|/d/b.txt", "a.txt|10 bytes|20 bytes"}));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "core/duplicates/dup_set.h"
 
+#include "core/duplicates/group_tally.h"
 #include "core/duplicates/name_rule.h"
 #include "core/host/ui_host.h"
 #include "core/lists/found_record.h"
@@ -183,16 +184,17 @@ void TDupSet::FinishCompare() {
             (r.reserved1 == kFromSource ? source : search) = true;
         if (source && search) {
             ++dupGroups;
+            TGroupTally tally;
             for (std::size_t k = 0; k < group.size(); ++k) {
                 TFoundRecord r = group[k];
                 r.group = static_cast<std::int32_t>(dupGroups);
                 r.reserved1 = -1;
-                if (k > 0) {
-                    ++dupFiles;
-                    dupSize += r.size;
-                }
+                const bool frees = entryId(r).frees();
+                k == 0 ? tally.begin(r.size, frees) : tally.add(r.size, frees);
                 if (duplicates_) duplicates_->Add(&r);
             }
+            dupFiles += tally.files();
+            dupSize += tally.bytes();
         }
         group.clear();
     };

@@ -3,6 +3,8 @@
 #include "core/platform/file_identity.h"
 #include "core/platform/text.h"
 
+#include <functional>
+
 namespace ferrant {
 
 std::string_view entryName(const TFoundRecord& rec) {
@@ -38,14 +40,29 @@ std::string entryPath(const TFoundRecord& rec) {
     return path;
 }
 
+std::size_t TEntryIdHash::operator()(const TEntryId& id) const {
+    std::size_t h = std::hash<std::uint64_t>{}(id.inode);
+    h ^= std::hash<std::uint64_t>{}(id.device) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    if (!id.member.empty()) h ^= std::hash<std::string>{}(id.member) + (h << 6) + (h >> 2);
+    return h;
+}
+
 TEntryId entryId(const TFoundRecord& rec) {
     TEntryId id;
     platform::TFileId file;
-    if (!platform::fileIdentity(entryPath(rec), file)) return id;
-    id.known = true;
-    id.device = file.device;
-    id.inode = file.inode;
+    std::uint64_t links = 1;
+    if (!platform::fileIdentity(entryPath(rec), file, links)) return id;
+    id = plainEntryId(file.device, file.inode, links);
     if (rec.inArchive) id.member = shortString(rec.member.memberPath);
+    return id;
+}
+
+TEntryId plainEntryId(std::uint64_t device, std::uint64_t inode, std::uint64_t links) {
+    TEntryId id;
+    id.known = true;
+    id.device = device;
+    id.inode = inode;
+    id.links = links;
     return id;
 }
 

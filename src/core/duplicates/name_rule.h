@@ -30,15 +30,27 @@ std::string entryPath(const TFoundRecord& rec);
 
 // What a row stands for on disk, to tell two rows of one file: the file's device and inode, and
 // for an archive member also its member path. Empty (known false) when the file cannot be
-// reached; such rows are never called the same.
+// reached; such rows are never called the same. links (the file's number of names) is no part
+// of the identity: it tells whether deleting the row would free the file's space.
 struct TEntryId {
     bool known = false;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::string member;
-    friend bool operator==(const TEntryId&, const TEntryId&) = default;
+    std::uint64_t links = 1;
+    friend bool operator==(const TEntryId& a, const TEntryId& b) {
+        return a.known == b.known && a.device == b.device && a.inode == b.inode && a.member == b.member;
+    }
+    // Deleting the row frees its bytes: the file has no other name. An archive member counts as
+    // freeing, as any other row of a group.
+    bool frees() const { return !member.empty() || links <= 1; }
+};
+struct TEntryIdHash {
+    std::size_t operator()(const TEntryId& id) const;
 };
 TEntryId entryId(const TFoundRecord& rec);
+// The identity of a plain file row from what its open file said.
+TEntryId plainEntryId(std::uint64_t device, std::uint64_t inode, std::uint64_t links);
 
 // True when both rows are the same file (or the same member of the same archive file).
 bool sameEntry(const TFoundRecord& a, const TFoundRecord& b);

@@ -203,17 +203,30 @@ void TSameFilesThread::showCompareSize(std::int64_t size) {
 }
 
 // The partner at j joins the current group (opening it with the current record when new), in
-// the scan list and in the duplicates list.
-void TSameFilesThread::joinGroup(TFoundRecord& partner, std::int64_t j) {
-    ++job_.dupFiles;
-    job_.dupSize += cur_.size;
+// the scan list and in the duplicates list, unless its file is in the group already: then it is
+// left out, so that no group lists one file twice.
+void TSameFilesThread::joinGroup(TFoundRecord& partner, std::int64_t j, const TEntryId& leaderId,
+                                 const TEntryId& partnerId) {
+    if (newGroup_) {
+        groupFiles_.clear();
+        if (leaderId.known) groupFiles_.insert(leaderId);
+    }
+    if (partnerId.known && !groupFiles_.insert(partnerId).second) {
+        leaveOut(partner, j);
+        return;
+    }
     if (newGroup_) {
         newGroup_ = false;
         ++groups_;
+        tally_.begin(cur_.size, leaderId.frees());
         cur_.group = static_cast<std::int32_t>(groups_);
         append(cur_);
         put(cur_, i_);
     }
+    const std::int64_t files = tally_.files(), bytes = tally_.bytes();
+    tally_.add(cur_.size, partnerId.frees());
+    job_.dupFiles += tally_.files() - files;
+    job_.dupSize += tally_.bytes() - bytes;
     partner.group = static_cast<std::int32_t>(groups_);
     append(partner);
     put(partner, j);
@@ -233,14 +246,18 @@ void TSameFilesThread::compareOneLeader() {
     if (stopped()) return;
     j_ = i_ + 1;
     cur_ = record(i_);
-    while (i_ < count_ - 1 && !stopped()) {
+    // A row left out as another row of a file already compared leads nothing: its file did.
+    while (i_ < count_ - 1 && !stopped() && cur_.group != kSameFileGroup) {
         ++comparisons_;
         if (cur_.size == 0) return;
         updateProgress(i_);
         TFoundRecord partner = record(j_);
         const bool sameSize = entrySize(partner) == entrySize(cur_);
+        // Only a pair compared now can say its rows are one file.
+        sameFile_ = false;
         if (partner.group == -1 && sameSize && comparePair(cur_, i_, partner, j_)) {
-            if (!job_.sameName || namesEqual(cur_, partner, job_.ignoreExt)) joinGroup(partner, j_);
+            if (!job_.sameName || namesEqual(cur_, partner, job_.ignoreExt))
+                joinGroup(partner, j_, idA_, idB_);
         } else if (sameFile_) {
             leaveOut(partner, j_);
         }
@@ -275,6 +292,7 @@ bool TSameFilesThread::readablePath(const TFoundRecord& rec, std::string& path, 
 bool TSameFilesThread::comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib) {
     openError_ = 0;
     sameFile_ = false;
+    idA_ = idB_ = TEntryId{};
     if (a.signatureSet && b.signatureSet && std::memcmp(a.signature, b.signature, sizeof a.signature) != 0)
         return false;
     std::string p1, p2, copy1, copy2;
@@ -285,8 +303,11 @@ bool TSameFilesThread::comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecor
         openError_ = 2;
     } else {
         equal = compareContents(p1, a, ia, p2, b, ib);
+        // A member was read from its copy: its file is the archive's and its member path.
+        if (equal && a.inArchive) idA_ = entryId(a);
+        if (equal && b.inArchive) idB_ = entryId(b);
         // Two rows of one member of one archive file compare equal through their copies.
-        if (equal && a.inArchive && b.inArchive && sameEntry(a, b)) {
+        if (equal && a.inArchive && b.inArchive && idA_.known && idA_ == idB_) {
             equal = false;
             sameFile_ = true;
         }
@@ -307,7 +328,7 @@ bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, s
         leader.index = -1;
         leader.blockHeld = false;
         if (!leader.file.open(p1, TRawFile::Mode::ReadOnly)) return false;
-        if (!platform::fileIdentity(leader.file, leader.id, leader.size)) return false;
+        if (!platform::fileIdentity(leader.file, leader.id, leader.size, leader.links)) return false;
         leader.path = p1;
         if (plainLeader) leader.index = ia;
     }
@@ -318,11 +339,14 @@ bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, s
     const platform::TFileId id1 = leader.id;
     const std::int64_t size = leader.size;
     std::int64_t size2 = -1;
-    if (!platform::fileIdentity(f2, id2, size2)) return false;
+    std::uint64_t links2 = 1;
+    if (!platform::fileIdentity(f2, id2, size2, links2)) return false;
     if (id1 == id2) {
         sameFile_ = true;
         return false;
     }
+    idA_ = plainEntryId(id1.device, id1.inode, leader.links);
+    idB_ = plainEntryId(id2.device, id2.inode, links2);
     // A file whose length changed since the scan equals nothing.
     if (size != entrySize(a) || size2 != entrySize(b)) return false;
     TUiHost& host = uiHost();
@@ -374,6 +398,17 @@ bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, s
         if (fileBar) host.progressSetFileProgress(static_cast<int>((size - remaining) * 100 / size));
     }
     return true;
+}
+
+// The file of the row whose content is the store's item: as the store opened it for a plain
+// file; the archive file and member path for a member (read from a copy).
+TEntryId TSameFilesThread::storeEntryId(const TVLMOpt& store, std::int64_t item,
+                                        const TFoundRecord& rec) const {
+    if (rec.inArchive) return entryId(rec);
+    platform::TFileId id;
+    std::uint64_t links = 1;
+    if (!store.itemFile(item, id, links)) return {};
+    return plainEntryId(id.device, id.inode, links);
 }
 
 bool TSameFilesThread::decideGroupInMemory(std::int64_t& first, std::int64_t& last,
@@ -429,16 +464,21 @@ void TSameFilesThread::compareGroupInMemory(std::int64_t first, std::int64_t las
         if (cur_.size == 0) break;
         updateProgress(i_);
         showCompareSize(cur_.size);
-        TFoundRecord partner = record(j_);
-        if (partner.group == -1 && entrySize(partner) == entrySize(cur_) && store.Compare(a, b)) {
-            if (sameEntry(cur_, partner))
-                leaveOut(partner, j_);
-            else if (!job_.sameName || namesEqual(cur_, partner, job_.ignoreExt))
-                joinGroup(partner, j_);
+        // A row left out as another row of a file already compared leads nothing.
+        if (cur_.group != kSameFileGroup) {
+            TFoundRecord partner = record(j_);
+            if (partner.group == -1 && entrySize(partner) == entrySize(cur_) && store.Compare(a, b)) {
+                const TEntryId leaderId = storeEntryId(store, b, cur_);
+                const TEntryId partnerId = storeEntryId(store, a, partner);
+                if (leaderId.known && leaderId == partnerId)
+                    leaveOut(partner, j_);
+                else if (!job_.sameName || namesEqual(cur_, partner, job_.ignoreExt))
+                    joinGroup(partner, j_, leaderId, partnerId);
+            }
+            ++a;
+            ++j_;
+            if (a <= last - first) continue;
         }
-        ++a;
-        ++j_;
-        if (a <= last - first) continue;
         newGroup_ = true;
         ++i_;
         ++b;

@@ -11,9 +11,13 @@
 // content store and compared there. In name mode entries are grouped by name alone.
 //
 // Rows that are the same file (same device and inode, or the same member of the same archive
-// file) are never duplicates of each other, and a file whose length is no longer the one the
-// scan recorded is unequal to every other.
+// file) are never duplicates of each other, and a group holds each file once: a later row of a
+// file already in the group, whichever row led it, stays out of every group. A file whose length
+// is no longer the one the scan recorded is unequal to every other. The counters count what
+// deleting all but one file of each group could free (see TGroupTally).
 
+#include "core/duplicates/group_tally.h"
+#include "core/duplicates/name_rule.h"
 #include "core/lists/found_record.h"
 #include "core/lists/vlm_opt.h"
 #include "core/platform/file_identity.h"
@@ -21,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ferrant {
@@ -28,8 +33,9 @@ namespace ferrant {
 class TDupFunc;
 class TVLM;
 
-// The group number of a scan-list row found to be the same file as an earlier row: it is in no
-// group and is never compared as a partner again.
+// The group number of a scan-list row found to be the same file as a row compared before it (the
+// leader, or a member of the leader's group): it is in no group and is compared neither as a
+// partner nor as a leader again.
 inline constexpr std::int32_t kSameFileGroup = 0;
 
 class TSameFilesThread {
@@ -59,7 +65,9 @@ private:
     void showCompareSize(std::int64_t size);
     bool decideGroupInMemory(std::int64_t& first, std::int64_t& last, std::int64_t& itemsInMemory);
     void compareGroupInMemory(std::int64_t first, std::int64_t last, std::int64_t itemsInMemory);
-    void joinGroup(TFoundRecord& partner, std::int64_t j);
+    void joinGroup(TFoundRecord& partner, std::int64_t j, const TEntryId& leaderId,
+                   const TEntryId& partnerId);
+    TEntryId storeEntryId(const TVLMOpt& store, std::int64_t item, const TFoundRecord& rec) const;
     void leaveOut(TFoundRecord& partner, std::int64_t j);
     void nameMode();
     void enterRun();
@@ -72,6 +80,7 @@ private:
         std::string path;
         platform::TRawFile file;
         platform::TFileId id;
+        std::uint64_t links = 1;
         std::int64_t size = -1;
         bool blockHeld = false; // the first read buffer holds the whole file
     };
@@ -92,6 +101,11 @@ private:
     bool fileBarShown_ = false;
     bool sameFile_ = false; // the last pair compared was one file reached twice
     TFoundRecord cur_{};
+    // The files of the group being formed, and what deleting its members could free.
+    std::unordered_set<TEntryId, TEntryIdHash> groupFiles_;
+    TGroupTally tally_;
+    // The files of the rows of the last pair compared (known false where not reached).
+    TEntryId idA_, idB_;
     std::string tempFolder_;
     // The run of equal sizes the walk is in: entries runFirst_ to runEnd_ - 1 have the size
     // runSize_, with runBudget_ bytes of memory for the group store. Its records are held in run_

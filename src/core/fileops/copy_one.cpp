@@ -2,6 +2,7 @@
 
 #include "core/fileops/listed_file.h"
 #include "core/host/ui_host.h"
+#include "core/platform/date_text.h"
 #include "core/platform/file_ops.h"
 #include "core/platform/files.h"
 #include "core/platform/folder_chain.h"
@@ -113,15 +114,8 @@ int moveOneFile(const std::string& source, const std::string& target, bool repla
 std::string MyGetFileInfoStr(const std::string& path) {
     const platform::TFileStatus st = platform::fileStatus(path);
     if (!st.exists()) return {};
-    int y, mo, d, h, mi, s;
     const double date = platform::oleDateFromFileTime(st.mtimeSeconds, st.mtimeNanoseconds);
-    std::string when;
-    if (platform::oleDateToParts(date, y, mo, d, h, mi, s)) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d", d, mo, y, h, mi);
-        when = buf;
-    }
-    return getSizeText(st.size) + " - " + when;
+    return getSizeText(st.size) + " - " + platform::dateTextWith(date, "%d/%m/%04Y %H:%M");
 }
 
 } // namespace ferrant

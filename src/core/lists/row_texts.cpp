@@ -1,11 +1,8 @@
 #include "core/lists/row_texts.h"
 
-#include "core/platform/locale.h"
-#include "core/platform/oledate.h"
+#include "core/platform/date_text.h"
 #include "core/search/conversions.h"
 #include "core/search/search_params.h"
-
-#include <ctime>
 
 namespace ferrant {
 
@@ -31,10 +28,10 @@ std::string attributeText(std::uint32_t attributes) {
 
 namespace {
 
-std::string formatTm(const std::string& pattern, const std::tm& tm) {
-    char buffer[128];
-    std::size_t n = std::strftime(buffer, sizeof buffer, pattern.c_str(), &tm);
-    return std::string(buffer, n);
+// The text of a name or folder field as shown: a field whose last byte was cleared keeps its
+// length byte, so the text ends at the first NUL (no file name or path holds one).
+std::string shownText(std::string_view field) {
+    return std::string(field.substr(0, field.find('\0')));
 }
 
 std::string_view lastPathComponent(std::string_view path) {
@@ -46,40 +43,25 @@ std::string_view lastPathComponent(std::string_view path) {
 
 } // namespace
 
-std::string gridDateText(double date) {
-    int year, month, day, hour, minute, second;
-    if (!platform::oleDateToParts(date, year, month, day, hour, minute, second)) return {};
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    std::string text = formatTm(platform::shortDateFormat(), tm);
-    if (hour != 0 || minute != 0 || second != 0) text += " " + formatTm(platform::timeFormat(), tm);
-    return text;
-}
-
 std::string cellText(const TFoundRecord& rec, int column, bool shortSizes) {
     switch (column) {
     case kColName:
         if (rec.kind == kKindFolder) return "*Folder*";
         if (rec.kind == kKindArchiveMember) {
-            std::string text(lastPathComponent(shortString(rec.member.memberPath)));
-            return text + "*(" + std::string(shortString(rec.name)) + ")";
+            std::string text(lastPathComponent(shownText(shortString(rec.member.memberPath))));
+            return text + "*(" + shownText(shortString(rec.name)) + ")";
         }
-        return std::string(shortString(rec.name));
-    case kColFolder: return std::string(shortString(rec.folder));
+        return shownText(shortString(rec.name));
+    case kColFolder: return shownText(shortString(rec.folder));
     case kColSize: return shortSizes ? getSizeText(rec.size) : getCountText(rec.size);
-    case kColDate: return gridDateText(rec.date);
+    case kColDate: return platform::localDateTimeText(rec.date);
     case kColAttrib: return attributeText(rec.attributes);
     default: return {};
     }
 }
 
 std::string lineText(const TTextRecord& rec) {
-    return std::string(shortString(rec.lineText));
+    return shownText(shortString(rec.lineText));
 }
 
 std::optional<std::uint32_t> rowBackground(const TFoundRecord& rec, TMode mode, std::uint32_t groupColor1,

@@ -35,10 +35,6 @@ std::string columnHeaderText(int column);
 // system, "r" in place 3 for read-only, "h" in place 4 for hidden.
 std::string attributeText(std::uint32_t attributes);
 
-// A date value in the locale's short date, followed by a blank and the locale's time when the
-// time of day is not midnight. Empty when the value cannot be formatted.
-std::string gridDateText(double date);
-
 // The text of one cell of a record (the shown columns; empty for any other column). shortSizes
 // chooses getSizeText over getCountText for the size column. A folder row shows "*Folder*" as
 // its name; an archive member shows the last component of its member path, "*(", the archive's

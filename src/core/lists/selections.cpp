@@ -2,7 +2,9 @@
 
 #include "core/lists/found_record.h"
 #include "core/lists/vlm.h"
+#include "core/search/mask.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,6 +150,60 @@ TSelectResult selectFolder(TVLM& list, std::int64_t current, TFolderMatch match,
         if (!walk.rowDone(i)) return walk.result();
     }
     return walk.result();
+}
+
+namespace {
+
+std::string trimmedBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+} // namespace
+
+std::int64_t patternProgressInterval(std::int64_t count) {
+    return count < 10001 ? 500 : 1000;
+}
+
+TSelectResult selectByPattern(TVLM& list, const TPatternSelection& patterns, const TSelectRowFn& onSelect,
+                              const TSelectProgressFn& onProgress) {
+    TSelectResult result;
+    const std::string name = trimmedBlanks(patterns.namePattern);
+    const std::string folder = trimmedBlanks(patterns.folderPattern);
+    if (name.empty() && folder.empty()) return result;
+    const std::int64_t count = list.Count();
+    const std::int64_t progressEvery = std::max<std::int64_t>(1, patterns.progressInterval);
+    const std::int64_t eventsEvery = std::max<std::int64_t>(1, patterns.eventsInterval);
+    std::string rowFolder;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t row = i + 1; // the grid's row number, as the intervals count
+        if (row % eventsEvery == 0 && patterns.onEvents && !patterns.onEvents()) {
+            result.stopped = true;
+            return result;
+        }
+        if (row % progressEvery == 0 && onProgress && !onProgress(row, result.selected)) {
+            result.stopped = true;
+            return result;
+        }
+        const auto* rec = reinterpret_cast<const TFoundRecord*>(list.Get(i));
+        if (rec == nullptr) {
+            result.readFailed = true;
+            return result;
+        }
+        if (!isFileRow(*rec)) continue;
+        bool take = true;
+        if (!folder.empty()) {
+            rowFolder.assign(shortString(rec->folder)); // one buffer for every row
+            if (rowFolder.empty() || rowFolder.back() != '/') rowFolder.push_back('/');
+            take = matchesPattern(folder, rowFolder, false);
+        }
+        if (take && !name.empty()) take = matchesPattern(name, shortString(rec->name), true);
+        if (!take) continue;
+        ++result.selected;
+        if (onSelect) onSelect(i);
+    }
+    return result;
 }
 
 } // namespace ferrant

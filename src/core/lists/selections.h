@@ -1,11 +1,13 @@
 #pragma once
 // The quick selections of the found-files list: the group selections of a duplicates list (keep
-// the newest or the oldest file of each group) and the folder selections (the files in the current
-// row's folder, or those in every other folder). They walk the list by index and say which rows to
-// select; the grid and ferrant-cli decide what selecting means. No Qt here.
+// the newest or the oldest file of each group), the folder selections (the files in the current
+// row's folder, or those in every other folder), and the selection by a name and a folder pattern. They walk
+// the list by index and say which rows to select; the grid and ferrant-cli decide what selecting means. No Qt
+// here.
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace ferrant {
 
@@ -48,5 +50,29 @@ enum class TFolderMatch { sameFolder, otherFolders };
 // empty or only blanks, or, for otherFolders, when the list has fewer than two rows.
 TSelectResult selectFolder(TVLM& list, std::int64_t current, TFolderMatch match, const TSelectRowFn& onSelect,
                            const TSelectProgressFn& onProgress = {});
+
+// The selection by patterns: a file-name pattern, a folder pattern, or both ("*" and "?").
+struct TPatternSelection {
+    std::string namePattern;   // against the record's name (an archive member's: its archive's)
+    std::string folderPattern; // against the record's folder with its trailing "/"
+    // Progress every progressInterval rows (500 for lists below 10,001 rows, 1,000 above: see
+    // patternProgressInterval), and a call of onEvents every eventsInterval rows, where a stop
+    // can be asked for (false stops the walk).
+    std::int64_t progressInterval = kSelectProgressInterval;
+    std::int64_t eventsInterval = 100;
+    std::function<bool()> onEvents;
+};
+
+// The progress interval of the selection by patterns for a list of count rows.
+std::int64_t patternProgressInterval(std::int64_t count);
+
+// Selects the rows of kind 1 (file) and 6 (archive member) that pass the tests of the patterns
+// given (a pattern empty or only blanks is not given): with both, both tests must hold; with one,
+// its test. The name test ignores case as every name pattern does; the folder test compares
+// character by character (Linux folders are case-sensitive), so "/data/" selects the files of
+// /data but not those of /data/sub/, "/data/*" both, and "/data" nothing. Nothing is selected
+// when neither pattern is given. A stop keeps every row selected before it.
+TSelectResult selectByPattern(TVLM& list, const TPatternSelection& patterns, const TSelectRowFn& onSelect,
+                              const TSelectProgressFn& onProgress = {});
 
 } // namespace ferrant

@@ -93,6 +93,7 @@ void TVLMOpt::Destroy() {
     spillName_.clear();
     count_ = capacity_ = itemsPerBlock_ = blockSize_ = itemSize_ = 0;
     valid_.clear();
+    files_.clear();
     ready_ = false;
 }
 
@@ -153,11 +154,12 @@ bool TVLMOpt::addItem(const std::uint8_t* row) {
     TFoundRecord rec;
     std::memcpy(&rec, row, sizeof rec);
     bool valid = false;
+    TItemFile origin;
     if (!rec.inArchive) {
         std::string path(shortString(rec.folder));
         path += shortString(rec.name);
-        if (!readItem(path, valid)) return false;
-        return storeItem(valid);
+        if (!readItem(path, valid, origin)) return false;
+        return storeItem(valid, origin);
     }
     std::string_view member = shortString(rec.member.memberPath);
     std::string file;
@@ -175,14 +177,16 @@ bool TVLMOpt::addItem(const std::uint8_t* row) {
         if (!source_ || !source_->ExtractMember(archivePath, member, folder)) return false;
         file = folder + lastComponent(member);
     }
-    bool read = readItem(file, valid);
+    bool read = readItem(file, valid, origin);
     platform::deleteFile(file); // the extracted copy goes whether or not it could be read
-    return read && storeItem(valid);
+    return read && storeItem(valid, TItemFile{});
 }
 
-bool TVLMOpt::readItem(const std::string& path, bool& valid) {
+bool TVLMOpt::readItem(const std::string& path, bool& valid, TItemFile& origin) {
     platform::TRawFile file;
     if (!file.open(path, platform::TRawFile::Mode::ReadOnly)) return false;
+    std::int64_t length = -1;
+    origin.known = platform::fileIdentity(file, origin.id, length, origin.links);
     std::int64_t got = file.readAt(bufferA_.get(), static_cast<std::size_t>(itemSize_), 0);
     if (got < 0) return false;
     // A file that is now shorter or longer than the group's size has changed since the scan.
@@ -190,7 +194,14 @@ bool TVLMOpt::readItem(const std::string& path, bool& valid) {
     return true;
 }
 
-bool TVLMOpt::storeItem(bool valid) {
+bool TVLMOpt::itemFile(std::int64_t i, platform::TFileId& id, std::uint64_t& links) const {
+    if (i < 0 || i >= count_ || !files_[static_cast<std::size_t>(i)].known) return false;
+    id = files_[static_cast<std::size_t>(i)].id;
+    links = files_[static_cast<std::size_t>(i)].links;
+    return true;
+}
+
+bool TVLMOpt::storeItem(bool valid, const TItemFile& origin) {
     if (count_ < capacity_) {
         std::memcpy(block_.get() + count_ * itemSize_, bufferA_.get(), static_cast<std::size_t>(itemSize_));
     } else {
@@ -199,6 +210,7 @@ bool TVLMOpt::storeItem(bool valid) {
             return false;
     }
     valid_.push_back(valid);
+    files_.push_back(origin);
     ++count_;
     return true;
 }

@@ -15,6 +15,7 @@
 // One store is used by one thread at a time.
 
 #include "core/lists/vlm.h"
+#include "core/platform/file_identity.h"
 #include "core/platform/rawfile.h"
 
 #include <cstdint>
@@ -76,6 +77,11 @@ public:
     // Frees everything and deletes the spill file. Safe to call twice.
     void Destroy();
 
+    // The file item i was read from, as its open descriptor named it, and the file's number of
+    // names (hard links). False for an archive member's item (it was read from a copy) and for an
+    // index at or beyond the count.
+    bool itemFile(std::int64_t i, platform::TFileId& id, std::uint64_t& links) const;
+
     std::int64_t Count() const { return count_; }
     std::int64_t capacity() const { return capacity_; }
     const std::string& spillFileName() const { return spillName_; }
@@ -87,8 +93,14 @@ public:
 private:
     bool prepareArchives(TVLM& list, std::int64_t first, std::int64_t last);
     bool addItem(const std::uint8_t* row);
-    bool readItem(const std::string& path, bool& valid);
-    bool storeItem(bool valid);
+    // One stored item's origin: the file it was read from (plain files only).
+    struct TItemFile {
+        bool known = false;
+        platform::TFileId id;
+        std::uint64_t links = 0;
+    };
+    bool readItem(const std::string& path, bool& valid, TItemFile& origin);
+    bool storeItem(bool valid, const TItemFile& origin);
     const std::uint8_t* item(std::int64_t index, std::uint8_t* buffer);
 
     const TMemberSource* source_;
@@ -109,6 +121,7 @@ private:
     platform::TRawFile spill_;
     std::unique_ptr<std::uint8_t[]> bufferA_, bufferB_;
     std::vector<bool> valid_; // per item: the file had the item size when it was read
+    std::vector<TItemFile> files_;
 };
 
 } // namespace ferrant

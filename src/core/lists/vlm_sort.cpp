@@ -2,12 +2,12 @@
 // sorted file becomes the list file.
 
 #include "core/host/ui_host.h"
-#include "core/lists/sort_command.h"
-#include "core/lists/sort_engine.h"
 #include "core/lists/vlm.h"
 #include "core/platform/files.h"
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
+#include "core/sort/sort_command.h"
+#include "core/sort/sort_engine.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -10,9 +10,7 @@
 
 namespace ferrant::platform {
 
-namespace {
-
-bool toTm(double date, std::tm& tm) {
+bool dateToTm(double date, std::tm& tm) {
     int year, month, day, hour, minute, second;
     if (!oleDateToParts(date, year, month, day, hour, minute, second)) return false;
     tm = {};
@@ -31,6 +29,8 @@ bool toTm(double date, std::tm& tm) {
     }
     return true;
 }
+
+namespace {
 
 std::string format(const std::string& pattern, const std::tm& tm) {
     char buffer[128];
@@ -53,18 +53,58 @@ bool parseWith(std::string_view text, const char* pattern, std::tm& tm) {
 
 std::string localDateText(double date) {
     std::tm tm;
-    return toTm(date, tm) ? format(shortDateFormat(), tm) : std::string();
+    return dateToTm(date, tm) ? format(shortDateFormat(), tm) : std::string();
 }
 
 std::string localTimeText(double time) {
     std::tm tm;
-    if (!toTm(time, tm)) return {};
+    if (!dateToTm(time, tm)) return {};
     return format(timeFormat(), tm);
 }
 
 std::string dateTextWith(double date, const char* pattern) {
     std::tm tm;
-    return toTm(date, tm) ? format(pattern, tm) : std::string();
+    return dateToTm(date, tm) ? format(pattern, tm) : std::string();
+}
+
+std::string localDateTimeText(double date) {
+    std::tm tm;
+    if (!dateToTm(date, tm)) return {};
+    std::string text = format(shortDateFormat(), tm);
+    if (tm.tm_hour != 0 || tm.tm_min != 0 || tm.tm_sec != 0) text += " " + format(timeFormat(), tm);
+    return text;
+}
+
+void appendIsoDateText(std::string& out, double date, bool cut) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const bool ok = cut ? oleDateToPartsCut(date, year, month, day, hour, minute, second)
+                        : oleDateToParts(date, year, month, day, hour, minute, second);
+    if (!ok) return;
+    // Every field has a fixed width (years 100 to 9999).
+    char text[19];
+    const auto two = [&text](int at, int v) {
+        text[at] = static_cast<char>('0' + v / 10);
+        text[at + 1] = static_cast<char>('0' + v % 10);
+    };
+    two(0, year / 100);
+    two(2, year % 100);
+    text[4] = '-';
+    two(5, month);
+    text[7] = '-';
+    two(8, day);
+    text[10] = ' ';
+    two(11, hour);
+    text[13] = ':';
+    two(14, minute);
+    text[16] = ':';
+    two(17, second);
+    out.append(text, sizeof text);
+}
+
+std::string formatOleDate(double date) {
+    std::string text;
+    appendIsoDateText(text, date, false);
+    return text;
 }
 
 bool parseLocalDate(std::string_view text, double& date) {

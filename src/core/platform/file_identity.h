@@ -19,5 +19,8 @@ struct TFileId {
 bool fileIdentity(const std::string& path, TFileId& id);
 // The identity and the length of an open file. False when the file is not open or the query fails.
 bool fileIdentity(const TRawFile& file, TFileId& id, std::int64_t& length);
+// The same with the number of names (hard links) of the file.
+bool fileIdentity(const std::string& path, TFileId& id, std::uint64_t& links);
+bool fileIdentity(const TRawFile& file, TFileId& id, std::int64_t& length, std::uint64_t& links);
 
 } // namespace ferrant::platform

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace ferrant::platform {
@@ -23,31 +24,30 @@ TEntryType typeOf(mode_t mode) {
     return TEntryType::Other;
 }
 
-// Removes everything inside the open folder fd (which it closes), never through a link.
-bool removeContents(int fd) {
+int openFolderNoFollow(int parent, const char* name) {
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Removes everything inside the open folder fd (which the call closes). Each entry is first
+// unlinked as what it is, so a link goes as a link; only what unlinking refuses as a folder is
+// opened (without following a link), emptied and removed. No entry is looked at before it is
+// acted on, so none can change its kind in between.
+bool emptyFolder(int fd) {
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
         return false;
     }
-    bool ok = true;
+    // Names first, removal after: unlinking while reading could make readdir skip entries.
     std::vector<std::string> names;
-    while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(std::move(name));
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
     }
-    for (const std::string& name : names) {
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            const int sub =
-                ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            ok = (sub >= 0 && removeContents(sub)) && ok;
-            ok = ::unlinkat(::dirfd(dir), name.c_str(), AT_REMOVEDIR) == 0 && ok;
-        } else {
-            ok = ::unlinkat(::dirfd(dir), name.c_str(), 0) == 0 && ok;
-        }
-    }
+    bool ok = true;
+    const int at = ::dirfd(dir);
+    for (const std::string& name : names)
+        if (!removeTreeAt(at, name) && errno != ENOENT) ok = false; // ENOENT: gone already
     ::closedir(dir);
     return ok;
 }
@@ -102,6 +102,39 @@ bool plainDelete(const std::string& path) {
     return false;
 }
 
+bool mayRemoveEntryAt(int dirFd, const std::string& name, std::string& why) {
+    struct stat folder {
+    }, entry{};
+    if (::fstat(dirFd, &folder) != 0 || ::fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        why = errno == EROFS ? std::string(std::strerror(EROFS))
+                             : "its folder does not let this user remove files (no write permission)";
+        return false;
+    }
+    const uid_t me = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) != 0 && me != 0 && me != entry.st_uid && me != folder.st_uid) {
+        why = "its folder lets only the file's owner remove it (sticky bit)";
+        return false;
+    }
+    return true;
+}
+
+bool mayRemoveEntry(const std::string& path, std::string& why) {
+    const std::string p = withoutTrailingSlash(path);
+    const std::string folder = folderOfPath(p);
+    const int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const bool may = mayRemoveEntryAt(fd, fileNameOfPath(p), why);
+    ::close(fd);
+    return may;
+}
+
 bool removeFolder(const std::string& path) {
     const std::string p = withoutTrailingSlash(path);
     struct stat st {};
@@ -144,14 +177,33 @@ std::string makeUniqueTempFolder(const std::string& folder, const std::string& p
     return std::string(buf.data()) + "/";
 }
 
+bool removeTreeAt(int folderFd, const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::unlinkat(folderFd, name.c_str(), 0) == 0) return true;
+    // EISDIR (Linux) or EPERM (POSIX) for a folder; anything else is a failure of its own.
+    if (errno != EISDIR && errno != EPERM) return false;
+    const int sub = openFolderNoFollow(folderFd, name.c_str());
+    if (sub < 0) return false;
+    const bool emptied = emptyFolder(sub);
+    if (::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0) return false;
+    return emptied;
+}
+
 bool removeTree(const std::string& path) {
     const std::string p = withoutTrailingSlash(path);
-    struct stat st {};
-    if (p.empty() || ::lstat(p.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) return ::unlink(p.c_str()) == 0;
-    const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const bool contents = fd >= 0 && removeContents(fd);
-    return ::rmdir(p.c_str()) == 0 && contents;
+    const std::size_t slash = p.rfind('/');
+    if (p.empty() || p == "/") return false;
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool removed = removeTreeAt(fd, slash == std::string::npos ? p : p.substr(slash + 1));
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return removed;
 }
 
 } // namespace ferrant::platform

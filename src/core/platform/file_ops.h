@@ -41,6 +41,14 @@ bool moveReplacing(const std::string& from, const std::string& to);
 // its folder's permissions, never on the file's own. True when the file was deleted.
 bool plainDelete(const std::string& path);
 
+// Whether this process may remove the entry name of the folder open at dirFd: write and search
+// permission on the folder (a read-only file system has neither) and, in a folder with the sticky
+// bit, ownership of the entry or of the folder (or the privilege that overrides it). False with
+// the reason in why.
+bool mayRemoveEntryAt(int dirFd, const std::string& name, std::string& why);
+// The same for the entry at path, through its folder as the path names it.
+bool mayRemoveEntry(const std::string& path, std::string& why);
+
 // Removes an empty folder (rmdir; a trailing "/" is ignored). False when it is not empty, is no
 // folder (a symbolic link to one is not removed) or cannot be removed.
 bool removeFolder(const std::string& path);
@@ -53,7 +61,12 @@ bool folderIsEmpty(const std::string& path);
 std::string makeUniqueTempFolder(const std::string& folder, const std::string& prefix);
 
 // Removes the tree at path (a folder and everything in it, or a single file) without following
-// any symbolic link: a link is removed as a link. False when something could not be removed.
+// any symbolic link: a link, at the top or anywhere inside, is removed as a link and what it
+// points to stays. False (errno set) when the path does not exist or something could not be
+// removed; what could be removed is gone all the same. Refuses "/".
 bool removeTree(const std::string& path);
+// The same for the entry name (one path component, no "/", "." or "..") of the open folder
+// folderFd, which stays open: for code that holds the folder it removes from.
+bool removeTreeAt(int folderFd, const std::string& name);
 
 } // namespace ferrant::platform

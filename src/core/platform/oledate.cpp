@@ -1,11 +1,12 @@
 #include "core/platform/oledate.h"
 
+#include "core/platform/date_text.h"
+
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace ferrant::platform {
@@ -198,25 +199,10 @@ double oleDateFromFileTime(std::int64_t seconds, std::int64_t nanoseconds) {
 }
 
 std::int64_t fileTimeFromOleDate(double date) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!oleDateToParts(date, year, month, day, hour, minute, second)) return 0;
-    struct tm local {};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
+    std::tm local{};
+    if (!dateToTm(date, local)) return 0;
     local.tm_isdst = -1;
     return static_cast<std::int64_t>(::mktime(&local));
-}
-
-std::string formatOleDate(double date) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!oleDateToParts(date, year, month, day, hour, minute, second)) return {};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
-    return text;
 }
 
 double oleDateNow() {

@@ -33,8 +33,6 @@ bool oleDateToParts(double date, int& year, int& month, int& day, int& hour, int
 // millisecond below a whole second (the rounding of the stored double) counts as that second, and
 // the last tenth of a millisecond of a day stays in its last second.
 bool oleDateToPartsCut(double date, int& year, int& month, int& day, int& hour, int& minute, int& second);
-// "YYYY-MM-DD HH:MM:SS" of a date value; empty when the value is out of range.
-std::string formatOleDate(double date);
 // The date value of now, local time.
 double oleDateNow();
 

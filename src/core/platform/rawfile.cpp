@@ -330,11 +330,18 @@ void TMappedFile::close() {
 }
 
 bool TRawFile::identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length) const {
+    std::uint64_t links = 0;
+    return identity(device, inode, length, links);
+}
+
+bool TRawFile::identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length,
+                        std::uint64_t& links) const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
     device = st.st_dev;
     inode = st.st_ino;
     length = st.st_size;
+    links = st.st_nlink;
     return true;
 }
 

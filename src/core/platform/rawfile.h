@@ -72,6 +72,9 @@ public:
     // The device and inode numbers and the length of the open file (one fstat); false when it is
     // not open or fstat fails.
     bool identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length) const;
+    // The same and the number of names (hard links) the file has.
+    bool identity(std::uint64_t& device, std::uint64_t& inode, std::int64_t& length,
+                  std::uint64_t& links) const;
     // Writes the file's data through to the disk (fdatasync); false on an error.
     bool syncData() const;
     // Sets the modification time (seconds and nanoseconds since the epoch; the access time

@@ -1,5 +1,6 @@
 #include "core/platform/run_folder.h"
 
+#include "core/platform/file_ops.h"
 #include "core/platform/locked_file.h"
 #include "core/platform/safe_write.h"
 
@@ -24,50 +25,7 @@ int openFolderAt(int dir, const char* name) {
     return ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Removes everything inside the open folder dir (which the call closes).
-bool emptyFolder(int dir) {
-    DIR* d = ::fdopendir(dir);
-    if (d == nullptr) {
-        ::close(dir);
-        return false;
-    }
-    // Names first, removal after: unlinking while reading could make readdir skip entries.
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
-    }
-    bool ok = true;
-    const int fd = ::dirfd(d);
-    for (const std::string& name : names) {
-        if (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
-        // EISDIR (Linux) or EPERM: a folder, emptied and removed in turn; links are never opened.
-        const int sub = openFolderAt(fd, name.c_str());
-        if (sub < 0 || !emptyFolder(sub) || ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) ok = false;
-    }
-    ::closedir(d);
-    return ok;
-}
-
-bool removeTreeAt(int parent, const char* name) {
-    const int dir = openFolderAt(parent, name);
-    if (dir < 0) return errno == ENOENT;
-    const bool emptied = emptyFolder(dir);
-    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && emptied;
-}
-
 } // namespace
-
-bool removeFolderTree(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    const auto slash = p.rfind('/');
-    if (slash == std::string::npos || slash + 1 >= p.size()) return false;
-    const TUniqueFd parent(
-        ::open(slash == 0 ? "/" : p.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return parent.valid() && removeTreeAt(parent.fd(), p.c_str() + slash + 1);
-}
 
 int removeStaleRunFolders(const std::string& base) {
     const TUniqueFd dir(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -88,7 +46,7 @@ int removeStaleRunFolders(const std::string& base) {
         if (!run.valid() || ::fstat(run.fd(), &st) != 0 || st.st_uid != ::geteuid()) continue;
         // Held: its program still runs. Not held: its program is gone, whatever way it ended.
         if (::flock(run.fd(), LOCK_EX | LOCK_NB) != 0) continue;
-        if (removeTreeAt(dir.fd(), name.c_str())) ++removed;
+        if (removeTreeAt(dir.fd(), name)) ++removed;
     }
     return removed;
 }
@@ -125,7 +83,7 @@ bool TRunFolder::open(const std::string& base, std::string& why) {
 
 void TRunFolder::close() {
     if (lockFd_ < 0) return;
-    removeFolderTree(path_);
+    removeTree(path_);
     ::close(lockFd_);
     lockFd_ = -1;
     path_.clear();

@@ -39,8 +39,4 @@ private:
 // with its content. Answers how many were removed.
 int removeStaleRunFolders(const std::string& base);
 
-// Removes the folder at path with everything in it, never following a symbolic link (a link is
-// removed, not what it points to). False when something could not be removed.
-bool removeFolderTree(const std::string& path);
-
 } // namespace ferrant::platform

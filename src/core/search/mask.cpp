@@ -102,6 +102,34 @@ bool matchesMask(std::string_view pattern, std::string_view name) {
     return wildMatch(pat, pat.size(), nam, nam.size());
 }
 
+bool matchesPattern(std::string_view pattern, std::string_view text, bool ignoreCase) {
+    if (!pattern.empty() && pattern.find_first_not_of('*') == std::string_view::npos) return true;
+    if (ignoreCase) {
+        if (isAscii(pattern) && isAscii(text)) {
+            auto pat = [&](std::size_t i) { return foldAsciiChar(pattern[i]); };
+            auto txt = [&](std::size_t i) { return foldAsciiChar(text[i]); };
+            return wildMatch(pat, pattern.size(), txt, text.size());
+        }
+        TFoldedText pat(pattern);
+        TFoldedText txt(text);
+        return wildMatch(pat, pat.size(), txt, txt.size());
+    }
+    if (isAscii(pattern) && isAscii(text)) {
+        auto pat = [&](std::size_t i) { return static_cast<char32_t>(pattern[i]); };
+        auto txt = [&](std::size_t i) { return static_cast<char32_t>(text[i]); };
+        return wildMatch(pat, pattern.size(), txt, text.size());
+    }
+    // "?" still takes one code point; the code points themselves are not folded.
+    std::vector<char32_t> pat, txt;
+    for (auto [from, to] : {std::pair{pattern, &pat}, std::pair{text, &txt}}) {
+        std::size_t length = 0;
+        for (std::size_t pos = 0; pos < from.size(); pos += length)
+            to->push_back(platform::decodeUtf8(from, pos, length));
+    }
+    return wildMatch([&](std::size_t i) { return pat[i]; }, pat.size(), [&](std::size_t i) { return txt[i]; },
+                     txt.size());
+}
+
 bool isSubFolder(std::string_view parent, std::string_view child) {
     if (parent.size() >= child.size()) return false;
     std::string p(parent);

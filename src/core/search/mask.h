@@ -14,6 +14,11 @@ namespace ferrant {
 // "readme.".
 bool matchesMask(std::string_view pattern, std::string_view name);
 
+// The selection patterns of a found-files list: "*" and "?" as in matchesMask, without its rule
+// for names that end in ".". ignoreCase folds as matchesMask does (file names); without it every
+// character compares as it is (folder paths: Linux folders are case-sensitive).
+bool matchesPattern(std::string_view pattern, std::string_view text, bool ignoreCase);
+
 // True when child lies below parent: parent is shorter than child (as given), and with a
 // trailing "/" added to each where missing, the two differ and child begins with parent, compared
 // byte for byte (Linux folders are case-sensitive: /Data is no parent of /data/x). "/tmp" is no

@@ -1,6 +1,7 @@
 #include "core/settings/frn_ini.h"
 
 #include "core/host/ui_host.h"
+#include "core/platform/file_ops.h"
 #include "core/platform/files.h"
 #include "core/platform/folders.h"
 #include "core/platform/run_folder.h"
@@ -115,7 +116,7 @@ void releaseTempFolders(TFrnSettings& s) {
         s.tempFolder = gTempFolderBeforeRun;
     }
     if (!gMadeTempFolder.empty()) {
-        platform::removeFolderTree(gMadeTempFolder);
+        platform::removeTree(gMadeTempFolder);
         gMadeTempFolder.clear();
     }
 }

@@ -53,7 +53,8 @@ namespace ferrant::gui {
 
 namespace {
 
-constexpr int kTabEasy = 0, kTabExt = 1, kTabList = 2, kTabOptions = 3, kTabDupSet = 4, kTabDisks = 5;
+// The places of the pages in pgMain that the code turns to, in the order they are added.
+constexpr int kTabEasy = 0, kTabExt = 1, kTabList = 2;
 
 TQtHost* qtHost() {
     return dynamic_cast<TQtHost*>(&uiHost());
@@ -720,7 +721,8 @@ void TfrmMain::hideForJob() {
 
 void TfrmMain::attachList(TFunc& job) {
     if (&job != current_ || !listView_) return;
-    listView_->attachList(job.displayedList());
+    listView_->modalOpened = [this](QWidget* dialog) { openModal_ = dialog; };
+    listView_->attachList(job.displayedList(), &job);
 }
 
 void TfrmMain::showFoundPage(const TFoundLabels& labels) {

@@ -2,6 +2,8 @@
 
 #include "gui/app/main_window.h"
 #include "gui/app/progress_window.h"
+#include "gui/fileops/file_info.h"
+#include "gui/fileops/yes_no_all.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -59,36 +61,14 @@ bool TQtHost::askYesNo(const std::string& text) {
            QMessageBox::Yes;
 }
 
-namespace {
-
-int askFiveWays(const QString& text) {
-    QMessageBox box(QMessageBox::Question, TQtHost::boxTitle(), text,
-                    QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll |
-                        QMessageBox::Cancel,
-                    boxParent());
-    box.setObjectName("messageBox");
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
-    case QMessageBox::Yes: return kAnswerYes;
-    case QMessageBox::YesToAll: return kAnswerYesToAll;
-    case QMessageBox::No: return kAnswerNo;
-    case QMessageBox::NoToAll: return kAnswerNoToAll;
-    default: return kAnswerCancel;
-    }
-}
-
-} // namespace
-
 int TQtHost::askYesNoAll(const std::string& question, const std::string& path) {
-    return askFiveWays(QString::fromStdString(question) + "\n\n" + QString::fromStdString(path));
+    return askYesNoAllDialog(QString::fromStdString(question), QString::fromStdString(path));
 }
 
 int TQtHost::askOverwrite(const std::string& fileName, const std::string& sourceDetails,
                           const std::string& targetDetails) {
-    return askFiveWays(QString("%1 exists already.\n\nExisting file: %2\nReplace with: %3\n\nReplace it?")
-                           .arg(QString::fromStdString(fileName), QString::fromStdString(targetDetails),
-                                QString::fromStdString(sourceDetails)));
+    return askOverwriteDialog(QString::fromStdString(fileName), QString::fromStdString(sourceDetails),
+                              QString::fromStdString(targetDetails));
 }
 
 void TQtHost::progressOpen(TMode mode, bool showProgress) {

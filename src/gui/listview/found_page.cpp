@@ -126,7 +126,7 @@ TFoundPage::TFoundPage(QWidget* parent) : QWidget(parent) {
     miSave = item("miSave", "Save List...");
     miPrint = item("miPrint", "Print List...");
     // Their dialogs are not part of the program yet.
-    for (QAction* a : {miMoreSel, miCopy, miMove, miDelete, miRename, miListOptions, miSave, miPrint})
+    for (QAction* a : {miListOptions, miSave, miPrint})
         a->setEnabled(false);
 
     connect(btnFontPlus, &QPushButton::clicked, this, &TFoundPage::fontPlusClick);

@@ -3,6 +3,7 @@
 #include "core/lists/row_texts.h"
 #include "core/lists/selections.h"
 #include "core/lists/vlm.h"
+#include "core/platform/date_text.h"
 #include "core/search/messages.h"
 #include "core/search/search_params.h"
 #include "core/settings/frn_ini.h"
@@ -36,7 +37,8 @@ ThdlFileList::~ThdlFileList() {
     detach();
 }
 
-void ThdlFileList::attachList(TVLM* list) {
+void ThdlFileList::attachList(TVLM* list, TFunc* job) {
+    job_ = job;
     QTableView* grid = page_.grid;
     if (grid->model() != model_.get()) {
         grid->setModel(model_.get());
@@ -69,6 +71,12 @@ void ThdlFileList::attachList(TVLM* list) {
                                 [this] { selectGroupRows(false); });
         connections_ << connect(page_.miProperties, &QAction::triggered, this,
                                 [this] { onCurrentRow(&ThdlFileList::properties); });
+        connections_ << connect(page_.miCopy, &QAction::triggered, this, [this] { copyRows(false); });
+        connections_ << connect(page_.miMove, &QAction::triggered, this, [this] { copyRows(true); });
+        connections_ << connect(page_.miDelete, &QAction::triggered, this, &ThdlFileList::deleteRows);
+        connections_ << connect(page_.miRename, &QAction::triggered, this,
+                                [this] { onCurrentRow(&ThdlFileList::renameRow); });
+        connections_ << connect(page_.miMoreSel, &QAction::triggered, this, &ThdlFileList::moreSelections);
     }
     QFont f = grid->font();
     if (listOptions().fontSize > 0) f.setPointSize(listOptions().fontSize);
@@ -120,7 +128,8 @@ void ThdlFileList::fitColumns() {
     const QFontMetrics fm(model_->listFont());
     const int pad = 12;
     const int least[] = {0, 0, fm.horizontalAdvance("10239 bytes") + pad,
-                         fm.horizontalAdvance(QString::fromStdString(gridDateText(45000.5))) + pad,
+                         fm.horizontalAdvance(QString::fromStdString(platform::localDateTimeText(45000.5))) +
+                             pad,
                          fm.horizontalAdvance("Attrib.") + pad};
     constexpr int kFolder = kColFolder - kFirstShownColumn;
     constexpr int kAttrib = kColAttrib - kFirstShownColumn;

@@ -2,7 +2,8 @@
 // ThdlFileList: the controller of the found-files grid for one job. It owns the grid's model over
 // the job's result list, answers header clicks with a sort on disk, opens rows, shows their
 // folder and properties, keeps the selected-files counter, and draws the text lines of a text
-// search as one span over the visible rows.
+// search as one span over the visible rows. It opens the dialogs that act on the rows (delete,
+// copy, move, rename, the selections) and shows their outcome in the grid and its counters.
 
 #include "core/host/modes.h"
 
@@ -12,6 +13,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QDialog;
+class QTableView;
 
 namespace ferrant {
 class TFunc;
@@ -31,11 +36,13 @@ public:
     ThdlFileList(TMode mode, TFoundPage& page, const TextPar* textPar);
     ~ThdlFileList() override;
 
-    // Attaches the job's result list and makes this the grid's current controller.
-    void attachList(TVLM* list);
+    // Attaches the job's result list and makes this the grid's current controller. job, when
+    // given, keeps the deleted-files counters (else this controller keeps its own).
+    void attachList(TVLM* list, TFunc* job = nullptr);
     // Leaves the grid (another controller takes it, or the job goes).
     void detach();
     TFileListModel& model() { return *model_; }
+    QTableView* grid() const;
     TMode mode() const { return mode_; }
 
     // Each time the "Found Files" page is shown.
@@ -61,6 +68,24 @@ public:
     // The context menu at a point of the grid's viewport (Ctrl+M: the current row).
     void popupAt(const QPoint& viewportPos, bool fromMouse);
 
+    // The rows the grid has selected, as list indices in grid order (files, folders and members).
+    std::vector<std::int64_t> gridSelection() const;
+    // "Copy..." and "Move...", "Delete...": message 34 when nothing is selected, else the dialog
+    // for the selection; afterwards the grid shows the outcome.
+    void copyRows(bool move);
+    void deleteRows();
+    // "Rename..." of a row: message 60 for a row that cannot be renamed, else the dialog.
+    void renameRow(int row);
+    // "More Selections...": the selections dialog.
+    void moreSelections();
+    // The deleted-files counters (the job's, when it was given).
+    std::int64_t deletedFiles() const;
+    std::int64_t deletedBytes() const;
+
+    // Told of the modal dialog that is open over the main window (nullptr when it closed), so
+    // that the tray icon can show and hide it with the window.
+    std::function<void(QWidget*)> modalOpened;
+
     // The six sort direction flags, shared by all list views: 1 when the next click sorts ascending.
     static std::array<std::uint8_t, 6>& sortFlags();
 
@@ -76,6 +101,9 @@ private:
                  const std::function<void(const std::function<void(std::int64_t)>&,
                                           const std::function<bool(std::int64_t, std::int64_t)>&)>& walk);
     int currentRow() const;
+    // Runs a dialog modally as the open modal dialog of the main window.
+    int runModal(QDialog& dialog);
+    void addDeleted(std::int64_t files, std::int64_t bytes);
     void onCurrentRow(void (ThdlFileList::*action)(int));
 
     const TMode mode_;
@@ -83,6 +111,8 @@ private:
     const TextPar* textPar_;
     std::unique_ptr<TFileListModel> model_;
     bool attached_ = false;
+    TFunc* job_ = nullptr;
+    std::int64_t ownDeletedFiles_ = 0, ownDeletedBytes_ = 0;
     QList<QMetaObject::Connection> connections_;
 };
 

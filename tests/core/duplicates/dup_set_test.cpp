@@ -87,6 +87,24 @@ TEST(DupSet, AFileReachedThroughBothSetsIsOneSourceEntry) {
     EXPECT_EQ(same.host.callsOf("status").back(), "No duplicate files founds.");
 }
 
+TEST(DupSet, AFileReachedTwiceWithinOneSetIsInItsGroupOnce) {
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "threaded" : "single");
+        TSetEnv env;
+        options().multiThreaded = threaded;
+        env.tree.addFileWithContent("src/a", "alpha");
+        env.tree.addFileWithContent("dst/copy", "alpha");
+        env.tree.addHardLink("dst/second-name", "dst/copy");
+        env.tree.addSymlink("again", "dst");
+        env.sets({"src/"}, {"dst/", "again/"}); // dst reached twice, and its file has two names
+        auto job = env.run();
+        EXPECT_EQ(env.groupFiles(*job), env.referenceGroups());
+        // Deleting the search file frees nothing while its other name stays: src/a is what can go.
+        EXPECT_EQ(job->dupFiles, 1);
+        EXPECT_EQ(job->dupSize, 5);
+    }
+}
+
 TEST(DupSet, SourceFiltersApplyToTheSourceSetOnlyAndExclusionsToBoth) {
     TSetEnv env;
     fillSets(env.tree);

@@ -1,7 +1,8 @@
 #pragma once
 // What the duplicate-search tests share: the job environment with the comparison's settings at
 // their defaults, a duplicate search run to its end, the groups of its duplicates list, and an
-// independent reference that groups the files of a tree by their full content.
+// independent reference that groups the files of a tree by their full content, compared file by
+// file (device and inode) with the rows of the groups.
 
 #include "core/duplicates/compare_buffer.h"
 #include "core/duplicates/dup_job.h"
@@ -10,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,6 +19,15 @@
 #include <sstream>
 
 namespace ferrant::test {
+
+using TInode = std::pair<std::uint64_t, std::uint64_t>;
+
+// The device and inode of the file at path (links followed); (0, 0) when there is none.
+inline TInode inodeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
 
 struct TDupEnv : TJobEnv {
     TDupEnv() {
@@ -68,26 +79,37 @@ struct TDupEnv : TJobEnv {
         return out;
     }
     // The reference: the regular files below the root grouped by full content, files of length 0
-    // left out and every file (device, inode) counted once, under its first path in name order.
-    std::set<std::set<std::string>> referenceGroups() const {
-        std::map<std::string, std::set<std::string>> byContent;
-        std::set<std::pair<dev_t, ino_t>> seen;
-        std::vector<std::string> paths;
-        for (auto& e : std::filesystem::recursive_directory_iterator(tree.root()))
-            if (e.is_regular_file() && !e.is_symlink()) paths.push_back(e.path().string());
-        std::sort(paths.begin(), paths.end());
-        for (const std::string& p : paths) {
-            struct stat st {};
-            ::stat(p.c_str(), &st);
-            if (st.st_size == 0 || !seen.insert({st.st_dev, st.st_ino}).second) continue;
-            std::ifstream in(p, std::ios::binary);
+    // left out, each group as the sorted (device, inode) of its files, every file once.
+    std::multiset<std::vector<TInode>> referenceGroups() const {
+        std::map<std::string, std::set<TInode>> byContent;
+        for (auto& e : std::filesystem::recursive_directory_iterator(tree.root())) {
+            if (!e.is_regular_file() || e.is_symlink() || e.file_size() == 0) continue;
+            std::ifstream in(e.path(), std::ios::binary);
             std::ostringstream s;
             s << in.rdbuf();
-            byContent[s.str()].insert(p.substr(tree.root().size()));
+            byContent[s.str()].insert(inodeOf(e.path().string()));
         }
-        std::set<std::set<std::string>> out;
+        std::multiset<std::vector<TInode>> out;
         for (auto& [content, files] : byContent)
-            if (files.size() > 1) out.insert(files);
+            if (files.size() > 1) out.insert(std::vector<TInode>(files.begin(), files.end()));
+        return out;
+    }
+    // The groups of the job's duplicates list in the same form, row by row: a file listed twice in
+    // one group appears twice.
+    std::multiset<std::vector<TInode>> groupFiles(const TDupFunc& job) const {
+        std::map<int, std::vector<TInode>> byGroup;
+        TVLM* list = job.duplicatesList();
+        for (std::int64_t i = 0; list && i < list->Count(); ++i) {
+            TFoundRecord rec;
+            std::memcpy(&rec, list->Get(i), sizeof rec);
+            byGroup[rec.group].push_back(
+                inodeOf(std::string(shortString(rec.folder)) + std::string(shortString(rec.name))));
+        }
+        std::multiset<std::vector<TInode>> out;
+        for (auto& [g, files] : byGroup) {
+            std::sort(files.begin(), files.end());
+            out.insert(files);
+        }
         return out;
     }
 };

@@ -18,32 +18,6 @@ std::string pattern(std::size_t size, unsigned seed) {
     return s;
 }
 
-// The paths of a group set with every path replaced by the first path (in name order) of its file.
-std::set<std::set<std::string>> canonical(const TFixtureTree& tree,
-                                          const std::set<std::set<std::string>>& sets) {
-    std::map<std::pair<dev_t, ino_t>, std::string> first;
-    std::vector<std::string> all;
-    for (auto& e : std::filesystem::recursive_directory_iterator(tree.root()))
-        if (e.is_regular_file()) all.push_back(e.path().string().substr(tree.root().size()));
-    std::sort(all.begin(), all.end());
-    for (const std::string& p : all) {
-        struct stat st {};
-        ::stat(tree.path(p).c_str(), &st);
-        first.try_emplace({st.st_dev, st.st_ino}, p);
-    }
-    std::set<std::set<std::string>> out;
-    for (const auto& s : sets) {
-        std::set<std::string> c;
-        for (const std::string& p : s) {
-            struct stat st {};
-            ::stat(tree.path(p).c_str(), &st);
-            c.insert(first[{st.st_dev, st.st_ino}]);
-        }
-        out.insert(c);
-    }
-    return out;
-}
-
 // A tree with groups of several sizes, same-size files that differ early, late or only in their
 // last byte, one-byte and empty files, and hard links.
 void fillMixedTree(TFixtureTree& tree) {
@@ -64,6 +38,8 @@ void fillMixedTree(TFixtureTree& tree) {
     tree.addFile("empty/a", 0);
     tree.addFile("empty/b", 0);
     tree.addHardLink("links/copy0-of-g1", "g1/copy0");
+    // A second name of a file that does not lead its group: two partners of one file.
+    tree.addHardLink("links/copy1-of-g2", "g2/copy1");
     tree.addFileWithContent("links/alone", pattern(333, 99));
     tree.addHardLink("links/alone-link", "links/alone");
 }
@@ -76,13 +52,18 @@ TEST(SameJob, ContentGroupsMatchTheReferenceWithAndWithoutTheGroupStore) {
         frnSettings().useOptCompare = store;
         frnSettings().minItemsGrp = 2; // every group of two or more goes through the store
         auto job = env.run();
-        EXPECT_EQ(canonical(env.tree, env.groupSets(*job)), env.referenceGroups());
-        // Counters: n - 1 per group, and their sizes.
+        EXPECT_EQ(env.groupFiles(*job), env.referenceGroups());
+        // Counters: what deleting all but one file of each group frees. g1/copy0 has a second
+        // name, so it is the copy that stays; every other member frees its size.
         std::int64_t files = 0, bytes = 0;
         for (auto& [g, rows] : env.groups(*job)) {
-            files += static_cast<std::int64_t>(rows.size()) - 1;
-            bytes += (static_cast<std::int64_t>(rows.size()) - 1) *
-                     static_cast<std::int64_t>(std::filesystem::file_size(env.tree.path(rows[0])));
+            const auto size = static_cast<std::int64_t>(std::filesystem::file_size(env.tree.path(rows[0])));
+            const auto singles = std::count_if(rows.begin(), rows.end(), [&](const std::string& r) {
+                return std::filesystem::hard_link_count(env.tree.path(r)) == 1;
+            });
+            const auto freeing = singles - (singles == static_cast<std::ptrdiff_t>(rows.size()) ? 1 : 0);
+            files += freeing;
+            bytes += freeing * size;
         }
         EXPECT_EQ(job->dupFiles, files);
         EXPECT_EQ(job->dupSize, bytes);
@@ -377,7 +358,7 @@ TEST(SameJob, TheGroupStoreSpillsWhatDoesNotFitAndGivesTheSameGroups) {
         env.tree.addFileWithContent("m/f" + std::to_string(k), pattern(100, k % 3));
     setAvailableMemoryForTests(6000);
     auto job = env.run();
-    EXPECT_EQ(env.groupSets(*job), env.referenceGroups());
+    EXPECT_EQ(env.groupFiles(*job), env.referenceGroups());
     EXPECT_EQ(job->dupFiles, 42);
     EXPECT_EQ(job->dupGroups, 3);
     // The store compared them: it takes no signatures, the pair comparison would have.

@@ -1,10 +1,10 @@
 // The file operations act only on the file the search listed: reached without following a link
 // below the start folder, and still the same file (device, inode, size, modification time).
 
-#include "archive_maker.h"
 #include "core/fileops/cpyfiles.h"
 #include "core/fileops/deletefiles.h"
 #include "core/host/ui_host.h"
+#include "core/support/archive_maker.h"
 #include "fileops_fixture.h"
 
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 // Writes that fall short (a full disk) are simulated with the process's file size limit: a write
 // past it stops at the limit.
 
-#include "core/lists/sort_command.h"
-#include "core/lists/sort_engine.h"
 #include "core/lists/vlm.h"
+#include "core/sort/sort_command.h"
+#include "core/sort/sort_engine.h"
 #include "core/support/file_size_limit.h"
 #include "core/support/recording_host.h"
 #include "lists_fixture.h"

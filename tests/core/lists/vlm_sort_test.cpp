@@ -1,6 +1,7 @@
-#include "core/lists/sort_engine.h"
 #include "core/lists/vlm.h"
 #include "core/settings/frn_ini.h"
+#include "core/sort/sort_command.h"
+#include "core/sort/sort_engine.h"
 #include "core/support/recording_host.h"
 #include "lists_fixture.h"
 
@@ -61,6 +62,18 @@ TEST(VlmSort, CommandTextOfEveryKind) {
               "FILETYPE(FIXED,804)\r\nKEY(StringN, ASC, 0, 21, 200)\r\nKEY(LongInt64, DESC, 0, 8)");
     EXPECT_EQ(TVLM::sortCommandText(11, 804), "");
     EXPECT_EQ(TVLM::sortCommandText(-1, 804), "");
+}
+
+TEST(VlmSort, TheEngineTakesTheTextOfEveryKind) {
+    for (int kind = 0; kind <= 10; ++kind) {
+        for (const std::uint16_t length : {kFoundRecordLength, kTextRecordLength}) {
+            TSortSpec spec;
+            std::string error;
+            ASSERT_EQ(parseSortCommand(TVLM::sortCommandText(kind, length), spec, error), kSortOk)
+                << "kind " << kind << ": " << error;
+            EXPECT_EQ(spec.recordLength, length) << "kind " << kind;
+        }
+    }
 }
 
 TEST(VlmSort, EmptyListSortsToAnEmptyFile) {

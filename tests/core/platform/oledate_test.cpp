@@ -1,3 +1,4 @@
+#include "core/platform/date_text.h"
 #include "core/platform/oledate.h"
 
 #include <gtest/gtest.h>

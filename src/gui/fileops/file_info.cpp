@@ -1,0 +1,106 @@
+#include "gui/fileops/file_info.h"
+
+#include "core/host/ui_host.h"
+#include "gui/app/widget_names.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace ferrant::gui {
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* objectName, const QString& text = {}) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(objectName);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent), answer_(kAnswerCancel) {
+    setObjectName("frmFileInfo");
+    setWindowTitle("Ferrant");
+    lHeading = label(this, "lHeading", "A file with the same name exists in the target directory.");
+    QFont bold = lHeading->font();
+    bold.setBold(true);
+    lHeading->setFont(bold);
+    lQuestion = label(this, "lQuestion",
+                      "File with the same name exists in the target directory, do you want to overwrite it?");
+    lFile = label(this, "lFile");
+    lFile->setTextFormat(Qt::PlainText);
+    lFile->setFont(bold);
+    ltSource = label(this, "ltSource", "File details in source directory:");
+    lSource = label(this, "lSource");
+    ltDest = label(this, "ltDest", "File details in target directory:");
+    lDest = label(this, "lDest");
+    for (QLabel* l : {lSource, lDest})
+        l->setAccessibleName(l == lSource ? "File details in source directory"
+                                          : "File details in target directory");
+
+    btnYes = button("btnYes", "&Yes", kAnswerYes);
+    btnYesAll = button("btnYesAll", "Yes to &All", kAnswerYesToAll);
+    btnNo = button("btnNo", "&No", kAnswerNo);
+    btnNoAll = button("btnNoAll", "N&o to All", kAnswerNoToAll);
+    btnCancel = button("btnCancel", "Cancel", kAnswerCancel);
+    btnNo->setDefault(true); // Enter never replaces a file by accident
+
+    auto* details = new QGridLayout;
+    details->addWidget(ltSource, 0, 0);
+    details->addWidget(lSource, 0, 1);
+    details->addWidget(ltDest, 1, 0);
+    details->addWidget(lDest, 1, 1);
+    details->setColumnStretch(1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* b : {btnYes, btnYesAll, btnNo, btnNoAll, btnCancel})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lHeading);
+    layout->addWidget(lQuestion);
+    layout->addWidget(lFile);
+    layout->addSpacing(6);
+    layout->addLayout(details);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    setMinimumWidth(520);
+}
+
+QPushButton* TfrmFileInfo::button(const char* objectName, const QString& caption, int result) {
+    auto* b = new QPushButton(caption, this);
+    nameWidget(b, objectName, caption);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, [this, result] {
+        answer_ = result;
+        done(result);
+    });
+    return b;
+}
+
+void TfrmFileInfo::reject() {
+    answer_ = kAnswerCancel;
+    done(kAnswerCancel);
+}
+
+int TfrmFileInfo::ask(const QString& fileName, const QString& sourceDetails, const QString& targetDetails) {
+    lFile->setText(fileName);
+    lSource->setText(sourceDetails);
+    lDest->setText(targetDetails);
+    answer_ = kAnswerCancel;
+    adjustSize();
+    exec();
+    return answer_;
+}
+
+int askOverwriteDialog(const QString& fileName, const QString& sourceDetails, const QString& targetDetails) {
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent) parent = QApplication::activeWindow();
+    TfrmFileInfo dialog(parent);
+    return dialog.ask(fileName, sourceDetails, targetDetails);
+}
+
+} // namespace ferrant::gui

@@ -1,6 +1,8 @@
 // The "Copy Files" and "Move Files" dialog driven from the found-files grid as a person would:
 // the target checks before anything is copied, the folder structure kept below a new folder, the
 // overwrite question TfrmFileInfo, moves within one file system and across two.
+#include "gui_test_support.h"
+
 #include "core/fileops/copy_one.h"
 #include "core/platform/date_text.h"
 #include "core/platform/oledate.h"

@@ -1,6 +1,8 @@
 // The "Rename" dialog driven from the found-files grid as a person would: rows that cannot be
 // renamed, entries that name no file of the row's folder, a name in use, a change of case, a
 // folder moved on its own drive and refused onto another, Escape, and the row afterwards.
+#include "gui_test_support.h"
+
 #include "core/fileops/myrename.h"
 #include "core/search/messages.h"
 #include "gui/fileops/rename_dialog.h"

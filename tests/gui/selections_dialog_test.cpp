@@ -1,11 +1,11 @@
 // The "Selections" dialog of "More Selections..." driven as a person would: by name, by folder,
 // by both, keeping the current selection or not, message 32, the fields taken from the current
 // row, and a run stopped with "&STOP" and with Escape.
+#include "gui_test_support.h"
+
 #include "core/search/messages.h"
 #include "gui/listview/selections_dialog.h"
 #include "list_fixture.h"
-
-#include <cstring>
 
 using namespace ferrant;
 using namespace ferrant::gui;

@@ -59,8 +59,8 @@ TMoveResult TNewFile::place(const std::string& target, bool replace) {
     TMoveResult result = TMoveResult::Failed;
     if (unnamed_ && !replace) {
         // A new link cannot replace anything.
-        if (::linkat(AT_FDCWD, procName(file_.descriptor()).c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) ==
-            0)
+        if (::linkat(AT_FDCWD, procName(file_.descriptor()).c_str(), AT_FDCWD, target.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0)
             result = TMoveResult::Ok;
         else
             result = errno == EEXIST ? TMoveResult::TargetExists : TMoveResult::Failed;

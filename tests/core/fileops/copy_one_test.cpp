@@ -16,7 +16,7 @@ namespace ferrant {
 namespace {
 
 using CopyOneTest = test::TFileOpsTest;
-using test::readAll;
+using test::readFile;
 
 std::int64_t allocatedBytes(const std::string& path) {
     struct stat st {};
@@ -76,14 +76,14 @@ TEST_F(CopyOneTest, ACopyKilledHalfwayLeavesNothingInTheTarget) {
     EXPECT_EQ(test::folderNames(folder), std::vector<std::string>{});
     // And a whole copy takes the name.
     ASSERT_EQ(copyOneFile(source, folder + "big.bin", false), kCopyOk);
-    EXPECT_EQ(readAll(folder + "big.bin"), readAll(source));
+    EXPECT_EQ(readFile(folder + "big.bin"), readFile(source));
     EXPECT_EQ(test::folderNames(folder), std::vector<std::string>{"big.bin"});
     // A second copy neither replaces it unasked nor leaves anything behind.
     EXPECT_EQ(copyOneFile(source, folder + "big.bin", false), kCopyTargetNotCreated);
     EXPECT_EQ(test::folderNames(folder), std::vector<std::string>{"big.bin"});
     tree.addFileWithContent("kt/old.bin", "old");
     ASSERT_EQ(copyOneFile(source, folder + "old.bin", true), kCopyOk);
-    EXPECT_EQ(readAll(folder + "old.bin"), readAll(source));
+    EXPECT_EQ(readFile(folder + "old.bin"), readFile(source));
     EXPECT_EQ(test::folderNames(folder), (std::vector<std::string>{"big.bin", "old.bin"}));
 }
 
@@ -99,7 +99,8 @@ TEST_F(CopyOneTest, AMoveByCopyingKeepsOwnerGroupAndModeACopyTakesTheRunners) {
     ASSERT_EQ(moveOneFile(tree.path("o/moved"), other.folder() + "moved", false), kCopyOk);
     ASSERT_EQ(copyOneFile(tree.path("o/copied"), other.folder() + "copied", false), kCopyOk);
     EXPECT_FALSE(exists("o/moved"));
-    struct stat moved {}, copied {};
+    struct stat moved {
+    }, copied{};
     ASSERT_EQ(::stat((other.folder() + "moved").c_str(), &moved), 0);
     ASSERT_EQ(::stat((other.folder() + "copied").c_str(), &copied), 0);
     EXPECT_EQ(moved.st_uid, 65534u);

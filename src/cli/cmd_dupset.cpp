@@ -18,7 +18,7 @@ const std::string kCmd = "dupset";
 
 struct TDupSetArgs {
     std::vector<std::string> sources, searches, patterns, excluded;
-    std::string output;
+    TOutputFlags output;
     TDupChoices choices;
     TOptionFlags flags;
 };
@@ -44,8 +44,7 @@ TDupSetArgs parseArgs(std::span<const std::string> args) {
             addTo(a.patterns, arg, flagValue(kCmd, args, i));
         } else if (arg == "-x") {
             addTo(a.excluded, arg, flagValue(kCmd, args, i));
-        } else if (arg == "--output") {
-            a.output = flagValue(kCmd, args, i);
+        } else if (a.output.take(kCmd, args, i)) {
         } else if (a.choices.take(arg) || a.flags.take(arg)) {
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             fail(kCmd + ": unknown flag: " + arg + " (try dupset --help)");
@@ -108,12 +107,12 @@ extern const TCliCommand kCommand_dupset{
     "each other are not listed; a file reached through both sets counts as a source file. The\n"
     "counters go to stderr.\n\n" FERRANT_DUP_CHOICES_HELP
     "  -n PATTERN             a name pattern for the source files; repeat for more\n"
-    "  -x PATTERN             leave out names matching PATTERN in both sets; repeat for more\n"
-    "  --output FILE          write the lines to FILE instead of stdout\n"
+    "  -x PATTERN             leave out names matching PATTERN in both sets; repeat for "
+    "more\n" FERRANT_OUTPUT_FLAGS_HELP
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
     "Exit status: 0 duplicates found, 1 none (\"No duplicate files founds.\"), 2 bad input.",
     &runDupSet,
-    "-n -x --output ",
+    "-n -x " FERRANT_OUTPUT_VALUE_FLAGS,
 };
 
 } // namespace ferrant::cli

@@ -49,9 +49,10 @@ extern const TCliCommand kCommand_find{
     "exactly (never act on such a row), else 0.\n\n" FERRANT_FIND_FLAGS_HELP
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP
     "\n" FERRANT_ACTION_FLAGS_HELP "\n"
-    "The FILE of --output is replaced only once all rows are written: a run that finds nothing\n"
-    "leaves it empty, a search stopped by Ctrl-C leaves what it found, while a failed run or\n"
-    "one stopped during the printing leaves the file as it was.\n"
+    "The FILE of --output or --save is replaced only once all rows are written: a run that finds\n"
+    "nothing leaves it empty (or with the header row alone, in the forms other than tsv), a search\n"
+    "stopped by Ctrl-C leaves what it found, while a failed run or one stopped during the printing\n"
+    "leaves the file as it was.\n"
     "Exit status: 0 files found, 1 nothing found, 2 bad input or a failure (also a file that could\n"
     "not be deleted, copied or moved), 130 interrupted: Ctrl-C (or SIGTERM, SIGHUP) stops the search\n"
     "and prints what was found so far, without acting on it; during an action it stops the action\n"

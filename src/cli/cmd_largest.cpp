@@ -26,7 +26,7 @@ int parseCount(const std::string& text) {
 
 int runLargest(TCliContext& ctx, std::span<const std::string> args) {
     int count = 10;
-    std::string output;
+    TOutputFlags output;
     std::vector<std::string> folders;
     TOptionFlags flags;
     bool flagsDone = false;
@@ -38,8 +38,8 @@ int runLargest(TCliContext& ctx, std::span<const std::string> args) {
             flagsDone = true;
         else if (arg == "-n")
             count = parseCount(flagValue(kCmd, args, i));
-        else if (arg == "--output")
-            output = flagValue(kCmd, args, i);
+        else if (output.take(kCmd, args, i))
+            continue;
         else if (!flags.take(arg))
             fail(kCmd + ": unknown flag: " + arg + " (try largest --help)");
     }
@@ -67,13 +67,12 @@ extern const TCliCommand kCommand_largest{
     "largest [-n N] [FLAGS] FOLDER\n\n"
     "Lists the N largest files (1 to 100, default 10) in FOLDER and all folders below it, largest\n"
     "first, in the line format of find (see find --help).\n\n"
-    "  -n N                   how many files to list\n"
-    "  --output FILE          write the lines to FILE instead of stdout\n"
+    "  -n N                   how many files to list\n" FERRANT_OUTPUT_FLAGS_HELP
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP "\n"
     "Exit status: 0 files found, 1 nothing found, 2 bad input or a failure, 130 interrupted: Ctrl-C\n"
     "(or SIGTERM, SIGHUP) stops the search and prints the largest files found so far.",
     &runLargest,
-    "-n --output ",
+    "-n " FERRANT_OUTPUT_VALUE_FLAGS,
 };
 
 } // namespace ferrant::cli

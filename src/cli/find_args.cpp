@@ -69,8 +69,8 @@ TFindArgs parseFindArgs(const std::string& command, std::span<const std::string>
             a.attr = flagValue(command, args, i);
         } else if (arg == "--sort") {
             a.sort = flagValue(command, args, i);
-        } else if (arg == "--output") {
-            a.output = flagValue(command, args, i);
+        } else if (a.output.take(command, args, i)) {
+            continue;
         } else if (!a.flags.take(arg) && !a.actions.take(command, args, i, duplicatesList)) {
             fail(command + ": unknown flag: " + arg + " (try " + command + " --help)");
         }

@@ -24,7 +24,8 @@ struct TFindArgs {
     std::vector<std::pair<std::string, bool>> excludedDirs; // folder, with its subfolders
     std::vector<std::string> folders;                       // every argument that is no flag
     bool subdirs = true;
-    std::string size, date, attr, sort, output;
+    std::string size, date, attr, sort;
+    TOutputFlags output;
     TOptionFlags flags;
     TListActions actions; // what to do with the found files (--delete, --copy-to, --move-to)
 };
@@ -55,7 +56,7 @@ int sortKindArgument(const std::string& command, const TFindArgs& a);
 
 // find's flags that take a value, for TCliCommand::valueFlags.
 #define FERRANT_FIND_VALUE_FLAGS                                                                             \
-    "-n -x --exclude-dir --size --date --attr --sort --output " FERRANT_ACTION_VALUE_FLAGS
+    "-n -x --exclude-dir --size --date --attr --sort " FERRANT_OUTPUT_VALUE_FLAGS FERRANT_ACTION_VALUE_FLAGS
 
 // The help lines of find's folder and filter flags.
 #define FERRANT_FIND_FLAGS_HELP                                                                              \
@@ -75,5 +76,5 @@ int sortKindArgument(const std::string& command, const TFindArgs& a);
     "                         missing second time is then 23:59). Files without a date never match\n"        \
     "  --attr LETTERS         only files with at least one of the attributes a, r, h, s\n"                   \
     "  --sort KIND            sort the list: size, size-desc, name, name-desc, folder, folder-desc,\n"       \
-    "                         date, date-desc, attr, attr-desc (otherwise in the order found)\n"             \
-    "  --output FILE          write the lines to FILE instead of stdout\n"
+    "                         date, date-desc, attr, attr-desc (otherwise in the order "                     \
+    "found)\n" FERRANT_OUTPUT_FLAGS_HELP

@@ -3,18 +3,16 @@
 #include "cli/cli.h"
 #include "cli/job_host.h"
 #include "cli/row_format.h"
+#include "core/lists/batch_printer.h"
+#include "core/lists/list_export.h"
 #include "core/lists/vlm.h"
 #include "core/platform/replace_file.h"
-#include "core/platform/thread_crew.h"
+#include "core/settings/options.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <functional>
 #include <vector>
 
 namespace ferrant::cli {
@@ -23,7 +21,62 @@ namespace {
 // Rows are written in pieces of about this size.
 constexpr std::size_t kChunk = 1 << 20;
 
+// The names of --format. A new form adds its line here and its case to TRowOutput::write.
+constexpr struct {
+    const char* name;
+    TRowFormat format;
+} kFormatNames[] = {
+    {"tsv", TRowFormat::tsv},
+    {"csv", TRowFormat::csv},
+    {"html", TRowFormat::html},
+    {"txt", TRowFormat::txt},
+};
+
+std::string formatNameList() {
+    std::string names;
+    for (const auto& f : kFormatNames)
+        names += (names.empty() ? "" : ", ") + std::string(f.name);
+    return names;
+}
+
+TRowFormat formatNamed(const std::string& command, const std::string& name) {
+    for (const auto& f : kFormatNames)
+        if (name == f.name) return f.format;
+    fail(command + "--format: unknown format " + name + " (" + formatNameList() + ")");
+}
+
+TRowFormat formatOfSaveFile(const std::string& command, const std::string& file) {
+    switch (listFormatOfFile(file)) {
+    case TListFormat::csv: return TRowFormat::csv;
+    case TListFormat::html: return TRowFormat::html;
+    case TListFormat::txt: return TRowFormat::txt;
+    case TListFormat::unknown: break;
+    }
+    fail(command + "--save: " + file + ": the extension names no list format (.html, .csv or .txt)");
+}
+
+TListFormat listFormat(TRowFormat format) {
+    switch (format) {
+    case TRowFormat::csv: return TListFormat::csv;
+    case TRowFormat::html: return TListFormat::html;
+    case TRowFormat::txt: return TListFormat::txt;
+    case TRowFormat::tsv: break;
+    }
+    return TListFormat::unknown;
+}
+
 } // namespace
+
+bool TOutputFlags::take(const std::string& command, std::span<const std::string> args, std::size_t& i) {
+    const std::string& arg = args[i];
+    std::string* value = arg == "--output"   ? &output
+                         : arg == "--save"   ? &save
+                         : arg == "--format" ? &format
+                                             : nullptr;
+    if (!value) return false;
+    *value = flagValue(command, args, i);
+    return true;
+}
 
 struct TRowOutput::TState {
     std::string command;
@@ -31,6 +84,7 @@ struct TRowOutput::TState {
     platform::TReplacingFile file;
     std::FILE* stream = stdout;
     std::string buffer;
+    TRowFormat format = TRowFormat::tsv;
 
     [[noreturn]] void failed(int error) {
         if (error == EPIPE) throw TCliExit{kExitOk};
@@ -46,13 +100,23 @@ struct TRowOutput::TState {
 };
 
 TRowOutput::TRowOutput(const std::string& command, const std::string& path)
+    : TRowOutput(command, TOutputFlags{path, {}, {}}) {}
+
+TRowOutput::TRowOutput(const std::string& command, const TOutputFlags& flags)
     : state_(std::make_unique<TState>()) {
     state_->command = command.empty() ? std::string() : command + ": ";
+    const std::string& c = state_->command;
+    if (!flags.save.empty() && !flags.output.empty()) fail(c + "--save and --output do not go together");
+    if (!flags.save.empty() && !flags.format.empty())
+        fail(c + "--format does not go with --save, whose extension names the format");
+    if (!flags.format.empty()) state_->format = formatNamed(c, flags.format);
+    if (!flags.save.empty()) state_->format = formatOfSaveFile(c, flags.save);
+    const std::string& path = flags.save.empty() ? flags.output : flags.save;
     state_->path = path;
     if (!path.empty()) {
         std::string error;
         if (!state_->file.open(path, error))
-            fail(state_->command + "--output: cannot write " + path + ": " + error);
+            fail(c + (flags.save.empty() ? "--output" : "--save") + ": cannot write " + path + ": " + error);
         state_->stream = state_->file.stream();
     }
     state_->buffer.reserve(kChunk + 4096);
@@ -62,175 +126,57 @@ TRowOutput::~TRowOutput() = default;
 
 namespace {
 
-// Rows formatted as one piece of the output: up to 4096, since each piece costs the printing
-// threads a hand-over (a wake-up of the writer and of a formatter), which on a busy or virtual
-// machine takes longer than formatting a thousand rows; but a shorter list is cut into pieces
-// enough for every formatter to have two, as the first line is out only once its piece is. They
-// are read a smaller run at a time, so that the records in memory stay few.
-constexpr std::int64_t kMaxRowsPerBatch = 4096;
-constexpr std::int64_t kMinRowsPerBatch = 256;
-constexpr std::int64_t kRowsPerRead = 1024;
-constexpr std::int64_t kMaxPrintThreads = 8;
-
-std::int64_t rowsPerBatch(std::int64_t rows) {
-    return std::clamp((rows + 2 * kMaxPrintThreads - 1) / (2 * kMaxPrintThreads), kMinRowsPerBatch,
-                      kMaxRowsPerBatch);
-}
-
-// The lines of a batch of rows [first, first + n): false when a record cannot be read, with
-// failedRow the first such row.
-bool formatBatch(const TVLM& list, std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records,
+// The lines of the rows [first, first + n): false when a record cannot be read, with failedRow
+// the first such row.
+bool formatLines(const TVLM& list, std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records,
                  std::string& text, std::int64_t& failedRow) {
     const std::uint16_t length = list.recordLength();
-    text.clear();
-    for (std::int64_t done = 0; done < n; done += kRowsPerRead) {
-        const std::int64_t k = std::min(kRowsPerRead, n - done);
-        records.resize(static_cast<std::size_t>(k) * length);
-        std::int64_t good = k;
-        if (!list.readRecords(first + done, k, records.data())) {
-            // Which row it is, for the message.
-            good = 0;
-            while (good < k && list.readRecords(first + done + good, 1, records.data() + good * length))
-                ++good;
-        }
-        for (std::int64_t i = 0; i < good; ++i) {
-            appendRow(text, records.data() + i * length, length);
-            text += '\n';
-        }
-        if (good < k) {
-            failedRow = first + done + good;
-            return false;
-        }
-    }
-    failedRow = first + n;
-    return true;
-}
-
-// Formats the batches of a long list on a few threads while the calling thread writes them out
-// in list order. At most kSlotsPerThread batches per thread wait to be written.
-class TBatchPrinter {
-public:
-    TBatchPrinter(const TVLM& list, int threads)
-        : list_(list), rowsPerBatch_(rowsPerBatch(list.Count())),
-          batches_((list.Count() + rowsPerBatch_ - 1) / rowsPerBatch_),
-          slots_(static_cast<std::size_t>(threads) * kSlotsPerThread) {
-        // Fewer formatters only take longer: a thread that cannot be had is done without.
-        for (int i = 0; i < threads; ++i) {
-            try {
-                threads_.run([this] { work(); });
-            } catch (const std::system_error&) {
-                if (i == 0) throw;
-                break;
-            }
-        }
-    }
-    ~TBatchPrinter() {
-        {
-            std::lock_guard lock(mutex_);
-            cancel_ = true;
-        }
-        claimable_.notify_all();
-        threads_.wait();
-    }
-    TBatchPrinter(const TBatchPrinter&) = delete;
-    TBatchPrinter& operator=(const TBatchPrinter&) = delete;
-
-    std::int64_t batches() const { return batches_; }
-    // The text of batch k (taken in order, each once), once formatted; failedRow as formatBatch.
-    bool take(std::int64_t k, std::string& text, std::int64_t& failedRow) {
-        TSlot& slot = slots_[static_cast<std::size_t>(k) % slots_.size()];
-        std::unique_lock lock(mutex_);
-        if (claimed_ == k) {
-            // No formatter has come to it yet (they are still waking up): it is formatted here
-            // rather than waited for.
-            ++claimed_;
-            lock.unlock();
-            const std::int64_t first = k * rowsPerBatch_;
-            const bool ok = formatBatch(list_, first, std::min(rowsPerBatch_, list_.Count() - first),
-                                        records_, text, failedRow);
-            lock.lock();
-            ++written_;
-            lock.unlock();
-            claimable_.notify_one();
-            return ok;
-        }
-        ready_.wait(lock, [&slot] { return slot.ready; });
-        text.swap(slot.text);
-        failedRow = slot.failedRow;
-        const bool ok = slot.ok;
-        slot.ready = false;
-        ++written_;
-        lock.unlock();
-        claimable_.notify_one(); // one slot is free: one formatter can go on
-        return ok;
-    }
-
-private:
-    static constexpr std::int64_t kSlotsPerThread = 2;
-    struct TSlot {
-        std::string text;
-        std::int64_t failedRow = 0;
-        bool ok = false;
-        bool ready = false;
-    };
-
-    void work() {
-        std::vector<std::uint8_t> records;
-        std::string text;
-        for (;;) {
-            std::int64_t k = 0;
-            {
-                std::unique_lock lock(mutex_);
-                claimable_.wait(lock, [this] {
-                    return cancel_ || claimed_ >= batches_ ||
-                           claimed_ < written_ + static_cast<std::int64_t>(slots_.size());
-                });
-                if (cancel_ || claimed_ >= batches_) return;
-                k = claimed_++;
-            }
-            const std::int64_t first = k * rowsPerBatch_;
-            std::int64_t failedRow = 0;
-            const bool ok = formatBatch(list_, first, std::min(rowsPerBatch_, list_.Count() - first), records,
-                                        text, failedRow);
-            {
-                std::lock_guard lock(mutex_);
-                TSlot& slot = slots_[static_cast<std::size_t>(k) % slots_.size()];
-                slot.text.swap(text);
-                slot.failedRow = failedRow;
-                slot.ok = ok;
-                slot.ready = true;
-            }
-            ready_.notify_all();
-        }
-    }
-
-    const TVLM& list_;
-    const std::int64_t rowsPerBatch_;
-    const std::int64_t batches_;
-    std::vector<std::uint8_t> records_; // the writer's, for the pieces it formats itself
-    std::vector<TSlot> slots_;
-    std::mutex mutex_;
-    std::condition_variable claimable_; // workers: a slot was written out, or the end
-    std::condition_variable ready_;     // writer: a batch was formatted
-    std::int64_t claimed_ = 0;
-    std::int64_t written_ = 0;
-    bool cancel_ = false;
-    platform::TThreadCrew::TGroup threads_{platform::TThreadCrew::shared()};
-};
-
-int printThreads(std::int64_t rows) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const std::int64_t per = rowsPerBatch(rows);
-    const std::int64_t batches = (rows + per - 1) / per;
-    return static_cast<int>(
-        std::min<std::int64_t>({cores > 1 ? cores - 1 : 0, kMaxPrintThreads, batches > 1 ? batches : 0}));
+    return forEachRecord(list, first, n, records, failedRow, [&](const std::uint8_t* row) {
+        appendRow(text, row, length);
+        text += '\n';
+    });
 }
 
 } // namespace
 
+namespace {
+
+// The export's bytes, through the output's buffer.
+class TOutputSink : public TExportSink {
+public:
+    explicit TOutputSink(std::function<void(std::string_view)> put) : put_(std::move(put)) {}
+    bool put(std::string_view bytes) override {
+        put_(bytes);
+        return true;
+    }
+
+private:
+    std::function<void(std::string_view)> put_;
+};
+
+} // namespace
+
+bool TRowOutput::exportTo(TVLM& list, int before) {
+    TOutputSink sink([this](std::string_view bytes) {
+        state_->buffer.append(bytes);
+        if (state_->buffer.size() >= kChunk) state_->flush();
+    });
+    TExportSettings settings;
+    settings.shortSizes = listOptions().shortSizes != 0;
+    settings.stopRequested = [before] { return interruptCount() != before; };
+    std::int64_t failedRow = 0;
+    const TExportResult result = exportList(list, listFormat(state_->format), sink, settings, &failedRow);
+    if (result == TExportResult::readFailed)
+        fail(state_->command + "cannot read row " + std::to_string(failedRow + 1) + " of the list file " +
+             list.fileName());
+    state_->flush();
+    return result == TExportResult::ok;
+}
+
 bool TRowOutput::write(TVLM& list) {
     // An interrupt of the search came before: what it found is printed whole.
     const int before = interruptCount();
+    if (state_->format != TRowFormat::tsv) return exportTo(list, before);
     const std::int64_t count = list.Count();
     const auto failedRead = [&](std::int64_t row) {
         fail(state_->command + "cannot read row " + std::to_string(row + 1) + " of the list file " +
@@ -245,17 +191,12 @@ bool TRowOutput::write(TVLM& list) {
         if (state_->buffer.size() >= kChunk) state_->flush();
     };
     bool stopped = false;
-    if (const int threads = printThreads(count); threads > 0) {
-        TBatchPrinter printer(list, threads);
-        for (std::int64_t k = 0; k < printer.batches() && !(stopped = interruptCount() != before); ++k)
-            put(printer.take(k, text, failedRow));
-    } else {
-        std::vector<std::uint8_t> records;
-        for (std::int64_t first = 0; first < count && !(stopped = interruptCount() != before);
-             first += kMaxRowsPerBatch)
-            put(formatBatch(list, first, std::min(kMaxRowsPerBatch, count - first), records, text,
-                            failedRow));
-    }
+    TBatchPrinter printer(
+        count, TBatchPrinter::threadsFor(count),
+        [&list](std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records, std::string& lines,
+                std::int64_t& failed) { return formatLines(list, first, n, records, lines, failed); });
+    for (std::int64_t k = 0; k < printer.batches() && !(stopped = interruptCount() != before); ++k)
+        put(printer.take(k, text, failedRow));
     state_->flush();
     return !stopped;
 }

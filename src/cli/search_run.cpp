@@ -68,6 +68,8 @@ int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int so
     TVLM* list = job.displayedList();
     const bool stopped = interrupted();
     if (!list || list->Count() == 0) {
+        // A saved list has its header row even without records.
+        if (list && !output.write(*list)) return kExitInterrupted;
         output.commit();
         return stopped ? kExitInterrupted : kExitNothingFound;
     }

@@ -119,7 +119,8 @@ TDeleteFiles::TStep TDeleteFiles::handleFile(std::int64_t index, TFoundRecord& r
         return TStep::Next;
     }
     platform::TFolderChain& folder = listed_.folder();
-    const bool ok = deleteListedFile(folder, listed_.name(), listed_.listed(), recycle, overwrite);
+    std::string why;
+    const bool ok = deleteListedFile(folder, listed_.name(), listed_.listed(), recycle, overwrite, &why);
     const bool gone = !folder.statEntry(listed_.name()).exists();
     if (ok && gone) count(rec);
     if (gone) markDeleted(index, rec);
@@ -131,6 +132,7 @@ TDeleteFiles::TStep TDeleteFiles::handleFile(std::int64_t index, TFoundRecord& r
     }
     if (view.doneCount) view.doneCount(deleted_);
     if (view.progress) view.progress(progressPercent(deleted_, selectedCount()));
+    if (!(ok && gone) && !why.empty() && view.entryWhy) view.entryWhy(index, why);
     report(index, ok && gone ? TEntryOutcome::Done : TEntryOutcome::Failed, path);
     return TStep::Next;
 }

@@ -28,6 +28,12 @@ std::string attributeText(std::uint32_t attributes) {
 
 namespace {
 
+// The text of a name or folder field as shown: a field whose last byte was cleared keeps its
+// length byte, so the text ends at the first NUL (no file name or path holds one).
+std::string shownText(std::string_view field) {
+    return std::string(field.substr(0, field.find('\0')));
+}
+
 std::string_view lastPathComponent(std::string_view path) {
     while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
         path.remove_suffix(1);
@@ -42,11 +48,11 @@ std::string cellText(const TFoundRecord& rec, int column, bool shortSizes) {
     case kColName:
         if (rec.kind == kKindFolder) return "*Folder*";
         if (rec.kind == kKindArchiveMember) {
-            std::string text(lastPathComponent(shortString(rec.member.memberPath)));
-            return text + "*(" + std::string(shortString(rec.name)) + ")";
+            std::string text(lastPathComponent(shownText(shortString(rec.member.memberPath))));
+            return text + "*(" + shownText(shortString(rec.name)) + ")";
         }
-        return std::string(shortString(rec.name));
-    case kColFolder: return std::string(shortString(rec.folder));
+        return shownText(shortString(rec.name));
+    case kColFolder: return shownText(shortString(rec.folder));
     case kColSize: return shortSizes ? getSizeText(rec.size) : getCountText(rec.size);
     case kColDate: return platform::localDateTimeText(rec.date);
     case kColAttrib: return attributeText(rec.attributes);
@@ -55,7 +61,7 @@ std::string cellText(const TFoundRecord& rec, int column, bool shortSizes) {
 }
 
 std::string lineText(const TTextRecord& rec) {
-    return std::string(shortString(rec.lineText));
+    return shownText(shortString(rec.lineText));
 }
 
 std::optional<std::uint32_t> rowBackground(const TFoundRecord& rec, TMode mode, std::uint32_t groupColor1,

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace ferrant::platform {
@@ -99,6 +100,39 @@ bool plainDelete(const std::string& path) {
     for (int attempt = 0; attempt < 3; ++attempt)
         if (deleteFile(path)) return true;
     return false;
+}
+
+bool mayRemoveEntryAt(int dirFd, const std::string& name, std::string& why) {
+    struct stat folder {
+    }, entry{};
+    if (::fstat(dirFd, &folder) != 0 || ::fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        why = errno == EROFS ? std::string(std::strerror(EROFS))
+                             : "its folder does not let this user remove files (no write permission)";
+        return false;
+    }
+    const uid_t me = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) != 0 && me != 0 && me != entry.st_uid && me != folder.st_uid) {
+        why = "its folder lets only the file's owner remove it (sticky bit)";
+        return false;
+    }
+    return true;
+}
+
+bool mayRemoveEntry(const std::string& path, std::string& why) {
+    const std::string p = withoutTrailingSlash(path);
+    const std::string folder = folderOfPath(p);
+    const int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const bool may = mayRemoveEntryAt(fd, fileNameOfPath(p), why);
+    ::close(fd);
+    return may;
 }
 
 bool removeFolder(const std::string& path) {

@@ -1,0 +1,35 @@
+#pragma once
+// The found-files grid as the exports see it: row 0 is the header, row r (r >= 1) shows record
+// r - 1 of the list, and every row has the grid's seven columns, each with the text the grid
+// shows (empty in the two hidden columns). A found text line of a text search is one cell
+// spanning from column 2 to the end of the row, as the grid draws it.
+
+#include "core/lists/row_texts.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace ferrant {
+
+// How the grid aligns the text of a column (the header as well).
+enum class TCellAlign { left, right, centre };
+TCellAlign gridAlignment(int column);
+
+struct TGridRowTexts {
+    std::array<std::string, kGridColumns> cells;
+    // A found text line: cells[kFirstShownColumn] holds the line, the cells after it are empty
+    // and the line spans them.
+    bool textLine = false;
+};
+
+// The header row: empty columns 0 and 1, then " File", " Folder", "Size", "Modified", "Attrib.".
+void headerRowTexts(TGridRowTexts& row);
+
+// The row of one record of a list (recordLength bytes, 804 or 955). shortSizes as the list
+// options' short-form flag. The found line of a text line is read only from a text-search record;
+// a text line of a shorter record spans an empty line.
+void recordRowTexts(const std::uint8_t* record, std::uint16_t recordLength, bool shortSizes,
+                    TGridRowTexts& row);
+
+} // namespace ferrant

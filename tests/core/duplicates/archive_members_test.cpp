@@ -1,8 +1,8 @@
 // Archive members in the duplicate search: extracted to temporary copies for the comparison, and
 // nothing of them left behind.
 
-#include "core/archives/archive_maker.h"
 #include "core/engine/archive_reader_hook.h"
+#include "core/support/archive_maker.h"
 #include "dup_support.h"
 
 namespace ferrant::test {

@@ -1,7 +1,7 @@
-#include "archive_maker.h"
 #include "core/fileops/copy_one.h"
 #include "core/fileops/cpyfiles.h"
 #include "core/platform/files.h"
+#include "core/support/archive_maker.h"
 #include "fileops_fixture.h"
 
 #include <sys/resource.h>

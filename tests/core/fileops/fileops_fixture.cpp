@@ -123,13 +123,9 @@ TOtherFileSystem::TOtherFileSystem(const std::string& besides) {
     }, shm{};
     if (::stat(besides.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
         return;
-    std::string templ = "/dev/shm/ferrant-test-XXXXXX";
-    if (::mkdtemp(templ.data()) != nullptr) folder_ = templ + "/";
+    dir_.emplace("/dev/shm");
 }
 
-TOtherFileSystem::~TOtherFileSystem() {
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
-}
+TOtherFileSystem::~TOtherFileSystem() = default;
 
 } // namespace ferrant::test

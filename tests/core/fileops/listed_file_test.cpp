@@ -1,10 +1,11 @@
 // The file operations act only on the file the search listed: reached without following a link
 // below the start folder, and still the same file (device, inode, size, modification time).
 
-#include "archive_maker.h"
 #include "core/fileops/cpyfiles.h"
 #include "core/fileops/deletefiles.h"
+#include "core/fileops/myrename.h"
 #include "core/host/ui_host.h"
+#include "core/support/archive_maker.h"
 #include "fileops_fixture.h"
 
 #include <sys/stat.h>
@@ -180,6 +181,34 @@ TEST_F(ListedFileTest, ADuplicateIsDeletedOnlyWhileAnUnselectedCopyIsUnchanged) 
             }
         }
     }
+}
+
+TEST_F(ListedFileTest, ARenamedOrMovedRowStillNamesItsFile) {
+    // What a run did to a row's file itself is no change since the search: a later run acts on
+    // the file under its new name or in its new folder.
+    for (TOp op : {TOp::Move, TOp::MoveByCopy}) {
+        SCOPED_TRACE(opName(op));
+        const std::string target = targetFor(op);
+        if (target.empty()) continue;
+        list.Clear();
+        outcomes.clear();
+        fs::remove_all(tree.path("target"));
+        const std::int64_t i = addRow(tree.addFileWithContent("m/f.txt", "moved"));
+        runOp(op, {i}, target);
+        ASSERT_EQ(outcomes[i], TEntryOutcome::Done);
+        runOp(TOp::Plain, {i}, {});
+        EXPECT_EQ(outcomes[i], TEntryOutcome::Done);
+        EXPECT_FALSE(fs::exists(target + "f.txt"));
+    }
+    list.Clear();
+    outcomes.clear();
+    const std::int64_t i = addRow(tree.addFileWithContent("r/old.txt", "renamed"));
+    std::string newText;
+    ASSERT_EQ(myRename(row(i), "new.txt", newText), TRenameOutcome::Renamed);
+    ASSERT_TRUE(applyRename(list, i, newText));
+    runOp(TOp::Plain, {i}, {});
+    EXPECT_EQ(outcomes[i], TEntryOutcome::Done);
+    EXPECT_FALSE(fs::exists(tree.path("r/new.txt")));
 }
 
 TEST_F(ListedFileTest, ACopyOfAnArchiveMemberComesFromTheListedArchive) {

@@ -41,9 +41,9 @@ TEST_F(FolderChainTest, LinksAreFollowedOnlyInTheStartFolder) {
     const TCase cases[] = {
         {start, start + "a/b/", TOpen::Ok},
         {root + "via-link/", root + "via-link/a/b/", TOpen::Ok}, // the start folder as given
-        {start, start + "link/b/", TOpen::Changed},               // a link below it
-        {start, start + "a/b/f/", TOpen::Changed},                // a file where a folder was
-        {start, start + "a/../../elsewhere/b/", TOpen::Changed},  // no way out by ".."
+        {start, start + "link/b/", TOpen::Changed},              // a link below it
+        {start, start + "a/b/f/", TOpen::Changed},               // a file where a folder was
+        {start, start + "a/../../elsewhere/b/", TOpen::Changed}, // no way out by ".."
         {start, start + "a/gone/", TOpen::Missing},
         {start, root + "elsewhere/b/", TOpen::Failed}, // not below the start folder at all
     };

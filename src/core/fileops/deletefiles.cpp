@@ -144,16 +144,15 @@ void TDeleteFiles::collectKeptCopies() {
     for (std::int64_t index : selection_) {
         selected.insert(index);
         const auto* rec = reinterpret_cast<const TFoundRecord*>(list_.Get(index));
-        const std::int32_t group = rec != nullptr ? rec->group : -1; // a copy: the field is unaligned
-        if (group >= 1) groups.insert(group);
+        if (rec != nullptr && rec->group >= 1) groups.insert(std::int32_t{rec->group}); // packed: a copy
     }
     if (groups.empty()) return;
     for (std::int64_t i = 0; i < list_.Count(); ++i) {
         const auto* rec = reinterpret_cast<const TFoundRecord*>(list_.Get(i));
-        if (rec == nullptr) continue;
-        const std::int32_t group = rec->group;
         // An archive member is no kept copy: it cannot stand in for a plain file.
-        if (rec->kind != kKindFile || !groups.count(group) || selected.count(i)) continue;
+        if (rec == nullptr || rec->kind != kKindFile) continue;
+        const std::int32_t group = rec->group; // packed: a copy
+        if (!groups.count(group) || selected.count(i)) continue;
         keptCopies_[group].push_back(i);
     }
 }

@@ -115,7 +115,8 @@ std::string MyGetFileInfoStr(const std::string& path) {
     const platform::TFileStatus st = platform::fileStatus(path);
     if (!st.exists()) return {};
     const double date = platform::oleDateFromFileTime(st.mtimeSeconds, st.mtimeNanoseconds);
-    return getSizeText(st.size) + " - " + platform::dateTextWith(date, "%d/%m/%04Y %H:%M");
+    const std::string day = platform::localDateText(date);
+    return getSizeText(st.size) + " - " + (day.empty() ? day : day + " " + platform::localTimeText(date));
 }
 
 } // namespace ferrant

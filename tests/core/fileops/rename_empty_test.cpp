@@ -44,7 +44,7 @@ TEST_F(RenameTest, AnExistingNameIsNeverReplaced) {
     tree.addFileWithContent("r/b.txt", "keep me");
     std::string newText;
     EXPECT_EQ(myRename(row(i), "b.txt", newText), TRenameOutcome::Failed);
-    EXPECT_EQ(test::readAll(tree.path("r/b.txt")), "keep me");
+    EXPECT_EQ(test::readFile(tree.path("r/b.txt")), "keep me");
     EXPECT_TRUE(exists("r/a.txt"));
     EXPECT_EQ(host.callsOf("error"), std::vector<std::string>{"Cannot rename file."});
     EXPECT_TRUE(newText.empty());

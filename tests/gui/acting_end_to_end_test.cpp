@@ -30,7 +30,8 @@ void writeDated(const QString& path, const QByteArray& content, int year) {
 }
 
 QStringList trashed() {
-    QStringList names = QDir(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Trash/files").entryList(QDir::Files);
+    QStringList names =
+        QDir(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Trash/files").entryList(QDir::Files);
     names.sort();
     return names;
 }

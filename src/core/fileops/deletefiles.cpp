@@ -144,15 +144,16 @@ void TDeleteFiles::collectKeptCopies() {
     for (std::int64_t index : selection_) {
         selected.insert(index);
         const auto* rec = reinterpret_cast<const TFoundRecord*>(list_.Get(index));
-        if (rec != nullptr && rec->group >= 1) groups.insert(rec->group);
+        if (rec != nullptr && rec->group >= 1) groups.insert(std::int32_t{rec->group}); // packed: a copy
     }
     if (groups.empty()) return;
     for (std::int64_t i = 0; i < list_.Count(); ++i) {
         const auto* rec = reinterpret_cast<const TFoundRecord*>(list_.Get(i));
         // An archive member is no kept copy: it cannot stand in for a plain file.
-        if (rec == nullptr || rec->kind != kKindFile || !groups.count(rec->group) || selected.count(i))
-            continue;
-        keptCopies_[rec->group].push_back(i);
+        if (rec == nullptr || rec->kind != kKindFile) continue;
+        const std::int32_t group = rec->group; // packed: a copy
+        if (!groups.count(group) || selected.count(i)) continue;
+        keptCopies_[group].push_back(i);
     }
 }
 

@@ -61,6 +61,8 @@ TFileStatus statusFrom(const struct stat& st) {
     out.device = st.st_dev;
     out.inode = st.st_ino;
     out.links = st.st_nlink;
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
     return out;
 }
 

@@ -165,11 +165,11 @@ TEST_F(CliActions, AnExistingTargetStaysWithoutYesAndCountsAsDeclined) {
     box.tree.addFileWithContent("dst/a.txt", "old");
     TCliResult r = find({"--copy-to", box.tree.path("dst"), root + "e"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(slurp(box.tree.path("dst/a.txt")), "old");
+    EXPECT_EQ(readFile(box.tree.path("dst/a.txt")), "old");
     EXPECT_NE(r.err.find("do you want to overwrite it?"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Files not copied: 1"), std::string::npos) << r.err;
     r = find({"--copy-to", box.tree.path("dst"), root + "e"}, true);
-    EXPECT_EQ(slurp(box.tree.path("dst/a.txt")), "abcd");
+    EXPECT_EQ(readFile(box.tree.path("dst/a.txt")), "abcd");
 }
 
 TEST_F(CliActions, TextSearchDeletesTheFilesAndKeepsTheirLines) {

@@ -3,6 +3,7 @@
 #include "core/platform/files.h"
 #include "core/platform/mounts.h"
 #include "core/platform/rawfile.h"
+#include "core/platform/stat_status.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,13 +17,6 @@
 
 namespace ferrant::platform {
 namespace {
-
-TEntryType typeOf(mode_t mode) {
-    if (S_ISREG(mode)) return TEntryType::File;
-    if (S_ISDIR(mode)) return TEntryType::Folder;
-    if (S_ISLNK(mode)) return TEntryType::Symlink;
-    return TEntryType::Other;
-}
 
 int openFolderNoFollow(int parent, const char* name) {
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -54,11 +48,12 @@ bool emptyFolder(int fd) {
 
 } // namespace
 
-TFileStatus fileStatus(const std::string& path) {
+TFileStatus statusFrom(const struct stat& st) {
     TFileStatus out;
-    struct stat st {};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return out;
-    out.type = typeOf(st.st_mode);
+    out.type = S_ISREG(st.st_mode)   ? TEntryType::File
+               : S_ISDIR(st.st_mode) ? TEntryType::Folder
+               : S_ISLNK(st.st_mode) ? TEntryType::Symlink
+                                     : TEntryType::Other;
     out.size = out.type == TEntryType::Folder ? 0 : static_cast<std::int64_t>(st.st_size);
     out.mtimeSeconds = st.st_mtim.tv_sec;
     out.mtimeNanoseconds = st.st_mtim.tv_nsec;
@@ -66,7 +61,15 @@ TFileStatus fileStatus(const std::string& path) {
     out.device = st.st_dev;
     out.inode = st.st_ino;
     out.links = st.st_nlink;
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
     return out;
+}
+
+TFileStatus fileStatus(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return {};
+    return statusFrom(st);
 }
 
 TMoveResult moveNoReplace(const std::string& from, const std::string& to) {

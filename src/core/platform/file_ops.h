@@ -19,6 +19,8 @@ struct TFileStatus {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t links = 0; // the number of names of the file (st_nlink)
+    std::uint32_t owner = 0; // st_uid
+    std::uint32_t group = 0; // st_gid
     bool exists() const { return type != TEntryType::None; }
 };
 TFileStatus fileStatus(const std::string& path);

@@ -24,13 +24,6 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
     return v;
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class ScannerArchiveReader : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,7 +45,7 @@ TEST_F(ScannerArchiveReader, MembersOfEachReadableArchiveAreFound) {
     // without one.
     std::string zip = tree.addArchive("payload.zip", {{"sfx/in-exe.txt", "from the exe", 0}});
     std::string stub = "MZ" + std::string(4094, '\x90');
-    tree.addFileWithContent("tools/setup.EXE", stub + readAll(zip));
+    tree.addFileWithContent("tools/setup.EXE", stub + readFile(zip));
     tree.addFileWithContent("tools/plain.exe", stub + std::string(5000, 'x'));
     tree.addFileWithContent("broken.zip", "PK\x03\x04 this is not really a zip");
 

@@ -15,7 +15,7 @@
 namespace ferrant {
 namespace {
 
-using test::readAll;
+using test::readFile;
 
 class DeleteFilesTest : public test::TFileOpsTest {
 protected:
@@ -28,7 +28,7 @@ TEST_F(DeleteFilesTest, DefaultGoesToTheTrashAndMarksTheRow) {
     EXPECT_EQ(run(del), 1);
     EXPECT_FALSE(exists("data/a.txt"));
     EXPECT_EQ(trashed(), std::vector<std::string>{"a.txt"});
-    const std::string info = readAll(homeTrash() + "info/a.txt.trashinfo");
+    const std::string info = readFile(homeTrash() + "info/a.txt.trashinfo");
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + tree.path("data/a.txt") + "\nDeletionDate=", 0), 0u) << info;
     EXPECT_EQ(row(i).kind, kKindDeleted);
     EXPECT_EQ(del.totalDeleted(), 1);
@@ -89,12 +89,12 @@ TEST_F(DeleteFilesTest, OverwriteNeverReplacesTheRenameTargetNorFollowsALink) {
     tree.addFileWithContent("data/x.txt", "xxxx");
     EXPECT_TRUE(overwriteAndDelete(tree.path("data/x.txt")));
     EXPECT_FALSE(exists("data/x.txt"));
-    EXPECT_EQ(readAll(tree.path(std::string("data/") + kOverwrittenName)), "someone else's");
+    EXPECT_EQ(readFile(tree.path(std::string("data/") + kOverwrittenName)), "someone else's");
 
     tree.addFileWithContent("elsewhere/keep.txt", "keep");
     tree.addSymlink("data/link", tree.path("elsewhere/keep.txt"));
     EXPECT_FALSE(overwriteAndDelete(tree.path("data/link")));
-    EXPECT_EQ(readAll(tree.path("elsewhere/keep.txt")), "keep");
+    EXPECT_EQ(readFile(tree.path("elsewhere/keep.txt")), "keep");
 }
 
 TEST_F(DeleteFilesTest, OverwriteLeavesAFileWithOtherNamesAsItIs) {
@@ -110,8 +110,8 @@ TEST_F(DeleteFilesTest, OverwriteLeavesAFileWithOtherNamesAsItIs) {
     host.scriptChoices({kAnswerYes}); // the read-only question
     EXPECT_EQ(run(del), 0);
     EXPECT_EQ(outcomes[i], TEntryOutcome::Failed);
-    EXPECT_EQ(readAll(tree.path("data/a.txt")), "shared data");
-    EXPECT_EQ(readAll(tree.path("backup/a.txt")), "shared data");
+    EXPECT_EQ(readFile(tree.path("data/a.txt")), "shared data");
+    EXPECT_EQ(readFile(tree.path("backup/a.txt")), "shared data");
     struct stat st {};
     ASSERT_EQ(::stat(tree.path("backup/a.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u); // not even its permissions were changed
@@ -312,7 +312,7 @@ TEST_F(DeleteFilesTest, OverwriteLeavesAFileItCouldNotThenRemoveUntouched) {
     ASSERT_EQ(::chmod(tree.path("sticky").c_str(), 01777), 0);
     for (const auto& [path, data] : {std::pair{closed, "my data"}, std::pair{sticky, "shared data"}}) {
         EXPECT_EQ(overwriteAsOtherUser(path), 0) << path;
-        EXPECT_EQ(readAll(path), data) << path;
+        EXPECT_EQ(readFile(path), data) << path;
     }
     // His own file in the sticky folder is his to overwrite and remove.
     const std::string own = tree.addFileWithContent("sticky/own.txt", "own data");
@@ -332,7 +332,7 @@ TEST_F(DeleteFilesTest, AFileOnAnotherFileSystemNeverGoesToTheHomeTrash) {
     const std::int64_t i = addRow(f);
     TDeleteFiles del(list, {i});
     EXPECT_EQ(run(del), 0);
-    EXPECT_EQ(readAll(f), "data");
+    EXPECT_EQ(readFile(f), "data");
     EXPECT_TRUE(trashed().empty());
     EXPECT_EQ(outcomes[i], TEntryOutcome::Failed);
 }

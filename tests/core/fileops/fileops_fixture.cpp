@@ -99,7 +99,7 @@ bool TFileOpsTest::exists(const std::string& rel) const {
 }
 
 std::string TFileOpsTest::content(const std::string& path) const {
-    return readAll(path);
+    return readFile(path);
 }
 
 std::vector<std::string> TFileOpsTest::trashed() const {
@@ -109,13 +109,6 @@ std::vector<std::string> TFileOpsTest::trashed() const {
         names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TOtherFileSystem::TOtherFileSystem(const std::string& besides) {

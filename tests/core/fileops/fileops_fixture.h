@@ -62,8 +62,6 @@ private:
     std::string oldTemp_;
 };
 
-std::string readAll(const std::string& path);
-
 // A private folder on another file system than the fixture tree (a tmpfs at /dev/shm), removed
 // with everything in it afterwards; folder() is empty when there is none.
 class TOtherFileSystem {

@@ -19,7 +19,7 @@ namespace ferrant {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readAll;
+using test::readFile;
 
 enum class TOp { Plain, Trash, Overwrite, Move, MoveByCopy, Copy };
 
@@ -84,11 +84,11 @@ TEST_F(ListedFileTest, AFolderSwappedForALinkIsNeverFollowed) {
         fs::create_directory_symlink(tree.path("victim"), tree.path("user/zzz"));
 
         runOp(op, {i}, target);
-        EXPECT_EQ(readAll(tree.path("victim/secret.txt")), "the victim's own");
+        EXPECT_EQ(readFile(tree.path("victim/secret.txt")), "the victim's own");
         EXPECT_TRUE(trashed().empty());
         EXPECT_FALSE(fs::exists(fs::symlink_status(target + "secret.txt")));
         EXPECT_EQ(outcomes[i], TEntryOutcome::Changed);
-        EXPECT_EQ(readAll(tree.path("user/zzz.old/secret.txt")), "listed");
+        EXPECT_EQ(readFile(tree.path("user/zzz.old/secret.txt")), "listed");
     }
 }
 
@@ -117,9 +117,9 @@ TEST_F(ListedFileTest, AFileReplacedSinceTheSearchIsKept) {
             const std::string p = tree.addFileWithContent("data/f.txt", "listed");
             const std::int64_t i = addRow(p);
             change(p);
-            const std::string before = readAll(p);
+            const std::string before = readFile(p);
             runOp(op, {i}, target);
-            EXPECT_EQ(readAll(p), before);
+            EXPECT_EQ(readFile(p), before);
             EXPECT_EQ(outcomes[i], TEntryOutcome::Changed);
             EXPECT_FALSE(fs::exists(target + "f.txt"));
             EXPECT_EQ(row(i).kind, kKindFile);
@@ -177,7 +177,7 @@ TEST_F(ListedFileTest, ADuplicateIsDeletedOnlyWhileAnUnselectedCopyIsUnchanged) 
             EXPECT_EQ(fs::exists(a), !keptCopy);
             EXPECT_EQ(outcomes[ia], keptCopy ? TEntryOutcome::Done : TEntryOutcome::NoKeptCopy);
             if (keptCopy) {
-                EXPECT_EQ(readAll(b), "same");
+                EXPECT_EQ(readFile(b), "same");
             }
         }
     }

@@ -3,10 +3,10 @@
 #include "core/platform/oledate.h"
 #include "core/settings/frn_ini.h"
 #include "core/support/fixture_tree.h"
+#include "core/support/mount_namespace.h"
 #include "fileops_fixture.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,7 +44,7 @@ TEST_F(RenameTest, AnExistingNameIsNeverReplaced) {
     tree.addFileWithContent("r/b.txt", "keep me");
     std::string newText;
     EXPECT_EQ(myRename(row(i), "b.txt", newText), TRenameOutcome::Failed);
-    EXPECT_EQ(test::readAll(tree.path("r/b.txt")), "keep me");
+    EXPECT_EQ(test::readFile(tree.path("r/b.txt")), "keep me");
     EXPECT_TRUE(exists("r/a.txt"));
     EXPECT_EQ(host.callsOf("error"), std::vector<std::string>{"Cannot rename file."});
     EXPECT_TRUE(newText.empty());
@@ -182,14 +182,6 @@ TEST_F(EmptyFolderTest, TheProgramsTemporaryFolderStaysAndAFileAtTheLimitGoes) {
     EXPECT_EQ(r.deletedSize, 0);
 }
 
-bool canUnshareMounts() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
 bool present(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -199,8 +191,7 @@ bool present(const std::string& path) {
 // the same file system below the root, each holding a file. Exit 0 when the emptying deleted the
 // root's own files and none of the mounted ones.
 [[noreturn]] void emptyAFolderWithMountsBelow(const std::string& root) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        ::_exit(10);
+    if (!test::enterPrivateMountNamespace()) ::_exit(10);
     const std::string tmpfs = root + "r/tmpfs", bind = root + "r/sub/bind";
     if (::mount("none", tmpfs.c_str(), "tmpfs", 0, nullptr) != 0) ::_exit(11);
     if (::mount((root + "elsewhere").c_str(), bind.c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(12);
@@ -220,7 +211,7 @@ bool present(const std::string& path) {
 }
 
 TEST_F(EmptyFolderTest, NeverGoesIntoAMountBelowTheFolder) {
-    if (!canUnshareMounts()) GTEST_SKIP() << "no private mount namespace possible here";
+    if (!test::canUnshareMounts()) GTEST_SKIP() << "no private mount namespace possible here";
     tree.addFile("r/own.txt", 4);
     tree.addFile("r/sub/inner.txt", 5);
     tree.addFolder("r/tmpfs");

@@ -1,6 +1,8 @@
 #include "core/platform/trash.h"
 #include "core/support/env_var.h"
 #include "core/support/fixture_tree.h"
+#include "core/support/mount_namespace.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +24,9 @@
 namespace ferrant::platform {
 namespace {
 
+using test::readFile;
 using test::TEnvVar;
 using test::TFixtureTree;
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -68,8 +64,8 @@ TEST(Trash, HomeTrashTakesSameNamesSideBySide) {
     EXPECT_TRUE(exists(trash + "files/empty dir"));
     EXPECT_FALSE(exists(a));
     EXPECT_FALSE(exists(folder));
-    EXPECT_NE(readAll(trash + "info/a.txt.2.trashinfo").find("\nPath=" + b + "\n"), std::string::npos);
-    EXPECT_NE(readAll(trash + "info/empty dir.trashinfo").find("Path=" + trashInfoPath(folder) + "\n"),
+    EXPECT_NE(readFile(trash + "info/a.txt.2.trashinfo").find("\nPath=" + b + "\n"), std::string::npos);
+    EXPECT_NE(readFile(trash + "info/empty dir.trashinfo").find("Path=" + trashInfoPath(folder) + "\n"),
               std::string::npos);
     struct stat st {};
     ASSERT_EQ(::stat((trash + "files").c_str(), &st), 0);
@@ -90,7 +86,7 @@ TEST(Trash, TopdirTrashKeepsPathsRelativeToTheMount) {
     setTrashTopdirOverride({});
     const std::string trash = mount + "/.Trash-" + std::to_string(::getuid()) + "/";
     EXPECT_TRUE(exists(trash + "files/f.txt"));
-    EXPECT_NE(readAll(trash + "info/f.txt.trashinfo").find("\nPath=sub/f.txt\n"), std::string::npos);
+    EXPECT_NE(readFile(trash + "info/f.txt.trashinfo").find("\nPath=sub/f.txt\n"), std::string::npos);
 
     // A shared .Trash without the sticky bit is not used; with it, .Trash/$uid is.
     const std::string shared = tree.path("mnt/.Trash");
@@ -116,8 +112,8 @@ TEST(Trash, ManyEqualNamesEachTakeANameInAFewTries) {
     const std::string trash = tree.path("share/Trash/");
     EXPECT_EQ(namesIn(trash + "files").size(), std::size_t{kFiles});
     EXPECT_EQ(namesIn(trash + "info").size(), std::size_t{kFiles});
-    EXPECT_EQ(readAll(trash + "files/same.txt.10050"), "10049");
-    EXPECT_NE(readAll(trash + "info/same.txt.10050.trashinfo").find("\nPath=" + paths.back() + "\n"),
+    EXPECT_EQ(readFile(trash + "files/same.txt.10050"), "10049");
+    EXPECT_NE(readFile(trash + "info/same.txt.10050.trashinfo").find("\nPath=" + paths.back() + "\n"),
               std::string::npos);
     std::printf("trashing %d files named same.txt took %.2f s\n", kFiles, seconds);
 }
@@ -143,7 +139,7 @@ TEST(Trash, NamesTakenBeforeAndNamesTooLongForTheInfoFileStillGoIn) {
     EXPECT_FALSE(exists(p));
     const std::string cut(245, 'n');
     EXPECT_TRUE(exists(tree.path("share/Trash/files/" + cut)));
-    EXPECT_NE(readAll(tree.path("share/Trash/info/" + cut + ".trashinfo")).find("\nPath=" + p + "\n"),
+    EXPECT_NE(readFile(tree.path("share/Trash/info/" + cut + ".trashinfo")).find("\nPath=" + p + "\n"),
               std::string::npos);
 }
 
@@ -216,24 +212,19 @@ TEST(Trash, AUserTrashFolderSwappedMeanwhileNeverReceivesAFile) {
 // trash's file system, and a file below it trashed. 0 when it landed in the trash at the top of
 // the bind mount, with its path relative to it.
 [[noreturn]] void trashBelowABindMount(const std::string& root) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        ::_exit(10);
+    if (!test::enterPrivateMountNamespace()) ::_exit(10);
     const std::string data = root + "data", bind = root + "bind";
     if (::mount(data.c_str(), bind.c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(11);
     std::string why;
     if (!moveToTrash(bind + "/sub/f.txt", &why)) ::_exit(12);
     const std::string trash = bind + "/.Trash-" + std::to_string(::getuid()) + "/";
     if (!exists(trash + "files/f.txt")) ::_exit(13);
-    if (readAll(trash + "info/f.txt.trashinfo").find("\nPath=sub/f.txt\n") == std::string::npos) ::_exit(14);
+    if (readFile(trash + "info/f.txt.trashinfo").find("\nPath=sub/f.txt\n") == std::string::npos) ::_exit(14);
     ::_exit(0);
 }
 
 TEST(TrashDeathTest, AFileBelowABindMountOfTheHomeFileSystemGoesToTheMountsTrash) {
-    const pid_t probe = ::fork();
-    if (probe == 0) ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
-    int status = 0;
-    if (probe < 0 || ::waitpid(probe, &status, 0) != probe || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        GTEST_SKIP() << "no private mount namespace possible here";
+    if (!test::canUnshareMounts()) GTEST_SKIP() << "no private mount namespace possible here";
     TFixtureTree tree;
     TEnvVar dataHome("XDG_DATA_HOME", tree.path("share").c_str());
     tree.addFile("data/sub/f.txt", 1);

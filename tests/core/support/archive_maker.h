@@ -2,6 +2,7 @@
 // Test archives, written with libarchive's writer, and helpers to look at what was extracted.
 
 #include "core/support/fixture_tree.h"
+#include "core/support/temp_dir.h"
 
 #include <cstdint>
 #include <ctime>
@@ -39,9 +40,6 @@ bool writeArchive(const std::string& path, TTestFormat format, const std::vector
 // ".tar", gzip-compressed tar for ".tgz", ZIP for everything else (".zip", ".docx", ...). A member
 // path ending in "/" is a folder; an mtime of 0 is 1700000000.
 bool writeFixtureArchive(const std::string& path, const std::vector<TFixtureMember>& members);
-
-void writeFile(const std::string& path, const std::string& data);
-std::string readFile(const std::string& path);
 
 // The names in a folder (not recursive), sorted; empty when it does not exist.
 std::vector<std::string> folderNames(const std::string& folder);

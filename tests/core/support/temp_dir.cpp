@@ -17,6 +17,17 @@
 
 namespace ferrant::test {
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+    if (!out.good()) ADD_FAILURE() << "cannot write " << path;
+}
+
 void removeTestTree(int parentFd, const char* name) {
     struct stat st {};
     if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
@@ -75,12 +86,11 @@ std::string TTempDir::makeFolder(const std::string& sub) const {
 }
 
 void TTempDir::writeFile(const std::string& name, const std::string& content) const {
-    std::ofstream(file(name), std::ios::binary) << content;
+    test::writeFile(file(name), content);
 }
 
 std::string TTempDir::readFile(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test::readFile(file(name));
 }
 
 std::vector<std::string> TTempDir::names() const {

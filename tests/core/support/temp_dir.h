@@ -35,6 +35,11 @@ private:
     std::string folder_;
 };
 
+// The whole content of the file at path; empty when it cannot be read.
+std::string readFile(const std::string& path);
+// Writes data as the whole file at path; fails the running test (ADD_FAILURE) when it cannot.
+void writeFile(const std::string& path, const std::string& data);
+
 // Removes name below the open folder parentFd and everything in it in the way ~TTempDir does.
 // Every step is relative to an open folder, so paths beyond PATH_MAX go as well.
 void removeTestTree(int parentFd, const char* name);

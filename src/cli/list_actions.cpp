@@ -44,7 +44,7 @@ public:
             terminal_.showError("not " + verb_ + ", its name or folder was cut short in the list: " + path);
         } else if (outcome == TEntryOutcome::Failed) {
             ++count_;
-            terminal_.showError("not " + verb_ + ": " + path);
+            terminal_.showError("not " + verb_ + ": " + path + (why_.empty() ? "" : " (" + why_ + ")"));
         } else if (outcome == TEntryOutcome::Changed) {
             ++count_;
             terminal_.showError("not " + verb_ + ", changed since the search: " + path);
@@ -52,12 +52,16 @@ public:
             ++count_;
             terminal_.showError("not " + verb_ + ", no other copy of its group is left unchanged: " + path);
         }
+        why_.clear();
     }
+    // The reason the run gives for the entry it reports next.
+    void why(std::int64_t, const std::string& text) { why_ = text; }
     std::int64_t count() const { return count_; }
 
 private:
     TTerminalHost& terminal_;
     std::string verb_;
+    std::string why_;
     std::int64_t count_ = 0;
 };
 
@@ -68,6 +72,7 @@ bool runDelete(TTerminalHost& terminal, TVLM& list, const TListActions& a, TSele
     run.removeEmptyFolders = a.removeEmptyFolders;
     TFailures failures(terminal, "deleted");
     run.view.entryDone = std::ref(failures);
+    run.view.entryWhy = [&failures](std::int64_t i, const std::string& why) { failures.why(i, why); };
     TJobHost host(terminal);
     host.progressSetStopHandler([&run] { run.requestCancel(); });
     run.Delete();
@@ -82,6 +87,7 @@ bool runCopy(TTerminalHost& terminal, TVLM& list, const TListActions& a, TSelect
     run.keepFolders = a.keepStructure;
     TFailures failures(terminal, run.copyMode ? "copied" : "moved");
     run.view.entryDone = std::ref(failures);
+    run.view.entryWhy = [&failures](std::int64_t i, const std::string& why) { failures.why(i, why); };
     TJobHost host(terminal);
     host.progressSetStopHandler([&run] { run.requestCancel(); });
     run.Run();

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +59,43 @@ TEST_F(CliActions, DeleteModesRemoveTheFoundFilesAndPrintThemAsDeleted) {
         EXPECT_EQ(kinds(r), (std::vector<std::string>{"4", "4"}));
         EXPECT_NE(r.err.find("ferrant-cli: Deleted files: 2\n"), std::string::npos) << r.err;
         EXPECT_EQ(exists(box.home + ".local/share/Trash/files/" + m + "-a.txt"), m == "trash");
+    }
+}
+
+TEST_F(CliActions, DeletingChangesNoModeAndOverwritingKeepsNoSetIdBit) {
+    // A user deletes a read-only set-user-id file of their own. The plain delete leaves the mode
+    // alone (removing a name never depends on it); the overwrite must give itself write access,
+    // which it does without the set-id bit. A descriptor kept open shows the file's last state.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as a second user";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv for the second user";
+    ASSERT_EQ(::chmod(box.tree.root().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    for (const char* rel : {"user-tmp", "user-data", "t/own"}) {
+        const std::string f = box.tree.addFolder(rel);
+        ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+    }
+    struct TCase {
+        const char* mode;
+        unsigned after;
+    };
+    for (const TCase c : {TCase{"plain", 04444}, TCase{"overwrite", 0644}}) {
+        SCOPED_TRACE(c.mode);
+        const std::string f = box.tree.addFileWithContent("t/own/ro.bin", "private data");
+        ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(f.c_str(), 04444), 0);
+        const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const TCliResult r =
+            box.run({"--reuid=65534", "--regid=65534", "--clear-groups", FERRANT_CLI_PATH, "--temp-dir",
+                     box.tree.path("user-tmp"), "--data-dir", box.tree.path("user-data"), "--yes", "find",
+                     "-n", "ro.bin", "--delete", c.mode, root + "own"},
+                    "/usr/bin/setpriv");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_FALSE(exists(f));
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        ::close(fd);
     }
 }
 
@@ -126,11 +165,11 @@ TEST_F(CliActions, AnExistingTargetStaysWithoutYesAndCountsAsDeclined) {
     box.tree.addFileWithContent("dst/a.txt", "old");
     TCliResult r = find({"--copy-to", box.tree.path("dst"), root + "e"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(slurp(box.tree.path("dst/a.txt")), "old");
+    EXPECT_EQ(readFile(box.tree.path("dst/a.txt")), "old");
     EXPECT_NE(r.err.find("do you want to overwrite it?"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Files not copied: 1"), std::string::npos) << r.err;
     r = find({"--copy-to", box.tree.path("dst"), root + "e"}, true);
-    EXPECT_EQ(slurp(box.tree.path("dst/a.txt")), "abcd");
+    EXPECT_EQ(readFile(box.tree.path("dst/a.txt")), "abcd");
 }
 
 TEST_F(CliActions, TextSearchDeletesTheFilesAndKeepsTheirLines) {

@@ -63,11 +63,6 @@ inline std::vector<std::string> foundPaths(const TCliResult& r, const std::strin
     return out;
 }
 
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class TCliSandbox {
 public:
     TCliSandbox()
@@ -92,9 +87,9 @@ public:
                                  " 2>" + shellQuote(err) + "; echo $? >" + shellQuote(rc);
         TCliResult r;
         if (std::system(line.c_str()) != 0) return r;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        r.exitCode = std::atoi(slurp(rc).c_str());
+        r.out = readFile(out);
+        r.err = readFile(err);
+        r.exitCode = std::atoi(readFile(rc).c_str());
         return r;
     }
 

@@ -131,7 +131,7 @@ TEST_F(Cli, OptionsAreReadFromTheStoresByteLayout) {
     // Change the stored record in place, at the offsets of its byte image: the options block is the
     // first one, so its data starts right behind the table of contents.
     const std::string store = box.data + "FRN_V450.CFG";
-    std::string bytes = slurp(store);
+    std::string bytes = readFile(store);
     ASSERT_EQ(bytes.size(), 7204u + 47419u + 219u);
     const std::size_t base = 7204;
     bytes[base + 23] = 1;                                        // exclude hidden
@@ -162,12 +162,12 @@ TEST_F(Cli, ABrokenStoreIsReportedAndResetSetsItAside) {
     EXPECT_EQ(r.err.rfind("ferrant-cli: Cannot open: " + store + ": ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.out.find("\nshowProgress=1\n"), std::string::npos) << "the defaults apply";
-    EXPECT_EQ(slurp(store), garbage) << "read-only commands change nothing";
+    EXPECT_EQ(readFile(store), garbage) << "read-only commands change nothing";
 
     r = box.run(with({"options", "--reset"}));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find(store + ".bad"), std::string::npos) << r.err;
-    EXPECT_EQ(slurp(store + ".bad"), garbage);
+    EXPECT_EQ(readFile(store + ".bad"), garbage);
     EXPECT_EQ(fs::file_size(store), 7204u + 47419u + 219u);
 
     r = box.run(with({"options"}));
@@ -179,13 +179,13 @@ TEST_F(Cli, ABrokenStoreIsReportedAndResetSetsItAside) {
 TEST_F(Cli, ReadOnlyCommandsLeaveTheStoreAsItWas) {
     ASSERT_EQ(box.run(with({"options", "--reset"})).exitCode, 0);
     const std::string store = box.data + "FRN_V450.CFG";
-    std::string bytes = slurp(store);
+    std::string bytes = readFile(store);
     bytes[5000] = 'x'; // an unused name byte: the table as written by someone else
     { std::ofstream(store, std::ios::binary | std::ios::trunc) << bytes; }
     const auto before = fs::last_write_time(store);
     ASSERT_EQ(box.run(with({"options"})).exitCode, 0);
     box.run(with({"find", "-n", "nothing-matches-this", box.work}));
-    EXPECT_EQ(slurp(store), bytes);
+    EXPECT_EQ(readFile(store), bytes);
     EXPECT_EQ(fs::last_write_time(store), before);
 }
 
@@ -254,8 +254,8 @@ TEST_F(Cli, ClosedPipeEndsQuietly) {
     cmd += " 2>" + shellQuote(err) + "; echo $? >" + shellQuote(rc) + ") | true";
     const TCliResult r = box.runShell(cmd);
     ASSERT_EQ(r.exitCode, 0);
-    EXPECT_EQ(std::atoi(slurp(rc).c_str()), 0);
-    EXPECT_EQ(slurp(err), "");
+    EXPECT_EQ(std::atoi(readFile(rc).c_str()), 0);
+    EXPECT_EQ(readFile(err), "");
 
     const TCliResult head = box.runShell(shellQuote(FERRANT_CLI_PATH) + " options | head -1");
     EXPECT_EQ(head.exitCode, 0);

@@ -65,7 +65,7 @@ TEST_F(CliFindIntegrity, ClosedStandardStreamsNeverWriteIntoTheStore) {
         TCliResult r = box.runShell(program() + " " + tail);
         EXPECT_NE(r.exitCode, 2) << tail << ": " << r.err;
         ASSERT_TRUE(std::filesystem::exists(store)) << tail;
-        EXPECT_EQ(slurp(store).find(text), std::string::npos) << tail << " wrote into the store";
+        EXPECT_EQ(readFile(store).find(text), std::string::npos) << tail << " wrote into the store";
     }
     EXPECT_EQ(find({"-n", "marker*", root}).exitCode, 0) << "the store still reads";
 }
@@ -258,12 +258,12 @@ TEST_F(CliFindIntegrity, OutputFileIsCheckedFirstAndReplacedOnlyByARunThatEnds) 
                      " --data-dir " + shellQuote(box.data) + " find --output " + shellQuote(out) + " " +
                      shellQuote(root));
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_EQ(slurp(out), "old\n");
+    EXPECT_EQ(readFile(out), "old\n");
     // Nothing found: an empty file.
     EXPECT_EQ(find({"--output", out, "-n", "nomatch", root}).exitCode, 1);
-    EXPECT_EQ(slurp(out), "");
+    EXPECT_EQ(readFile(out), "");
     EXPECT_EQ(find({"--output", out, root}).exitCode, 0);
-    const std::string written = slurp(out);
+    const std::string written = readFile(out);
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(box.tree.path("out")))

@@ -303,7 +303,7 @@ TEST_F(CliFind, OutputGoesToAFileWhenAsked) {
     TCliResult r = find({"--output", file, root});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    std::string written = slurp(file);
+    std::string written = readFile(file);
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2);
     EXPECT_EQ(find({"--output", box.tree.path("no/such/dir/out.tsv"), root}).exitCode, 2);
 }

@@ -55,7 +55,7 @@ TEST_F(CliSave, EverySearchCommandSavesInTheFormItsExtensionNames) {
             TCliResult r = cli(args);
             EXPECT_EQ(r.exitCode, 0) << c.args[0] << " " << extension << ": " << r.err;
             EXPECT_EQ(r.out, "") << c.args[0];
-            const std::string saved = slurp(file);
+            const std::string saved = readFile(file);
             if (std::string(extension) == ".html") {
                 EXPECT_EQ(saved.rfind("<!DOCTYPE html>", 0), 0u) << c.args[0];
                 EXPECT_NE(saved.find("<td>" + c.name + "</td>"), std::string::npos) << c.args[0];
@@ -76,7 +76,7 @@ TEST_F(CliSave, FormatWritesTheSameBytesToStandardOutput) {
         ASSERT_EQ(cli({"find", "--save", file, "--sort", "name", root}).exitCode, 0);
         TCliResult r = cli({"find", "--format", format, "--sort", "name", root});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, slurp(file)) << format;
+        EXPECT_EQ(r.out, readFile(file)) << format;
     }
     TCliResult tsv = cli({"find", "--format", "tsv", "--sort", "name", root});
     EXPECT_EQ(tsv.out, cli({"find", "--sort", "name", root}).out);
@@ -105,7 +105,7 @@ TEST_F(CliSave, BadCombinationsAndUnknownFormatsAreRefusedBeforeTheSearch) {
         EXPECT_EQ(r.exitCode, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
-    EXPECT_EQ(slurp(kept), "old");
+    EXPECT_EQ(readFile(kept), "old");
     EXPECT_FALSE(std::filesystem::exists(box.tree.path("l.csv")));
     EXPECT_FALSE(std::filesystem::exists(box.tree.path("l.tsv")));
 }
@@ -121,7 +121,7 @@ TEST_F(CliSave, AFullDiskLeavesTheOldFile) {
                      shellQuote(box.tmp) + " find --save " + shellQuote(file) + " " + shellQuote(root));
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
-    EXPECT_EQ(slurp(file), "the old list");
+    EXPECT_EQ(readFile(file), "the old list");
     for (const auto& e : std::filesystem::directory_iterator(box.tree.path("")))
         EXPECT_EQ(e.path().filename().string().find(".list.csv."), std::string::npos) << e.path();
 }
@@ -131,7 +131,7 @@ TEST_F(CliSave, NothingFoundSavesTheHeaderRowAlone) {
     const std::string file = box.tree.path("empty.csv");
     TCliResult r = cli({"find", "-n", "*.none", "--save", file, root});
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_EQ(slurp(file), "\xFF\xFE" + utf16("\"\",\"\", File, Folder,Size,Modified,Attrib.\r\n"));
+    EXPECT_EQ(readFile(file), "\xFF\xFE" + utf16("\"\",\"\", File, Folder,Size,Modified,Attrib.\r\n"));
 }
 
 } // namespace

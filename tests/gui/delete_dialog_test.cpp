@@ -1,6 +1,8 @@
 // The "Delete Files" dialog driven from the found-files grid as a person would: the trash with
 // its info files, the attribute questions of TfrmYesNoAll, overwriting, Cancel in the middle of
 // a run, empty folders, and what the grid shows afterwards.
+#include "gui_test_support.h"
+
 #include "core/fileops/deletefiles.h"
 #include "core/host/ui_host.h"
 #include "core/search/conversions.h"
@@ -64,6 +66,7 @@ class DeleteDialogTest : public QObject {
             });
         });
         f.page->miDelete->trigger();
+        watcher.onDialog("frmDelFiles", [](QWidget*) {}); // the handler's locals end here
         QVERIFY(seen);
     }
 

@@ -30,10 +30,13 @@ namespace ferrant::test {
 
 // Runs a single-threaded file search for pattern below root (a folder with its trailing "/") and
 // waits for its end; the job owns the list.
-inline std::unique_ptr<ferrant::TFunc> searchTree(const QString& root, const char* pattern = "*") {
+// With folderNames, folders whose names match are listed as folder rows too.
+inline std::unique_ptr<ferrant::TFunc> searchTree(const QString& root, const char* pattern = "*",
+                                                  bool folderNames = false) {
     using namespace ferrant;
     defaultOptions();
     options().multiThreaded = 0;
+    options().searchFolderNames = folderNames ? 1 : 0;
     static EasyPar easy;
     static ExtPar ext;
     easy = EasyPar{};

@@ -1,12 +1,13 @@
 // The name comparison of the duplicate search: groups entries whose names are equal by the name
 // rule, whatever their size or content. No file is opened.
 //
-// Without "ignore extension" the list sorted by name holds every set of equal names as one run.
-// With it, the names that equal each other once their extensions are gone ("a", "a.txt") may be
-// far apart in that order ("a", "a-b", "a.txt"), so a second list of the names without their
-// extensions, sorted the same way, brings each such set together. Either way a set becomes a
-// group when it holds at least two different files, and the groups are numbered in the order in
-// which their first member stands in the sorted list.
+// The list sorted by name holds every set of equal file names as one run. The names compared
+// are not always those it is sorted by: an archive member is compared by its own name but sorted
+// by its archive's, and without their extensions names that equal each other ("a", "a.txt") may
+// be far apart in that order ("a", "a-b", "a.txt"). Then a second list of the names compared,
+// sorted the same way, brings each set together. Either way a set becomes a group when it holds
+// at least two different files (a file listed twice counts once), and the groups are numbered in
+// the order of their names.
 
 #include "core/duplicates/dup_job.h"
 #include "core/duplicates/name_rule.h"
@@ -18,15 +19,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace ferrant {
 
 namespace {
 
-// The members of every group, as indexes into the sorted scan list.
+// The members of every group, as indexes into the sorted scan list, each with whether deleting
+// it would free its bytes.
 struct TNameGroups {
     std::vector<std::int64_t> members;
+    std::vector<bool> frees;
     std::vector<std::size_t> starts; // group g is members[starts[g] .. starts[g + 1])
 
     void begin() { starts.push_back(members.size()); }
@@ -39,19 +43,21 @@ struct TNameGroups {
 void addSet(TVLM& list, std::vector<std::int64_t>& set, TNameGroups& groups) {
     if (set.size() < 2) return;
     std::sort(set.begin(), set.end());
-    std::vector<TEntryId> seen;
+    std::unordered_set<TEntryId, TEntryIdHash> seen;
     std::vector<std::int64_t> kept;
+    std::vector<bool> frees;
     for (std::int64_t index : set) {
         TFoundRecord rec;
         std::memcpy(&rec, list.Get(index), sizeof rec);
         TEntryId id = entryId(rec);
-        if (id.known && std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
-        if (id.known) seen.push_back(std::move(id));
+        if (id.known && !seen.insert(id).second) continue;
         kept.push_back(index);
+        frees.push_back(id.frees());
     }
     if (kept.size() < 2) return;
     groups.begin();
     groups.members.insert(groups.members.end(), kept.begin(), kept.end());
+    groups.frees.insert(groups.frees.end(), frees.begin(), frees.end());
 }
 
 TFoundRecord recordAt(TVLM& list, std::int64_t index) {
@@ -80,15 +86,17 @@ void wholeNameSets(TVLM& list, TNameGroups& groups, const std::function<bool(std
     addSet(list, set, groups);
 }
 
-// Sets of names equal without their extensions: a list of the stems (each row's index into the
-// scan list kept in its archive index field), sorted by name, holds each set as one run.
-bool stemSets(TVLM& list, TNameGroups& groups, const std::function<bool(std::int64_t)>& progress) {
+// Sets of equal compared names: a list of those names (each row's index into the scan list kept in
+// its archive index field), sorted by name, holds each set as one run.
+bool comparedNameSets(TVLM& list, bool ignoreExt, TNameGroups& groups,
+                      const std::function<bool(std::int64_t)>& progress) {
     std::unique_ptr<TVLM> stems = TVLM::makeFoundList(kFoundRecordLength);
     if (!stems) return false;
     for (std::int64_t i = 0; i < list.Count(); ++i) {
         TFoundRecord rec = recordAt(list, i);
         if (rec.kind == kKindFolder) continue;
-        std::string stem(withoutExtension(entryName(rec)));
+        std::string_view name = entryName(rec);
+        std::string stem(ignoreExt ? withoutExtension(name) : name);
         setShortString(rec.name, stem);
         rec.inArchive = 0;
         rec.archiveIndex = i;
@@ -111,21 +119,13 @@ bool stemSets(TVLM& list, TNameGroups& groups, const std::function<bool(std::int
         leader = entry;
     }
     addSet(list, set, groups);
-    // Numbered in the order in which their first members stand in the list.
-    std::vector<std::size_t> order(groups.size());
-    for (std::size_t g = 0; g < order.size(); ++g)
-        order[g] = g;
-    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        return groups.members[groups.starts[x]] < groups.members[groups.starts[y]];
-    });
-    TNameGroups sorted;
-    for (std::size_t g : order) {
-        sorted.begin();
-        sorted.members.insert(sorted.members.end(), groups.members.begin() + groups.starts[g],
-                              groups.members.begin() + groups.end(g));
-    }
-    groups = std::move(sorted);
     return true;
+}
+
+bool holdsArchiveMembers(TVLM& list) {
+    for (std::int64_t i = 0; i < list.Count(); ++i)
+        if (recordAt(list, i).inArchive) return true;
+    return false;
 }
 
 } // namespace
@@ -155,17 +155,22 @@ void TSameFilesThread::nameMode() {
                 return !stopped();
             };
             TNameGroups sets;
-            bool ok = job_.ignoreExt ? stemSets(list_, sets, progress)
-                                     : (wholeNameSets(list_, sets, progress), true);
+            bool ok = job_.ignoreExt || holdsArchiveMembers(list_)
+                          ? comparedNameSets(list_, job_.ignoreExt, sets, progress)
+                          : (wholeNameSets(list_, sets, progress), true);
             if (!ok) ShowErrorByNumber(49);
             for (std::size_t g = 0; ok && g < sets.size(); ++g) {
                 ++groups;
+                TGroupTally tally;
                 for (std::size_t k = sets.starts[g]; k < sets.end(g); ++k) {
                     TFoundRecord rec = recordAt(list_, sets.members[k]);
-                    if (k != sets.starts[g]) {
-                        ++job_.dupFiles;
-                        job_.dupSize += rec.size;
-                    }
+                    const std::int64_t files = tally.files(), bytes = tally.bytes();
+                    if (k == sets.starts[g])
+                        tally.begin(rec.size, sets.frees[k]);
+                    else
+                        tally.add(rec.size, sets.frees[k]);
+                    job_.dupFiles += tally.files() - files;
+                    job_.dupSize += tally.bytes() - bytes;
                     rec.group = groups;
                     if (rec.inArchive) rec.size = rec.member.memberSize;
                     append(rec);

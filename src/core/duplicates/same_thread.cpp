@@ -92,6 +92,7 @@ void TSameFilesThread::enterRun() {
     runFirst_ = i_;
     runSize_ = size;
     runBudget_ = -1; // measured when a leader of the run gets that far in the decision
+    runStoreFailed_ = false;
     // One pass counts the run and, while it is small enough, keeps its records.
     run_.push_back(cur_);
     for (runEnd_ = i_ + 1; runEnd_ < count_; ++runEnd_) {
@@ -416,6 +417,7 @@ bool TSameFilesThread::decideGroupInMemory(std::int64_t& first, std::int64_t& la
     const TFrnSettings& s = frnSettings();
     const std::int64_t size = entrySize(cur_);
     const std::int64_t c = runEnd_ - i_;
+    if (runStoreFailed_) return false;
     if (size == 0 || size / 1024 > s.maxFileSizeOpt) return false;
     if (c < s.minItemsGrp) return false;
     // Reading the available memory costs a file read: once per run, and only for runs that pass
@@ -449,6 +451,7 @@ void TSameFilesThread::compareGroupInMemory(std::int64_t first, std::int64_t las
     const bool loaded = store.Ready() && store.Load(list_, first, last);
     loadRun();
     if (!loaded) {
+        runStoreFailed_ = true;
         store.Destroy();
         j_ = savedJ;
         i_ = savedI;

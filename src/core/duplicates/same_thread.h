@@ -117,6 +117,9 @@ private:
     std::int64_t runEnd_ = -1;
     std::int64_t runSize_ = -1;
     std::int64_t runBudget_ = 0;
+    // The group store could not be had or filled for a leader of this run: the later leaders
+    // compare pair by pair, instead of reading the run again for each of them.
+    bool runStoreFailed_ = false;
 };
 
 // The archive reader as the group store's member source.

@@ -135,9 +135,9 @@ int PrepDirListsByFolder(TFunc& job) {
 }
 
 void CreateThreads(TFunc& job) {
-    job.workers.clear();
+    job.workers_.clear();
     for (int i = 0; i < job.dirLists.Count(); ++i) {
-        job.workers.push_back(std::make_unique<TSearchThread>(
+        job.workers_.push_back(std::make_unique<TSearchThread>(
             job.mode, i, false, job.fromSimplePage, job.easy, job.ext, &job.dirLists.group(i), nullptr));
     }
 }

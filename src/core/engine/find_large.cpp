@@ -68,13 +68,13 @@ void TFindLarge::installOn(TSearchThread& worker) {
 
 void TFindLarge::noteStartFolders() {
     // The workers' lists hold no rows here, only the start folders they scanned.
-    for (auto& worker : workers)
+    for (auto& worker : workers())
         if (worker->list) resultList_->identities().merge(worker->list->identities());
     if (singleWorker && singleWorker->list) resultList_->identities().merge(singleWorker->list->identities());
 }
 
 void TFindLarge::PrepareThreads() {
-    for (auto& worker : workers)
+    for (auto& worker : workers())
         installOn(*worker);
     if (singleWorker) installOn(*singleWorker);
 }

@@ -54,10 +54,27 @@ void TFunc::endRun() {
 }
 
 void TFunc::freeWorkers() {
-    for (auto& worker : workers) {
+    for (auto& worker : workers_) {
         if (worker) worker->join();
     }
-    workers.clear();
+    workers_.clear();
+}
+
+std::size_t TFunc::workerCount() const {
+    if (!supervisor_) return workers_.size();
+    std::size_t n = 0;
+    supervisor_->withWorkers([&](const TSearchThrArray& workers) { n = workers.size(); });
+    return n;
+}
+
+bool TFunc::workerDone(std::size_t index) const {
+    const auto doneOf = [index](const TSearchThrArray& workers) {
+        return index < workers.size() && workers[index] && workers[index]->done.load();
+    };
+    if (!supervisor_) return doneOf(workers_);
+    bool done = false;
+    supervisor_->withWorkers([&](const TSearchThrArray& workers) { done = doneOf(workers); });
+    return done;
 }
 
 void TFunc::zeroCounters() {

@@ -107,6 +107,11 @@ public:
     // duplicates list of a duplicate search). The job keeps owning it.
     virtual TVLM* displayedList() const { return resultList(); }
     TMyThreadHandler* supervisor() const { return supervisor_.get(); }
+    // The workers of the run as they are now (user-interface thread): how many, and whether
+    // worker index has ended its scan. Read under the lock with which the supervisor frees the
+    // workers when the run ends, so that they are safe at any moment (none are left after that).
+    std::size_t workerCount() const;
+    bool workerDone(std::size_t index) const;
 
     // --- Fields shared with the workers, the supervisor and the subclasses ---
 
@@ -116,7 +121,6 @@ public:
     const bool fromSimplePage;
     const EasyPar& easy;
     const ExtPar& ext;
-    TSearchThrArray workers;                     // the workers of a multi-threaded run
     TDirLists dirLists;                          // groups of folders, one per worker
     bool multiThreaded = false;                  // the current or last run used several workers
     std::unique_ptr<TSearchThread> singleWorker; // while a single-threaded run lasts
@@ -135,6 +139,8 @@ public:
     std::int64_t foundTextLines = 0;
 
 protected:
+    // The workers of a multi-threaded run, for PrepareThreads (before they start).
+    TSearchThrArray& workers() { return workers_; }
     // Finish's step for a scan that left folders out for want of file descriptors: one line in the
     // progress window's info and status texts naming how many and the first.
     void reportNotEntered();
@@ -156,8 +162,12 @@ protected:
     std::unique_ptr<TVLM> resultList_;
     std::unique_ptr<TMyThreadHandler> supervisor_;
     friend class TMyThreadHandler;
+    friend void CreateThreads(TFunc& job);
 
 private:
+    // The supervisor reads and frees them on its thread: outside it, only through workerCount
+    // and workerDone, or before the run starts.
+    TSearchThrArray workers_;
     void buildSingleGroup();
     void freeWorkers();
 

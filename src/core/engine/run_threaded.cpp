@@ -39,7 +39,7 @@ void TFunc::RunThreaded() {
     int limit = groupedByDrive ? frnSettings().maxThreads : frnSettings().maxFolderThreads;
     limit = std::clamp(limit, 1, 10);
     PrepareThreads();
-    supervisor_ = std::make_unique<TMyThreadHandler>(*this, workers, limit);
+    supervisor_ = std::make_unique<TMyThreadHandler>(*this, workers_, limit);
     if (stopFlag) supervisor_->StopAll(); // Stop was pressed before the supervisor existed
     supervisor_->start();
 }

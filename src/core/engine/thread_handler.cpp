@@ -96,8 +96,8 @@ void TMyThreadHandler::workerEnded() {
 
 void TMyThreadHandler::startWorkers() {
     for (std::size_t i = 0; i < workers_.size(); ++i) {
-        // Workers start 100 ms apart, so that each takes its turn before the next asks for one.
-        // When every worker started so far has already ended, there is nothing to wait for.
+        // The next worker waits 100 ms, so that each takes its turn before the next asks for one;
+        // when every worker started so far has already ended, there is nothing to wait for.
         if (i > 0) {
             std::unique_lock lock(wakeMutex_);
             wake_.wait_for(lock, kStartGap, [this] { return !anyRunning() || stopFlag_; });
@@ -185,6 +185,11 @@ void TMyThreadHandler::finishUp() {
         job_.Finish();
         onUiThread_ = false;
     });
+}
+
+void TMyThreadHandler::withWorkers(const std::function<void(const TSearchThrArray&)>& f) {
+    std::lock_guard lock(workersMutex_);
+    f(workers_);
 }
 
 void TMyThreadHandler::freeWorkers() {

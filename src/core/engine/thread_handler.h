@@ -1,8 +1,10 @@
 #pragma once
 // TMyThreadHandler: the supervisor of a multi-threaded run. It owns the turns (the semaphore
-// "mySemaphore_frn" shared with every running instance of the program), starts the workers 100 ms
-// apart, shows their counters every 50 ms, and when all have ended joins their lists into the
-// job's result list in worker order and runs the job's Finish on the user-interface thread.
+// "mySemaphore_frn" shared with every running instance of the program) and starts the workers one
+// after the other: each next one 100 ms after the one before it, or at once when every worker
+// started so far has already ended. It shows their counters every 50 ms, and when all have ended
+// joins their lists into the job's result list in worker order and runs the job's Finish on the
+// user-interface thread.
 
 #include "core/platform/semaphore.h"
 
@@ -64,6 +66,10 @@ public:
     void giveTurn(int index);
     // A worker tells that it has ended its scan, so that the poll need not wait out its 50 ms.
     void workerEnded();
+
+    // Calls f with the workers, under the lock with which they are freed at the end of the run
+    // (f then sees none).
+    void withWorkers(const std::function<void(const TSearchThrArray&)>& f);
 
     int limit() const { return limit_; }
     bool finished() const { return finished_.load(); }

@@ -20,6 +20,10 @@
 //
 // With no helper threads the consumer runs the planner itself, one step whenever it has nothing
 // left to take; the order and the results are the same.
+//
+// The class is written in four files: walk_ahead.cpp (the planner and next()), walk_queue.cpp
+// (the chunks between the threads), walk_prefetch.cpp (the helpers and the listings they read
+// ahead) and walk_fds.cpp (the descriptors), with what they share in walk_internals.h.
 
 #include "core/platform/dirlist.h"
 #include "core/platform/open_folder.h"

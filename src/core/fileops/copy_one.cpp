@@ -6,6 +6,7 @@
 #include "core/platform/file_ops.h"
 #include "core/platform/files.h"
 #include "core/platform/folder_chain.h"
+#include "core/platform/new_file.h"
 #include "core/platform/oledate.h"
 #include "core/platform/rawfile.h"
 #include "core/search/conversions.h"
@@ -17,47 +18,24 @@
 namespace ferrant {
 namespace {
 
-// Copies the data of an open source into the open temporary file; a result code.
-int copyData(const platform::TRawFile& in, const platform::TRawFile& out) {
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kCopyBlock]);
-    if (!buffer) return kCopyNoBuffer;
-    std::int64_t pos = 0;
-    for (;;) {
-        uiHost().processEvents();
-        const std::int64_t n = in.readAt(buffer.get(), kCopyBlock, pos);
-        if (n < 0) return kCopyReadFailed;
-        if (n > 0 && out.writeAt(buffer.get(), static_cast<std::size_t>(n), pos) != n)
-            return kCopyTargetNotWritten;
-        pos += n;
-        if (n < static_cast<std::int64_t>(kCopyBlock)) return kCopyOk;
-    }
-}
-
-} // namespace
-
-namespace {
-
-// Copies the open, checked source (st its status) to target through a temporary file beside it.
+// Copies the open, checked source (st its status) to target through a new file in target's
+// folder that has no name until it is complete. A move keeps the owner and group where this
+// process may give them, and then the set-id bits too, as mv does.
 int copyOpenFile(const platform::TRawFile& in, const platform::TFileStatus& st, const std::string& target,
-                 bool replace) {
-    const std::string temp = platform::makeUniqueTempFile(platform::folderOfPath(target), "FRN");
-    platform::TRawFile out;
-    if (temp.empty() || !out.open(temp, platform::TRawFile::Mode::ReadWrite)) {
-        if (!temp.empty()) platform::deleteFile(temp);
-        return kCopyTargetNotCreated;
-    }
+                 bool replace, bool keepOwner) {
+    platform::TNewFile out;
+    if (!out.create(platform::folderOfPath(target))) return kCopyTargetNotCreated;
     in.adviseSequential();
-    int code = copyData(in, out);
-    if (code == kCopyOk && !out.setModifiedAndPermissions(st.mtimeSeconds, st.mtimeNanoseconds, st.mode))
-        code = kCopyTargetNotCreated;
-    out.close();
-    if (code == kCopyOk) {
-        const bool placed = replace ? platform::moveReplacing(temp, target)
-                                    : platform::moveNoReplace(temp, target) == platform::TMoveResult::Ok;
-        if (!placed) code = kCopyTargetNotCreated;
-    }
-    if (code != kCopyOk) platform::deleteFile(temp);
-    return code;
+    const int copied =
+        platform::copyKeepingHoles(in, out.file(), st.size, kCopyBlock, [] { uiHost().processEvents(); });
+    if (copied == -1) return kCopyReadFailed;
+    if (copied == -2) return kCopyTargetNotWritten;
+    if (copied != 0) return kCopyNoBuffer;
+    const bool ownerKept = keepOwner && platform::giveOwner(out.file(), st.owner, st.group);
+    if (!out.file().setModifiedAndPermissions(st.mtimeSeconds, st.mtimeNanoseconds, st.mode))
+        return kCopyTargetNotCreated;
+    if (ownerKept && (st.mode & 06000u) != 0 && !out.file().changeMode(st.mode)) return kCopyTargetNotCreated;
+    return out.place(target, replace) == platform::TMoveResult::Ok ? kCopyOk : kCopyTargetNotCreated;
 }
 
 } // namespace
@@ -70,7 +48,7 @@ int copyListedFile(const platform::TFolderChain& folder, const std::string& name
     if (!folder.openFile(name, in, platform::TRawFile::Mode::ReadRegular)) return kCopySourceNotOpened;
     const platform::TFileStatus st = platform::statusOf(in);
     if (!TListedFiles::matches(st, listed)) return kCopySourceChanged;
-    return copyOpenFile(in, st, target, replace);
+    return copyOpenFile(in, st, target, replace, false);
 }
 
 int moveListedFile(const platform::TFolderChain& folder, const std::string& name, const TListedId& listed,
@@ -86,7 +64,11 @@ int moveListedFile(const platform::TFolderChain& folder, const std::string& name
         (void)folder.moveEntryFrom(target, name);
         return kCopySourceChanged;
     }
-    const int code = copyListedFile(folder, name, listed, target, replace);
+    platform::TRawFile in;
+    if (!folder.openFile(name, in, platform::TRawFile::Mode::ReadRegular)) return kCopySourceNotOpened;
+    const platform::TFileStatus opened = platform::statusOf(in);
+    if (!TListedFiles::matches(opened, listed)) return kCopySourceChanged;
+    const int code = copyOpenFile(in, opened, target, replace, true);
     if (code != kCopyOk) return code;
     // Removing the source's name needs no change of its mode, and only the listed file goes.
     if (!TListedFiles::matches(folder.statEntry(name), listed)) return kMoveSourceKept;
@@ -115,7 +97,8 @@ std::string MyGetFileInfoStr(const std::string& path) {
     const platform::TFileStatus st = platform::fileStatus(path);
     if (!st.exists()) return {};
     const double date = platform::oleDateFromFileTime(st.mtimeSeconds, st.mtimeNanoseconds);
-    return getSizeText(st.size) + " - " + platform::dateTextWith(date, "%d/%m/%04Y %H:%M");
+    const std::string day = platform::localDateText(date);
+    return getSizeText(st.size) + " - " + (day.empty() ? day : day + " " + platform::localTimeText(date));
 }
 
 } // namespace ferrant

@@ -90,9 +90,18 @@ void fillOverwriteBlock(std::uint32_t value, std::uint8_t* buffer, std::size_t l
 }
 
 bool overwriteAndDelete(const platform::TFolderChain& folder, const std::string& name,
-                        const TListedId& listed) {
+                        const TListedId& listed, std::string* why) {
+    const auto refuse = [why](std::string reason) {
+        if (why != nullptr) *why = std::move(reason);
+        return false;
+    };
+    // Filled and then left behind would be the worst end: the data gone, the file still there.
+    std::string reason;
+    if (!platform::mayRemoveEntryAt(folder.fd(), name, reason)) return refuse("not overwritten: " + reason);
     platform::TRawFile file;
-    if (!openForOverwrite(folder, name, listed, file) || !overwritePasses(file)) return false;
+    if (!openForOverwrite(folder, name, listed, file))
+        return refuse("not overwritten: not the listed file with one name, or it cannot be opened");
+    if (!overwritePasses(file)) return refuse("the file could not be written");
     const platform::TFileStatus written = platform::statusOf(file);
     file.close();
     // Whatever now carries either name is removed only when it is the file just overwritten.
@@ -110,17 +119,17 @@ bool overwriteAndDelete(const platform::TFolderChain& folder, const std::string&
     return true;
 }
 
-bool overwriteAndDelete(const std::string& path) {
+bool overwriteAndDelete(const std::string& path, std::string* why) {
     platform::TFolderChain folder;
     std::string name;
     TListedId id;
-    return reachPath(path, folder, name, id) && overwriteAndDelete(folder, name, id);
+    return reachPath(path, folder, name, id) && overwriteAndDelete(folder, name, id, why);
 }
 
 bool deleteListedFile(const platform::TFolderChain& folder, const std::string& name, const TListedId& listed,
-                      bool recycle, bool overwrite) {
-    if (recycle) return platform::moveToTrash(folder, name, folder.path() + name);
-    if (overwrite) return overwriteAndDelete(folder, name, listed);
+                      bool recycle, bool overwrite, std::string* why) {
+    if (recycle) return platform::moveToTrash(folder, name, folder.path() + name, why);
+    if (overwrite) return overwriteAndDelete(folder, name, listed, why);
     return removeListed(folder, name);
 }
 

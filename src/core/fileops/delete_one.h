@@ -34,17 +34,19 @@ inline constexpr const char* kOverwrittenName = "$xxx000000.tmp";
 // opened file is the listed one (device, inode, size, time) and has no other name (hard links).
 // A file its owner may not write gets the owner's write permission through that descriptor (no
 // set-id bit kept); no other mode is ever changed. True unless the file could not be opened or
-// written (it then stays where it is).
+// written (it then stays where it is), or its folder would not then let this process remove it
+// (its data would be gone and the file left behind): on failure why (when given) says why.
 bool overwriteAndDelete(const platform::TFolderChain& folder, const std::string& name,
-                        const TListedId& listed);
+                        const TListedId& listed, std::string* why = nullptr);
 // The same for the file at path as it is now (its folder reached by its path).
-bool overwriteAndDelete(const std::string& path);
+bool overwriteAndDelete(const std::string& path, std::string* why = nullptr);
 
 // Deletes the listed file name of folder into the recycle bin, after overwriting it, or plainly
 // (unlinkat), in that order of preference, relative to the folder's descriptor. No mode is changed
-// by the plain delete or the trash. True when the chosen way reported success.
+// by the plain delete or the trash. True when the chosen way reported success; otherwise why (when
+// given) holds the reason where one is known.
 bool deleteListedFile(const platform::TFolderChain& folder, const std::string& name, const TListedId& listed,
-                      bool recycle, bool overwrite);
+                      bool recycle, bool overwrite, std::string* why = nullptr);
 
 // Removes the folder at path (trailing "/" allowed) when it is empty now: into the recycle bin or
 // plainly. True when it was removed.

@@ -119,7 +119,8 @@ TDeleteFiles::TStep TDeleteFiles::handleFile(std::int64_t index, TFoundRecord& r
         return TStep::Next;
     }
     platform::TFolderChain& folder = listed_.folder();
-    const bool ok = deleteListedFile(folder, listed_.name(), listed_.listed(), recycle, overwrite);
+    std::string why;
+    const bool ok = deleteListedFile(folder, listed_.name(), listed_.listed(), recycle, overwrite, &why);
     const bool gone = !folder.statEntry(listed_.name()).exists();
     if (ok && gone) count(rec);
     if (gone) markDeleted(index, rec);
@@ -131,6 +132,7 @@ TDeleteFiles::TStep TDeleteFiles::handleFile(std::int64_t index, TFoundRecord& r
     }
     if (view.doneCount) view.doneCount(deleted_);
     if (view.progress) view.progress(progressPercent(deleted_, selectedCount()));
+    if (!(ok && gone) && !why.empty() && view.entryWhy) view.entryWhy(index, why);
     report(index, ok && gone ? TEntryOutcome::Done : TEntryOutcome::Failed, path);
     return TStep::Next;
 }
@@ -142,15 +144,16 @@ void TDeleteFiles::collectKeptCopies() {
     for (std::int64_t index : selection_) {
         selected.insert(index);
         const auto* rec = reinterpret_cast<const TFoundRecord*>(list_.Get(index));
-        if (rec != nullptr && rec->group >= 1) groups.insert(rec->group);
+        if (rec != nullptr && rec->group >= 1) groups.insert(std::int32_t{rec->group}); // packed: a copy
     }
     if (groups.empty()) return;
     for (std::int64_t i = 0; i < list_.Count(); ++i) {
         const auto* rec = reinterpret_cast<const TFoundRecord*>(list_.Get(i));
         // An archive member is no kept copy: it cannot stand in for a plain file.
-        if (rec == nullptr || rec->kind != kKindFile || !groups.count(rec->group) || selected.count(i))
-            continue;
-        keptCopies_[rec->group].push_back(i);
+        if (rec == nullptr || rec->kind != kKindFile) continue;
+        const std::int32_t group = rec->group; // packed: a copy
+        if (!groups.count(group) || selected.count(i)) continue;
+        keptCopies_[group].push_back(i);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/platform/dirlist.h"
 #include "core/platform/files.h"
+#include "core/platform/mounts.h"
 #include "core/platform/oledate.h"
 #include "core/settings/frn_ini.h"
 
@@ -17,7 +18,16 @@ bool TmyDelDirectory::Run() {
     deletedSize = 0;
     currentParent_.clear();
     platform::TDirReader reader;
-    if (!root_.empty() && reader.open(root_)) visit(reader, root_, nullptr, {});
+    if (root_.empty() || !reader.open(root_) || !reader.mountOf(rootMount_)) return true;
+    // A pseudo file system's "files" are the kernel's: nothing there is the user's to delete.
+    const std::vector<platform::TMount> mounts = platform::readMounts();
+    const std::string top = platform::drivePart(platform::resolvedPath(root_), mounts);
+    // Of mounts stacked on one point the last one listed is the one seen.
+    bool pseudo = false;
+    for (const platform::TMount& m : mounts)
+        if (m.mountPoint == top) pseudo = platform::isPseudoFsType(m.fsType);
+    if (pseudo) return true;
+    visit(reader, root_, nullptr, {});
     return true;
 }
 
@@ -52,7 +62,8 @@ void TmyDelDirectory::visit(platform::TDirReader& folder, const std::string& pat
         if (!folder.isFolder()) continue;
         const std::string sub(folder.name());
         platform::TDirReader child;
-        if (!child.openAt(folder, sub)) continue;
+        platform::TDirReader::TMountId mount;
+        if (!child.openAt(folder, sub) || !child.mountOf(mount) || !(mount == rootMount_)) continue;
         currentParent_ = path;
         visit(child, path + sub + "/", &folder, sub);
     }

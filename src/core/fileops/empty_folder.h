@@ -3,14 +3,15 @@
 // spared when asked), and each folder below the root is removed when it is empty right after its
 // own files were deleted (before its subfolders are visited). The root and the program's temporary
 // folder are never removed. Symbolic links are never followed (nor deleted: the listing does not
-// report them). No dialog, no progress, no stop, no message for a single failure.
+// report them), and the walk stays on the root's own mount: a folder on which another file system
+// (or another mount of the same one) is mounted is left alone with everything in it, and a root on
+// a pseudo file system (proc, sysfs ...) is not emptied at all. No dialog, no progress, no stop,
+// no message for a single failure.
+
+#include "core/platform/dirlist.h"
 
 #include <cstdint>
 #include <string>
-
-namespace ferrant::platform {
-class TDirReader;
-}
 
 namespace ferrant {
 
@@ -35,6 +36,7 @@ private:
     bool keepRecentFiles_;
     double timeLimit_;
     std::string currentParent_;
+    platform::TDirReader::TMountId rootMount_;
 };
 
 struct TEmptyFolderResult {

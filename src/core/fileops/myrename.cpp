@@ -1,6 +1,7 @@
 #include "core/fileops/myrename.h"
 
 #include "core/fileops/run_common.h"
+#include "core/lists/list_identities.h"
 #include "core/lists/vlm.h"
 #include "core/platform/file_ops.h"
 #include "core/platform/files.h"
@@ -8,6 +9,7 @@
 #include "core/search/messages.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace ferrant {
@@ -96,12 +98,16 @@ bool applyRename(TVLM& list, std::int64_t index, const std::string& newText) {
     TTextRecord row;
     TFoundRecord& rec = row.file; // Put writes the whole row from here
     if (!copyRecord(list, index, row)) return false;
+    // The renamed entry is the file the row named: its identity goes with the row's new path.
+    const TListedId* listed = list.identities().find(rec);
+    const std::optional<TListedId> id = listed ? std::optional<TListedId>(*listed) : std::nullopt;
     if (isFolderRow(rec)) {
         const std::string folder = platform::withTrailingSlash(newText);
         if (setShortString(rec.folder, folder) < folder.size()) rec.truncated = 1;
     } else if (setShortString(rec.name, newText) < newText.size()) {
         rec.truncated = 1;
     }
+    if (id) list.identities().add(rec, *id);
     return list.Put(&rec, index);
 }
 

@@ -40,6 +40,9 @@ struct TRunView {
     // After each selected entry: its index, the outcome and the path it concerned (empty for
     // entries passed over before a path was known).
     std::function<void(std::int64_t index, TEntryOutcome outcome, const std::string& path)> entryDone;
+    // Right before entryDone, for an entry whose outcome has a reason worth telling (why a file
+    // was not deleted, why a collision kept a file): the reason as a short text.
+    std::function<void(std::int64_t index, const std::string& why)> entryWhy;
 };
 
 // The record at index, copied whole (a file-held record lives in the list's read buffer only

@@ -5,6 +5,7 @@
 #include "core/platform/text.h"
 #include "core/settings/frn_ini.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -13,6 +14,7 @@ namespace ferrant {
 
 namespace {
 std::int64_t blockLimit = -1;
+std::atomic<std::int64_t> loads{0};
 
 template <typename T> std::unique_ptr<T[]> tryAllocate(std::int64_t count) {
     if (count < 0 || (blockLimit >= 0 && count > blockLimit)) return nullptr;
@@ -35,6 +37,10 @@ std::string lastComponent(std::string_view path) {
 
 void TVLMOpt::setBlockLimit(std::int64_t bytes) {
     blockLimit = bytes;
+}
+
+std::int64_t TVLMOpt::loadCount() {
+    return loads.load(std::memory_order_relaxed);
 }
 
 std::string TGroupArchive::folder(const std::string& tempFolder) const {
@@ -133,6 +139,7 @@ bool TVLMOpt::prepareArchives(TVLM& list, std::int64_t first, std::int64_t last)
 }
 
 bool TVLMOpt::Load(TVLM& list, std::int64_t first, std::int64_t last) {
+    loads.fetch_add(1, std::memory_order_relaxed);
     archives_.clear();
     if (!ready_ || first < 0 || last < first) return false;
     try {

@@ -89,6 +89,8 @@ public:
 
     // For tests: block requests above this many bytes fail (negative: no limit).
     static void setBlockLimit(std::int64_t bytes);
+    // For tests: how many times Load has run in this process.
+    static std::int64_t loadCount();
 
 private:
     bool prepareArchives(TVLM& list, std::int64_t first, std::int64_t last);

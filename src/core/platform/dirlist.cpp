@@ -81,6 +81,15 @@ bool TDirReader::openAt(const TDirReader& parent, std::string_view name) {
     return fd_ >= 0;
 }
 
+bool TDirReader::mountOf(TMountId& out) const {
+    struct statx sx {};
+    if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MNT_ID, &sx) != 0)
+        return false;
+    out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    out.mount = (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0;
+    return true;
+}
+
 bool TDirReader::fill() {
     if (ended_ || fd_ < 0) return false;
     ssize_t n;

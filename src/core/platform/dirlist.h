@@ -69,6 +69,16 @@ public:
     // left 0.
     bool stat(TDirEntryStat& out) const;
 
+    // The mount that holds the open folder: its device number and the kernel's mount id (0 when
+    // the kernel does not tell it; the device alone then tells one file system from another).
+    // False when the folder is not open or cannot be examined.
+    struct TMountId {
+        std::uint64_t device = 0;
+        std::uint64_t mount = 0;
+        friend bool operator==(const TMountId&, const TMountId&) = default;
+    };
+    bool mountOf(TMountId& out) const;
+
     // Removes the entry name of the open folder, relative to its descriptor (so never through a
     // symbolic link in the path): a file (unlinked as it is, also a link) or, with folder set, an
     // empty subfolder. False when it could not be removed.

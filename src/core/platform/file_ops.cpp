@@ -3,6 +3,7 @@
 #include "core/platform/files.h"
 #include "core/platform/mounts.h"
 #include "core/platform/rawfile.h"
+#include "core/platform/stat_status.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,17 +12,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace ferrant::platform {
 namespace {
-
-TEntryType typeOf(mode_t mode) {
-    if (S_ISREG(mode)) return TEntryType::File;
-    if (S_ISDIR(mode)) return TEntryType::Folder;
-    if (S_ISLNK(mode)) return TEntryType::Symlink;
-    return TEntryType::Other;
-}
 
 int openFolderNoFollow(int parent, const char* name) {
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -53,11 +48,12 @@ bool emptyFolder(int fd) {
 
 } // namespace
 
-TFileStatus fileStatus(const std::string& path) {
+TFileStatus statusFrom(const struct stat& st) {
     TFileStatus out;
-    struct stat st {};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return out;
-    out.type = typeOf(st.st_mode);
+    out.type = S_ISREG(st.st_mode)   ? TEntryType::File
+               : S_ISDIR(st.st_mode) ? TEntryType::Folder
+               : S_ISLNK(st.st_mode) ? TEntryType::Symlink
+                                     : TEntryType::Other;
     out.size = out.type == TEntryType::Folder ? 0 : static_cast<std::int64_t>(st.st_size);
     out.mtimeSeconds = st.st_mtim.tv_sec;
     out.mtimeNanoseconds = st.st_mtim.tv_nsec;
@@ -65,7 +61,15 @@ TFileStatus fileStatus(const std::string& path) {
     out.device = st.st_dev;
     out.inode = st.st_ino;
     out.links = st.st_nlink;
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
     return out;
+}
+
+TFileStatus fileStatus(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return {};
+    return statusFrom(st);
 }
 
 TMoveResult moveNoReplace(const std::string& from, const std::string& to) {
@@ -99,6 +103,39 @@ bool plainDelete(const std::string& path) {
     for (int attempt = 0; attempt < 3; ++attempt)
         if (deleteFile(path)) return true;
     return false;
+}
+
+bool mayRemoveEntryAt(int dirFd, const std::string& name, std::string& why) {
+    struct stat folder {
+    }, entry{};
+    if (::fstat(dirFd, &folder) != 0 || ::fstatat(dirFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (::faccessat(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        why = errno == EROFS ? std::string(std::strerror(EROFS))
+                             : "its folder does not let this user remove files (no write permission)";
+        return false;
+    }
+    const uid_t me = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) != 0 && me != 0 && me != entry.st_uid && me != folder.st_uid) {
+        why = "its folder lets only the file's owner remove it (sticky bit)";
+        return false;
+    }
+    return true;
+}
+
+bool mayRemoveEntry(const std::string& path, std::string& why) {
+    const std::string p = withoutTrailingSlash(path);
+    const std::string folder = folderOfPath(p);
+    const int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const bool may = mayRemoveEntryAt(fd, fileNameOfPath(p), why);
+    ::close(fd);
+    return may;
 }
 
 bool removeFolder(const std::string& path) {

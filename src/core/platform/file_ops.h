@@ -19,6 +19,8 @@ struct TFileStatus {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t links = 0; // the number of names of the file (st_nlink)
+    std::uint32_t owner = 0; // st_uid
+    std::uint32_t group = 0; // st_gid
     bool exists() const { return type != TEntryType::None; }
 };
 TFileStatus fileStatus(const std::string& path);
@@ -40,6 +42,14 @@ bool moveReplacing(const std::string& from, const std::string& to);
 // and the delete is tried up to three times. No mode is changed first: removing a name depends on
 // its folder's permissions, never on the file's own. True when the file was deleted.
 bool plainDelete(const std::string& path);
+
+// Whether this process may remove the entry name of the folder open at dirFd: write and search
+// permission on the folder (a read-only file system has neither) and, in a folder with the sticky
+// bit, ownership of the entry or of the folder (or the privilege that overrides it). False with
+// the reason in why.
+bool mayRemoveEntryAt(int dirFd, const std::string& name, std::string& why);
+// The same for the entry at path, through its folder as the path names it.
+bool mayRemoveEntry(const std::string& path, std::string& why);
 
 // Removes an empty folder (rmdir; a trailing "/" is ignored). False when it is not empty, is no
 // folder (a symbolic link to one is not removed) or cannot be removed.

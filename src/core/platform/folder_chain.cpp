@@ -1,6 +1,7 @@
 #include "core/platform/folder_chain.h"
 
 #include "core/platform/files.h"
+#include "core/platform/stat_status.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,30 +43,6 @@ bool splitComponents(std::string_view rest, std::vector<std::string>& out) {
         rest.remove_prefix(slash + 1);
     }
     return true;
-}
-
-TEntryType typeOf(mode_t mode) {
-    if (S_ISREG(mode)) return TEntryType::File;
-    if (S_ISDIR(mode)) return TEntryType::Folder;
-    if (S_ISLNK(mode)) return TEntryType::Symlink;
-    return TEntryType::Other;
-}
-
-} // namespace
-
-namespace {
-
-TFileStatus statusFrom(const struct stat& st) {
-    TFileStatus out;
-    out.type = typeOf(st.st_mode);
-    out.size = out.type == TEntryType::Folder ? 0 : static_cast<std::int64_t>(st.st_size);
-    out.mtimeSeconds = st.st_mtim.tv_sec;
-    out.mtimeNanoseconds = st.st_mtim.tv_nsec;
-    out.mode = st.st_mode;
-    out.device = st.st_dev;
-    out.inode = st.st_ino;
-    out.links = st.st_nlink;
-    return out;
 }
 
 } // namespace

@@ -356,6 +356,12 @@ std::string TRawFile::openedPath() const {
     return fd_ < 0 ? std::string() : "/proc/self/fd/" + std::to_string(fd_);
 }
 
+bool TRawFile::adopt(int fd) {
+    close();
+    fd_ = fd;
+    return fd_ >= 0;
+}
+
 bool TRawFile::changeMode(std::uint32_t mode) const {
     return fd_ >= 0 && ::fchmod(fd_, static_cast<mode_t>(mode & 07777)) == 0;
 }

@@ -40,6 +40,8 @@ public:
     bool openAtFolder(int folderFd, const char* name, Mode mode);
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    // Takes over the open descriptor fd (closing any file open before); false when fd < 0.
+    bool adopt(int fd);
     // The descriptor, for the platform layer's own use; -1 when closed.
     int descriptor() const { return fd_; }
     // A name of exactly this open file ("/proc/self/fd/<n>"), for a library that wants a path:

@@ -105,7 +105,6 @@ private:
     std::int64_t lineNo_ = 0;
     bool hitOnLine_ = false;
     bool firstHitPending_ = true;
-    std::int64_t lastLineOut_ = 0;
     std::array<THistoryLine, kMaxHistory> history_{};
     int historyCount_ = 0;
     int afterPending_ = 0;

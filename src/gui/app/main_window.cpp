@@ -54,7 +54,8 @@ namespace ferrant::gui {
 
 namespace {
 
-constexpr int kTabEasy = 0, kTabExt = 1, kTabList = 2, kTabOptions = 3, kTabDupSet = 4, kTabDisks = 5;
+// The places of the pages in pgMain that the code turns to, in the order they are added.
+constexpr int kTabEasy = 0, kTabExt = 1, kTabList = 2;
 
 TQtHost* qtHost() {
     return dynamic_cast<TQtHost*>(&uiHost());

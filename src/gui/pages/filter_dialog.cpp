@@ -63,7 +63,7 @@ void TFilterDialog::layOut(QWidget* value, QWidget* valueUnit, QWidget* from, QW
     specificControls_ = {compareBox_, value, valueUnit};
     rangeControls_ = {from, fromUnit, to, toUnit};
     // The controls of a kind stand indented in one line below its radio button.
-    auto line = [this](std::initializer_list<QWidget*> widgets) {
+    auto line = [](std::initializer_list<QWidget*> widgets) {
         auto* row = new QHBoxLayout;
         row->addSpacing(24);
         for (QWidget* w : widgets)

@@ -1,11 +1,12 @@
 // Archives that unpack to far more than they hold: a listing ends at the unpack limit with the
 // members seen so far, and a stop request ends a listing or an extraction inside one member's data.
 
-#include "archive_maker.h"
 #include "core/archives/archive_hdl.h"
 #include "core/archives/archive_reader.h"
 #include "core/lists/found_record.h"
 #include "core/support/archive_bomb.h"
+#include "core/support/archive_maker.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,8 @@ Clock::duration timeAfterStop(std::atomic<bool>& stop, const std::function<void(
 }
 
 TEST(ArchiveBomb, ListingEndsAtTheUnpackLimitWithTheMembersSeenSoFar) {
-    test::TTempFolder dir;
-    const std::string path = dir / "bomb.tar";
+    test::TTempDir dir;
+    const std::string path = dir.file("bomb.tar");
     test::writeFile(path, test::zstdTarBomb({{"first.txt", 10}, {"big.bin", 256 * kMiB}, {"after.txt", 10}}));
     struct TCase {
         const char* what;
@@ -79,8 +80,8 @@ TEST(ArchiveBomb, TheLimitGrowsWithTheArchive) {
 
 // A member declaring 64 GiB takes seconds to unpack; Stop must not wait for it.
 TEST(ArchiveBomb, StopEndsAListingInsideOneMembersData) {
-    test::TTempFolder dir;
-    const std::string path = dir / "huge.tar";
+    test::TTempDir dir;
+    const std::string path = dir.file("huge.tar");
     test::writeFile(path, test::zstdTarBomb({{"huge.bin", 64 * kGiB}, {"after.txt", 1}}));
     TFloorScope floor(std::int64_t{1} << 50); // only Stop may end it
     std::atomic<bool> stop{false};
@@ -95,23 +96,23 @@ TEST(ArchiveBomb, StopEndsAListingInsideOneMembersData) {
 }
 
 TEST(ArchiveBomb, StopEndsAnExtractionAndLeavesNoFile) {
-    test::TTempFolder dir;
-    const std::string path = dir / "huge.tar";
+    test::TTempDir dir;
+    const std::string path = dir.file("huge.tar");
     test::writeFile(path, test::zstdTarBomb({{"huge.bin", 64 * kGiB}, {"after.txt", 1}}));
     std::atomic<bool> stop{false};
     TArchiveHdl hdl(path, {}, &stop);
     ASSERT_TRUE(hdl.IsArchive());
     // The member after the bomb: reaching it means unpacking all of huge.bin.
-    EXPECT_LT(timeAfterStop(stop, [&] { EXPECT_FALSE(hdl.ExtractMember("after.txt", dir / "out")); }),
+    EXPECT_LT(timeAfterStop(stop, [&] { EXPECT_FALSE(hdl.ExtractMember("after.txt", dir.file("out"))); }),
               std::chrono::milliseconds(500));
-    EXPECT_TRUE(test::folderNames(dir / "out").empty());
+    EXPECT_TRUE(test::folderNames(dir.file("out")).empty());
 }
 
 // A zip without its central directory is read as a stream, which unpacks every member it skips:
 // it meets the same limit. With the directory the members are skipped by seeking.
 TEST(ArchiveBomb, AZipWithoutCentralDirectoryMeetsTheLimitToo) {
-    test::TTempFolder dir;
-    const std::string whole = dir / "whole.zip", cut = dir / "cut.zip";
+    test::TTempDir dir;
+    const std::string whole = dir.file("whole.zip"), cut = dir.file("cut.zip");
     test::writeArchive(whole, test::TTestFormat::Zip,
                        {test::fileMember("first.txt", "1"),
                         test::fileMember("big.bin", std::string(64 * kMiB, '\0')),

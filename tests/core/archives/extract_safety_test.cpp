@@ -1,6 +1,7 @@
-#include "archive_maker.h"
 #include "core/archives/archive_extract.h"
 #include "core/archives/archive_hdl.h"
+#include "core/support/archive_maker.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -48,28 +49,28 @@ TEST(MemberPath, SplitRefusesAbsoluteAndParentComponents) {
 class UnsafeMembers : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::mkdir((tmp_ / "sandbox").c_str(), 0700);
-        ::mkdir((tmp_ / "sandbox/target").c_str(), 0700);
-        ::mkdir((tmp_ / "outside").c_str(), 0700);
-        target_ = tmp_ / "sandbox/target/";
+        ::mkdir(tmp_.file("sandbox").c_str(), 0700);
+        ::mkdir(tmp_.file("sandbox/target").c_str(), 0700);
+        ::mkdir(tmp_.file("outside").c_str(), 0700);
+        target_ = tmp_.file("sandbox/target/");
     }
     std::vector<std::string> outsideTarget() const {
-        std::vector<std::string> all = test::treeNames(tmp_.path());
+        std::vector<std::string> all = test::treeNames(tmp_.folder());
         std::vector<std::string> rest;
         for (const std::string& p : all)
             if (p.rfind("sandbox/target/", 0) != 0 && p.rfind("arc", 0) != 0) rest.push_back(p);
         return rest;
     }
 
-    test::TTempFolder tmp_;
+    test::TTempDir tmp_;
     std::string target_;
     const std::vector<std::string> untouched_ = {"outside/", "sandbox/"};
 };
 
 TEST_F(UnsafeMembers, TraversingAndAbsolutePathsAreNotWritten) {
-    std::string abs = tmp_ / "outside/abs.txt";
+    std::string abs = tmp_.file("outside/abs.txt");
     for (TTestFormat format : {TTestFormat::Zip, TTestFormat::Tar, TTestFormat::SevenZip}) {
-        std::string arc = tmp_ / "arc";
+        std::string arc = tmp_.file("arc");
         test::writeArchive(arc, format,
                            {fileMember("../escaped.txt", "up one"),
                             fileMember("../../outside/far.txt", "up two"),
@@ -95,20 +96,20 @@ TEST_F(UnsafeMembers, TraversingAndAbsolutePathsAreNotWritten) {
 
 TEST_F(UnsafeMembers, SymbolicLinksInTheTargetAreNeverFollowed) {
     // A folder link and a file link that someone left in the target.
-    ASSERT_EQ(::symlink((tmp_ / "outside").c_str(), (target_ + "dir").c_str()), 0);
-    test::writeFile(tmp_ / "outside/victim.txt", "precious");
-    ASSERT_EQ(::symlink((tmp_ / "outside/victim.txt").c_str(), (target_ + "victim.txt").c_str()), 0);
-    std::string arc = tmp_ / "arc";
+    ASSERT_EQ(::symlink(tmp_.file("outside").c_str(), (target_ + "dir").c_str()), 0);
+    test::writeFile(tmp_.file("outside/victim.txt"), "precious");
+    ASSERT_EQ(::symlink(tmp_.file("outside/victim.txt").c_str(), (target_ + "victim.txt").c_str()), 0);
+    std::string arc = tmp_.file("arc");
     test::writeArchive(
         arc, TTestFormat::Tar,
         {fileMember("dir/planted.txt", "through the link"), fileMember("victim.txt", "overwritten?")});
     TArchiveHdl hdl(arc, {});
     EXPECT_FALSE(hdl.ExtractMembers({"dir/planted.txt"}, target_));
-    EXPECT_EQ(test::folderNames(tmp_ / "outside"), (std::vector<std::string>{"victim.txt"}));
+    EXPECT_EQ(test::folderNames(tmp_.file("outside")), (std::vector<std::string>{"victim.txt"}));
 
     // The file link is replaced by a regular file; its target keeps its contents.
     EXPECT_TRUE(hdl.ExtractMember("victim.txt", target_));
-    EXPECT_EQ(test::readFile(tmp_ / "outside/victim.txt"), "precious");
+    EXPECT_EQ(test::readFile(tmp_.file("outside/victim.txt")), "precious");
     struct stat st {};
     ASSERT_EQ(::lstat((target_ + "victim.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -116,17 +117,17 @@ TEST_F(UnsafeMembers, SymbolicLinksInTheTargetAreNeverFollowed) {
 
     // A hard link to an outside file is replaced the same way, not written through.
     ASSERT_EQ(::unlink((target_ + "victim.txt").c_str()), 0);
-    ASSERT_EQ(::link((tmp_ / "outside/victim.txt").c_str(), (target_ + "victim.txt").c_str()), 0);
+    ASSERT_EQ(::link(tmp_.file("outside/victim.txt").c_str(), (target_ + "victim.txt").c_str()), 0);
     EXPECT_TRUE(hdl.ExtractMembers({"victim.txt"}, target_));
-    EXPECT_EQ(test::readFile(tmp_ / "outside/victim.txt"), "precious");
+    EXPECT_EQ(test::readFile(tmp_.file("outside/victim.txt")), "precious");
     EXPECT_EQ(test::readFile(target_ + "victim.txt"), "overwritten?");
 }
 
 TEST_F(UnsafeMembers, LinkDeviceAndFifoMembersAreNeverWritten) {
-    std::string arc = tmp_ / "arc";
+    std::string arc = tmp_.file("arc");
     test::writeArchive(
         arc, TTestFormat::Tar,
-        {specialMember("link", TMemberType::Symlink, tmp_ / "outside"), fileMember("real.txt", "data"),
+        {specialMember("link", TMemberType::Symlink, tmp_.file("outside")), fileMember("real.txt", "data"),
          specialMember("hard", TMemberType::Hardlink, "real.txt"), specialMember("fifo", TMemberType::Fifo),
          specialMember("null", TMemberType::CharDevice), fileMember("link/through.txt", "via the link")});
     TArchiveHdl hdl(arc, {});
@@ -142,14 +143,14 @@ TEST_F(UnsafeMembers, LinkDeviceAndFifoMembersAreNeverWritten) {
 TEST(ArchiveInPlace, AFifoOrDeviceInPlaceOfTheArchiveIsNeverRead) {
     // Between the scan and a later extraction the file may have been swapped. /dev/zero would
     // read as an endless empty tar; a FIFO without a writer would block the open for good.
-    test::TTempFolder tmp;
-    ASSERT_EQ(::symlink("/dev/zero", (tmp / "zero.tar").c_str()), 0);
-    ASSERT_EQ(::mkfifo((tmp / "pipe.zip").c_str(), 0600), 0);
+    test::TTempDir tmp;
+    ASSERT_EQ(::symlink("/dev/zero", tmp.file("zero.tar").c_str()), 0);
+    ASSERT_EQ(::mkfifo(tmp.file("pipe.zip").c_str(), 0600), 0);
     for (const char* name : {"zero.tar", "pipe.zip"}) {
-        TArchiveHdl hdl(tmp / name, {});
+        TArchiveHdl hdl(tmp.file(name), {});
         EXPECT_FALSE(hdl.IsArchive()) << name;
         EXPECT_FALSE(hdl.ListMembers()) << name;
-        EXPECT_FALSE(hdl.ExtractMembers({}, tmp / "out/")) << name;
+        EXPECT_FALSE(hdl.ExtractMembers({}, tmp.file("out/"))) << name;
     }
 }
 

@@ -1,8 +1,9 @@
 // CAB, LZH, RAR and odd zip archives: listed and extracted like the others.
 
-#include "archive_maker.h"
 #include "core/archives/archive_hdl.h"
 #include "core/platform/oledate.h"
+#include "core/support/archive_maker.h"
+#include "core/support/temp_dir.h"
 #include "handmade_archives.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,8 @@ struct THandCase {
 class HandmadeFormats : public ::testing::TestWithParam<THandCase> {};
 
 TEST_P(HandmadeFormats, ListAndExtractWithAndWithoutFolders) {
-    test::TTempFolder tmp;
-    const std::string path = tmp / GetParam().name;
+    test::TTempDir tmp;
+    const std::string path = tmp.file(GetParam().name);
     test::writeFile(path,
                     GetParam().make({{"a.txt", "alpha\n"}, {GetParam().storedSubPath, "bravo bravo\n"}}));
 
@@ -42,11 +43,11 @@ TEST_P(HandmadeFormats, ListAndExtractWithAndWithoutFolders) {
                                                 ? platform::oleDateFromParts(2023, 11, 14, 22, 13, 20)
                                                 : platform::oleDateFromFileTime(1700000000));
 
-    EXPECT_TRUE(hdl.ExtractMember("sub/b.txt", tmp / "flat/"));
-    EXPECT_EQ(test::readFile(tmp / "flat/b.txt"), "bravo bravo\n");
-    EXPECT_TRUE(hdl.ExtractMembers({"a.txt", "sub/b.txt"}, tmp / "tree/"));
-    EXPECT_EQ(test::treeNames(tmp / "tree/"), (std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}));
-    EXPECT_EQ(test::readFile(tmp / "tree/a.txt"), "alpha\n");
+    EXPECT_TRUE(hdl.ExtractMember("sub/b.txt", tmp.file("flat/")));
+    EXPECT_EQ(test::readFile(tmp.file("flat/b.txt")), "bravo bravo\n");
+    EXPECT_TRUE(hdl.ExtractMembers({"a.txt", "sub/b.txt"}, tmp.file("tree/")));
+    EXPECT_EQ(test::treeNames(tmp.file("tree/")), (std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}));
+    EXPECT_EQ(test::readFile(tmp.file("tree/a.txt")), "alpha\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HandmadeFormats,
@@ -59,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, HandmadeFormats,
 
 // Names marked as UTF-8 that are not: libarchive gives no name for them, the stored bytes stand.
 TEST(HandmadeZip, NamesThatAreNotUtf8KeepTheirBytesForListingAndExtraction) {
-    test::TTempFolder tmp;
-    const std::string path = tmp / "names.zip";
+    test::TTempDir tmp;
+    const std::string path = tmp.file("names.zip");
     const std::vector<test::THandMember> members = {
         {"ok.txt", "1"}, {"bad\xff.txt", "22"}, {"dir/bad\xc3(.txt", "333"}, {"u\xc3\xbc.txt", "4444"}};
     test::writeFile(path, test::makeZip(members, 0x0800));
@@ -71,13 +72,13 @@ TEST(HandmadeZip, NamesThatAreNotUtf8KeepTheirBytesForListingAndExtraction) {
     EXPECT_TRUE(hdl.ListMembers());
     EXPECT_EQ(paths,
               (std::vector<std::string>{"ok.txt", "bad\xff.txt", "dir/bad\xc3(.txt", "u\xc3\xbc.txt"}));
-    EXPECT_TRUE(hdl.ExtractMember("dir/bad\xc3(.txt", tmp / "flat/"));
-    EXPECT_EQ(test::readFile(tmp / "flat/bad\xc3(.txt"), "333");
+    EXPECT_TRUE(hdl.ExtractMember("dir/bad\xc3(.txt", tmp.file("flat/")));
+    EXPECT_EQ(test::readFile(tmp.file("flat/bad\xc3(.txt")), "333");
 }
 
 TEST(HandmadeRar, AMemberWithoutATimeHasNoDate) {
-    test::TTempFolder tmp;
-    const std::string path = tmp / "undated.rar";
+    test::TTempDir tmp;
+    const std::string path = tmp.file("undated.rar");
     test::writeFile(path, test::makeRar5Timed({{"a.txt", "alpha\n"}}, false));
     std::vector<double> dates;
     TArchiveHdl hdl(path, [&](const TMemberBlock& m, bool&) { dates.push_back(+m.memberDate); });
@@ -87,33 +88,33 @@ TEST(HandmadeRar, AMemberWithoutATimeHasNoDate) {
 }
 
 TEST(HandmadeLzh, DamagedDataFailsTheExtractionAndLeavesNoFile) {
-    test::TTempFolder tmp;
+    test::TTempDir tmp;
     std::string lzh = test::makeLzh({{"c.txt", "checked contents"}});
     lzh[lzh.size() - 4] ^= 0x01; // one data byte: the CRC no longer holds
-    test::writeFile(tmp / "bad.lzh", lzh);
-    TArchiveHdl hdl(tmp / "bad.lzh", {});
+    test::writeFile(tmp.file("bad.lzh"), lzh);
+    TArchiveHdl hdl(tmp.file("bad.lzh"), {});
     ASSERT_TRUE(hdl.IsArchive());
-    EXPECT_FALSE(hdl.ExtractMember("c.txt", tmp / "out/"));
-    EXPECT_TRUE(test::folderNames(tmp / "out/").empty());
+    EXPECT_FALSE(hdl.ExtractMember("c.txt", tmp.file("out/")));
+    EXPECT_TRUE(test::folderNames(tmp.file("out/")).empty());
 }
 
 TEST(HandmadeLzh, ADamagedLaterCopyOfAPathLeavesNoSuccess) {
     // The damaged copy replaces the good one's file and is then removed: no file is left, so
     // neither form of extraction may report one.
-    test::TTempFolder tmp;
+    test::TTempDir tmp;
     std::string lzh = test::makeLzh({{"c.txt", "first copy"}, {"c.txt", "damaged copy"}});
     lzh[lzh.size() - 4] ^= 0x01;
-    test::writeFile(tmp / "twice.lzh", lzh);
-    TArchiveHdl hdl(tmp / "twice.lzh", {});
-    EXPECT_FALSE(hdl.ExtractMember("c.txt", tmp / "flat/"));
-    EXPECT_FALSE(hdl.ExtractMembers({"c.txt"}, tmp / "tree/"));
-    EXPECT_TRUE(test::treeNames(tmp / "tree/").empty());
+    test::writeFile(tmp.file("twice.lzh"), lzh);
+    TArchiveHdl hdl(tmp.file("twice.lzh"), {});
+    EXPECT_FALSE(hdl.ExtractMember("c.txt", tmp.file("flat/")));
+    EXPECT_FALSE(hdl.ExtractMembers({"c.txt"}, tmp.file("tree/")));
+    EXPECT_TRUE(test::treeNames(tmp.file("tree/")).empty());
 }
 
 TEST(HandmadeLzh, DataBeyondTheStoredSizeIsNotExtracted) {
     // A header that claims 10 bytes in front of far more data, CRC and header sum intact: the
     // shape of a bomb that a listing shows as harmless.
-    test::TTempFolder tmp;
+    test::TTempDir tmp;
     std::string lzh = test::makeLzh({{"big.bin", std::string(200000, 'x')}, {"ok.txt", "fine"}});
     const std::size_t headerSize = static_cast<unsigned char>(lzh[0]);
     const std::size_t originalSize = 2 + 5 + 4; // after the size and sum bytes, method, packed size
@@ -122,16 +123,17 @@ TEST(HandmadeLzh, DataBeyondTheStoredSizeIsNotExtracted) {
     for (std::size_t i = 2; i < 2 + headerSize; ++i)
         sum += static_cast<unsigned char>(lzh[i]);
     lzh[1] = static_cast<char>(sum & 0xff);
-    test::writeFile(tmp / "lie.lzh", lzh);
+    test::writeFile(tmp.file("lie.lzh"), lzh);
 
     std::vector<std::int64_t> sizes;
-    TArchiveHdl hdl(tmp / "lie.lzh", [&](const TMemberBlock& m, bool&) { sizes.push_back(+m.memberSize); });
+    TArchiveHdl hdl(tmp.file("lie.lzh"),
+                    [&](const TMemberBlock& m, bool&) { sizes.push_back(+m.memberSize); });
     ASSERT_TRUE(hdl.ListMembers());
     ASSERT_EQ(sizes, (std::vector<std::int64_t>{10, 4}));
-    EXPECT_FALSE(hdl.ExtractMember("big.bin", tmp / "flat/"));
-    EXPECT_TRUE(test::folderNames(tmp / "flat/").empty());
-    EXPECT_FALSE(hdl.ExtractMembers({"big.bin", "ok.txt"}, tmp / "tree/"));
-    EXPECT_EQ(test::treeNames(tmp / "tree/"), (std::vector<std::string>{"ok.txt"}));
+    EXPECT_FALSE(hdl.ExtractMember("big.bin", tmp.file("flat/")));
+    EXPECT_TRUE(test::folderNames(tmp.file("flat/")).empty());
+    EXPECT_FALSE(hdl.ExtractMembers({"big.bin", "ok.txt"}, tmp.file("tree/")));
+    EXPECT_EQ(test::treeNames(tmp.file("tree/")), (std::vector<std::string>{"ok.txt"}));
 }
 
 } // namespace

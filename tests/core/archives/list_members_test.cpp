@@ -1,7 +1,8 @@
-#include "archive_maker.h"
 #include "core/archives/archive_hdl.h"
 #include "core/lists/found_record.h"
 #include "core/platform/oledate.h"
+#include "core/support/archive_maker.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,8 @@ std::string formatName(const ::testing::TestParamInfo<TTestFormat>& info) {
 class ListMembersByFormat : public ::testing::TestWithParam<TTestFormat> {};
 
 TEST_P(ListMembersByFormat, ReportsPathSizeDateAndAttributesInArchiveOrder) {
-    test::TTempFolder tmp;
-    std::string path = tmp / "sample.arc";
+    test::TTempDir tmp;
+    std::string path = tmp.file("sample.arc");
     test::writeArchive(path, GetParam(), kSample);
     bool isArchive = false, result = false;
     std::vector<TListed> got = listAll(path, &isArchive, &result);
@@ -90,31 +91,31 @@ INSTANTIATE_TEST_SUITE_P(Formats, ListMembersByFormat,
                          formatName);
 
 TEST(ListMembers, RecognisesArchivesByContentNotByName) {
-    test::TTempFolder tmp;
+    test::TTempDir tmp;
     // A document in the ZIP container is an archive under its own name.
     test::writeArchive(
-        tmp / "report.docx", TTestFormat::Zip,
+        tmp.file("report.docx"), TTestFormat::Zip,
         {test::fileMember("[Content_Types].xml", "<Types/>"), test::fileMember("word/document.xml", "<w/>")});
     // A self-extracting archive: an executable stub with a zip appended.
-    test::writeArchive(tmp / "payload.zip", TTestFormat::Zip,
+    test::writeArchive(tmp.file("payload.zip"), TTestFormat::Zip,
                        {test::fileMember("setup/inside.txt", "payload")});
     std::string stub = "MZ" + std::string(4094, '\x90');
-    test::writeFile(tmp / "setup.EXE", stub + test::readFile(tmp / "payload.zip"));
+    test::writeFile(tmp.file("setup.EXE"), stub + test::readFile(tmp.file("payload.zip")));
     // An executable without an archive, and a text file that only claims to be one.
-    test::writeFile(tmp / "tool.exe", stub + std::string(8192, '\x33'));
-    test::writeFile(tmp / "notes.zip", "PK but nothing else\n");
-    test::writeFile(tmp / "empty.zip", "");
+    test::writeFile(tmp.file("tool.exe"), stub + std::string(8192, '\x33'));
+    test::writeFile(tmp.file("notes.zip"), "PK but nothing else\n");
+    test::writeFile(tmp.file("empty.zip"), "");
     // An ARJ header: a format libarchive does not read, so the file is no archive here.
-    test::writeFile(tmp / "old.arj",
+    test::writeFile(tmp.file("old.arj"),
                     std::string("\x60\xea\x22\x00\x1e\x0b\x01\x02", 8) + std::string(200, '\0'));
 
     bool isArchive = false;
-    std::vector<TListed> docx = listAll(tmp / "report.docx", &isArchive);
+    std::vector<TListed> docx = listAll(tmp.file("report.docx"), &isArchive);
     EXPECT_TRUE(isArchive);
     ASSERT_EQ(docx.size(), 2u);
     EXPECT_EQ(docx[0].path, "[Content_Types].xml");
 
-    std::vector<TListed> sfx = listAll(tmp / "setup.EXE", &isArchive);
+    std::vector<TListed> sfx = listAll(tmp.file("setup.EXE"), &isArchive);
     EXPECT_TRUE(isArchive);
     ASSERT_EQ(sfx.size(), 1u);
     EXPECT_EQ(sfx[0].path, "setup/inside.txt");
@@ -122,28 +123,28 @@ TEST(ListMembers, RecognisesArchivesByContentNotByName) {
 
     for (const char* name : {"tool.exe", "notes.zip", "empty.zip", "old.arj", "missing.zip"}) {
         bool result = true;
-        EXPECT_TRUE(listAll(tmp / name, &isArchive, &result).empty()) << name;
+        EXPECT_TRUE(listAll(tmp.file(name), &isArchive, &result).empty()) << name;
         EXPECT_FALSE(isArchive) << name;
         EXPECT_FALSE(result) << name;
     }
 }
 
 TEST(ListMembers, ACorruptZipReportsNoInventedMembers) {
-    test::TTempFolder tmp;
+    test::TTempDir tmp;
     std::vector<TTestMember> members;
     for (int i = 0; i < 20; ++i)
         members.push_back(
             test::fileMember("f" + std::to_string(i) + ".txt", std::string(3000, char('a' + i))));
-    test::writeArchive(tmp / "good.zip", TTestFormat::Zip, members);
-    std::string bytes = test::readFile(tmp / "good.zip");
+    test::writeArchive(tmp.file("good.zip"), TTestFormat::Zip, members);
+    std::string bytes = test::readFile(tmp.file("good.zip"));
     // Cut off the central directory and damage the middle of the data.
     std::string damaged = bytes.substr(0, bytes.size() / 2);
     for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i)
         damaged[i] = '\xff';
-    test::writeFile(tmp / "bad.zip", damaged);
+    test::writeFile(tmp.file("bad.zip"), damaged);
 
     bool isArchive = false, result = true;
-    std::vector<TListed> got = listAll(tmp / "bad.zip", &isArchive, &result);
+    std::vector<TListed> got = listAll(tmp.file("bad.zip"), &isArchive, &result);
     // What can be read stands, in archive order; nothing is made up, and the damaged member and
     // those behind the cut are not reported.
     EXPECT_TRUE(isArchive);
@@ -159,12 +160,12 @@ TEST(ListMembers, ACorruptZipReportsNoInventedMembers) {
 }
 
 TEST(ListMembers, LongMemberPathIsCutAt255BytesOnACharacterBoundaryAndMarksTheRow) {
-    test::TTempFolder tmp;
+    test::TTempDir tmp;
     std::string longPath;
     while (longPath.size() < 300)
         longPath += "\xc3\xa9"; // e-acute: two bytes each
-    test::writeArchive(tmp / "long.tar", TTestFormat::Tar, {test::fileMember(longPath, "x")});
-    std::vector<TListed> got = listAll(tmp / "long.tar");
+    test::writeArchive(tmp.file("long.tar"), TTestFormat::Tar, {test::fileMember(longPath, "x")});
+    std::vector<TListed> got = listAll(tmp.file("long.tar"));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].path.size(), 254u); // 255 would split a character
     EXPECT_EQ(got[0].path, longPath.substr(0, 254));
@@ -172,18 +173,18 @@ TEST(ListMembers, LongMemberPathIsCutAt255BytesOnACharacterBoundaryAndMarksTheRo
     // An ASCII path of 300 bytes keeps exactly 255.
     std::string ascii(150, 'a');
     ascii += "/" + std::string(149, 'b');
-    test::writeArchive(tmp / "ascii.tar", TTestFormat::Tar, {test::fileMember(ascii, "x")});
-    got = listAll(tmp / "ascii.tar");
+    test::writeArchive(tmp.file("ascii.tar"), TTestFormat::Tar, {test::fileMember(ascii, "x")});
+    got = listAll(tmp.file("ascii.tar"));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].path, ascii.substr(0, 255));
 
     // The member row made from it is marked as truncated.
     int rows = 0;
-    TArchiveHdl hdl(tmp / "ascii.tar", [&](const TMemberBlock& m, bool&) {
+    TArchiveHdl hdl(tmp.file("ascii.tar"), [&](const TMemberBlock& m, bool&) {
         TFoundRecord rec;
         TFoundItem item;
         item.name = "ascii.tar";
-        item.folder = tmp.path();
+        item.folder = tmp.folder();
         item.size = 10240;
         item.inArchive = true;
         item.member = &m;
@@ -198,15 +199,15 @@ TEST(ListMembers, LongMemberPathIsCutAt255BytesOnACharacterBoundaryAndMarksTheRo
 }
 
 TEST(ListMembers, StopAnswerEndsTheListingAndARepeatListsAgain) {
-    test::TTempFolder tmp;
+    test::TTempDir tmp;
     std::vector<TTestMember> members;
     for (int i = 0; i < 2000; ++i)
         members.push_back(test::fileMember("m" + std::to_string(i), "d"));
-    test::writeArchive(tmp / "big.zip", TTestFormat::Zip, members);
+    test::writeArchive(tmp.file("big.zip"), TTestFormat::Zip, members);
 
     std::vector<std::string> seen;
     bool stopAt3 = true;
-    TArchiveHdl hdl(tmp / "big.zip", [&](const TMemberBlock& m, bool& goOn) {
+    TArchiveHdl hdl(tmp.file("big.zip"), [&](const TMemberBlock& m, bool& goOn) {
         seen.emplace_back(shortString(m.memberPath));
         if (stopAt3 && seen.size() == 3) goOn = false;
     });
@@ -225,10 +226,10 @@ TEST(ListMembers, StopAnswerEndsTheListingAndARepeatListsAgain) {
 }
 
 TEST(ListMembers, AnArchiveWithoutMembersIsStillAnArchive) {
-    test::TTempFolder tmp;
-    test::writeArchive(tmp / "none.zip", TTestFormat::Zip, {});
+    test::TTempDir tmp;
+    test::writeArchive(tmp.file("none.zip"), TTestFormat::Zip, {});
     bool isArchive = false, result = false;
-    EXPECT_TRUE(listAll(tmp / "none.zip", &isArchive, &result).empty());
+    EXPECT_TRUE(listAll(tmp.file("none.zip"), &isArchive, &result).empty());
     EXPECT_TRUE(isArchive);
     EXPECT_TRUE(result);
 }

@@ -102,7 +102,8 @@ struct TDupEnv : TJobEnv {
         for (std::int64_t i = 0; list && i < list->Count(); ++i) {
             TFoundRecord rec;
             std::memcpy(&rec, list->Get(i), sizeof rec);
-            byGroup[rec.group].push_back(
+            const int group = rec.group; // a copy: the field is packed
+            byGroup[group].push_back(
                 inodeOf(std::string(shortString(rec.folder)) + std::string(shortString(rec.name))));
         }
         std::multiset<std::vector<TInode>> out;

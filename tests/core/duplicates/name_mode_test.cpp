@@ -76,6 +76,17 @@ TEST(NameMode, RowsOfOneFileAreNotDuplicatesByName) {
     TGroups groups = env.groups(*job);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(asSet(groups[1]), (std::set<std::string>{"b/y", "c/y"}));
+
+    // Another file named x joins a group with one row of the linked file. Deleting that row frees
+    // nothing (the file keeps its other name): it is the one that stays, and d/x's 4 bytes count.
+    env.tree.addFileWithContent("d/x", "4444");
+    auto again = env.run(false, true, false);
+    groups = env.groups(*again);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[1].size(), 2u);
+    EXPECT_EQ(groups[1][0], "d/x"); // the larger first
+    EXPECT_EQ(again->dupFiles, 2);
+    EXPECT_EQ(again->dupSize, 4 + 1);
 }
 
 TEST(NameMode, StopEndsTheWalkAndShowsTheGroupsFoundSoFar) {

@@ -7,6 +7,7 @@
 #include "core/duplicates/same_thread.h"
 #include "core/lists/selections.h"
 #include "core/platform/oledate.h"
+#include "core/support/mount_namespace.h"
 #include "dup_support.h"
 
 #include <sched.h>
@@ -202,21 +203,10 @@ TEST(SameFile, OneWorkerAndSeveralFindTheSameGroupsAndCounters) {
     }
 }
 
-// True when this process may make a mount namespace of its own; tried in a child so that this
-// process keeps its namespace.
-bool canUnshareMounts() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
 // In a fresh process with a mount namespace of its own: Q is bind-mounted on P/inner, so that
 // the search of P and Q finds Q/f twice. Exit code 0 when every check held.
 [[noreturn]] void searchThroughABindMount() {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        ::_exit(10);
+    if (!test::enterPrivateMountNamespace()) ::_exit(10);
     int code = 0;
     {
         TDupEnv env;
@@ -245,7 +235,7 @@ bool canUnshareMounts() {
 }
 
 TEST(SameFileDeathTest, AFolderBindMountedInsideTheTreeGivesEachFileOnce) {
-    if (!canUnshareMounts()) GTEST_SKIP() << "no private mount namespace possible here";
+    if (!test::canUnshareMounts()) GTEST_SKIP() << "no private mount namespace possible here";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(searchThroughABindMount(), ::testing::ExitedWithCode(0), "");
 }

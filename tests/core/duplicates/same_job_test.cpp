@@ -268,6 +268,28 @@ TEST(SameJob, AFileWhoseLengthChangedSinceTheScanEqualsNothing) {
     }
 }
 
+// One file of a large run of one size that cannot be read makes the group store fail for its
+// leader; the later leaders of the run then compare pair by pair instead of reading the whole
+// run into the store again, each of them.
+TEST(SameJob, AFailedGroupStoreLoadIsNotTriedAgainForTheSameRun) {
+    TDupEnv env;
+    env.choices(true, false, false);
+    THandList hand{env};
+    for (int k = 0; k < 60; ++k) {
+        const std::string rel = "r/f" + std::to_string(100 + k);
+        env.tree.addFileWithContent(rel, pattern(50, k % 2));
+        hand.add(rel, 50);
+    }
+    std::filesystem::remove(env.tree.path("r/f130")); // listed, but gone when compared
+    const std::int64_t before = TVLMOpt::loadCount();
+    TSame job(true, *env.easy, *env.ext);
+    hand.compare(job);
+    EXPECT_EQ(TVLMOpt::loadCount() - before, 1);
+    // The pairs found the same two groups the store would have: 30 and 29 files.
+    EXPECT_EQ(job.dupGroups, 2);
+    EXPECT_EQ(job.dupFiles, 29 + 28);
+}
+
 TEST(SameJob, CompareBufferIsATenthOfTheAvailableMemoryWithinItsBounds) {
     struct TCase {
         std::int64_t available, size;

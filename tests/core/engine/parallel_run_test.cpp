@@ -58,7 +58,7 @@ public:
         return TFunc::Go();
     }
     void PrepareThreads() override {
-        for (auto& w : workers) {
+        for (auto& w : workers()) {
             TSearchThread* worker = w.get();
             TmySearch& s = *worker->scanner;
             s.setCallbacks(
@@ -124,7 +124,7 @@ TEST(ParallelRun, ResultListHoldsWorkerZerosRecordsFirstThenWorkerOnes) {
     EXPECT_EQ(folderOrder(rows), expected);
     EXPECT_EQ(job.foundCount, 35);
     EXPECT_EQ(job.folderCount, 12);
-    EXPECT_TRUE(job.workers.empty());
+    EXPECT_EQ(job.workerCount(), 0u);
 
     auto status = env.host.callsOf("status");
     EXPECT_NE(std::find(status.begin(), status.end(), "Combining found files..."), status.end());
@@ -215,9 +215,9 @@ TEST(ParallelRun, TurnsAreSharedWithAnotherOpenerOfTheSemaphoreExceptTheFirstWor
     // The first worker scanned without a shared turn; the second waits for one.
     EXPECT_FALSE(job.runEnded());
     EXPECT_EQ(job.supervisor()->finished(), false);
-    ASSERT_EQ(job.workers.size(), 2u);
-    EXPECT_TRUE(job.workers[0]->done);
-    EXPECT_FALSE(job.workers[1]->done);
+    ASSERT_EQ(job.workerCount(), 2u);
+    EXPECT_TRUE(job.workerDone(0));
+    EXPECT_FALSE(job.workerDone(1));
     other.release();
     ASSERT_TRUE(TJobEnv::waitForEnd(job));
     EXPECT_EQ(job.resultList()->Count(), 24);
@@ -233,11 +233,11 @@ TEST(ParallelRun, WorkersStoppedWhileWaitingForATurnEndWithoutScanningAndGiveNot
     job.Go();
     // The first worker needs no shared turn and ends its scan; the second waits for a turn that
     // never comes. A fixed pause was too short on a busy machine.
-    ASSERT_EQ(job.workers.size(), 2u);
+    ASSERT_EQ(job.workerCount(), 2u);
     auto until = Clock::now() + std::chrono::seconds(10);
-    while (!job.workers[0]->done && Clock::now() < until)
+    while (!job.workerDone(0) && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(job.workers[0]->done);
+    ASSERT_TRUE(job.workerDone(0));
     env.host.stopHandler()();
     ASSERT_TRUE(TJobEnv::waitForEnd(job));
     // Only the first worker scanned (it needs no shared turn): the root and five subfolders, with

@@ -3,15 +3,12 @@
 #include "core/archives/archive_reader.h"
 #include "core/engine/archive_hook.h"
 #include "core/engine/archive_reader_hook.h"
-#include "core/platform/utf8_locale.h"
 #include "core/support/archive_bomb.h"
+#include "core/support/archive_maker.h"
 #include "core/support/fixture_tree.h"
 #include "scanner_harness.h"
 
 #include <gtest/gtest.h>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,58 +24,11 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
     return v;
 }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// Writes members with libarchive: 7-Zip for ".7z", tar for ".tar", gzip-compressed tar for
-// ".tgz", ZIP for everything else (".zip", ".docx", ...).
-bool writeWithLibarchive(const std::string& path, const std::vector<TFixtureMember>& members) {
-    platform::TUtf8LocaleScope utf8;
-    struct archive* a = archive_write_new();
-    if (endsWith(path, ".7z")) {
-        archive_write_set_format_7zip(a);
-    } else if (endsWith(path, ".tar")) {
-        archive_write_set_format_pax_restricted(a);
-    } else if (endsWith(path, ".tgz")) {
-        archive_write_set_format_pax_restricted(a);
-        archive_write_add_filter_gzip(a);
-    } else {
-        archive_write_set_format_zip(a);
-    }
-    bool ok = archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
-    for (const TFixtureMember& m : members) {
-        if (!ok) break;
-        archive_entry* e = archive_entry_new();
-        const bool folder = !m.path.empty() && m.path.back() == '/';
-        archive_entry_set_pathname(e, m.path.c_str());
-        archive_entry_set_filetype(e, folder ? AE_IFDIR : AE_IFREG);
-        archive_entry_set_perm(e, folder ? 0755 : 0644);
-        archive_entry_set_mtime(e, m.mtime != 0 ? m.mtime : 1700000000, 0);
-        archive_entry_set_size(e, folder ? 0 : static_cast<la_int64_t>(m.content.size()));
-        ok = archive_write_header(a, e) == ARCHIVE_OK;
-        if (ok && !folder && !m.content.empty())
-            ok = archive_write_data(a, m.content.data(), m.content.size()) ==
-                 static_cast<la_ssize_t>(m.content.size());
-        archive_entry_free(e);
-    }
-    ok = archive_write_close(a) == ARCHIVE_OK && ok;
-    archive_write_free(a);
-    return ok;
-}
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class ScannerArchiveReader : public ::testing::Test {
 protected:
     void SetUp() override {
         installArchiveReader();
-        TFixtureTree::setArchiveWriter(writeWithLibarchive);
+        TFixtureTree::setArchiveWriter(writeFixtureArchive);
     }
     void TearDown() override { TFixtureTree::setArchiveWriter({}); }
 };
@@ -95,7 +45,7 @@ TEST_F(ScannerArchiveReader, MembersOfEachReadableArchiveAreFound) {
     // without one.
     std::string zip = tree.addArchive("payload.zip", {{"sfx/in-exe.txt", "from the exe", 0}});
     std::string stub = "MZ" + std::string(4094, '\x90');
-    tree.addFileWithContent("tools/setup.EXE", stub + readAll(zip));
+    tree.addFileWithContent("tools/setup.EXE", stub + readFile(zip));
     tree.addFileWithContent("tools/plain.exe", stub + std::string(5000, 'x'));
     tree.addFileWithContent("broken.zip", "PK\x03\x04 this is not really a zip");
 

@@ -1,7 +1,7 @@
-#include "archive_maker.h"
 #include "core/fileops/copy_one.h"
 #include "core/fileops/cpyfiles.h"
 #include "core/platform/files.h"
+#include "core/support/archive_maker.h"
 #include "fileops_fixture.h"
 
 #include <sys/resource.h>
@@ -15,7 +15,7 @@
 namespace ferrant {
 namespace {
 
-using test::readAll;
+using test::readFile;
 
 class CopyFilesTest : public test::TFileOpsTest {
 protected:
@@ -61,7 +61,7 @@ TEST_F(CopyFilesTest, KeepStructurePutsTheFoldersPathBelowTheTarget) {
         host.scriptAnswers({true}); // create the missing target
         EXPECT_EQ(run(*c), 1);
         const std::string landed = keep ? tree.path("t1") + tree.path("data/x/a.txt") : tree.path("t2/a.txt");
-        EXPECT_EQ(readAll(landed), readAll(tree.path("data/x/a.txt")));
+        EXPECT_EQ(readFile(landed), readFile(tree.path("data/x/a.txt")));
         EXPECT_EQ(host.callsOf("ask"), std::vector<std::string>{"Target folder does not exist, create it?"});
         EXPECT_EQ(host.callsOf("info"), std::vector<std::string>{"Files copied: 1"});
         EXPECT_TRUE(c->allCopied());
@@ -99,7 +99,7 @@ TEST_F(CopyFilesTest, CopyOntoItselfIsSkippedWithoutAQuestion) {
         EXPECT_EQ(run(*c), 0);
         EXPECT_EQ(outcomes[i], TEntryOutcome::SameFile);
         EXPECT_TRUE(host.callsOf("overwrite").empty());
-        EXPECT_EQ(readAll(tree.path("same/a.txt")).size(), 10u);
+        EXPECT_EQ(readFile(tree.path("same/a.txt")).size(), 10u);
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(CopyFilesTest, AnExistingTargetIsReplacedOnlyAfterYes) {
         EXPECT_NE(asked[0].find(" - "), std::string::npos);
         for (int k = 0; k < 3; ++k) {
             const std::string n = std::to_string(k + 1);
-            EXPECT_EQ(readAll(tree.path("dst/" + n)), tc.replaced[k] ? "abcdefg" : "old") << n;
+            EXPECT_EQ(readFile(tree.path("dst/" + n)), tc.replaced[k] ? "abcdefg" : "old") << n;
             // A moved file leaves its source; a declined one stays.
             EXPECT_EQ(exists("src/" + n), tc.copyMode || !tc.replaced[k]) << n;
         }
@@ -155,7 +155,7 @@ TEST_F(CopyFilesTest, CopyAndMoveByCopyingKeepDateAndPermissions) {
     const std::string src = tree.addFile("k/a.txt", 100'000); // more than two blocks
     ASSERT_EQ(::chmod(src.c_str(), 0640), 0);
     tree.setModified("k/a.txt", 1'500'000'000, 123'456'789);
-    const std::string data = readAll(src);
+    const std::string data = readFile(src);
     tree.addFolder("out");
     ASSERT_EQ(copyOneFile(src, tree.path("out/a.txt"), false), kCopyOk);
     // A target in the way makes the move copy (the rename never replaces) after a Yes.
@@ -168,15 +168,15 @@ TEST_F(CopyFilesTest, CopyAndMoveByCopyingKeepDateAndPermissions) {
         EXPECT_EQ(st.st_mode & 0777, 0640u) << n;
         EXPECT_EQ(st.st_mtim.tv_sec, 1'500'000'000) << n;
         EXPECT_EQ(st.st_mtim.tv_nsec, 123'456'789) << n;
-        EXPECT_EQ(readAll(tree.path(n)), data) << n;
+        EXPECT_EQ(readFile(tree.path(n)), data) << n;
     }
     // Without the Yes, a target that appeared meanwhile is never replaced, and the source stays.
     tree.addFileWithContent("k/c->txt", "new");
     tree.addFileWithContent("out/c->txt", "appeared");
     EXPECT_EQ(moveOneFile(tree.path("k/c->txt"), tree.path("out/c->txt"), false), kCopyTargetNotCreated);
     EXPECT_EQ(copyOneFile(tree.path("k/c->txt"), tree.path("out/c->txt"), false), kCopyTargetNotCreated);
-    EXPECT_EQ(readAll(tree.path("out/c->txt")), "appeared");
-    EXPECT_EQ(readAll(tree.path("k/c->txt")), "new");
+    EXPECT_EQ(readFile(tree.path("out/c->txt")), "appeared");
+    EXPECT_EQ(readFile(tree.path("k/c->txt")), "new");
     EXPECT_EQ(copyOneFile(tree.path("k/none"), tree.path("out/none"), false), kCopySourceNotOpened);
     // A FIFO in a file's place is refused at once instead of waiting for a writer.
     tree.addFifo("k/fifo");
@@ -204,7 +204,7 @@ TEST_F(CopyFilesTest, AFolderOrLinkInAFilesPlaceIsNeitherCopiedNorMoved) {
     // Nor is a folder in a file's place moved, with everything in it, into the target.
     tree.addFileWithContent("shared/b.txt/inside", "a whole tree");
     EXPECT_EQ(moveOneFile(tree.path("shared/b.txt"), target + "b.txt", false), kCopySourceNotOpened);
-    EXPECT_EQ(readAll(tree.path("shared/b.txt/inside")), "a whole tree");
+    EXPECT_EQ(readFile(tree.path("shared/b.txt/inside")), "a whole tree");
     EXPECT_TRUE(test::folderNames(target).empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(CopyFilesTest, MoveAcrossFileSystemsCopiesKeepsDateAndPermissionsThenDele
     ASSERT_EQ(::chmod(tree.path("x/a.txt").c_str(), 0604), 0);
     tree.setModified("x/a.txt", 1'400'000'000, 5);
     const std::int64_t i = addFileRow("x/a.txt");
-    const std::string data = readAll(tree.path("x/a.txt"));
+    const std::string data = readFile(tree.path("x/a.txt"));
     auto c = make({i}, other.folder(), false);
     EXPECT_EQ(run(*c), 1);
     EXPECT_FALSE(exists("x/a.txt"));
@@ -223,7 +223,7 @@ TEST_F(CopyFilesTest, MoveAcrossFileSystemsCopiesKeepsDateAndPermissionsThenDele
     ASSERT_EQ(::stat((other.folder() + "a.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
     EXPECT_EQ(st.st_mtim.tv_sec, 1'400'000'000);
-    EXPECT_EQ(readAll(other.folder() + "a.txt"), data);
+    EXPECT_EQ(readFile(other.folder() + "a.txt"), data);
     EXPECT_EQ(std::string(shortString(row(i).folder)), other.folder());
     EXPECT_EQ(test::folderNames(other.folder()), std::vector<std::string>{"a.txt"});
 }
@@ -264,7 +264,7 @@ TEST_F(CopyFilesTest, AFullDiskLeavesNoPartialTargetAndEndsTheRun) {
     }
     EXPECT_EQ(c->end(), TCopyFiles::TEnd::DiskFull);
     EXPECT_EQ(host.callsOf("error"), std::vector<std::string>{"Disk is full!"});
-    EXPECT_EQ(readAll(tree.path("t/big")), "the old target");
+    EXPECT_EQ(readFile(tree.path("t/big")), "the old target");
     EXPECT_FALSE(exists("t/next"));
     EXPECT_EQ(test::folderNames(target), std::vector<std::string>{"big"});
     EXPECT_EQ(host.callsOf("info"), std::vector<std::string>{"Files copied: 0"});
@@ -289,11 +289,11 @@ TEST_F(CopyFilesTest, ArchiveMembersAreExtractedAndCopiedAlsoWhenMoving) {
     test::writeArchive(tree.path("arc/x.zip"), test::TTestFormat::Zip,
                        {test::fileMember("docs/a.txt", "hello"), test::fileMember("b.txt", "other")});
     const std::int64_t i = memberRow("arc/x.zip", "docs/a.txt");
-    const std::string zipBefore = readAll(tree.path("arc/x.zip"));
+    const std::string zipBefore = readFile(tree.path("arc/x.zip"));
     auto c = make({i}, tree.addFolder("t"), false, true);
     EXPECT_EQ(run(*c), 1);
-    EXPECT_EQ(readAll(tree.path("t") + tree.path("arc/a.txt")), "hello");
-    EXPECT_EQ(readAll(tree.path("arc/x.zip")), zipBefore);
+    EXPECT_EQ(readFile(tree.path("t") + tree.path("arc/a.txt")), "hello");
+    EXPECT_EQ(readFile(tree.path("arc/x.zip")), zipBefore);
     EXPECT_EQ(std::string(shortString(row(i).folder)), tree.path("arc/"));
     // The extracted copy is gone; only the list's own file is left in the temporary folder.
     auto leftInTemp = [&] {
@@ -308,7 +308,7 @@ TEST_F(CopyFilesTest, ArchiveMembersAreExtractedAndCopiedAlsoWhenMoving) {
     const std::int64_t other = memberRow("arc/x.zip", "b.txt");
     auto beside = make({other}, tree.path("arc"));
     EXPECT_EQ(run(*beside), 1);
-    EXPECT_EQ(readAll(tree.path("arc/b.txt")), "other");
+    EXPECT_EQ(readFile(tree.path("arc/b.txt")), "other");
 
     const std::int64_t missing = memberRow("arc/x.zip", "docs/none.txt");
     auto m = make({missing}, tree.path("t"));

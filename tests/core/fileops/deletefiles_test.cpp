@@ -2,7 +2,10 @@
 #include "core/fileops/deletefiles.h"
 #include "fileops_fixture.h"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,7 +15,7 @@
 namespace ferrant {
 namespace {
 
-using test::readAll;
+using test::readFile;
 
 class DeleteFilesTest : public test::TFileOpsTest {
 protected:
@@ -25,7 +28,7 @@ TEST_F(DeleteFilesTest, DefaultGoesToTheTrashAndMarksTheRow) {
     EXPECT_EQ(run(del), 1);
     EXPECT_FALSE(exists("data/a.txt"));
     EXPECT_EQ(trashed(), std::vector<std::string>{"a.txt"});
-    const std::string info = readAll(homeTrash() + "info/a.txt.trashinfo");
+    const std::string info = readFile(homeTrash() + "info/a.txt.trashinfo");
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + tree.path("data/a.txt") + "\nDeletionDate=", 0), 0u) << info;
     EXPECT_EQ(row(i).kind, kKindDeleted);
     EXPECT_EQ(del.totalDeleted(), 1);
@@ -86,12 +89,12 @@ TEST_F(DeleteFilesTest, OverwriteNeverReplacesTheRenameTargetNorFollowsALink) {
     tree.addFileWithContent("data/x.txt", "xxxx");
     EXPECT_TRUE(overwriteAndDelete(tree.path("data/x.txt")));
     EXPECT_FALSE(exists("data/x.txt"));
-    EXPECT_EQ(readAll(tree.path(std::string("data/") + kOverwrittenName)), "someone else's");
+    EXPECT_EQ(readFile(tree.path(std::string("data/") + kOverwrittenName)), "someone else's");
 
     tree.addFileWithContent("elsewhere/keep.txt", "keep");
     tree.addSymlink("data/link", tree.path("elsewhere/keep.txt"));
     EXPECT_FALSE(overwriteAndDelete(tree.path("data/link")));
-    EXPECT_EQ(readAll(tree.path("elsewhere/keep.txt")), "keep");
+    EXPECT_EQ(readFile(tree.path("elsewhere/keep.txt")), "keep");
 }
 
 TEST_F(DeleteFilesTest, OverwriteLeavesAFileWithOtherNamesAsItIs) {
@@ -107,8 +110,8 @@ TEST_F(DeleteFilesTest, OverwriteLeavesAFileWithOtherNamesAsItIs) {
     host.scriptChoices({kAnswerYes}); // the read-only question
     EXPECT_EQ(run(del), 0);
     EXPECT_EQ(outcomes[i], TEntryOutcome::Failed);
-    EXPECT_EQ(readAll(tree.path("data/a.txt")), "shared data");
-    EXPECT_EQ(readAll(tree.path("backup/a.txt")), "shared data");
+    EXPECT_EQ(readFile(tree.path("data/a.txt")), "shared data");
+    EXPECT_EQ(readFile(tree.path("backup/a.txt")), "shared data");
     struct stat st {};
     ASSERT_EQ(::stat(tree.path("backup/a.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u); // not even its permissions were changed
@@ -270,11 +273,52 @@ TEST_F(DeleteFilesTest, WithoutAUsableTrashNothingIsDeleted) {
     tree.addFileWithContent("home/.local/share/Trash", "not a folder");
     const std::int64_t i = addFileRow("d/a.txt");
     TDeleteFiles del(list, {i});
+    std::string why;
+    del.view.entryWhy = [&why](std::int64_t, const std::string& text) { why = text; };
     EXPECT_EQ(run(del), 0);
     EXPECT_TRUE(exists("d/a.txt"));
     EXPECT_EQ(row(i).kind, kKindFile);
     EXPECT_EQ(outcomes[i], TEntryOutcome::Failed);
     EXPECT_EQ(host.callsOf("info"), std::vector<std::string>{"Deleted files: 0"});
+    EXPECT_EQ(why.rfind("not moved to the trash: ", 0), 0u) << why;
+}
+
+// Runs overwriteAndDelete(path) in a child process as the other user: exit 0 when it refused
+// with a reason, 1 when it reported success, 2 when it failed without one, 3 when it could not
+// become that user.
+int overwriteAsOtherUser(const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        std::string why;
+        const bool ok = overwriteAndDelete(path, &why);
+        ::_exit(ok ? 1 : why.empty() ? 2 : 0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DeleteFilesTest, OverwriteLeavesAFileItCouldNotThenRemoveUntouched) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    ASSERT_EQ(::chmod(tree.root().c_str(), 0755), 0);
+    // The other user may write the file, but its folder is not his to change ...
+    const std::string closed = tree.addFileWithContent("closed/mine.txt", "my data");
+    ASSERT_EQ(::chown(closed.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(closed.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(tree.path("closed").c_str(), 0755), 0);
+    // ... or the folder is sticky and neither the file nor the folder is his.
+    const std::string sticky = tree.addFileWithContent("sticky/shared.txt", "shared data");
+    ASSERT_EQ(::chmod(sticky.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(tree.path("sticky").c_str(), 01777), 0);
+    for (const auto& [path, data] : {std::pair{closed, "my data"}, std::pair{sticky, "shared data"}}) {
+        EXPECT_EQ(overwriteAsOtherUser(path), 0) << path;
+        EXPECT_EQ(readFile(path), data) << path;
+    }
+    // His own file in the sticky folder is his to overwrite and remove.
+    const std::string own = tree.addFileWithContent("sticky/own.txt", "own data");
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(overwriteAsOtherUser(own), 1);
+    EXPECT_FALSE(exists("sticky/own.txt"));
 }
 
 TEST_F(DeleteFilesTest, AFileOnAnotherFileSystemNeverGoesToTheHomeTrash) {
@@ -288,7 +332,7 @@ TEST_F(DeleteFilesTest, AFileOnAnotherFileSystemNeverGoesToTheHomeTrash) {
     const std::int64_t i = addRow(f);
     TDeleteFiles del(list, {i});
     EXPECT_EQ(run(del), 0);
-    EXPECT_EQ(readAll(f), "data");
+    EXPECT_EQ(readFile(f), "data");
     EXPECT_TRUE(trashed().empty());
     EXPECT_EQ(outcomes[i], TEntryOutcome::Failed);
 }

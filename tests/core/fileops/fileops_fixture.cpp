@@ -99,7 +99,7 @@ bool TFileOpsTest::exists(const std::string& rel) const {
 }
 
 std::string TFileOpsTest::content(const std::string& path) const {
-    return readAll(path);
+    return readFile(path);
 }
 
 std::vector<std::string> TFileOpsTest::trashed() const {
@@ -111,25 +111,14 @@ std::vector<std::string> TFileOpsTest::trashed() const {
     return names;
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TOtherFileSystem::TOtherFileSystem(const std::string& besides) {
     struct stat here {
     }, shm{};
     if (::stat(besides.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
         return;
-    std::string templ = "/dev/shm/ferrant-test-XXXXXX";
-    if (::mkdtemp(templ.data()) != nullptr) folder_ = templ + "/";
+    dir_.emplace("/dev/shm");
 }
 
-TOtherFileSystem::~TOtherFileSystem() {
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
-}
+TOtherFileSystem::~TOtherFileSystem() = default;
 
 } // namespace ferrant::test

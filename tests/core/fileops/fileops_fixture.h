@@ -9,10 +9,12 @@
 #include "core/support/env_var.h"
 #include "core/support/fixture_tree.h"
 #include "core/support/recording_host.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,8 +62,6 @@ private:
     std::string oldTemp_;
 };
 
-std::string readAll(const std::string& path);
-
 // A private folder on another file system than the fixture tree (a tmpfs at /dev/shm), removed
 // with everything in it afterwards; folder() is empty when there is none.
 class TOtherFileSystem {
@@ -71,10 +71,11 @@ public:
     TOtherFileSystem(const TOtherFileSystem&) = delete;
     TOtherFileSystem& operator=(const TOtherFileSystem&) = delete;
     // With a trailing "/".
-    const std::string& folder() const { return folder_; }
+    const std::string& folder() const { return dir_ ? dir_->folder() : none_; }
 
 private:
-    std::string folder_;
+    std::optional<TTempDir> dir_;
+    std::string none_;
 };
 
 } // namespace ferrant::test

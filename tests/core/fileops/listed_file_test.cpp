@@ -1,10 +1,11 @@
 // The file operations act only on the file the search listed: reached without following a link
 // below the start folder, and still the same file (device, inode, size, modification time).
 
-#include "archive_maker.h"
 #include "core/fileops/cpyfiles.h"
 #include "core/fileops/deletefiles.h"
+#include "core/fileops/myrename.h"
 #include "core/host/ui_host.h"
+#include "core/support/archive_maker.h"
 #include "fileops_fixture.h"
 
 #include <sys/stat.h>
@@ -18,7 +19,7 @@ namespace ferrant {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readAll;
+using test::readFile;
 
 enum class TOp { Plain, Trash, Overwrite, Move, MoveByCopy, Copy };
 
@@ -83,11 +84,11 @@ TEST_F(ListedFileTest, AFolderSwappedForALinkIsNeverFollowed) {
         fs::create_directory_symlink(tree.path("victim"), tree.path("user/zzz"));
 
         runOp(op, {i}, target);
-        EXPECT_EQ(readAll(tree.path("victim/secret.txt")), "the victim's own");
+        EXPECT_EQ(readFile(tree.path("victim/secret.txt")), "the victim's own");
         EXPECT_TRUE(trashed().empty());
         EXPECT_FALSE(fs::exists(fs::symlink_status(target + "secret.txt")));
         EXPECT_EQ(outcomes[i], TEntryOutcome::Changed);
-        EXPECT_EQ(readAll(tree.path("user/zzz.old/secret.txt")), "listed");
+        EXPECT_EQ(readFile(tree.path("user/zzz.old/secret.txt")), "listed");
     }
 }
 
@@ -116,9 +117,9 @@ TEST_F(ListedFileTest, AFileReplacedSinceTheSearchIsKept) {
             const std::string p = tree.addFileWithContent("data/f.txt", "listed");
             const std::int64_t i = addRow(p);
             change(p);
-            const std::string before = readAll(p);
+            const std::string before = readFile(p);
             runOp(op, {i}, target);
-            EXPECT_EQ(readAll(p), before);
+            EXPECT_EQ(readFile(p), before);
             EXPECT_EQ(outcomes[i], TEntryOutcome::Changed);
             EXPECT_FALSE(fs::exists(target + "f.txt"));
             EXPECT_EQ(row(i).kind, kKindFile);
@@ -176,10 +177,38 @@ TEST_F(ListedFileTest, ADuplicateIsDeletedOnlyWhileAnUnselectedCopyIsUnchanged) 
             EXPECT_EQ(fs::exists(a), !keptCopy);
             EXPECT_EQ(outcomes[ia], keptCopy ? TEntryOutcome::Done : TEntryOutcome::NoKeptCopy);
             if (keptCopy) {
-                EXPECT_EQ(readAll(b), "same");
+                EXPECT_EQ(readFile(b), "same");
             }
         }
     }
+}
+
+TEST_F(ListedFileTest, ARenamedOrMovedRowStillNamesItsFile) {
+    // What a run did to a row's file itself is no change since the search: a later run acts on
+    // the file under its new name or in its new folder.
+    for (TOp op : {TOp::Move, TOp::MoveByCopy}) {
+        SCOPED_TRACE(opName(op));
+        const std::string target = targetFor(op);
+        if (target.empty()) continue;
+        list.Clear();
+        outcomes.clear();
+        fs::remove_all(tree.path("target"));
+        const std::int64_t i = addRow(tree.addFileWithContent("m/f.txt", "moved"));
+        runOp(op, {i}, target);
+        ASSERT_EQ(outcomes[i], TEntryOutcome::Done);
+        runOp(TOp::Plain, {i}, {});
+        EXPECT_EQ(outcomes[i], TEntryOutcome::Done);
+        EXPECT_FALSE(fs::exists(target + "f.txt"));
+    }
+    list.Clear();
+    outcomes.clear();
+    const std::int64_t i = addRow(tree.addFileWithContent("r/old.txt", "renamed"));
+    std::string newText;
+    ASSERT_EQ(myRename(row(i), "new.txt", newText), TRenameOutcome::Renamed);
+    ASSERT_TRUE(applyRename(list, i, newText));
+    runOp(TOp::Plain, {i}, {});
+    EXPECT_EQ(outcomes[i], TEntryOutcome::Done);
+    EXPECT_FALSE(fs::exists(tree.path("r/new.txt")));
 }
 
 TEST_F(ListedFileTest, ACopyOfAnArchiveMemberComesFromTheListedArchive) {

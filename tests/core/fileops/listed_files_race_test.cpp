@@ -24,7 +24,7 @@ namespace ferrant {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readAll;
+using test::readFile;
 
 constexpr uid_t kOtherUser = 65534;
 constexpr auto kBudget = std::chrono::seconds(15);
@@ -128,9 +128,9 @@ protected:
             }
             if ((st.st_mode & 07777) != 0400)
                 out += rel + " has mode " + std::to_string(st.st_mode & 07777) + "\n";
-            if (readAll(tree.path(rel)) != "victim's " + rel) out += rel + " has other contents\n";
+            if (readFile(tree.path(rel)) != "victim's " + rel) out += rel + " has other contents\n";
         }
-        if (readAll(tree.path("user/keep.txt")) != "not listed") out += "user/keep.txt changed\n";
+        if (readFile(tree.path("user/keep.txt")) != "not listed") out += "user/keep.txt changed\n";
         return out;
     }
 

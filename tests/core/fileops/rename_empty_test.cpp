@@ -2,8 +2,17 @@
 #include "core/fileops/myrename.h"
 #include "core/platform/oledate.h"
 #include "core/settings/frn_ini.h"
+#include "core/support/fixture_tree.h"
+#include "core/support/mount_namespace.h"
 #include "fileops_fixture.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <ctime>
 
 namespace ferrant {
@@ -35,7 +44,7 @@ TEST_F(RenameTest, AnExistingNameIsNeverReplaced) {
     tree.addFileWithContent("r/b.txt", "keep me");
     std::string newText;
     EXPECT_EQ(myRename(row(i), "b.txt", newText), TRenameOutcome::Failed);
-    EXPECT_EQ(test::readAll(tree.path("r/b.txt")), "keep me");
+    EXPECT_EQ(test::readFile(tree.path("r/b.txt")), "keep me");
     EXPECT_TRUE(exists("r/a.txt"));
     EXPECT_EQ(host.callsOf("error"), std::vector<std::string>{"Cannot rename file."});
     EXPECT_TRUE(newText.empty());
@@ -171,6 +180,46 @@ TEST_F(EmptyFolderTest, TheProgramsTemporaryFolderStaysAndAFileAtTheLimitGoes) {
     r = emptyFolder(tree.path("missing"), false, 0);
     EXPECT_EQ(r.deletedCount, 0);
     EXPECT_EQ(r.deletedSize, 0);
+}
+
+bool present(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// In a child of its own with a private mount namespace: a tmpfs and a bind mount of a folder of
+// the same file system below the root, each holding a file. Exit 0 when the emptying deleted the
+// root's own files and none of the mounted ones.
+[[noreturn]] void emptyAFolderWithMountsBelow(const std::string& root) {
+    if (!test::enterPrivateMountNamespace()) ::_exit(10);
+    const std::string tmpfs = root + "r/tmpfs", bind = root + "r/sub/bind";
+    if (::mount("none", tmpfs.c_str(), "tmpfs", 0, nullptr) != 0) ::_exit(11);
+    if (::mount((root + "elsewhere").c_str(), bind.c_str(), nullptr, MS_BIND, nullptr) != 0) ::_exit(12);
+    for (const std::string& f : {tmpfs + "/t.txt", tmpfs + "/deep/d.txt"}) {
+        ::mkdir((tmpfs + "/deep").c_str(), 0755);
+        const int fd = ::open(f.c_str(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0 || ::write(fd, "tmp", 3) != 3 || ::close(fd) != 0) ::_exit(13);
+    }
+    const TEmptyFolderResult r = emptyFolder(root + "r", false, 0);
+    if (r.deletedCount != 2) ::_exit(20 + static_cast<int>(std::min<std::int64_t>(r.deletedCount, 9)));
+    if (present(root + "r/own.txt") || present(root + "r/sub/inner.txt")) ::_exit(31);
+    if (!present(tmpfs + "/t.txt") || !present(tmpfs + "/deep/d.txt")) ::_exit(32);
+    if (!present(bind + "/b.txt") || !present(root + "elsewhere/b.txt")) ::_exit(33);
+    ::umount(bind.c_str());
+    ::umount(tmpfs.c_str());
+    ::_exit(0);
+}
+
+TEST_F(EmptyFolderTest, NeverGoesIntoAMountBelowTheFolder) {
+    if (!test::canUnshareMounts()) GTEST_SKIP() << "no private mount namespace possible here";
+    tree.addFile("r/own.txt", 4);
+    tree.addFile("r/sub/inner.txt", 5);
+    tree.addFolder("r/tmpfs");
+    tree.addFolder("r/sub/bind");
+    tree.addFile("elsewhere/b.txt", 6);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(emptyAFolderWithMountsBelow(tree.root()), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(exists("elsewhere/b.txt"));
 }
 
 } // namespace

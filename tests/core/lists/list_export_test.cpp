@@ -5,6 +5,7 @@
 #include "core/platform/oledate.h"
 #include "core/platform/text.h"
 #include "core/support/file_size_limit.h"
+#include "core/support/temp_dir.h"
 #include "lists_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ namespace ferrant {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readFile;
 using test::TListTempDir;
 
 TFoundRecord file(const std::string& name, const std::string& folder, std::int64_t size, double date,
@@ -107,13 +109,6 @@ std::unique_ptr<TVLM> textList() {
     return list;
 }
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void writeAll(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -133,7 +128,7 @@ std::string saved(const TVLM& list, TListFormat format, const std::string& path,
     settings.shortSizes = shortSizes;
     std::string error;
     EXPECT_TRUE(saveListFile(list, path, format, settings, error)) << error;
-    return readAll(path);
+    return readFile(path);
 }
 
 class ListExport : public ::testing::Test {
@@ -257,7 +252,7 @@ TEST_F(ListExport, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
         }
         EXPECT_FALSE(ok);
         EXPECT_FALSE(error.empty());
-        EXPECT_EQ(readAll(target), "the old list\n");
+        EXPECT_EQ(readFile(target), "the old list\n");
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() + "out"), fs::directory_iterator{}), 1);
     }
 }
@@ -269,7 +264,7 @@ TEST_F(ListExport, NoFileWhereTheFolderIsMissingOrTheTypeUnknown) {
     EXPECT_FALSE(fs::exists(dir.path() + "missing"));
     writeAll(dir.path() + "list.htm", "kept");
     EXPECT_FALSE(saveListFile(*list, dir.path() + "list.htm", TListFormat::unknown, {}, error));
-    EXPECT_EQ(readAll(dir.path() + "list.htm"), "kept");
+    EXPECT_EQ(readFile(dir.path() + "list.htm"), "kept");
 }
 
 TEST_F(ListExport, AStopEndsTheExportWithoutAFile) {

@@ -2,41 +2,18 @@
 
 #include "core/settings/frn_ini.h"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstring>
 
 namespace ferrant::test {
 
-namespace fs = std::filesystem;
-
-TListTempDir::TListTempDir() {
-    static std::atomic<int> serial{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path dir = fs::temp_directory_path() /
-                   ("ferrant-lists-" + std::to_string(stamp) + "-" + std::to_string(serial++));
-    fs::create_directories(dir);
-    path_ = dir.string() + "/";
-    oldTemp_ = frnSettings().tempFolder;
-    oldData_ = frnSettings().dataFolder;
-    frnSettings().tempFolder = path_;
-    frnSettings().dataFolder = path_;
+TListTempDir::TListTempDir() : oldTemp_(frnSettings().tempFolder), oldData_(frnSettings().dataFolder) {
+    frnSettings().tempFolder = path();
+    frnSettings().dataFolder = path();
 }
 
 TListTempDir::~TListTempDir() {
     frnSettings().tempFolder = oldTemp_;
     frnSettings().dataFolder = oldData_;
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-std::vector<std::string> TListTempDir::files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TFoundRecord fileRecord(const std::string& name, const std::string& folder, std::int64_t size) {

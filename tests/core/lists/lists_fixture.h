@@ -3,6 +3,7 @@
 
 #include "core/lists/found_record.h"
 #include "core/lists/vlm.h"
+#include "core/support/temp_dir.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,8 +12,7 @@
 
 namespace ferrant::test {
 
-// A fresh folder below the system's temporary folder, removed with everything in it at the end.
-// It is also made the process-wide temporary and data folder while it lives.
+// A TTempDir that is also the process-wide temporary and data folder while it lives.
 class TListTempDir {
 public:
     TListTempDir();
@@ -20,12 +20,12 @@ public:
     TListTempDir(const TListTempDir&) = delete;
     TListTempDir& operator=(const TListTempDir&) = delete;
     // The folder with a trailing "/".
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return dir_.folder(); }
     // The names of the files in it, sorted.
-    std::vector<std::string> files() const;
+    std::vector<std::string> files() const { return dir_.names(); }
 
 private:
-    std::string path_;
+    TTempDir dir_;
     std::string oldTemp_;
     std::string oldData_;
 };

@@ -186,5 +186,98 @@ TEST_F(SelectionsTest, ProgressEvery500RowsCanStopTheWalk) {
     EXPECT_EQ(r.selected, 1300);
 }
 
+// The rows of the pattern tests: name, folder, kind.
+struct TNamedRow {
+    const char* name;
+    const char* folder;
+    std::uint8_t kind = kKindFile;
+};
+
+class PatternSelectionTest : public ::testing::Test {
+protected:
+    void fill(const std::vector<TNamedRow>& rows) {
+        ASSERT_TRUE(list.Create(2, kFoundRecordLength));
+        for (const TNamedRow& r : rows) {
+            TFoundRecord rec = fileRecord(r.name, r.folder, 1);
+            rec.kind = r.kind;
+            ASSERT_TRUE(list.Add(&rec));
+        }
+    }
+    Idx select(const char* name, const char* folder) {
+        Idx picked;
+        TPatternSelection p;
+        p.namePattern = name;
+        p.folderPattern = folder;
+        TSelectResult r = selectByPattern(list, p, [&](std::int64_t i) { picked.push_back(i); });
+        EXPECT_EQ(r.selected, static_cast<std::int64_t>(picked.size()));
+        return picked;
+    }
+    TListTempDir dir;
+    TVLM list;
+};
+
+TEST_F(PatternSelectionTest, NameFolderOrBoth) {
+    fill({{"a.txt", "/data/"},
+          {"B.TXT", "/data/sub/"},
+          {"c.doc", "/data/"},
+          {"d.txt", "/Data/"},
+          {"x.zip", "/data/", kKindArchiveMember}, // a member of x.zip: its record holds x.zip
+          {"e.txt", "/data/", kKindDeleted},
+          {"", "/data/", kKindFolder},
+          {"f.txt", "/data/", kKindTextLine},
+          {"g.txt", "/other/"}});
+    struct TCase {
+        const char* name;
+        const char* folder;
+        Idx rows;
+    } cases[] = {
+        {"*.TXT", "", {0, 1, 3, 8}},   // names ignore case
+        {"*.txt", "/data/", {0}},      // both must hold
+        {"", "/data/", {0, 2, 4}},     // the folder's own files, members by their archive
+        {"", "/data/*", {0, 1, 2, 4}}, // and below it
+        {"", "/data", {}},             // folders end in "/"
+        {"", "/Data/", {3}},           // folders compare as they are
+        {"  ", "  /data/sub/  ", {1}}, // blanks around a pattern do not count
+        {"x.zip", "", {4}},            // a member by its archive's name
+        {"?.doc", "/*/", {2}},         // "?" one character
+        {"   ", "", {}},               // neither given: nothing
+        {"README", "", {}},            // no dot rule: "README" is no "readme."
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(select(c.name, c.folder), c.rows) << c.name << " | " << c.folder;
+}
+
+TEST_F(PatternSelectionTest, NamesEndingInADotNeedTheDotInThePattern) {
+    fill({{"readme.", "/d/"}, {"readme", "/d/"}});
+    EXPECT_EQ(select("README", ""), (Idx{1}));
+    EXPECT_EQ(select("README.", ""), (Idx{0}));
+}
+
+TEST_F(PatternSelectionTest, EventsEvery100RowsCanStopAndProgressFollowsItsInterval) {
+    std::vector<TNamedRow> rows(2300, TNamedRow{"a.txt", "/d/"});
+    fill(rows);
+    EXPECT_EQ(patternProgressInterval(10000), 500);
+    EXPECT_EQ(patternProgressInterval(10001), 1000);
+    TPatternSelection p;
+    p.namePattern = "*";
+    p.progressInterval = patternProgressInterval(list.Count());
+    Idx progress;
+    int events = 0;
+    p.onEvents = [&] { return ++events < 12; }; // the 12th call, at row 1200, stops the walk
+    std::int64_t picked = 0;
+    TSelectResult r = selectByPattern(
+        list, p, [&](std::int64_t) { ++picked; },
+        [&](std::int64_t row, std::int64_t selected) {
+            progress.push_back(row);
+            EXPECT_EQ(selected, picked);
+            return true;
+        });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(events, 12);
+    EXPECT_EQ(progress, (Idx{500, 1000}));
+    EXPECT_EQ(r.selected, 1199); // every row before the stop stays selected
+    EXPECT_EQ(picked, 1199);
+}
+
 } // namespace
 } // namespace ferrant

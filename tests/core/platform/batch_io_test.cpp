@@ -2,7 +2,7 @@
 // batch goes through io_uring or takes one system call per item.
 
 #include "core/platform/batch_io.h"
-#include "temp_dir.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

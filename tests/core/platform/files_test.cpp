@@ -1,6 +1,6 @@
 #include "core/platform/files.h"
 #include "core/platform/rawfile.h"
-#include "temp_dir.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/platform/folders.h"
 #include "core/support/env_var.h"
-#include "temp_dir.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "core/platform/files.h"
 #include "core/platform/mounts.h"
-#include "temp_dir.h"
+#include "core/support/mount_namespace.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -200,21 +201,10 @@ TEST(ReadMountsTest, ThisMachineHasARootMount) {
     EXPECT_FALSE(drivePart("/proc/self", mounts).empty());
 }
 
-// True when this process may make a mount namespace of its own (root, outside a locked-down
-// container); tried in a child so that this process keeps its namespace.
-bool canUnshareMounts() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
 // Runs in a fresh process (a death test), in a mount namespace of its own, so that the mount is
 // seen by nobody else. Exit code 0 means every answer was right.
 [[noreturn]] void mountAndAskAgain() {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        ::_exit(1);
+    if (!test::enterPrivateMountNamespace()) ::_exit(1);
     std::string dir = "/tmp/ferrant-mnt-XXXXXX";
     if (::mkdtemp(dir.data()) == nullptr) ::_exit(1);
     int code = 0;
@@ -231,7 +221,7 @@ bool canUnshareMounts() {
 }
 
 TEST(MountTableDeathTest, NoticesMountsMadeAfterTheFirstQuestion) {
-    if (!canUnshareMounts()) GTEST_SKIP() << "no private mount namespace possible here";
+    if (!test::canUnshareMounts()) GTEST_SKIP() << "no private mount namespace possible here";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(mountAndAskAgain(), ::testing::ExitedWithCode(0), "");
 }

@@ -3,7 +3,7 @@
 // folder that cannot be opened.
 
 #include "core/platform/open_folder.h"
-#include "temp_dir.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

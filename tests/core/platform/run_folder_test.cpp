@@ -1,5 +1,5 @@
 #include "core/platform/run_folder.h"
-#include "temp_dir.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

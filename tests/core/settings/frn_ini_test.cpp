@@ -1,7 +1,7 @@
 #include "core/settings/frn_ini.h"
 #include "core/support/env_var.h"
 #include "core/support/recording_host.h"
-#include "temp_dir.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 #include "core/settings/ini_file.h"
-#include "temp_dir.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace ferrant {
 namespace {

@@ -3,7 +3,7 @@
 #include "core/settings/ini_file.h"
 #include "core/settings/param_sets.h"
 #include "core/support/file_size_limit.h"
-#include "temp_dir.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

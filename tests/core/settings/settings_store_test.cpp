@@ -1,6 +1,6 @@
 #include "core/settings/settings_store.h"
 #include "core/support/recording_host.h"
-#include "temp_dir.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/platform/temp_dir.h"
 #include "core/platform/text.h"
 #include "core/sort/sort_command.h"
 #include "core/sort/sort_engine.h"
 #include "core/sort/sort_keys.h"
 #include "core/support/env_var.h"
+#include "core/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -28,69 +28,13 @@ TWriterSlot& writerSlot() {
     return slot;
 }
 
-// Removes name below parentFd and everything in it, never through a symbolic link, giving every
-// folder its owner's permissions back first so that unreadable folders go too. Works below the
-// PATH_MAX limit because every step is relative to an open folder.
-void removeTree(int parentFd, const char* name) {
-    struct stat st {};
-    if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (!S_ISDIR(st.st_mode)) {
-        ::unlinkat(parentFd, name, 0);
-        return;
-    }
-    ::fchmodat(parentFd, name, 0700, 0);
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        if (DIR* dir = ::fdopendir(fd)) {
-            std::vector<std::string> names;
-            while (const dirent* e = ::readdir(dir)) {
-                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                    names.emplace_back(e->d_name);
-            }
-            for (const std::string& n : names)
-                removeTree(::dirfd(dir), n.c_str());
-            ::closedir(dir); // closes fd
-        } else {
-            ::close(fd);
-        }
-    }
-    ::unlinkat(parentFd, name, AT_REMOVEDIR);
-}
-
-std::string tempBase() {
-    const char* t = std::getenv("TMPDIR");
-    std::string base = (t != nullptr && *t != '\0') ? t : "/tmp";
-    if (base.back() != '/') base += '/';
-    return base;
-}
-
 } // namespace
 
-TFixtureTree::TFixtureTree() {
-    std::string templ = tempBase() + "ferrant-fixture-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a fixture folder in " << tempBase() << ": " << std::strerror(errno);
-        return;
-    }
-    root_ = std::string(buf.data()) + "/";
-}
-
-TFixtureTree::~TFixtureTree() {
-    if (root_.empty()) return;
-    const std::string dir = root_.substr(0, root_.size() - 1);
-    const std::size_t slash = dir.rfind('/');
-    const std::string parent = slash == 0 ? "/" : dir.substr(0, slash);
-    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        removeTree(fd, dir.c_str() + slash + 1);
-        ::close(fd);
-    }
-}
+TFixtureTree::TFixtureTree() = default;
+TFixtureTree::~TFixtureTree() = default;
 
 std::string TFixtureTree::path(std::string_view rel) const {
-    return root_ + std::string(rel);
+    return dir_.folder() + std::string(rel);
 }
 
 std::string TFixtureTree::prepare(std::string_view rel) {

@@ -5,6 +5,8 @@
 // folders are made on the way. Every add function returns the full path of what it made and
 // fails the running test (ADD_FAILURE) when the file system refuses.
 
+#include "core/support/temp_dir.h"
+
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -29,14 +31,14 @@ public:
     using TArchiveWriter =
         std::function<bool(const std::string& path, const std::vector<TFixtureMember>& members)>;
 
-    // A new, empty root folder "ferrant-fixture-XXXXXX/" in $TMPDIR (else /tmp).
+    // A new, empty root folder (a TTempDir) in $TMPDIR (else /tmp).
     TFixtureTree();
     ~TFixtureTree();
     TFixtureTree(const TFixtureTree&) = delete;
     TFixtureTree& operator=(const TFixtureTree&) = delete;
 
     // The root, with a trailing "/".
-    const std::string& root() const { return root_; }
+    const std::string& root() const { return dir_.folder(); }
     // root() + rel.
     std::string path(std::string_view rel) const;
 
@@ -86,7 +88,7 @@ public:
 
 private:
     std::string prepare(std::string_view rel); // full path, parents made
-    std::string root_;
+    TTempDir dir_;
 };
 
 } // namespace ferrant::test

@@ -2,8 +2,8 @@
 // the whole-word and fast searches, and the faults it mends (fallback of a failed partial match,
 // matches and words across read blocks).
 
-#include "core/archives/archive_maker.h"
 #include "core/engine/archive_reader_hook.h"
+#include "core/support/archive_maker.h"
 #include "text_harness.h"
 
 #include <filesystem>

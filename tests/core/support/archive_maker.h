@@ -1,5 +1,8 @@
 #pragma once
-// Test archives, written with libarchive's writer, and a private temporary folder per test.
+// Test archives, written with libarchive's writer, and helpers to look at what was extracted.
+
+#include "core/support/fixture_tree.h"
+#include "core/support/temp_dir.h"
 
 #include <cstdint>
 #include <ctime>
@@ -28,27 +31,15 @@ TTestMember specialMember(std::string path, TMemberType type, std::string link =
 enum class TTestFormat { Zip, SevenZip, Tar, TarGz };
 
 // Writes the members, in order, as an archive of the given format at path. With a passphrase
-// (zip only) the file members are encrypted. Fails the test (ADD_FAILURE) on a writer error.
-void writeArchive(const std::string& path, TTestFormat format, const std::vector<TTestMember>& members,
+// (zip only) the file members are encrypted. Fails the test (ADD_FAILURE) on a writer error and
+// answers false then.
+bool writeArchive(const std::string& path, TTestFormat format, const std::vector<TTestMember>& members,
                   const std::string& passphrase = {});
 
-void writeFile(const std::string& path, const std::string& data);
-std::string readFile(const std::string& path);
-
-// A fresh folder below $TMPDIR (or /tmp), removed with everything below it when the object goes
-// away. path() carries a trailing "/".
-class TTempFolder {
-public:
-    TTempFolder();
-    ~TTempFolder();
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + name; }
-
-private:
-    std::string path_;
-};
+// The archive writer of fixture trees (TFixtureTree::setArchiveWriter): 7-Zip for ".7z", tar for
+// ".tar", gzip-compressed tar for ".tgz", ZIP for everything else (".zip", ".docx", ...). A member
+// path ending in "/" is a folder; an mtime of 0 is 1700000000.
+bool writeFixtureArchive(const std::string& path, const std::vector<TFixtureMember>& members);
 
 // The names in a folder (not recursive), sorted; empty when it does not exist.
 std::vector<std::string> folderNames(const std::string& folder);

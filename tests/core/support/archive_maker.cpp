@@ -1,4 +1,4 @@
-#include "archive_maker.h"
+#include "core/support/archive_maker.h"
 
 #include "core/platform/utf8_locale.h"
 
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -67,7 +68,7 @@ TTestMember specialMember(std::string path, TMemberType type, std::string link) 
     return m;
 }
 
-void writeArchive(const std::string& path, TTestFormat format, const std::vector<TTestMember>& members,
+bool writeArchive(const std::string& path, TTestFormat format, const std::vector<TTestMember>& members,
                   const std::string& passphrase) {
     // The writer converts names through the thread's locale; names here are UTF-8.
     platform::TUtf8LocaleScope utf8;
@@ -77,7 +78,12 @@ void writeArchive(const std::string& path, TTestFormat format, const std::vector
         archive_write_set_options(a, "zip:encryption=zipcrypt");
         archive_write_set_passphrase(a, passphrase.c_str());
     }
-    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK) << archive_error_string(a);
+    bool ok = archive_write_open_filename(a, path.c_str()) == ARCHIVE_OK;
+    EXPECT_TRUE(ok) << path << ": " << archive_error_string(a);
+    if (!ok) {
+        archive_write_free(a);
+        return false;
+    }
     for (const TTestMember& m : members) {
         archive_entry* e = archive_entry_new();
         archive_entry_set_pathname(e, m.path.c_str());
@@ -94,51 +100,41 @@ void writeArchive(const std::string& path, TTestFormat format, const std::vector
             archive_entry_set_size(e,
                                    m.type == TMemberType::File ? static_cast<la_int64_t>(m.data.size()) : 0);
         }
-        int r = archive_write_header(a, e);
+        const int r = archive_write_header(a, e);
         EXPECT_GE(r, ARCHIVE_WARN) << m.path << ": " << archive_error_string(a);
+        ok = r >= ARCHIVE_WARN && ok;
         if (m.type == TMemberType::File && !m.data.empty()) {
-            EXPECT_EQ(archive_write_data(a, m.data.data(), m.data.size()),
-                      static_cast<la_ssize_t>(m.data.size()));
+            const bool written =
+                archive_write_data(a, m.data.data(), m.data.size()) == static_cast<la_ssize_t>(m.data.size());
+            EXPECT_TRUE(written) << m.path;
+            ok = written && ok;
         }
         archive_entry_free(e);
     }
-    EXPECT_EQ(archive_write_close(a), ARCHIVE_OK) << archive_error_string(a);
+    const bool closed = archive_write_close(a) == ARCHIVE_OK;
+    EXPECT_TRUE(closed) << archive_error_string(a);
     archive_write_free(a);
+    return closed && ok;
 }
 
-void writeFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << data;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-TTempFolder::TTempFolder() {
-    const char* env = std::getenv("TMPDIR");
-    std::string base = (env != nullptr && *env != '\0') ? env : "/tmp";
-    std::string templ = base + "/ferrant-arch-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    char* made = ::mkdtemp(buf.data());
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = std::string(made) + "/";
-}
-
-TTempFolder::~TTempFolder() {
-    std::error_code ec;
-    // Folders a test made read-only must become writable again before they can be emptied.
-    for (auto it = fs::recursive_directory_iterator(path_, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+bool writeFixtureArchive(const std::string& path, const std::vector<TFixtureMember>& members) {
+    const auto endsWith = [&path](std::string_view tail) {
+        return path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const TTestFormat format = endsWith(".7z")    ? TTestFormat::SevenZip
+                               : endsWith(".tar") ? TTestFormat::Tar
+                               : endsWith(".tgz") ? TTestFormat::TarGz
+                                                  : TTestFormat::Zip;
+    std::vector<TTestMember> written;
+    for (const TFixtureMember& m : members) {
+        const std::time_t mtime = m.mtime != 0 ? m.mtime : 1700000000;
+        if (!m.path.empty() && m.path.back() == '/')
+            written.push_back(folderMember(m.path, 0755));
+        else
+            written.push_back(fileMember(m.path, m.content, 0644, mtime));
+        written.back().mtime = mtime;
     }
-    fs::remove_all(path_, ec);
+    return writeArchive(path, format, written);
 }
 
 std::vector<std::string> folderNames(const std::string& folder) {

@@ -110,6 +110,23 @@ TEST_F(CliDups, ActionsApplyToTheDuplicatesList) {
     // An action on a duplicates list needs its rule.
     EXPECT_EQ(run("dups", {"--delete", "plain", root}).exitCode, 2);
     EXPECT_TRUE(std::filesystem::exists(root + "b/new"));
+    EXPECT_EQ(run("dups", {"--delete", "plain", "--select-name", "*", root}).exitCode, 2);
+    EXPECT_TRUE(std::filesystem::exists(root + "b/new"));
+}
+
+TEST_F(CliDups, PatternsNarrowWhatTheGroupRuleSelects) {
+    add("x/old", "one");
+    add("x/new", "one");
+    add("y/old", "two");
+    add("y/new", "two");
+    box.tree.setModified("t/x/old", TFixtureTree::localTime(2020, 1, 1));
+    box.tree.setModified("t/y/old", TFixtureTree::localTime(2020, 1, 1));
+    TCliResult r =
+        run("dups", {"--delete", "plain", "--select", "keep-newest", "--select-folder", root + "y/", root});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(root + "x/old")); // its folder was not chosen
+    EXPECT_FALSE(std::filesystem::exists(root + "y/old"));
+    EXPECT_TRUE(std::filesystem::exists(root + "x/new") && std::filesystem::exists(root + "y/new"));
 }
 
 // One file reached twice (a start folder given again through a link, a bind mount inside the
@@ -182,6 +199,28 @@ TEST_F(CliDups, AFileReachedTwiceIsOneMemberAndKeepNewestLeavesACopy) {
             EXPECT_FALSE(std::filesystem::exists(root + "P/h"));
         }
     }
+}
+
+// By name, a member counts by its own name: equal member names in a.zip and z.zip meet although
+// the list sorts them by their archives' names, with m/middle.txt between.
+TEST_F(CliDups, ByNameArchiveMembersMeetWhateverNamesStandBetweenTheirArchives) {
+    add("in/report.txt", "one");
+    add("m/middle.txt", "two");
+    add("p/report.txt", "three");
+    const TCliResult made =
+        box.runShell("cd " + shellQuote(root + "in") + " && zip -q ../a.zip report.txt && cp " +
+                     shellQuote(root + "a.zip") + " " + shellQuote(root + "z.zip") + " && rm -r " +
+                     shellQuote(root + "in"));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    TCliResult r = run("dups", {"--archives", "--name", root});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::multiset<std::string> rows;
+    for (const auto& line : r.outLines()) {
+        auto f = splitTabs(line);
+        if (f.size() >= 9) rows.insert(f[1] + " " + f[6] + (f[7].empty() ? "" : "#" + f[7]));
+    }
+    EXPECT_EQ(rows, (std::multiset<std::string>{"1 a.zip#report.txt", "1 report.txt", "1 z.zip#report.txt"}));
+    EXPECT_NE(r.err.find("Duplicate groups: 1\n"), std::string::npos) << r.err;
 }
 
 TEST_F(CliDups, DupsetListsDuplicatesOfSourceFilesInTheSearchFolders) {

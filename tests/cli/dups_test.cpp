@@ -201,6 +201,28 @@ TEST_F(CliDups, AFileReachedTwiceIsOneMemberAndKeepNewestLeavesACopy) {
     }
 }
 
+// By name, a member counts by its own name: equal member names in a.zip and z.zip meet although
+// the list sorts them by their archives' names, with m/middle.txt between.
+TEST_F(CliDups, ByNameArchiveMembersMeetWhateverNamesStandBetweenTheirArchives) {
+    add("in/report.txt", "one");
+    add("m/middle.txt", "two");
+    add("p/report.txt", "three");
+    const TCliResult made =
+        box.runShell("cd " + shellQuote(root + "in") + " && zip -q ../a.zip report.txt && cp " +
+                     shellQuote(root + "a.zip") + " " + shellQuote(root + "z.zip") + " && rm -r " +
+                     shellQuote(root + "in"));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    TCliResult r = run("dups", {"--archives", "--name", root});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::multiset<std::string> rows;
+    for (const auto& line : r.outLines()) {
+        auto f = splitTabs(line);
+        if (f.size() >= 9) rows.insert(f[1] + " " + f[6] + (f[7].empty() ? "" : "#" + f[7]));
+    }
+    EXPECT_EQ(rows, (std::multiset<std::string>{"1 a.zip#report.txt", "1 report.txt", "1 z.zip#report.txt"}));
+    EXPECT_NE(r.err.find("Duplicate groups: 1\n"), std::string::npos) << r.err;
+}
+
 TEST_F(CliDups, DupsetListsDuplicatesOfSourceFilesInTheSearchFolders) {
     add("s/a", "alpha");
     add("s/a2", "alpha");

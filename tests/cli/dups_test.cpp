@@ -109,6 +109,23 @@ TEST_F(CliDups, ActionsApplyToTheDuplicatesList) {
     // An action on a duplicates list needs its rule.
     EXPECT_EQ(run("dups", {"--delete", "plain", root}).exitCode, 2);
     EXPECT_TRUE(std::filesystem::exists(root + "b/new"));
+    EXPECT_EQ(run("dups", {"--delete", "plain", "--select-name", "*", root}).exitCode, 2);
+    EXPECT_TRUE(std::filesystem::exists(root + "b/new"));
+}
+
+TEST_F(CliDups, PatternsNarrowWhatTheGroupRuleSelects) {
+    add("x/old", "one");
+    add("x/new", "one");
+    add("y/old", "two");
+    add("y/new", "two");
+    box.tree.setModified("t/x/old", TFixtureTree::localTime(2020, 1, 1));
+    box.tree.setModified("t/y/old", TFixtureTree::localTime(2020, 1, 1));
+    TCliResult r =
+        run("dups", {"--delete", "plain", "--select", "keep-newest", "--select-folder", root + "y/", root});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(root + "x/old")); // its folder was not chosen
+    EXPECT_FALSE(std::filesystem::exists(root + "y/old"));
+    EXPECT_TRUE(std::filesystem::exists(root + "x/new") && std::filesystem::exists(root + "y/new"));
 }
 
 // One file reached twice (a start folder given again through a link, a bind mount inside the

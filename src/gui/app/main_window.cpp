@@ -19,6 +19,7 @@
 #include "gui/app/widget_names.h"
 #include "gui/listview/found_page.h"
 #include "gui/listview/hdl_file_list.h"
+#include "gui/listview/list_look.h"
 #include "gui/pages/dup_notice.h"
 #include "gui/pages/dupset_page.h"
 #include "gui/pages/easy_page.h"
@@ -283,7 +284,9 @@ void TfrmMain::FormCreate() {
     openSettingsStore();
     loadOptions();
     optionsPage->showOptionsPage();
-    loadListOptions();
+    // The grid's look: the stored font and selection colour, else the desktop's.
+    loadListOptions(settingsStore(), desktopGridDesign(), listOptions());
+    pgList->applyListOptions(listOptions());
     readDrives();
     updateTray();
     if (options().showDupNotice) {

@@ -20,7 +20,8 @@ QString fromBytes(std::string_view bytes) {
 
 } // namespace
 
-TfrmRename::TfrmRename(const TFoundRecord& rec, QWidget* parent) : QDialog(parent), rec_(rec) {
+TfrmRename::TfrmRename(const TFoundRecord& rec, QWidget* parent, TVLM* list)
+    : QDialog(parent), rec_(rec), list_(list) {
     setObjectName("frmRename");
     setWindowTitle("Rename");
     shownName_ = fromBytes(renameCurrentName(rec_));
@@ -90,7 +91,7 @@ std::string TfrmRename::entryBytes() const {
 
 void TfrmRename::renameClick() {
     std::string newText, success;
-    switch (myRename(rec_, entryBytes(), newText, &success)) {
+    switch (myRename(rec_, entryBytes(), newText, &success, list_)) {
     case TRenameOutcome::Renamed:
         confirmed_ = true;
         newText_ = newText;

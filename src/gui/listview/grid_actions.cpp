@@ -98,7 +98,7 @@ void ThdlFileList::renameRow(int row) {
         ShowPlainByNumber(60);
         return;
     }
-    TfrmRename dialog(rec->file, page_.window());
+    TfrmRename dialog(rec->file, page_.window(), list);
     runModal(dialog);
     if (!dialog.confirmed()) return;
     (void)applyRename(*list, row, dialog.newText());

@@ -49,6 +49,12 @@ void TFileListModel::refresh() {
     endResetModel();
 }
 
+void TFileListModel::refreshRows() {
+    for (auto& row : cache_)
+        row.index = -1;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kGridColumns - 1));
+}
+
 void TFileListModel::setListFont(const QFont& font) {
     font_ = font;
     if (rowCount() > 0)

@@ -7,11 +7,11 @@
 #include "core/lists/found_record.h"
 #include "core/lists/row_texts.h"
 #include "core/lists/vlm.h"
+#include "core/search/conversions.h"
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 #include "core/settings/settings_store.h"
-#include "core/search/conversions.h"
 #include "gui/app/main_window.h"
 #include "gui/app/qt_host.h"
 #include "gui/listview/file_list_model.h"
@@ -117,7 +117,8 @@ private slots:
         QCOMPARE(dialog->defaultSuffix(), QString("txt"));
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
-        QVERIFY(page_->miSave->isEnabled() && page_->miPrint->isEnabled() && page_->miListOptions->isEnabled());
+        QVERIFY(page_->miSave->isEnabled() && page_->miPrint->isEnabled() &&
+                page_->miListOptions->isEnabled());
     }
 
     void saveListWritesTheFormOfTheExtensionAndSaysSo() {
@@ -179,7 +180,8 @@ private slots:
     }
 
     void printedPdfHoldsTitleRowsAndPageNumbers() {
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext (poppler-utils) is not installed");
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
         auto list = makeList(150, "printed-name-");
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -238,8 +240,9 @@ private slots:
             page_->miPrint->trigger();
             QCOMPARE(watcher.texts().size(), c.asked ? 1 : 0);
             if (c.asked)
-                QCOMPARE(watcher.texts()[0],
-                         QString("This will produce a lot of pages, are you sure you want to print the list?"));
+                QCOMPARE(
+                    watcher.texts()[0],
+                    QString("This will produce a lot of pages, are you sure you want to print the list?"));
             QCOMPARE(previewed, c.previewed);
         }
     }
@@ -255,7 +258,8 @@ private slots:
         QCOMPARE(dialog.rbGrpSize->title(), QString("File Size"));
         QCOMPARE(dialog.rbBytes->text(), QString("Show file size in bytes (e.g. 102,400)"));
         QCOMPARE(dialog.rbShort->text(), QString("Show short form file size (e.g. 100K)"));
-        QVERIFY(dialog.rbBytes->isChecked() && dialog.rbBytes->font().bold() && !dialog.rbShort->font().bold());
+        QVERIFY(dialog.rbBytes->isChecked() && dialog.rbBytes->font().bold() &&
+                !dialog.rbShort->font().bold());
         QCOMPARE(dialog.btnSave->text(), QString("&Save"));
         QCOMPARE(dialog.btnCancel->text(), QString("&Cancel"));
         for (const char* name : {"colorGrp1", "colorGrp2", "colorSelLines"})
@@ -300,7 +304,8 @@ private slots:
                 return std::optional<QFont>(chosen);
             };
             d->chooseColour = [](const QColor&, const QString& title) {
-                return std::optional<QColor>(title.startsWith("Color of") ? QColor(20, 30, 110) : QColor(1, 2, 3));
+                return std::optional<QColor>(title.startsWith("Color of") ? QColor(20, 30, 110)
+                                                                          : QColor(1, 2, 3));
             };
             d->btnChange->click();
             d->colorSelLines->click();
@@ -321,7 +326,8 @@ private slots:
         QCOMPARE(view.model().data(view.model().index(0, kColSize), Qt::DisplayRole).toString(),
                  QString::fromStdString(getCountText(1000)));
         QCOMPARE(page_->grid->palette().color(QPalette::Active, QPalette::Highlight), QColor(20, 30, 110));
-        QCOMPARE(page_->grid->palette().color(QPalette::Active, QPalette::HighlightedText), QColor(Qt::white));
+        QCOMPARE(page_->grid->palette().color(QPalette::Active, QPalette::HighlightedText),
+                 QColor(Qt::white));
         // and the store has the block.
         TListOptions stored{};
         QVERIFY(settingsStore()->ReadBlock("ListOptions", &stored, sizeof stored));
@@ -337,7 +343,9 @@ private slots:
         watcher.onDialog("frmListOpt", [](QWidget* w) {
             auto* d = static_cast<TfrmListOpt*>(w);
             d->rbShort->setChecked(true);
-            d->chooseColour = [](const QColor&, const QString&) { return std::optional<QColor>(QColor(250, 250, 200)); };
+            d->chooseColour = [](const QColor&, const QString&) {
+                return std::optional<QColor>(QColor(250, 250, 200));
+            };
             d->colorSelLines->click();
             d->btnSave->click();
         });
@@ -345,7 +353,8 @@ private slots:
         QCOMPARE(watcher.texts(), QStringList("Error in saveOptions (listOpt)"));
         QCOMPARE(listOptions().shortSizes, std::uint8_t(1));
         QCOMPARE(page_->grid->palette().color(QPalette::Active, QPalette::Highlight), QColor(250, 250, 200));
-        QCOMPARE(page_->grid->palette().color(QPalette::Active, QPalette::HighlightedText), QColor(Qt::black));
+        QCOMPARE(page_->grid->palette().color(QPalette::Active, QPalette::HighlightedText),
+                 QColor(Qt::black));
         openSettingsStore();
     }
 

@@ -43,7 +43,9 @@ TfrmRename::TfrmRename(const TFoundRecord& rec, QWidget* parent, TVLM* list)
     Label1->setBuddy(edFile);
     btnBrowse = new QToolButton(this);
     nameWidget(btnBrowse, "btnBrowse", folderRow() ? "Choose a folder" : "Choose a file");
-    btnBrowse->setIcon(QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_DialogOpenButton)));
+    btnBrowse->setIcon(
+        QIcon::fromTheme(folderRow() ? "folder-open" : "document-open",
+                         style()->standardIcon(folderRow() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon)));
     btnBrowse->setToolTip(btnBrowse->accessibleName());
     AdvGlowButton2 = new QPushButton("&Rename", this);
     nameWidget(AdvGlowButton2, "AdvGlowButton2", "&Rename");

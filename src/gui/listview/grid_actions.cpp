@@ -68,7 +68,7 @@ void ThdlFileList::deleteRows() {
     }
     TfrmDelFIles dialog(*list, std::move(selection), page_.window());
     runModal(dialog);
-    model_->refresh();
+    model_->refreshRows();
     if (dialog.refresh()) page_.grid->clearSelection();
     addDeleted(dialog.totalDeleted(), dialog.totalDeletedSize());
     page_.grid->viewport()->update();
@@ -85,7 +85,7 @@ void ThdlFileList::copyRows(bool move) {
     }
     TfrmCopyFiles dialog(*list, std::move(selection), !move, page_.window());
     runModal(dialog);
-    model_->refresh(); // moved rows show their new folder
+    model_->refreshRows(); // moved rows show their new folder
     page_.grid->viewport()->update();
     updateSelectedCount();
 }
@@ -102,7 +102,7 @@ void ThdlFileList::renameRow(int row) {
     runModal(dialog);
     if (!dialog.confirmed()) return;
     (void)applyRename(*list, row, dialog.newText());
-    model_->refresh();
+    model_->refreshRows();
     page_.grid->viewport()->update();
 }
 

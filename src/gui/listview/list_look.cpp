@@ -20,7 +20,8 @@ TGridDesign desktopGridDesign() {
 }
 
 QFont listFontOf(const TListOptions& options) {
-    QFont font(QString::fromUtf8(fixedText(options.fontName).data(), qsizetype(fixedText(options.fontName).size())));
+    QFont font(
+        QString::fromUtf8(fixedText(options.fontName).data(), qsizetype(fixedText(options.fontName).size())));
     font.setPointSize(options.fontSize > 0 ? options.fontSize : 8);
     font.setBold(options.fontStyle & 0x01);
     font.setItalic(options.fontStyle & 0x02);
@@ -46,7 +47,9 @@ std::uint32_t bgrOfColor(const QColor& color) {
 void applySelectionColour(QTableView* grid, std::uint32_t bgr) {
     const QColor back = colorOfBgr(bgr);
     // The relative luminance of the colour (WCAG): above 0.179 black text has the higher contrast.
-    const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const auto linear = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
     const double light =
         0.2126 * linear(back.redF()) + 0.7152 * linear(back.greenF()) + 0.0722 * linear(back.blueF());
     const QColor text = light > 0.179 ? QColor(Qt::black) : QColor(Qt::white);

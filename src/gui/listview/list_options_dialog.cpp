@@ -29,8 +29,8 @@ QFont withinListSizes(QFont font) {
 } // namespace
 
 TfrmListOpt::TfrmListOpt(const QFont& font, const TListOptions& options, QWidget* parent)
-    : QDialog(parent), font_(font),
-      colours_{options.groupColor1, options.groupColor2, options.selectionColor} {
+    : QDialog(parent),
+      font_(font), colours_{options.groupColor1, options.groupColor2, options.selectionColor} {
     setObjectName("frmListOpt");
     setWindowTitle("File list options");
 
@@ -129,8 +129,8 @@ void TfrmListOpt::showColour(int which) {
     swatches_[which]->setText(c.name());
     // The swatch shows the colour with text that stays readable on it.
     const QColor text = qGray(c.rgb()) > 128 ? QColor(Qt::black) : QColor(Qt::white);
-    swatches_[which]->setStyleSheet(QString("QPushButton { background-color: %1; color: %2; }")
-                                        .arg(c.name(), text.name()));
+    swatches_[which]->setStyleSheet(
+        QString("QPushButton { background-color: %1; color: %2; }").arg(c.name(), text.name()));
 }
 
 void TfrmListOpt::pickColour(int which) {

@@ -100,10 +100,12 @@ void TListPainter::drawRow(QPainter& p, const TLayout& layout, const TGridRowTex
     p.setPen(ink);
     if (row.textLine) {
         const QRectF cell(layout.pad, top, layout.total - 2 * layout.pad, layout.rowHeight);
-        p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text(row.cells[kFirstShownColumn]));
+        p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   text(row.cells[kFirstShownColumn]));
     } else {
         for (int c = kFirstShownColumn; c < kGridColumns; ++c) {
-            const QRectF cell(layout.left[c] + layout.pad, top, layout.width[c] - 2 * layout.pad, layout.rowHeight);
+            const QRectF cell(layout.left[c] + layout.pad, top, layout.width[c] - 2 * layout.pad,
+                              layout.rowHeight);
             Qt::Alignment align = Qt::AlignLeft;
             if (gridAlignment(c) == TCellAlign::right) align = Qt::AlignRight;
             if (gridAlignment(c) == TCellAlign::centre) align = Qt::AlignHCenter;
@@ -167,8 +169,8 @@ int TListPainter::paint() {
     const qreal scale = layout.total > page.width() ? page.width() / layout.total : 1;
     widenTo(layout, page.width() / scale);
     const qreal rowOnPage = layout.rowHeight * scale;
-    const std::int64_t perPage =
-        std::max<std::int64_t>(1, static_cast<std::int64_t>((page.height() - gridTop - footer) / rowOnPage) - 1);
+    const std::int64_t perPage = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>((page.height() - gridTop - footer) / rowOnPage) - 1);
     const std::int64_t count = list_.Count();
     const std::int64_t pages = std::max<std::int64_t>(1, (count + perPage - 1) / perPage);
     bool read = true;

@@ -41,8 +41,9 @@ TEST_F(CliCopyMove, FilesOfOneNameNeverReplaceEachOtherInTheTarget) {
     EXPECT_EQ(readFile(t + "/report.txt"), "report a");
     EXPECT_EQ(readFile(src + "b/report.txt"), "report b");
     EXPECT_EQ(readFile(src + "c/report.txt"), "report c");
-    EXPECT_NE(r.err.find("not moved, its name was taken by another file of this run: " + src + "b/report.txt"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("not moved, its name was taken by another file of this run: " + src + "b/report.txt"),
+        std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("Files moved: 1"), std::string::npos) << r.err;
 }
@@ -77,10 +78,11 @@ TEST_F(CliCopyMove, AMoveWhoseSourceStaysIsReportedAsCopiedAndFails) {
     const std::string f = box.tree.addFileWithContent("src/kept.txt", "kept");
     ASSERT_EQ(::chmod(f.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(src.c_str(), 0755), 0);
-    const TCliResult r = box.run({"--reuid=65534", "--regid=65534", "--clear-groups", FERRANT_CLI_PATH,
-                                  "--temp-dir", box.tree.path("user-tmp"), "--data-dir", box.tree.path("user-data"),
-                                  "--yes", "find", "-n", "kept.txt", "--move-to", other, src},
-                                 "/usr/bin/setpriv");
+    const TCliResult r =
+        box.run({"--reuid=65534", "--regid=65534", "--clear-groups", FERRANT_CLI_PATH, "--temp-dir",
+                 box.tree.path("user-tmp"), "--data-dir", box.tree.path("user-data"), "--yes", "find", "-n",
+                 "kept.txt", "--move-to", other, src},
+                "/usr/bin/setpriv");
     const std::string copied = readFile(other + "/kept.txt");
     std::error_code ec;
     std::filesystem::remove_all(other, ec);
@@ -88,7 +90,8 @@ TEST_F(CliCopyMove, AMoveWhoseSourceStaysIsReportedAsCopiedAndFails) {
     EXPECT_EQ(copied, "kept");
     EXPECT_EQ(readFile(f), "kept");
     EXPECT_NE(r.err.find("copied, the source is kept: " + f), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Files moved: 0\nferrant-cli: Copied, the source is kept: 1"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Files moved: 0\nferrant-cli: Copied, the source is kept: 1"), std::string::npos)
+        << r.err;
     // The row still names the file where it is.
     ASSERT_EQ(r.outLines().size(), 1u);
     EXPECT_EQ(splitTabs(r.outLines()[0])[5], src);

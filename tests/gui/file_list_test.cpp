@@ -281,20 +281,20 @@ private slots:
         QCOMPARE(watcher.texts(), QStringList(3, QString::fromStdString(MessageText(34))));
     }
 
-    void fontButtonsStopAtSixAndFifteen() {
+    void fontButtonsStopAtSixAndSixteen() {
         auto list = makeList({{"a", "/d/", 1, 45000}});
-        listOptions().fontSize = 14;
+        listOptions().fontSize = 15;
         ThdlFileList view(TMode::Find, *page_, nullptr);
         view.attachList(list.get());
         QVERIFY(page_->btnFontPlus->isEnabled());
         QTest::mouseClick(page_->btnFontPlus, Qt::LeftButton);
-        QCOMPARE(page_->fontSize(), 15);
-        QCOMPARE(listOptions().fontSize, 15);
+        QCOMPARE(page_->fontSize(), 16);
+        QCOMPARE(listOptions().fontSize, 16);
         QVERIFY(!page_->btnFontPlus->isEnabled());
         page_->fontPlusClick(); // at the end of the range nothing changes
-        QCOMPARE(page_->fontSize(), 15);
+        QCOMPARE(page_->fontSize(), 16);
         QCOMPARE(view.model().data(view.model().index(0, kColName), Qt::FontRole).value<QFont>().pointSize(),
-                 15);
+                 16);
         for (int i = 0; i < 12; ++i)
             page_->fontMinusClick();
         QCOMPARE(page_->fontSize(), 6);

@@ -110,8 +110,14 @@ TListOptions& listOptions();
 
 class TIni;
 
+// The sizes the list font may have: the "+" and "-" buttons, the font dialog and the loading of
+// the block keep it in this range.
+inline constexpr int kListFontSizeMin = 6;
+inline constexpr int kListFontSizeMax = 16;
+
 // The found-files grid as designed: what the list options fall back to when the store holds no
-// "ListOptions" block.
+// "ListOptions" block (and the font name a blank stored name stands for). The desktop program
+// passes the desktop's font and selection colour; "Arial" is the stored format's own default.
 struct TGridDesign {
     std::string fontName = "Arial";
     int fontSize = 8;
@@ -130,10 +136,13 @@ inline bool loadOptions();
 // True when both blocks were written.
 bool saveOptions(TIni* store, const TOptions& o, TListOptions& l);
 inline bool saveOptions();
-// Reads block "ListOptions" into l and mends it (an empty font name becomes "Arial", a size below
-// 6 becomes 8, above 16 becomes 10); without the block, builds l from the grid's design. True
-// when the block was read.
+// Reads block "ListOptions" into l and mends it (an empty font name becomes the design's, a size
+// below 6 becomes 8, above 16 becomes 10); without the block, builds l from the grid's design.
+// True when the block was read.
 bool loadListOptions(TIni* store, const TGridDesign& design, TListOptions& l);
+// Writes l as "ListOptions" (a font size of 0 made 8 first); on failure shows the error box
+// "Error in saveOptions (listOpt)" and answers false, l staying as it is.
+bool saveListOptions(TIni* store, TListOptions& l);
 inline bool loadListOptions();
 
 // Sets every byte of o to its default: the flags of the table, the excluded folders /usr/,

@@ -36,19 +36,24 @@ bool loadOptions(TIni* store, TOptions& o) {
 bool saveOptions(TIni* store, const TOptions& o, TListOptions& l) {
     const bool optionsOk = store && store->WriteBlock(kOptionsBlock, &o, sizeof o);
     if (!optionsOk) ShowError("Error in saveOptions");
-    if (l.fontSize == 0) l.fontSize = 8;
-    const bool listOk = store && store->WriteBlock(kListOptionsBlock, &l, sizeof l);
-    if (!listOk) ShowError("Error in saveOptions (listOpt)");
+    const bool listOk = saveListOptions(store, l);
     return optionsOk && listOk;
+}
+
+bool saveListOptions(TIni* store, TListOptions& l) {
+    if (l.fontSize == 0) l.fontSize = 8;
+    const bool ok = store && store->WriteBlock(kListOptionsBlock, &l, sizeof l);
+    if (!ok) ShowError("Error in saveOptions (listOpt)");
+    return ok;
 }
 
 bool loadListOptions(TIni* store, const TGridDesign& design, TListOptions& l) {
     if (store && store->ReadBlock(kListOptionsBlock, &l, sizeof l)) {
         l.fontName[sizeof l.fontName - 1] = 0;
-        if (blankText(fixedText(l.fontName))) setFixedText(l.fontName, "Arial");
-        if (l.fontSize < 6)
+        if (blankText(fixedText(l.fontName))) setFixedText(l.fontName, design.fontName);
+        if (l.fontSize < kListFontSizeMin)
             l.fontSize = 8;
-        else if (l.fontSize > 16)
+        else if (l.fontSize > kListFontSizeMax)
             l.fontSize = 10;
         return true;
     }

@@ -43,6 +43,8 @@ std::unique_ptr<QWidget> makeSplash() {
 int main(int argc, char** argv) {
     ferrant::platform::ensureStandardDescriptors(); // before any file is opened: no data file on 0, 1 or 2
     ferrant::platform::initLocale();
+    // A save beyond the file-size limit then fails as a full disk would ("File not saved.").
+    ferrant::platform::ignoreFileSizeSignal();
     ferrant::platform::raiseOpenFileLimit();
     ferrant::platform::reserveDescriptorTable();
     ferrant::installArchiveReader();

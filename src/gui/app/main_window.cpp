@@ -4,6 +4,7 @@
 #include "core/duplicates/dup_set.h"
 #include "core/engine/jobs.h"
 #include "core/lists/vlm.h"
+#include "core/platform/file_ops.h"
 #include "core/platform/folders.h"
 #include "core/platform/oledate.h"
 #include "core/search/messages.h"
@@ -19,6 +20,7 @@
 #include "gui/app/widget_names.h"
 #include "gui/listview/found_page.h"
 #include "gui/listview/hdl_file_list.h"
+#include "gui/listview/list_look.h"
 #include "gui/pages/dup_notice.h"
 #include "gui/pages/dupset_page.h"
 #include "gui/pages/easy_page.h"
@@ -47,7 +49,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 namespace ferrant::gui {
 
@@ -283,7 +284,9 @@ void TfrmMain::FormCreate() {
     openSettingsStore();
     loadOptions();
     optionsPage->showOptionsPage();
-    loadListOptions();
+    // The grid's look: the stored font and selection colour, else the desktop's.
+    loadListOptions(settingsStore(), desktopGridDesign(), listOptions());
+    pgList->applyListOptions(listOptions());
     readDrives();
     updateTray();
     if (options().showDupNotice) {
@@ -303,8 +306,7 @@ void TfrmMain::FormClose() {
     }
     if (auto* host = qtHost()) host->progressClose();
     if (tray) tray->hide();
-    std::error_code ec;
-    std::filesystem::remove_all(frnSettings().tempFolder + "arch/", ec); // silently, as it is
+    (void)platform::removeTree(frnSettings().tempFolder + "arch/"); // silently, as it is
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

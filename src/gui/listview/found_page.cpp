@@ -3,6 +3,7 @@
 #include "core/settings/options.h"
 #include "gui/app/widget_names.h"
 #include "gui/listview/file_list_model.h"
+#include "gui/listview/list_look.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -125,9 +126,6 @@ TFoundPage::TFoundPage(QWidget* parent) : QWidget(parent) {
     miListOptions = item("miListOptions", "List Options...");
     miSave = item("miSave", "Save List...");
     miPrint = item("miPrint", "Print List...");
-    // Their dialogs are not part of the program yet.
-    for (QAction* a : {miListOptions, miSave, miPrint})
-        a->setEnabled(false);
 
     connect(btnFontPlus, &QPushButton::clicked, this, &TFoundPage::fontPlusClick);
     connect(btnFontMinus, &QPushButton::clicked, this, &TFoundPage::fontMinusClick);
@@ -153,8 +151,16 @@ void TFoundPage::applyFontSize(int size) {
     const int rowHeight = QFontMetrics(f).height() + 4;
     if (grid->verticalHeader()->defaultSectionSize() != rowHeight)
         grid->verticalHeader()->setDefaultSectionSize(rowHeight);
-    btnFontPlus->setEnabled(size < 15);
-    btnFontMinus->setEnabled(size > 6);
+    btnFontPlus->setEnabled(size < kListFontSizeMax);
+    btnFontMinus->setEnabled(size > kListFontSizeMin);
+}
+
+void TFoundPage::applyListOptions(const TListOptions& options) {
+    const QFont f = listFontOf(options);
+    grid->setFont(f);
+    if (auto* model = qobject_cast<TFileListModel*>(grid->model())) model->setListFont(f);
+    applyFontSize(f.pointSize());
+    applySelectionColour(grid, options.selectionColor);
 }
 
 void TFoundPage::fontPlusClick() {
@@ -167,7 +173,7 @@ void TFoundPage::fontMinusClick() {
 
 void TFoundPage::stepFont(int delta) {
     const int size = fontSize();
-    if (delta > 0 ? size > 14 : size < 7) return;
+    if (delta > 0 ? size >= kListFontSizeMax : size <= kListFontSizeMin) return;
     (delta > 0 ? btnFontMinus : btnFontPlus)->setEnabled(true);
     applyFontSize(size + delta);
     // The list options keep the size; a size of 0 is kept as 8.

@@ -11,6 +11,10 @@
 #include <QTableView>
 #include <QWidget>
 
+namespace ferrant {
+struct TListOptions;
+}
+
 namespace ferrant::gui {
 
 class TFoundPage : public QWidget {
@@ -37,6 +41,9 @@ public:
     int fontSize() const;
     // Sets the grid's font size and the enabled state of "+" and "-".
     void applyFontSize(int size);
+    // The list options' font (name, size, style) on the grid's columns and their colour of
+    // selected rows (at start and after the list options dialog).
+    void applyListOptions(const TListOptions& options);
     void fontPlusClick();
     void fontMinusClick();
     void setStatus(const QString& text) { statusText->setText(text); }

@@ -77,6 +77,10 @@ void ThdlFileList::attachList(TVLM* list, TFunc* job) {
         connections_ << connect(page_.miRename, &QAction::triggered, this,
                                 [this] { onCurrentRow(&ThdlFileList::renameRow); });
         connections_ << connect(page_.miMoreSel, &QAction::triggered, this, &ThdlFileList::moreSelections);
+        connections_ << connect(page_.miListOptions, &QAction::triggered, this,
+                                &ThdlFileList::editListOptions);
+        connections_ << connect(page_.miSave, &QAction::triggered, this, &ThdlFileList::saveListDialog);
+        connections_ << connect(page_.miPrint, &QAction::triggered, this, &ThdlFileList::printListDialog);
     }
     QFont f = grid->font();
     if (listOptions().fontSize > 0) f.setPointSize(listOptions().fontSize);

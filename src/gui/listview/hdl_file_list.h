@@ -78,6 +78,13 @@ public:
     void renameRow(int row);
     // "More Selections...": the selections dialog.
     void moreSelections();
+    // "List Options...": the list options dialog; when saved, the options are kept and the grid
+    // repainted with them.
+    void editListOptions();
+    // "Save List...": the save dialog, then the list written as the file chosen.
+    void saveListDialog();
+    // "Print List...": the question for a long list, then the print preview and print dialog.
+    void printListDialog();
     // The deleted-files counters (the job's, when it was given).
     std::int64_t deletedFiles() const;
     std::int64_t deletedBytes() const;

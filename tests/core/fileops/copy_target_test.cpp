@@ -35,7 +35,8 @@ TEST_F(CopyTargetTest, AFilePlacedByTheRunIsNeverReplacedByALaterOneOfItsName) {
         const std::string src = copyMode ? "csrc/" : "msrc/";
         std::vector<std::int64_t> rows;
         for (const char* sub : {"a", "b", "c"})
-            rows.push_back(addRow(tree.addFileWithContent(src + sub + "/report.txt", std::string("from ") + sub)));
+            rows.push_back(
+                addRow(tree.addFileWithContent(src + sub + "/report.txt", std::string("from ") + sub)));
         const std::string target = tree.addFolder(copyMode ? "ct" : "mt");
         // Every question is answered Yes, as a scripted run would.
         host.scriptChoices({kAnswerYesToAll, kAnswerYesToAll, kAnswerYesToAll});
@@ -70,9 +71,9 @@ TEST_F(CopyTargetTest, ATargetInsideTheSearchedFoldersIsRefusedBeforeAnything) {
         std::string target;
         bool copyMode;
     };
-    for (const TCase& c : {TCase{tree.path("s"), true}, TCase{tree.path("s/sub"), false},
-                           TCase{tree.path("s/b/deeper"), true}, TCase{tree.path("into-s/t"), true},
-                           TCase{tree.path("into-s"), false}}) {
+    for (const TCase& c :
+         {TCase{tree.path("s"), true}, TCase{tree.path("s/sub"), false}, TCase{tree.path("s/b/deeper"), true},
+          TCase{tree.path("into-s/t"), true}, TCase{tree.path("into-s"), false}}) {
         SCOPED_TRACE(c.target);
         host.clear();
         host.scriptAnswers({true}); // "create it?"

@@ -19,6 +19,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace ferrant::gui {
 
 namespace {
@@ -197,8 +200,11 @@ void TfrmSelections::runSelection() {
     statusText->setText("Selecting entries...");
     view_.showSelectedCount = false;
     if (!cbKeepSel->isChecked()) grid->clearSelection();
-    // The count shown during the run: the rows selected before and the rows added since.
-    const std::int64_t before = view_.selectedCount();
+    // The count shown during the run: the rows selected before and the rows added since. The rows
+    // selected before are looked up in a sorted copy: asking the selection model for each row
+    // would walk all its ranges every time.
+    const std::vector<std::int64_t> kept = view_.gridSelection();
+    const auto before = static_cast<std::int64_t>(kept.size());
     std::int64_t added = 0;
 
     TPatternSelection patterns;
@@ -228,7 +234,7 @@ void TfrmSelections::runSelection() {
     selectByPattern(
         *list, patterns,
         [&](std::int64_t index) {
-            if (before == 0 || !grid->selectionModel()->isRowSelected(int(index))) ++added;
+            if (!std::binary_search(kept.begin(), kept.end(), index)) ++added;
             if (runStart >= 0 && index == runEnd + 1) {
                 runEnd = index;
                 return;

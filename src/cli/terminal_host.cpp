@@ -38,6 +38,16 @@ int TTerminalHost::fixedAnswer(const std::string& text, int yes, int no) {
     return no;
 }
 
+int TTerminalHost::fixedOverwriteAnswer(const std::string& text) {
+    if (answerOverwrite_) {
+        message(" (yes)", text);
+        return kAnswerYes;
+    }
+    if (interactive_) return -1;
+    message(" (no; --overwrite answers yes)", text);
+    return kAnswerNo;
+}
+
 int TTerminalHost::ask(const std::string& text, const std::string& choices, std::initializer_list<TKey> keys,
                        int fallback) {
     message("", text);
@@ -87,7 +97,7 @@ int TTerminalHost::askOverwrite(const std::string& fileName, const std::string& 
         "File with the same name exists in the target directory, do you want to overwrite it?\n" + fileName +
         "\nFile details in source directory: " + sourceDetails +
         "\nFile details in target directory: " + targetDetails;
-    const int fixed = fixedAnswer(text, kAnswerYes, kAnswerNo);
+    const int fixed = fixedOverwriteAnswer(text);
     if (fixed >= 0) return fixed;
     return ask(text, kAllChoices,
                {{'y', kAnswerYes},

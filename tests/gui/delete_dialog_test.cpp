@@ -204,8 +204,9 @@ private slots:
         QCOMPARE(box.ask("q", "/p"), kAnswerCancel);
         const std::pair<QPushButton*, int> results[] = {
             {box.btnYes, 6}, {box.btnNo, 7}, {box.btnYesAll, 10}, {box.btnNoAll, 9}, {box.btnCancel, 2}};
-        for (auto [button, result] : results) {
-            QTimer::singleShot(0, button, [button] { button->click(); });
+        for (const auto& [button, result] : results) {
+            QPushButton* const toClick = button; // a structured binding cannot be captured before clang 16
+            QTimer::singleShot(0, toClick, [toClick] { toClick->click(); });
             QCOMPARE(box.ask("q", "/p"), result);
         }
         QCOMPARE(box.btnYesAll->text(), QString("Yes to &All"));

@@ -68,8 +68,7 @@ namespace {
 const char* const kAllChoices = "[y]es, [n]o, yes to [a]ll, n[o] to all or [c]ancel?";
 } // namespace
 
-int TTerminalHost::askYesNoAll(const std::string& question, const std::string& path) {
-    const std::string text = question + "\n" + path;
+int TTerminalHost::askWithAll(const std::string& text) {
     const int fixed = fixedAnswer(text, kAnswerYes, kAnswerNo);
     if (fixed >= 0) return fixed;
     return ask(text, kAllChoices,
@@ -81,21 +80,17 @@ int TTerminalHost::askYesNoAll(const std::string& question, const std::string& p
                kAnswerCancel);
 }
 
+int TTerminalHost::askYesNoAll(const std::string& question, const std::string& path) {
+    return askWithAll(question + "\n" + path);
+}
+
 int TTerminalHost::askOverwrite(const std::string& fileName, const std::string& sourceDetails,
                                 const std::string& targetDetails) {
     const std::string text =
         "File with the same name exists in the target directory, do you want to overwrite it?\n" + fileName +
         "\nFile details in source directory: " + sourceDetails +
         "\nFile details in target directory: " + targetDetails;
-    const int fixed = fixedAnswer(text, kAnswerYes, kAnswerNo);
-    if (fixed >= 0) return fixed;
-    return ask(text, kAllChoices,
-               {{'y', kAnswerYes},
-                {'n', kAnswerNo},
-                {'a', kAnswerYesToAll},
-                {'o', kAnswerNoToAll},
-                {'c', kAnswerCancel}},
-               kAnswerCancel);
+    return askWithAll(text);
 }
 
 void TTerminalHost::progressSetStopHandler(std::function<void()> onStop) {

@@ -50,6 +50,9 @@ private:
     // The answer without asking: Yes with --yes, No otherwise (printed after the text); or -1 when
     // the question is to be asked on the terminal.
     int fixedAnswer(const std::string& text, int yes, int no);
+    // The questions with yes, no, yes to all, no to all and cancel (cancel at the end of the
+    // input).
+    int askWithAll(const std::string& text);
 
     std::FILE* err_;
     std::FILE* in_;

@@ -169,7 +169,12 @@ TEST_F(CliActions, AnExistingTargetStaysWithoutYesAndCountsAsDeclined) {
     EXPECT_EQ(readFile(box.tree.path("dst/a.txt")), "old");
     EXPECT_NE(r.err.find("do you want to overwrite it?"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Files not copied: 1"), std::string::npos) << r.err;
+    // --yes answers the other questions, never this one: replacing takes --overwrite.
     r = find({"--copy-to", box.tree.path("dst"), root + "e"}, true);
+    EXPECT_EQ(readFile(box.tree.path("dst/a.txt")), "old");
+    EXPECT_NE(r.err.find("(no; --overwrite answers yes)"), std::string::npos) << r.err;
+    r = find({"--copy-to", box.tree.path("dst"), "--overwrite", root + "e"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(box.tree.path("dst/a.txt")), "abcd");
 }
 

@@ -45,7 +45,9 @@ TEST_F(CliCopyMove, FilesOfOneNameNeverReplaceEachOtherInTheTarget) {
         r.err.find("not moved, its name was taken by another file of this run: " + src + "b/report.txt"),
         std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("Files moved: 1"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Files moved: 1\nferrant-cli: Not placed, the name was taken in this run: 2"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(CliCopyMove, ATargetInsideTheSearchedFoldersIsRefusedBeforeAnything) {

@@ -48,6 +48,7 @@ TCopyFiles::TCopyFiles(TVLM& list, TSelection selection)
 std::int64_t TCopyFiles::Run() {
     copied_ = 0;
     sourceKept_ = 0;
+    collisions_ = 0;
     end_ = TEnd::Completed;
     start_ = checkTarget();
     if (start_ != TStart::Started) return 0;
@@ -65,6 +66,7 @@ std::int64_t TCopyFiles::Run() {
     busy_ = false;
     std::string summary = doneWord() + " " + std::to_string(copied_);
     if (sourceKept_ > 0) summary += std::string("\n") + kSourceKeptText + " " + std::to_string(sourceKept_);
+    if (collisions_ > 0) summary += std::string("\n") + kCollisionsText + " " + std::to_string(collisions_);
     ShowInformation(summary);
     return copied_;
 }
@@ -153,6 +155,7 @@ TCopyFiles::TStep TCopyFiles::handle(std::int64_t index) {
     if (view.status) view.status(platform::fileNameOfPath(e.source));
     // Two sources of one name meet at one target: the first one placed stays.
     if (const std::string* from = placed_.sourceOf(e.target)) {
+        ++collisions_;
         if (view.entryWhy) view.entryWhy(index, e.target + " holds " + *from + ", placed by this run");
         report(index, TEntryOutcome::Collision, e.source);
         return TStep::Next;

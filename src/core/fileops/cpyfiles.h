@@ -23,6 +23,9 @@ inline constexpr const char* kTargetInsideSourcesText =
     "The target folder lies inside the folders the files were found in. Choose a folder outside them.";
 // The second line of the summary of a move in which some sources could not be deleted.
 inline constexpr const char* kSourceKeptText = "Copied, the source is kept:";
+// The line of the summary that counts the files kept because this run had placed a file of their
+// name in the target already.
+inline constexpr const char* kCollisionsText = "Not placed, the name was taken in this run:";
 
 class TCopyFiles {
 public:
@@ -62,6 +65,8 @@ public:
     std::int64_t notCopiedCount() const { return selectedCount() - copied_; }
     // Moves that copied the file but could not delete the source (not counted as moved).
     std::int64_t sourceKeptCount() const { return sourceKept_; }
+    // Entries kept because a file of this run had taken their target's name.
+    std::int64_t collisionCount() const { return collisions_; }
     bool allCopied() const { return start_ == TStart::Started && copied_ == selectedCount(); }
     // The captions that depend on the mode.
     std::string doneWord() const { return copyMode ? "Files copied:" : "Files moved:"; }
@@ -94,6 +99,7 @@ private:
     std::string target_;
     std::int64_t copied_ = 0;
     std::int64_t sourceKept_ = 0;
+    std::int64_t collisions_ = 0;
     TPlacedFiles placed_; // what this run put in place, never replaced by a later entry
 };
 

@@ -50,6 +50,9 @@ TEST_F(CopyTargetTest, AFilePlacedByTheRunIsNeverReplacedByALaterOneOfItsName) {
         ASSERT_EQ(whys.size(), 2u);
         EXPECT_NE(whys[0].find(tree.path(src + "a/report.txt")), std::string::npos) << whys[0];
         EXPECT_EQ(c->notCopiedCount(), 2);
+        EXPECT_EQ(c->collisionCount(), 2);
+        EXPECT_EQ(host.callsOf("info").back(), std::string(copyMode ? "Files copied: 1" : "Files moved: 1") +
+                                                   "\n" + kCollisionsText + " 2");
     }
     // A file that was there before the run is still replaced after a Yes.
     list.Clear();

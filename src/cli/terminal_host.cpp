@@ -78,10 +78,7 @@ namespace {
 const char* const kAllChoices = "[y]es, [n]o, yes to [a]ll, n[o] to all or [c]ancel?";
 } // namespace
 
-int TTerminalHost::askYesNoAll(const std::string& question, const std::string& path) {
-    const std::string text = question + "\n" + path;
-    const int fixed = fixedAnswer(text, kAnswerYes, kAnswerNo);
-    if (fixed >= 0) return fixed;
+int TTerminalHost::askAllChoices(const std::string& text) {
     return ask(text, kAllChoices,
                {{'y', kAnswerYes},
                 {'n', kAnswerNo},
@@ -89,6 +86,13 @@ int TTerminalHost::askYesNoAll(const std::string& question, const std::string& p
                 {'o', kAnswerNoToAll},
                 {'c', kAnswerCancel}},
                kAnswerCancel);
+}
+
+int TTerminalHost::askYesNoAll(const std::string& question, const std::string& path) {
+    const std::string text = question + "\n" + path;
+    const int fixed = fixedAnswer(text, kAnswerYes, kAnswerNo);
+    if (fixed >= 0) return fixed;
+    return askAllChoices(text);
 }
 
 int TTerminalHost::askOverwrite(const std::string& fileName, const std::string& sourceDetails,
@@ -99,13 +103,7 @@ int TTerminalHost::askOverwrite(const std::string& fileName, const std::string& 
         "\nFile details in target directory: " + targetDetails;
     const int fixed = fixedOverwriteAnswer(text);
     if (fixed >= 0) return fixed;
-    return ask(text, kAllChoices,
-               {{'y', kAnswerYes},
-                {'n', kAnswerNo},
-                {'a', kAnswerYesToAll},
-                {'o', kAnswerNoToAll},
-                {'c', kAnswerCancel}},
-               kAnswerCancel);
+    return askAllChoices(text);
 }
 
 void TTerminalHost::progressSetStopHandler(std::function<void()> onStop) {

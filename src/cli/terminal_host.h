@@ -56,6 +56,9 @@ private:
     int fixedAnswer(const std::string& text, int yes, int no);
     // The same for the overwrite question, answered by --overwrite alone.
     int fixedOverwriteAnswer(const std::string& text);
+    // Asks text with yes, no, yes to all, no to all and cancel on the terminal (cancel at the end of
+    // the input).
+    int askAllChoices(const std::string& text);
 
     std::FILE* err_;
     std::FILE* in_;

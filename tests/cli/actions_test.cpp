@@ -115,6 +115,27 @@ TEST_F(CliActions, QuestionsAreAnsweredNoWithoutATerminalAndYesWithTheFlag) {
     EXPECT_FALSE(exists(f));
 }
 
+TEST_F(CliActions, AFileRewrittenWhileAQuestionWaitedIsKept) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+    const std::string f = add("wait/.f", 5);
+    const std::string in = box.tree.path("wait-in"), out = box.tree.path("wait-out");
+    // The question is answered only once the file has been rewritten after the search.
+    const std::string cli = shellQuote(FERRANT_CLI_PATH) + " --temp-dir " + shellQuote(box.tmp) +
+                            " find --hidden --delete plain " + shellQuote(root + "wait");
+    const std::string cmd = "mkfifo " + shellQuote(in) + " && { script -qec " + shellQuote(cli) +
+                            " /dev/null <" + shellQuote(in) + " >" + shellQuote(out) +
+                            " 2>&1 & pid=$!; } && exec 3>" + shellQuote(in) +
+                            " && for i in $(seq 300); do grep -q 'attribute set' " + shellQuote(out) +
+                            " && break; sleep 0.1; done; echo unique >>" + shellQuote(f) +
+                            " && echo y >&3 && exec 3>&- && wait $pid";
+    const TCliResult r = box.runShell(cmd);
+    const std::string shown = readFile(out);
+    EXPECT_EQ(r.exitCode, 2) << shown;
+    EXPECT_TRUE(exists(f));
+    EXPECT_NE(shown.find("not deleted, changed since the search: " + f), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Deleted files: 0"), std::string::npos) << shown;
+}
+
 TEST_F(CliActions, OnATerminalTheQuestionsAreAsked) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
     const std::string a = add("tty/.a"), b = add("tty/.b"), c = add("tty/.c");

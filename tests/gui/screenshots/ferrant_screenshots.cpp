@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
 
     main->mainBtnSearch->click();
     TEasyPage* page = main->pgEasy;
-    page->clearGrid();
-    page->addFolderRow(tree, true);
+    page->easyGrid->clearGrid();
+    page->easyGrid->addFolderRow(tree, true);
     page->cbFileName->setEditText("*");
     page->btnSearch->click();
     waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
         return true;
     };
     main->mainBtnText->click();
-    page->clearGrid();
-    page->addFolderRow(tree, true);
+    page->easyGrid->clearGrid();
+    page->easyGrid->addFolderRow(tree, true);
     page->cbFileName->setEditText("*.txt");
     page->btnSearch->click();
     waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
@@ -180,8 +180,8 @@ int main(int argc, char** argv) {
 
     // A search that finds nothing leaves the progress window with its final text.
     main->mainBtnSearch->click();
-    page->clearGrid();
-    page->addFolderRow(tree, true);
+    page->easyGrid->clearGrid();
+    page->easyGrid->addFolderRow(tree, true);
     page->cbFileName->setEditText("no-such-name-*.none");
     page->btnSearch->click();
     waitUntil([&] {

@@ -57,7 +57,8 @@ TEST(TextBlocks, ReportedLinesAreWholeWhereverAReadBlockEnds) {
         std::int64_t n = 0;
         env.tree.addFileWithContent("a.txt", contentAround(hitLine, shift, n));
         const TRows want = {"F:a.txt", "B:" + std::to_string(n - 1) + ":before line",
-                            "R:" + std::to_string(n) + ":" + hitLine, "B:" + std::to_string(n + 1) + ":after line"};
+                            "R:" + std::to_string(n) + ":" + hitLine,
+                            "B:" + std::to_string(n + 1) + ":after line"};
         for (TForm form : {TForm::Plain, TForm::Words, TForm::First}) {
             setForm(env, form);
             EXPECT_EQ(env.run(), want) << formName(form) << ", block end " << shift << " bytes into the line";
@@ -77,7 +78,8 @@ TEST(TextBlocks, ALineLongerThanABlockIsReportedFromItsStart) {
         const std::string want = "B:" + line.substr(2, 150);
         for (TForm form : {TForm::Plain, TForm::Words, TForm::First}) {
             setForm(env, form);
-            EXPECT_EQ(env.run(), (TRows{"F:a.txt", want})) << formName(form) << (ending.empty() ? ", last line" : "");
+            EXPECT_EQ(env.run(), (TRows{"F:a.txt", want}))
+                << formName(form) << (ending.empty() ? ", last line" : "");
         }
     }
 }
@@ -120,8 +122,10 @@ TEST(TextBlocks, TheFastSearchReadsFilesOfTwoGibibytesAndMore) {
     const std::int64_t size = (std::int64_t{1} << 31) + 4096;
     {
         std::ofstream f(path, std::ios::binary);
-        const std::pair<std::int64_t, const char*> hits[] = {
-            {0, "needle"}, {kRead * 3 - 3, "NEEDLE"}, {(std::int64_t{1} << 31) + 100, "needle"}, {size - 6, "needle"}};
+        const std::pair<std::int64_t, const char*> hits[] = {{0, "needle"},
+                                                             {kRead * 3 - 3, "NEEDLE"},
+                                                             {(std::int64_t{1} << 31) + 100, "needle"},
+                                                             {size - 6, "needle"}};
         for (const auto& [at, text] : hits) {
             f.seekp(at);
             f << text;

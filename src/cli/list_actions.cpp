@@ -74,6 +74,14 @@ public:
         } else if (outcome == TEntryOutcome::NoKeptCopy) {
             ++count_;
             terminal_.showError("not " + verb_ + ", no other copy of its group is left unchanged: " + path);
+        } else if (outcome == TEntryOutcome::Collision) {
+            ++count_;
+            terminal_.showError("not " + verb_ + ", its name was taken by another file of this run: " + path +
+                                (why_.empty() ? "" : " (" + why_ + ")"));
+        } else if (outcome == TEntryOutcome::SourceKept) {
+            ++count_;
+            terminal_.showError("copied, the source is kept: " + path +
+                                (why_.empty() ? "" : " (" + why_ + ")"));
         }
         why_.clear();
     }
@@ -108,6 +116,7 @@ bool runCopy(TTerminalHost& terminal, TVLM& list, const TListActions& a, TSelect
     run.copyMode = a.moveTo.empty();
     run.targetText = run.copyMode ? a.copyTo : a.moveTo;
     run.keepFolders = a.keepStructure;
+    terminal.setAnswerOverwrite(a.overwrite);
     TFailures failures(terminal, run.copyMode ? "copied" : "moved");
     run.view.entryDone = std::ref(failures);
     run.view.entryWhy = [&failures](std::int64_t i, const std::string& why) { failures.why(i, why); };
@@ -140,6 +149,8 @@ bool TListActions::take(const std::string& command, std::span<const std::string>
         copyTo = absoluteFolder(command, arg, flagValue(command, args, i));
     } else if (arg == "--move-to") {
         moveTo = absoluteFolder(command, arg, flagValue(command, args, i));
+    } else if (arg == "--overwrite") {
+        overwrite = true;
     } else if (arg == "--keep-structure") {
         keepStructure = true;
     } else if (arg == "--remove-empty-folders") {
@@ -169,6 +180,8 @@ void TListActions::check(const std::string& command, bool duplicates) const {
     if (actions > 1) fail(command + ": give one of --delete, --copy-to and --move-to");
     if (keepStructure && copyTo.empty() && moveTo.empty())
         fail(command + ": --keep-structure goes with --copy-to or --move-to");
+    if (overwrite && copyTo.empty() && moveTo.empty())
+        fail(command + ": --overwrite goes with --copy-to or --move-to");
     if (removeEmptyFolders && deleteMode == TDelete::None)
         fail(command + ": --remove-empty-folders goes with --delete");
     if (selectGiven && actions == 0) fail(command + ": --select needs --delete, --copy-to or --move-to");

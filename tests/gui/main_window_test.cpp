@@ -48,10 +48,10 @@ class MainWindowTest : public QObject {
         TEasyPage* page = main.pgEasy;
         page->easyGrid->selectAll();
         QTest::mouseClick(page->btnRemove, Qt::LeftButton);
-        QCOMPARE(page->folderCount(), 0);
+        QCOMPARE(page->easyGrid->folderCount(), 0);
         page->pickFolders = [this] { return QStringList{fixture_}; };
         QTest::mouseClick(page->btnAdd, Qt::LeftButton);
-        QCOMPARE(page->folderCount(), 1);
+        QCOMPARE(page->easyGrid->folderCount(), 1);
     }
 
     void clickHeader(QTableView* grid, int column) {
@@ -155,8 +155,8 @@ private slots:
         QCOMPARE(first->foundCount, 1);
 
         main->pgMain->setCurrentWidget(main->pgEasy);
-        main->pgEasy->clickCheck(0, 1); // clear "Search" of the only row
-        QVERIFY(!main->pgEasy->rowSearch(0));
+        main->pgEasy->easyGrid->clickCheck(0, 1); // clear "Search" of the only row
+        QVERIFY(!main->pgEasy->easyGrid->rowSearch(0));
         QTest::mouseClick(main->pgEasy->btnSearch, Qt::LeftButton);
         QTRY_COMPARE(watcher.texts().size(), 1);
         QCOMPARE(watcher.texts()[0], QString::fromStdString(MessageText(7)));
@@ -264,10 +264,10 @@ private slots:
         TEasyPage* page = main->pgEasy;
         int ticked = 0;
         for (int r = 0; r < page->easyGrid->rowCount(); ++r) {
-            if (page->rowSearch(r)) {
+            if (page->easyGrid->rowSearch(r)) {
                 ++ticked;
-                QCOMPARE(page->rowPath(r), fixture_ + "sub/");
-                QVERIFY(page->rowSubdirs(r));
+                QCOMPARE(page->easyGrid->rowPath(r), fixture_ + "sub/");
+                QVERIFY(page->easyGrid->rowSubdirs(r));
             }
         }
         QCOMPARE(ticked, 1);

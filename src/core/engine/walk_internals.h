@@ -151,6 +151,7 @@ struct TWalkAhead::TPrefetch {
     std::unique_ptr<platform::TDirReader> rest; // the folder goes on: the planner reads on here
 };
 
+// Here rather than in one file: the planner, the helpers and next() all wait with it.
 template <class TDone>
 void TWalkAhead::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                          const std::atomic<std::uint64_t>& epoch, TDone done,

@@ -89,15 +89,15 @@ TfrmMain::TfrmMain()
         return ok;
     };
     pgEasy->pickFolders = [this] { return TfrmSelDir::pick(this); };
-    pgEasy->chooseFolder = [this](const QString& start) {
+    pgEasy->easyGrid->chooseFolder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, "Directories", start);
     };
     extPage->pickFolders = pgEasy->pickFolders;
-    extPage->setChooseFolder(pgEasy->chooseFolder);
+    extPage->setChooseFolder(pgEasy->easyGrid->chooseFolder);
     extPage->setRecord(ext_.get());
     optionsPage->pickFolders = pgEasy->pickFolders;
     dupSetPage->pickFolders = pgEasy->pickFolders;
-    dupSetPage->setChooseFolder(pgEasy->chooseFolder);
+    dupSetPage->setChooseFolder(pgEasy->easyGrid->chooseFolder);
     optionsPage->trayChanged = [this] { updateTray(); };
     optionsPage->rereadOptions = [] { loadOptions(); };
     for (QWidget* w : findChildren<QWidget*>())
@@ -376,10 +376,10 @@ void TfrmMain::readCommandLine(const QStringList& args) {
     pgEasyShow();
     QString path = QFileInfo(folder).absoluteFilePath();
     if (!path.endsWith('/')) path += '/';
-    pgEasy->addFolderRow(path, true);
+    pgEasy->easyGrid->addFolderRow(path, true);
     for (int r = 0; r < pgEasy->easyGrid->rowCount(); ++r) {
-        bool hit = pgEasy->rowPath(r) == path;
-        pgEasy->setRowChecks(r, hit, hit ? true : pgEasy->rowSubdirs(r));
+        bool hit = pgEasy->easyGrid->rowPath(r) == path;
+        pgEasy->easyGrid->setRowChecks(r, hit, hit ? true : pgEasy->easyGrid->rowSubdirs(r));
     }
     saveEasyPar();
     pressModeButton(mode_);
@@ -665,7 +665,7 @@ void TfrmMain::btnSearchClick() {
     saveEasyPar();
     SaveExtPar(true);
     prepSearchDirs(true, *easy_, *ext_, frnSettings().optimizeSearchList);
-    if (!checkEasyPar(mode_, *easy_, pgEasy->anySearchChecked())) return;
+    if (!checkEasyPar(mode_, *easy_, pgEasy->easyGrid->anySearchChecked())) return;
     std::unique_ptr<TFunc>* slot = mode_ == TMode::Find   ? &jobFind_
                                    : mode_ == TMode::Same ? &jobSame_
                                    : mode_ == TMode::Text ? &jobText_

@@ -33,7 +33,8 @@ TEST_F(CliSummaries, FoundLinesAreNoFilesNotCopiedOrMoved) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
         const bool copy = std::string(action) == "--copy-to";
         EXPECT_NE(r.err.find(copy ? "Files copied: 2\n" : "Files moved: 2\n"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find(copy ? "Files not copied: 0\n" : "Files not moved: 0\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(copy ? "Files not copied: 0\n" : "Files not moved: 0\n"), std::string::npos)
+            << r.err;
         if (!copy) break; // the files are gone from t/ now
     }
 }

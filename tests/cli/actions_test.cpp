@@ -213,6 +213,41 @@ TEST_F(CliActions, TextSearchDeletesTheFilesAndKeepsTheirLines) {
     EXPECT_EQ(splitTabs(r.outLines()[1])[8], "needle here");
 }
 
+TEST_F(CliActions, AStartFolderGivenThroughALinkIsActedOnAsTheSearchReachedIt) {
+    // Only links below the start folder are refused: each search notes its start folders, also
+    // when several workers scan parts of them, so that the delete reaches its rows the same way.
+    struct TCase {
+        const char* name;
+        std::vector<std::string> command;
+    };
+    const std::vector<TCase> cases = {
+        {"find", {"find", "-n", "*.txt"}},
+        {"find single", {"find", "--single-thread", "-n", "*.txt"}},
+        {"text", {"text", "needle"}},
+        {"dups", {"dups", "--select", "keep-newest"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string real = box.tree.addFolder(std::string("t/real-") + c.name);
+        const std::string a =
+            box.tree.addFileWithContent(std::string("t/real-") + c.name + "/a/x.txt", "needle");
+        box.tree.setModified(std::string("t/real-") + c.name + "/a/x.txt", 1'600'000'000);
+        const std::string b =
+            box.tree.addFileWithContent(std::string("t/real-") + c.name + "/b/y.txt", "needle");
+        const std::string link = box.tree.addSymlink(std::string("t/link-") + c.name, real);
+        std::vector<std::string> all{"--temp-dir", box.tmp};
+        all.insert(all.end(), c.command.begin(), c.command.end());
+        for (const char* arg : {"--delete", "plain"})
+            all.emplace_back(arg);
+        all.push_back(link);
+        const TCliResult r = box.run(all);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_FALSE(exists(a)); // the older copy, for dups
+        EXPECT_EQ(exists(b), std::string(c.name) == "dups");
+        EXPECT_EQ(r.err.find("changed since the search"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(CliActions, RowsCutShortAreRefusedByName) {
     const std::string longName = std::string(210, 'n') + ".txt";
     const std::string f = add("long/" + longName);

@@ -3,6 +3,7 @@
 // row, and a run stopped with "&STOP" and with Escape.
 #include "gui_test_support.h"
 
+#include "core/lists/row_texts.h"
 #include "core/search/messages.h"
 #include "gui/listview/selections_dialog.h"
 #include "list_fixture.h"
@@ -77,9 +78,9 @@ class SelectionsDialogTest : public QObject {
             });
         });
         // The current row changes without touching the selection, as a right-click does.
-        page_->grid->selectionModel()->setCurrentIndex(currentRow >= 0 ? view_->model().index(currentRow, 2)
-                                                                       : QModelIndex(),
-                                                       QItemSelectionModel::NoUpdate);
+        page_->grid->selectionModel()->setCurrentIndex(
+            currentRow >= 0 ? view_->model().index(currentRow, kColName) : QModelIndex(),
+            QItemSelectionModel::NoUpdate);
         page_->miMoreSel->trigger();
         watcher.onDialog("frmSelections", [](QWidget*) {});
         QVERIFY(seen);
@@ -87,7 +88,7 @@ class SelectionsDialogTest : public QObject {
     void preselect(std::initializer_list<int> rows) {
         page_->grid->clearSelection();
         for (int r : rows)
-            page_->grid->selectionModel()->select(view_->model().index(r, 2),
+            page_->grid->selectionModel()->select(view_->model().index(r, kColName),
                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
@@ -129,8 +130,9 @@ private slots:
         for (const TCase& c : cases) {
             preselect(std::initializer_list<int>{});
             for (int r : c.before)
-                page_->grid->selectionModel()->select(
-                    view_->model().index(r, 2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                page_->grid->selectionModel()->select(view_->model().index(r, kColName),
+                                                      QItemSelectionModel::Select |
+                                                          QItemSelectionModel::Rows);
             QString shown;
             runDialog(watcher, -1, [&](TfrmSelections* d) {
                 d->edFile->setText(c.name);

@@ -3,6 +3,8 @@
 #include "cli/job_host.h"
 #include "core/fileops/cpyfiles.h"
 #include "core/fileops/deletefiles.h"
+#include "core/lists/found_record.h"
+#include "core/lists/row_texts.h"
 #include "core/lists/selections.h"
 #include "core/lists/vlm.h"
 #include "core/platform/files.h"
@@ -23,9 +25,14 @@ std::string absoluteFolder(const std::string& command, const std::string& flag, 
 TSelection groupSelection(TVLM& list, const TListActions& actions) {
     TSelection sel;
     if (actions.select == TListActions::TSelect::All) {
+        // Every row the grid lets a person select: found text lines and deleted rows are no
+        // files to act on, and would count as files not done.
         sel.reserve(static_cast<std::size_t>(list.Count()));
-        for (std::int64_t i = 0; i < list.Count(); ++i)
-            sel.push_back(i);
+        for (std::int64_t i = 0; i < list.Count(); ++i) {
+            const std::uint8_t* row = list.Get(i);
+            if (row == nullptr) fail("cannot read the list to select from");
+            if (isSelectableKind(row[offsetof(TFoundRecord, kind)])) sel.push_back(i);
+        }
         return sel;
     }
     const TGroupKeep keep =

@@ -5,6 +5,7 @@
 
 #include "core/fileops/deletefiles.h"
 #include "core/host/ui_host.h"
+#include "core/lists/row_texts.h"
 #include "core/search/conversions.h"
 #include "core/search/messages.h"
 #include "gui/fileops/del_files.h"
@@ -120,7 +121,7 @@ private slots:
         QCOMPARE(f.kind(a), kKindDeleted);
         QCOMPARE(f.kind(c), kKindDeleted);
         QCOMPARE(f.kind(f.row("b.txt")), kKindFile);
-        QCOMPARE(f.model().data(f.model().index(a, 2), Qt::BackgroundRole).value<QBrush>().color(),
+        QCOMPARE(f.model().data(f.model().index(a, kColName), Qt::BackgroundRole).value<QBrush>().color(),
                  QColor(192, 192, 192));
         QVERIFY(f.grid()->selectionModel()->selectedRows().isEmpty());
         QCOMPARE(f.page->lSelFiles->text(), QString("0"));

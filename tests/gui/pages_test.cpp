@@ -205,6 +205,33 @@ private slots:
         QCOMPARE(QString(fixedText(dialog.result().hexText).data()), QString("0D0A"));
     }
 
+    void hexEntryMessageSelectsTheCharacterThatIsNoDigit() {
+        struct {
+            const char* typed;
+            const char* selected;
+        } cases[] = {{"0d 0a", " "},
+                     {"  0d 0a", " "},
+                     {"   x0", "x"},
+                     {"\t 0dG0", "G"},
+                     {" 0dé0", "é"},
+                     {"é 0d", "é"},
+                     {"  0d\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"}};
+        TModalWatcher watcher;
+        TfrmText dialog(TextPar{});
+        dialog.show();
+        dialog.cbHex->setChecked(true);
+        int messages = 0;
+        for (const auto& c : cases) {
+            dialog.edText->setText(QString::fromUtf8(c.typed));
+            QTest::mouseClick(dialog.btnCont, Qt::LeftButton);
+            ++messages;
+            QTRY_COMPARE(watcher.texts().size(), messages);
+            QCOMPARE(watcher.texts().back(), QString::fromStdString(MessageText(27)));
+            QVERIFY2(dialog.edText->selectedText() == QString::fromUtf8(c.selected), c.typed);
+            QVERIFY(!dialog.confirmed());
+        }
+    }
+
     void folderPickerReturnsTheTickedFoldersInTreeOrder() {
         const QString root = ferrant::test::testHome() + "picker/";
         for (const char* d : {"b/inner", "a", "c"})

@@ -170,6 +170,7 @@ void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
                     s_.firstNotEntered_ = chunk->textOf(ev);
                 }
                 break;
+            case TWalkEvent::TKind::Unreadable: s_.unreadableCount.add(); break;
             case TWalkEvent::TKind::End: break;
             }
         }
@@ -332,6 +333,7 @@ void TmySearch::resetCounters() {
     visitedCount.set(0);
     folderCount.set(0);
     notEnteredCount.set(0);
+    unreadableCount.set(0);
     std::lock_guard lock(notEnteredMutex_);
     firstNotEntered_.clear();
 }

@@ -341,6 +341,9 @@ void TWalkAhead::enterNextChild() {
         path_.resize(parentLength);
         return;
     }
+    // Entered, but without a descriptor: unreadable, or gone since its parent was listed. It
+    // counts as empty.
+    if (listing ? !listing->fd : opened != TOpen::Opened) addEvent(TWalkEvent::TKind::Unreadable, path_);
     TLevel level;
     level.pathLength = path_.size();
     level.shortReadIsEnd = shortReadIsEnd;

@@ -83,6 +83,7 @@ struct TWalkEvent {
         Folder,     // a folder begins: depth, text = its name (the start folder's path at depth 0)
         Entries,    // the next entries of the folder that began last: [firstEntry, endEntry)
         NotEntered, // text = the path (trailing "/") of a folder that could not be entered
+        Unreadable, // text = the path (trailing "/") of a folder that could not be opened
         End,        // the walk is over
     };
     TKind kind = TKind::End;

@@ -140,9 +140,16 @@ TCopyFiles::TStep TCopyFiles::handle(std::int64_t index) {
     }
     if (e.rec.kind == kKindArchiveMember) {
         const TMemberStep step = prepareMember(e);
+        if (step == TMemberStep::Changed) {
+            report(index, TEntryOutcome::Changed, e.source); // the archive is what changed
+            return TStep::Next;
+        }
         if (step != TMemberStep::Ready) {
-            report(index, step == TMemberStep::Changed ? TEntryOutcome::Changed : TEntryOutcome::Failed,
-                   e.source);
+            // The member is what failed: named by its path in the archive, not the archive's.
+            if (step == TMemberStep::Unsafe && view.entryWhy)
+                view.entryWhy(index, "its path in the archive is absolute or climbs out with \"..\"");
+            report(index, TEntryOutcome::Failed,
+                   std::string(shortString(e.rec.member.memberPath)) + " in " + e.source);
             return TStep::Next;
         }
     }
@@ -187,7 +194,7 @@ TCopyFiles::TStep TCopyFiles::placeTarget(TEntry& e) {
 TCopyFiles::TMemberStep TCopyFiles::prepareMember(TEntry& e) {
     const std::string memberPath(shortString(e.rec.member.memberPath));
     std::vector<std::string> parts;
-    if (!splitMemberPath(memberPath, parts)) return TMemberStep::Failed;
+    if (!splitMemberPath(memberPath, parts)) return TMemberStep::Unsafe;
     // The member comes out of the archive that was listed: opened without following a link and
     // checked, then read through its descriptor whatever takes its path meanwhile.
     platform::TRawFile archive;

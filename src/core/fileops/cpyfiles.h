@@ -82,7 +82,7 @@ private:
     TStart checkTarget();
     TStep handle(std::int64_t index);
     TStep placeTarget(TEntry& e);
-    enum class TMemberStep { Ready, Failed, Changed };
+    enum class TMemberStep { Ready, Failed, Unsafe, Changed };
     TMemberStep prepareMember(TEntry& e);
     TStep askOverwrite(TEntry& e, bool& go);
     TStep transfer(TEntry& e);

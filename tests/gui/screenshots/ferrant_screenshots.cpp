@@ -4,6 +4,7 @@
 #include "core/engine/archive_reader_hook.h"
 #include "core/fileops/copy_one.h"
 #include "core/fileops/deletefiles.h"
+#include "core/lists/row_texts.h"
 #include "core/platform/locale.h"
 #include "core/platform/oledate.h"
 #include "core/search/search_params.h"
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
     shoot(main.get(), "found-files");
 
     // The dialogs that act on the found files, and their two questions.
-    main->pgList->grid->setCurrentIndex(main->pgList->grid->model()->index(0, 2));
+    main->pgList->grid->setCurrentIndex(main->pgList->grid->model()->index(0, kColName));
     main->pgList->grid->selectAll();
     shootNextModal("delete-files", false);
     main->pgList->miDelete->trigger();

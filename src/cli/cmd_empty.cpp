@@ -66,8 +66,8 @@ int runEmpty(TCliContext& ctx, std::span<const std::string> args) {
     const TEmptyFolderResult r = emptyFolder(folder, request);
     const std::string summary = formatMessage(59, r.deletedCount, getSizeText(r.deletedSize));
     // "Deleted files: ..." becomes "Would delete files: ..." for a dry run.
-    writeLine((dryRun ? "Would delete" + summary.substr(std::string("Deleted").size()) : summary) +
-              " (" + std::to_string(r.deletedSize) + " bytes) in " + escapeField(folder));
+    writeLine((dryRun ? "Would delete" + summary.substr(std::string("Deleted").size()) : summary) + " (" +
+              std::to_string(r.deletedSize) + " bytes) in " + escapeField(folder));
     if (r.notDeletedCount > 0) writeLine("Not deleted: " + std::to_string(r.notDeletedCount));
     return r.notDeletedCount > 0 ? kExitFailure : kExitOk;
 }

@@ -3,12 +3,12 @@
 
 #include "cli_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,8 +53,10 @@ TEST_F(CliEmpty, TempKeepsTheLastDayAndTheDryRunDeletesNothing) {
 
     const TCliResult dry = box.run({"empty", "temp", "--dry-run"});
     ASSERT_EQ(dry.exitCode, 0) << dry.err;
-    EXPECT_EQ(fileLines(dry, box.tmp), (std::vector<std::string>{"would delete d/older.bin", "would delete old.log"}));
-    EXPECT_NE(dry.out.find("Would delete files: 2, size: 30 bytes (30 bytes) in " + box.tmp), std::string::npos)
+    EXPECT_EQ(fileLines(dry, box.tmp),
+              (std::vector<std::string>{"would delete d/older.bin", "would delete old.log"}));
+    EXPECT_NE(dry.out.find("Would delete files: 2, size: 30 bytes (30 bytes) in " + box.tmp),
+              std::string::npos)
         << dry.out;
     EXPECT_TRUE(present(box.tmp + "old.log"));
 
@@ -83,9 +85,12 @@ TEST_F(CliEmpty, CacheKeepsNothingByDefaultAndBadInputIsRefused) {
     EXPECT_EQ(fileLines(r, cache), (std::vector<std::string>{"deleted app/fresh"}));
     EXPECT_TRUE(present(cache));
 
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"empty"}, {"empty", "home"}, {"empty", "temp", "--keep-recent", "-1"},
-          {"empty", "temp", "--keep-recent", "x"}, {"empty", "temp", "cache"}, {"empty", "temp", "--now"}})
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"empty"},
+                                                {"empty", "home"},
+                                                {"empty", "temp", "--keep-recent", "-1"},
+                                                {"empty", "temp", "--keep-recent", "x"},
+                                                {"empty", "temp", "cache"},
+                                                {"empty", "temp", "--now"}})
         EXPECT_EQ(box.run(bad).exitCode, 2) << bad.back();
 }
 

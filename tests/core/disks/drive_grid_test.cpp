@@ -36,17 +36,17 @@ TEST(DriveGrid, FreeIsRedBelowATenthExceptOnCdRomsAndUnreadDrives) {
         std::int64_t total, free;
         bool red;
     } cases[] = {
-        {driveFixed, 100 * kGB, 5 * kGB, true},   {driveFixed, 100 * kGB, 10 * kGB, false},
+        {driveFixed, 100 * kGB, 5 * kGB, true},      {driveFixed, 100 * kGB, 10 * kGB, false},
         {driveFixed, 100 * kGB, 10 * kGB - 1, true}, {driveCdRom, 100 * kGB, 0, false},
-        {driveNetwork, 100 * kGB, 1, true},       {driveUnknown, 0, 0, false},
+        {driveNetwork, 100 * kGB, 1, true},          {driveUnknown, 0, 0, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(driveFreeLow(drive(c.type, c.total, c.free)), c.red) << int(c.type) << " " << c.free;
 }
 
 TEST(DriveGrid, Filters) {
-    const TmyDrive cd = drive(driveCdRom, 1, 0), fixed = drive(driveFixed, 1, 1), net = drive(driveNetwork, 1, 1),
-                   unread = drive(driveUnknown, 0, 0);
+    const TmyDrive cd = drive(driveCdRom, 1, 0), fixed = drive(driveFixed, 1, 1),
+                   net = drive(driveNetwork, 1, 1), unread = drive(driveUnknown, 0, 0);
     // (onlyHardDisks, ignoreCdDvd) -> shown for cd, fixed, network, unread
     EXPECT_FALSE(driveShown(cd, false, true));
     EXPECT_TRUE(driveShown(cd, false, false));

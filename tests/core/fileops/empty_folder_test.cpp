@@ -100,8 +100,8 @@ TEST_F(EmptyRulesTest, DeletesOnlyTheUsersOwnRegularFilesAndTheDryRunTellsTheSam
     EXPECT_EQ(preview.deletedCount, r.deletedCount);
     EXPECT_EQ(preview.deletedSize, r.deletedSize);
     const auto after = snapshot("t");
-    for (const char* kept : {"theirs.log", "their-dir", "their-dir/ours-inside", "fifo", "link-to-file",
-                             "link-to-dir"})
+    for (const char* kept :
+         {"theirs.log", "their-dir", "their-dir/ours-inside", "fifo", "link-to-file", "link-to-dir"})
         EXPECT_TRUE(after.count(kept)) << kept << " was deleted";
     if (socketMade) {
         EXPECT_TRUE(after.count("sock")) << "the socket was deleted";
@@ -164,7 +164,8 @@ TEST_F(EmptyRulesTest, LeavesFerrantsWorkingFoldersAlone) {
 // read-only, so its file cannot be deleted. Exit 0 when that file is counted and named and every
 // other file is deleted all the same.
 [[noreturn]] void emptyAsNobody(const std::string& root) {
-    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(10);
+    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
+        ::_exit(10);
     std::vector<std::string> told;
     TEmptyRequest request;
     request.listener = [&](TEmptyEvent e, const std::string& path, std::int64_t) {

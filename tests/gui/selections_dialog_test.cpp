@@ -194,6 +194,16 @@ private slots:
         QVERIFY(file.isEmpty());
         QCOMPARE(path, QString("/data/sub/"));
         QCOMPARE(pickedStart, QString("/data/sub/")); // a blank field starts in the row's folder
+        runDialog(watcher, 1, [&](TfrmSelections* d) {
+            d->edPath->setText("  /typed/  ");
+            d->chooseFolder = [&](const QString& start) {
+                pickedStart = start;
+                return QString();
+            };
+            d->btnPath->click();
+            QCOMPARE(d->edPath->text(), QString("  /typed/  ")); // nothing chosen: unchanged
+        });
+        QCOMPARE(pickedStart, QString("/typed/")); // a typed folder comes first
     }
 
     void aStoppedRunKeepsWhatItSelected() {

@@ -152,8 +152,8 @@ std::string TTableWriter::marked(const std::string& text) const {
     std::string out;
     std::size_t from = 0;
     for (;;) {
-        const auto hit = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle.begin(),
-                                     needle.end(), same);
+        const auto hit = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                     needle.begin(), needle.end(), same);
         if (hit == text.end()) break;
         const auto at = static_cast<std::size_t>(hit - text.begin());
         out.append(text, from, at - from);
@@ -189,10 +189,10 @@ void TTableWriter::appendRow(std::string& out, const std::uint8_t* row) {
         out.insert(out.size() - 1, kReset);
         return;
     }
-    const char* colour = !style_.colour                ? nullptr
-                         : c.member                    ? kMemberColour
-                         : c.kind == kKindFolder       ? kFolderColour
-                                                       : nullptr;
+    const char* colour = !style_.colour          ? nullptr
+                         : c.member              ? kMemberColour
+                         : c.kind == kKindFolder ? kFolderColour
+                                                 : nullptr;
     appendLine(out, c, colour);
 }
 

@@ -35,8 +35,8 @@ std::vector<std::string> screenLines(const std::string& out) {
 
 // The columns a line takes on the screen (UTF-8, no escapes).
 std::size_t columnsOf(const std::string& line) {
-    return static_cast<std::size_t>(
-        std::count_if(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // Hexadecimal digits of bytes, as python's bytes.hex() writes them.
@@ -64,18 +64,20 @@ protected:
     // Runs ferrant-cli with stdout on a pseudo-terminal of the given width; env is put before the
     // command (for example "NO_COLOR=1"). stderr goes to the terminal as well with withStderr,
     // else away (a busy machine may make a short run long enough for a progress line).
-    TCliResult onTerminal(const std::vector<std::string>& args, int columns = 200, const std::string& env = "",
-                          bool withStderr = false) const {
-        const std::string inner = "stty cols " + std::to_string(columns) + " 2>/dev/null; " + env + " " + cli(args) +
-                                  (withStderr ? "" : " 2>/dev/null");
+    TCliResult onTerminal(const std::vector<std::string>& args, int columns = 200,
+                          const std::string& env = "", bool withStderr = false) const {
+        const std::string inner = "stty cols " + std::to_string(columns) + " 2>/dev/null; " + env + " " +
+                                  cli(args) + (withStderr ? "" : " 2>/dev/null");
         return box.runShell("SHELL=/bin/sh script -qefc " + shellQuote(inner) + " /dev/null </dev/null");
     }
     // The same through pipes: stdout into cat, stderr into a file; the exit code is ferrant-cli's.
     TCliResult onPipe(const std::vector<std::string>& args, const std::string& env = "") const {
-        return box.runShell("{ " + env + " " + cli(args) + "; echo $? >pipe-rc; } | cat; (exit $(cat pipe-rc))");
+        return box.runShell("{ " + env + " " + cli(args) +
+                            "; echo $? >pipe-rc; } | cat; (exit $(cat pipe-rc))");
     }
     void SetUp() override {
-        if (!haveTool(box, "script")) GTEST_SKIP() << "script(1) is not installed: no pseudo-terminal to test on";
+        if (!haveTool(box, "script"))
+            GTEST_SKIP() << "script(1) is not installed: no pseudo-terminal to test on";
     }
 };
 
@@ -90,7 +92,8 @@ TEST_F(CliOutputForms, TerminalGetsAlignedColumnsUnderAHeaderAndAPipeTheSameRows
     ASSERT_EQ(lines.size(), 4u) << tty.out;
     const std::string& head = lines[0];
     ASSERT_EQ(head.rfind("File", 0), 0u) << head;
-    const auto folderAt = head.find("Folder"), sizeEnd = head.find("Size") + 4, dateAt = head.find("Modified");
+    const auto folderAt = head.find("Folder"), sizeEnd = head.find("Size") + 4,
+               dateAt = head.find("Modified");
     ASSERT_NE(folderAt, std::string::npos);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string& l = lines[i];
@@ -154,14 +157,16 @@ TEST_F(CliOutputForms, GroupsStandApartTextLinesStandUnderTheirFileAndColourMark
     const auto screen = screenLines(lines.out);
     int fileRows = 0;
     for (std::size_t i = 0; i < screen.size(); ++i) {
-        if (screen[i].find(".txt") == std::string::npos && screen[i].find(".log") == std::string::npos) continue;
+        if (screen[i].find(".txt") == std::string::npos && screen[i].find(".log") == std::string::npos)
+            continue;
         ++fileRows;
         ASSERT_LT(i + 1, screen.size());
         // The found line follows its file, indented, the hit in colour (the case of the file's).
         const std::string& next = screen[i + 1];
         EXPECT_EQ(next.rfind("    ", 0), 0u) << next;
         const bool upper = screen[i].find(".log") != std::string::npos;
-        EXPECT_NE(next.find(std::string("\033[1;31m") + (upper ? "HELLO" : "hello") + "\033[0m"), std::string::npos)
+        EXPECT_NE(next.find(std::string("\033[1;31m") + (upper ? "HELLO" : "hello") + "\033[0m"),
+                  std::string::npos)
             << next;
     }
     EXPECT_EQ(fileRows, 4);
@@ -201,8 +206,8 @@ TEST_F(CliOutputForms, ALongRunShowsAProgressLineOnATerminalOnlyAndClearsIt) {
 
 // Names that a line-based reader gets wrong: a line feed, a tab, bytes that are no UTF-8, quotes,
 // a backslash.
-const std::vector<std::string> kOddNames = {"new\nline", "tab\tname", "bad\xff\xfe", "quo\"te's", "back\\slash",
-                                            "plain.txt", "caf\xc3\xa9"};
+const std::vector<std::string> kOddNames = {"new\nline",   "tab\tname", "bad\xff\xfe", "quo\"te's",
+                                            "back\\slash", "plain.txt", "caf\xc3\xa9"};
 
 TEST_F(CliOutputForms, JsonLinesGiveBackEveryNameExactly) {
     if (!haveTool(box, "python3")) GTEST_SKIP() << "python3 is not installed: no JSON reader";
@@ -229,7 +234,8 @@ TEST_F(CliOutputForms, JsonLinesGiveBackEveryNameExactly) {
     EXPECT_EQ(got, expected);
 
     // A text line row carries its line.
-    const TCliResult lines = box.runShell(cli({"text", "--line", "needle", "--format", "json", root}) + " | " + reader);
+    const TCliResult lines =
+        box.runShell(cli({"text", "--line", "needle", "--format", "json", root}) + " | " + reader);
     ASSERT_EQ(lines.exitCode, 0) << lines.err;
     ASSERT_EQ(lines.outLines().size(), 2u) << lines.out;
     EXPECT_NE(lines.outLines()[1].find("3 "), std::string::npos);

@@ -655,6 +655,7 @@ void TfrmMain::escapePressed() {
 void TfrmMain::freeJobs() {
     // Each job leaves the grid before it goes, since its controller reads its list.
     listView_.reset();
+    pgList->resetCounters();
     for (auto* slot : {&jobFind_, &jobSame_, &jobText_, &jobLarge_, &jobDupSet_})
         slot->reset();
     current_ = nullptr;
@@ -757,7 +758,10 @@ void TfrmMain::showFoundPage(const TFoundLabels& labels) {
 
 void TfrmMain::returnFromProgress() {
     show();
-    if (current_ == nullptr || current_->mode != TMode::Large) showParamPages();
+    if (mode_ == TMode::DupSet)
+        showDupSetPages();
+    else if (current_ == nullptr || current_->mode != TMode::Large)
+        showParamPages();
     if (auto* host = qtHost()) host->progressClose();
 }
 

@@ -532,6 +532,7 @@ void TfrmMain::pgEasyShow() {
     } else {
         pgEasy->applyDefaults(mode_, driveTable());
     }
+    easyPageMode_ = mode_;
     // The extended record of the mode, which the search hands to its job beside this page's.
     if (!store || !store->ReadBlock(("ExtPar" + modeName(mode_)).toStdString(), ext_.get(), sizeof(ExtPar)))
         applyExtDefaults();
@@ -561,6 +562,9 @@ void TfrmMain::applyExtDefaults() {
 }
 
 void TfrmMain::saveEasyPar() {
+    // Until its show step ran for this mode the page holds another mode's record, which must not
+    // be stored under this mode's name.
+    if (easyPageMode_ != mode_) return;
     pgEasy->collect(*easy_);
     if (modeName(mode_).isEmpty()) return;
     TIni* store = settingsStore();

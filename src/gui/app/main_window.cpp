@@ -643,6 +643,7 @@ void TfrmMain::escapePressed() {
 void TfrmMain::freeJobs() {
     // Each job leaves the grid before it goes, since its controller reads its list.
     listView_.reset();
+    pgList->resetCounters();
     for (auto* slot : {&jobFind_, &jobSame_, &jobText_, &jobLarge_, &jobDupSet_})
         slot->reset();
     current_ = nullptr;
@@ -770,6 +771,8 @@ void TfrmMain::returnFromProgress() {
         setTabShown(pgDisks, true);
         setTabShown(pgList, foundTabKept());
         pgMain->setCurrentWidget(pgDisks);
+    } else if (mode_ == TMode::DupSet) {
+        showDupSetPages();
     } else {
         showParamPages();
     }

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTableView>
 
 using namespace ferrant;
@@ -181,6 +182,33 @@ private slots:
         QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.mode2"));
         QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
         QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.mode1"));
+    }
+
+    void eachModeKeepsItsOwnPagesAcrossTheExtendedPage() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        QTabBar* tabs = main->pgMain->tabBar();
+        auto clickTab = [&](QWidget* page) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(main->pgMain->indexOf(page)).center());
+            QCOMPARE(main->pgMain->currentWidget(), page);
+        };
+        QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
+        clickTab(main->pgEasy);
+        main->pgEasy->cbFileName->setEditText("*.first");
+        clickTab(main->pgExtended);
+        QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
+        clickTab(main->pgEasy);
+        main->pgEasy->cbFileName->setEditText("*.second");
+        main->pgEasy->pickFolders = [] { return QStringList{"/second-mode-folder"}; };
+        QTest::mouseClick(main->pgEasy->btnAdd, Qt::LeftButton);
+        QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
+        clickTab(main->pgEasy);
+        QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.first"));
+        for (int r = 0; r < main->pgEasy->easyGrid->rowCount(); ++r)
+            QVERIFY(main->pgEasy->easyGrid->rowPath(r) != "/second-mode-folder/");
+        QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
+        clickTab(main->pgEasy);
+        QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.second"));
     }
 
     void textSearchFromTheSimplePage() {

@@ -545,6 +545,7 @@ void TfrmMain::pgEasyShow() {
     } else {
         pgEasy->applyDefaults(mode_, driveTable());
     }
+    easyPageMode_ = mode_;
     // The extended record of the mode, which the search hands to its job beside this page's.
     if (!store || !store->ReadBlock(("ExtPar" + modeName(mode_)).toStdString(), ext_.get(), sizeof(ExtPar)))
         applyExtDefaults();
@@ -574,6 +575,9 @@ void TfrmMain::applyExtDefaults() {
 }
 
 void TfrmMain::saveEasyPar() {
+    // Until its show step ran for this mode the page holds another mode's record, which must not
+    // be stored under this mode's name.
+    if (easyPageMode_ != mode_) return;
     pgEasy->collect(*easy_);
     if (modeName(mode_).isEmpty()) return;
     TIni* store = settingsStore();
@@ -651,6 +655,7 @@ void TfrmMain::escapePressed() {
 void TfrmMain::freeJobs() {
     // Each job leaves the grid before it goes, since its controller reads its list.
     listView_.reset();
+    pgList->resetCounters();
     for (auto* slot : {&jobFind_, &jobSame_, &jobText_, &jobLarge_, &jobDupSet_})
         slot->reset();
     current_ = nullptr;
@@ -753,7 +758,10 @@ void TfrmMain::showFoundPage(const TFoundLabels& labels) {
 
 void TfrmMain::returnFromProgress() {
     show();
-    if (current_ == nullptr || current_->mode != TMode::Large) showParamPages();
+    if (mode_ == TMode::DupSet)
+        showDupSetPages();
+    else if (current_ == nullptr || current_->mode != TMode::Large)
+        showParamPages();
     if (auto* host = qtHost()) host->progressClose();
 }
 

@@ -138,7 +138,8 @@ void TfrmMain::buildWindow() {
     };
     button(mainBtnSame, "mainBtnSame", "Find &Duplicate Files", "edit-copy");
     button(mainBtnText, "mainBtnText", "Search &Text", "edit-find-replace");
-    button(mainBtnSearch, "mainBtnSearch", "&Search Files", "edit-find");
+    // Alt+S is the pages' "&Search"; this button takes Alt+F.
+    button(mainBtnSearch, "mainBtnSearch", "Search &Files", "edit-find");
     button(mainBtnDisk, "mainBtnDisk", "Disks &Overview", "drive-harddisk");
     button(mainBtnOptions, "mainBtnOptions", "O&ptions", "preferences-system");
     button(mainBtnHelp, "mainBtnHelp", "&Help", "help-browser");

@@ -113,6 +113,13 @@ int main(int argc, char** argv) {
     page->btnSearch->click();
     waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
     shoot(main.get(), "found-files");
+    // The dialogs of the whole list: its options, saving it and the print preview.
+    shootNextModal("list-options", false);
+    main->pgList->miListOptions->trigger();
+    shootNextModal("save-list", false);
+    main->pgList->miSave->trigger();
+    shootNextModal("print-preview", false);
+    main->pgList->miPrint->trigger();
 
     // A text search with its found lines, drawn across the row.
     main->textDialog = [](bool, const EasyPar&, const ExtPar&, TextPar& result) {

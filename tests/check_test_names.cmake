@@ -1,16 +1,63 @@
-# Fails when a test name in CTest's list carries a parameter print ("# GetParam() = ...") or a bare
-# case index ("Suite.Test/3"): value-parameterized suites must name their cases.
-execute_process(COMMAND ${CTEST} -N --test-dir ${BUILD} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "ctest -N failed: ${rc}")
+# Fails when a test name in CTest's list carries a parameter print ("# GetParam() = ...") or a case
+# index instead of a name: a bare one ("Suite.Test/3"), or one behind a word that is the same for
+# every case of the test ("Suite.Test/Case0", "Suite.Test/Case1", ...). Value-parameterized suites
+# must name their cases after what each one holds. Numbers that are part of a name ("name199",
+# "name200", "Year1900") pass: they do not count the cases of their test from 0 or 1.
+#
+# -DCTEST=... -DBUILD=... checks the build's list; -DLISTING=file checks a list saved in file.
+if(DEFINED LISTING)
+  file(READ ${LISTING} listing)
+else()
+  execute_process(COMMAND ${CTEST} -N --test-dir ${BUILD} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ctest -N failed: ${rc}")
+  endif()
 endif()
 string(REGEX MATCHALL "Test +#[0-9]+: [^\n]*" names "${listing}")
 list(LENGTH names count)
 if(count EQUAL 0)
   message(FATAL_ERROR "ctest -N listed no tests")
 endif()
+
+set(numbered_keys)
 foreach(line IN LISTS names)
   if(line MATCHES "GetParam|TypeParam|byte object|/[0-9]+$")
     message(SEND_ERROR "unreadable test name: ${line}")
+  endif()
+  string(REGEX REPLACE "^Test +#[0-9]+: " "" name "${line}")
+  # The cases of one test whose names are one word and a number: grouped by test and word.
+  if(name MATCHES "^(.+)/([A-Za-z_]*)([0-9]+)$")
+    string(MD5 key "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+    if(NOT DEFINED numbers_${key})
+      list(APPEND numbered_keys ${key})
+      set(label_${key} "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+    endif()
+    list(APPEND numbers_${key} ${CMAKE_MATCH_3})
+  endif()
+endforeach()
+
+foreach(key IN LISTS numbered_keys)
+  set(numbers ${numbers_${key}})
+  list(LENGTH numbers n)
+  if(n LESS 2)
+    continue()
+  endif()
+  list(SORT numbers COMPARE NATURAL)
+  list(GET numbers 0 first)
+  if(NOT (first EQUAL 0 OR first EQUAL 1))
+    continue()
+  endif()
+  set(counted TRUE)
+  set(expected ${first})
+  foreach(number IN LISTS numbers)
+    if(NOT number EQUAL expected)
+      set(counted FALSE)
+      break()
+    endif()
+    math(EXPR expected "${expected} + 1")
+  endforeach()
+  if(counted)
+    math(EXPR last "${expected} - 1")
+    message(SEND_ERROR "cases numbered, not named: ${label_${key}}${first} to ${label_${key}}${last}")
   endif()
 endforeach()

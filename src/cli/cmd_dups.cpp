@@ -45,8 +45,11 @@ extern const TCliCommand kCommand_dups{
     "dups [--content] [--name] [--ignore-ext] [FLAGS] FOLDER...\n\n"
     "Searches the folders as find does and prints the files that have duplicates, group by group,\n"
     "in find's line format; the group field carries the group number (1, 2, ...). Without --name\n"
-    "the groups come largest size first; with --name alone in name order. The counters (found\n"
-    "files, duplicate groups, duplicate files, duplicate size) go to stderr.\n\n" FERRANT_DUP_CHOICES_HELP
+    "the groups come largest size first; with --name alone in name order. A file found twice (a\n"
+    "folder reached through a link or a bind mount, overlapping folders) or under two hard-linked\n"
+    "names is in its group once. The counters (found files, duplicate groups, duplicate files,\n"
+    "duplicate size) go to stderr; files and size count what deleting all but one file of each\n"
+    "group would free (a file with another name frees nothing).\n\n" FERRANT_DUP_CHOICES_HELP
         FERRANT_FIND_FLAGS_HELP
     "  (--sort is not taken: the list keeps its groups together)\n" FERRANT_ACTION_FLAGS_HELP
     "\n" FERRANT_SELECT_FLAG_HELP "\n"

@@ -8,6 +8,7 @@
 #include "core/platform/files.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace ferrant::cli {
 namespace {
@@ -19,7 +20,7 @@ std::string absoluteFolder(const std::string& command, const std::string& flag, 
     return platform::withTrailingSlash(ec ? arg : abs.string());
 }
 
-TSelection selectionOf(TVLM& list, const TListActions& actions) {
+TSelection groupSelection(TVLM& list, const TListActions& actions) {
     TSelection sel;
     if (actions.select == TListActions::TSelect::All) {
         sel.reserve(static_cast<std::size_t>(list.Count()));
@@ -31,6 +32,21 @@ TSelection selectionOf(TVLM& list, const TListActions& actions) {
         actions.select == TListActions::TSelect::KeepNewest ? TGroupKeep::newest : TGroupKeep::oldest;
     if (selectGroups(list, keep, [&](std::int64_t i) { sel.push_back(i); }).readFailed)
         fail("cannot read the list to select from");
+    return sel;
+}
+
+TSelection selectionOf(TVLM& list, const TListActions& actions) {
+    TSelection sel = groupSelection(list, actions);
+    if (actions.selectName.empty() && actions.selectFolder.empty()) return sel;
+    TPatternSelection patterns;
+    patterns.namePattern = actions.selectName;
+    patterns.folderPattern = actions.selectFolder;
+    std::vector<bool> chosen(static_cast<std::size_t>(list.Count()), false);
+    if (selectByPattern(list, patterns, [&](std::int64_t i) {
+            chosen[static_cast<std::size_t>(i)] = true;
+        }).readFailed)
+        fail("cannot read the list to select from");
+    std::erase_if(sel, [&](std::int64_t i) { return !chosen[static_cast<std::size_t>(i)]; });
     return sel;
 }
 
@@ -121,6 +137,11 @@ bool TListActions::take(const std::string& command, std::span<const std::string>
         keepStructure = true;
     } else if (arg == "--remove-empty-folders") {
         removeEmptyFolders = true;
+    } else if (arg == "--select-name" || arg == "--select-folder") {
+        const std::string& pattern = flagValue(command, args, i);
+        if (pattern.find_first_not_of(' ') == std::string::npos)
+            fail(command + ": " + arg + ": empty pattern");
+        (arg == "--select-name" ? selectName : selectFolder) = pattern;
     } else if (withSelect && arg == "--select") {
         const std::string& rule = flagValue(command, args, i);
         if (rule == "keep-newest")
@@ -144,6 +165,8 @@ void TListActions::check(const std::string& command, bool duplicates) const {
     if (removeEmptyFolders && deleteMode == TDelete::None)
         fail(command + ": --remove-empty-folders goes with --delete");
     if (selectGiven && actions == 0) fail(command + ": --select needs --delete, --copy-to or --move-to");
+    if ((!selectName.empty() || !selectFolder.empty()) && actions == 0)
+        fail(command + ": --select-name and --select-folder need --delete, --copy-to or --move-to");
     if (duplicates && actions > 0 && !selectGiven)
         fail(command + ": an action on a duplicates list needs --select keep-newest or --select keep-oldest, "
                        "so that every group keeps one of its files");

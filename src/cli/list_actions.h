@@ -28,6 +28,11 @@ struct TListActions {
     bool removeEmptyFolders = false;
     TSelect select = TSelect::All;
     bool selectGiven = false;
+    // The selection by patterns of the desktop's "Selections" dialog: the rows whose name matches
+    // selectName (ignoring case) and whose folder, with its trailing "/", matches selectFolder
+    // (as it is); empty: not given. On a duplicates list they narrow what --select picks.
+    std::string selectName;
+    std::string selectFolder;
     // The terminal that asks the questions; set by the command before the action runs.
     TTerminalHost* terminal = nullptr;
 
@@ -42,7 +47,7 @@ struct TListActions {
 
 // The action flags that take a value (for TCliCommand::valueFlags), and --select of the duplicates
 // commands.
-#define FERRANT_ACTION_VALUE_FLAGS "--delete --copy-to --move-to "
+#define FERRANT_ACTION_VALUE_FLAGS "--delete --copy-to --move-to --select-name --select-folder "
 #define FERRANT_SELECT_VALUE_FLAG "--select "
 
 // The help lines of the action flags, and of --select for the duplicates commands.
@@ -58,6 +63,11 @@ struct TListActions {
     "  --move-to DIR          move them into DIR\n"                                                          \
     "  --keep-structure       with --copy-to or --move-to: below DIR in their own folder path\n"             \
     "                         (/data/x/a.txt to /t lands as /t/data/x/a.txt)\n"                              \
+    "  --select-name PATTERN  act only on the rows whose name matches PATTERN (* and ?, any case; an\n"      \
+    "                         archive member by its archive's name)\n"                                       \
+    "  --select-folder PATTERN act only on the rows whose folder matches PATTERN, as it is: the folder\n"    \
+    "                         ends in \"/\", so /data/ takes the files of /data, /data/* also those\n"       \
+    "                         below it; with --select-name both must match\n"                                \
     "Questions are asked on the terminal; without one they are answered no, and --yes (before the\n"         \
     "command) answers yes. Rows whose name or folder was cut short in the list are never acted on.\n"        \
     "The summary goes to stderr; exit status 2 when any file failed."
@@ -66,8 +76,8 @@ struct TListActions {
     "                         each group) or keep-oldest; an action needs it"
 
 // Runs the action of actions over the finished list: every row, or the rows the --select rule
-// picks. True when no selected entry failed (declined ones are not failures). Does nothing and
-// answers true when no action was asked for.
+// picks, narrowed to those that --select-name and --select-folder choose. True when no selected entry failed
+// (declined ones are not failures). Does nothing and answers true when no action was asked for.
 bool actOnList(TTerminalHost& terminal, TVLM& list, const TListActions& actions);
 
 } // namespace ferrant::cli

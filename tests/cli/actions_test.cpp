@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -216,6 +217,9 @@ TEST_F(CliActions, FlagsThatDoNotGoTogetherAreRefused) {
         {{"--delete", "bin"}, "--delete: trash, plain or overwrite, not: bin"},
         {{"--remove-empty-folders"}, "--remove-empty-folders goes with --delete"},
         {{"--select", "keep-newest"}, "unknown flag: --select"},
+        {{"--select-name", "*.txt"},
+         "--select-name and --select-folder need --delete, --copy-to or --move-to"},
+        {{"--delete", "plain", "--select-folder", "  "}, "--select-folder: empty pattern"},
     };
     for (const TCase& c : cases) {
         std::vector<std::string> args = c.args;
@@ -224,6 +228,40 @@ TEST_F(CliActions, FlagsThatDoNotGoTogetherAreRefused) {
         EXPECT_EQ(r.exitCode, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(exists(root + "f/a.txt"));
+    }
+}
+
+TEST_F(CliActions, SelectNameAndFolderChooseTheRowsAnActionTakes) {
+    struct TCase {
+        std::vector<std::string> select;
+        std::vector<std::string> deleted; // below the case's folder
+    } cases[] = {
+        {{"--select-name", "*.TXT"}, {"a.txt", "sub/b.txt"}},
+        {{"--select-folder", "@/"}, {"a.txt", "c.dat"}}, // "@" stands for the case's folder
+        {{"--select-folder", "@/*"}, {"a.txt", "c.dat", "sub/b.txt", "sub/d.dat"}},
+        {{"--select-folder", "@"}, {}}, // folders end in "/"
+        {{"--select-name", "*.dat", "--select-folder", "@/sub/"}, {"sub/d.dat"}},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        const std::string dir = "s" + std::to_string(n++);
+        SCOPED_TRACE(dir);
+        for (const char* f : {"a.txt", "c.dat", "sub/b.txt", "sub/d.dat"})
+            add(dir + "/" + f);
+        std::vector<std::string> args{"--delete", "plain"};
+        for (std::string a : c.select) {
+            if (a.starts_with("@")) a = root + dir + a.substr(1);
+            args.push_back(a);
+        }
+        args.push_back(root + dir);
+        const TCliResult r = find(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        for (const char* f : {"a.txt", "c.dat", "sub/b.txt", "sub/d.dat"}) {
+            const bool gone = std::find(c.deleted.begin(), c.deleted.end(), f) != c.deleted.end();
+            EXPECT_EQ(exists(root + dir + "/" + f), !gone) << f;
+        }
+        EXPECT_NE(r.err.find("Deleted files: " + std::to_string(c.deleted.size()) + "\n"), std::string::npos)
+            << r.err;
     }
 }
 

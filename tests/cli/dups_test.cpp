@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <set>
 
@@ -14,7 +13,7 @@ namespace ferrant::test {
 namespace {
 
 class CliDups : public ::testing::Test {
-protected:
+public:
     TCliSandbox box;
     std::string root = (box.tree.addFolder("t"), box.tree.path("t/"));
 
@@ -110,78 +109,106 @@ TEST_F(CliDups, ActionsApplyToTheDuplicatesList) {
     // An action on a duplicates list needs its rule.
     EXPECT_EQ(run("dups", {"--delete", "plain", root}).exitCode, 2);
     EXPECT_TRUE(std::filesystem::exists(root + "b/new"));
+    EXPECT_EQ(run("dups", {"--delete", "plain", "--select-name", "*", root}).exitCode, 2);
+    EXPECT_TRUE(std::filesystem::exists(root + "b/new"));
+}
+
+TEST_F(CliDups, PatternsNarrowWhatTheGroupRuleSelects) {
+    add("x/old", "one");
+    add("x/new", "one");
+    add("y/old", "two");
+    add("y/new", "two");
+    box.tree.setModified("t/x/old", TFixtureTree::localTime(2020, 1, 1));
+    box.tree.setModified("t/y/old", TFixtureTree::localTime(2020, 1, 1));
+    TCliResult r =
+        run("dups", {"--delete", "plain", "--select", "keep-newest", "--select-folder", root + "y/", root});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(root + "x/old")); // its folder was not chosen
+    EXPECT_FALSE(std::filesystem::exists(root + "y/old"));
+    EXPECT_TRUE(std::filesystem::exists(root + "x/new") && std::filesystem::exists(root + "y/new"));
 }
 
 // One file reached twice (a start folder given again through a link, a bind mount inside the
 // tree) or under two names (a hard link) is one file: no group holds it twice, the counters count
 // only what deleting could free, and deleting all but the newest of each group leaves a copy.
-TEST_F(CliDups, AFileReachedTwiceIsOneMemberAndKeepNewestLeavesACopy) {
-    const bool mountable = box.runShell("unshare -m true 2>/dev/null").exitCode == 0;
-    struct TCase {
-        const char* what;
-        bool bindMount;
-        std::vector<std::string> folders; // below root
-        std::string counters;
-    };
-    const std::vector<TCase> cases = {
-        {"a link given as another start folder",
-         false,
-         {"P", "Q", "R"},
-         "Duplicate groups: 1\nDuplicate files: 1\nDuplicate size: 4 bytes"},
-        {"a bind mount inside the tree",
-         true,
-         {"P", "Q"},
-         "Duplicate groups: 1\nDuplicate files: 1\nDuplicate size: 4 bytes"},
-        // Q/g is another name of Q/f: deleting either frees nothing while the other stays.
-        {"a hard link",
-         false,
-         {"P", "Q"},
-         "Duplicate groups: 1\nDuplicate files: 1\nDuplicate size: 4 bytes"},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.bindMount && !mountable) {
-            std::cerr << "skipped: no private mount namespace here (" << c.what << ")\n";
-            continue;
-        }
-        for (const char* threads : {"--single-thread", "several workers"}) {
-            SCOPED_TRACE(threads);
-            std::filesystem::remove_all(root);
-            box.tree.addFolder("t");
-            add("P/h", "same");
-            add("Q/f", "same");
-            box.tree.setModified("t/P/h", TFixtureTree::localTime(2020, 1, 1));
-            box.tree.setModified("t/Q/f", TFixtureTree::localTime(2024, 1, 1));
-            if (std::string(c.what) == "a hard link") box.tree.addHardLink("t/Q/g", "t/Q/f");
-            box.tree.addSymlink("t/R", "Q");
-            box.tree.addFolder("t/P/inner");
-            std::vector<std::string> args{"--temp-dir", box.tmp, "dups"};
-            if (std::string(threads) == "--single-thread") args.push_back(threads);
-            for (const std::string& f : c.folders)
-                args.push_back(root + f);
-            std::string listing = shellQuote(FERRANT_CLI_PATH);
-            for (const std::string& a : args)
-                listing += " " + shellQuote(a);
-            // With the bind mount each run is in a mount namespace of its own, made for it.
-            auto runLine = [&](const std::string& line) {
-                if (!c.bindMount) return box.runShell(line);
-                const std::string bind =
-                    "mount --bind " + shellQuote(root + "Q") + " " + shellQuote(root + "P/inner") + " && ";
-                return box.runShell("unshare -m sh -c " + shellQuote(bind + line));
-            };
-            TCliResult listed = runLine(listing);
-            EXPECT_EQ(listed.exitCode, 0) << listed.err;
-            EXPECT_NE(listed.err.find(c.counters), std::string::npos) << listed.err;
-            auto got = groups(listed);
-            ASSERT_EQ(got.size(), 1u) << listed.out;
-            EXPECT_EQ(got[1].size(), 2u) << listed.out;
-            TCliResult deleted = runLine(listing + " --delete plain --select keep-newest");
-            EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
-            // The newest copy stays; the older one, a true duplicate, is gone.
-            EXPECT_TRUE(std::filesystem::exists(root + "Q/f"));
-            EXPECT_FALSE(std::filesystem::exists(root + "P/h"));
-        }
+// P/h is the older copy of Q/f; R links to Q.
+void checkFoundTwice(CliDups& t, bool bindMount, bool hardLink, const std::vector<std::string>& folders) {
+    for (const char* threads : {"--single-thread", "several workers"}) {
+        SCOPED_TRACE(threads);
+        std::filesystem::remove_all(t.root);
+        t.box.tree.addFolder("t");
+        t.add("P/h", "same");
+        t.add("Q/f", "same");
+        t.box.tree.setModified("t/P/h", TFixtureTree::localTime(2020, 1, 1));
+        t.box.tree.setModified("t/Q/f", TFixtureTree::localTime(2024, 1, 1));
+        if (hardLink) t.box.tree.addHardLink("t/Q/g", "t/Q/f");
+        t.box.tree.addSymlink("t/R", "Q");
+        t.box.tree.addFolder("t/P/inner");
+        std::string listing = shellQuote(FERRANT_CLI_PATH) + " --temp-dir " + shellQuote(t.box.tmp) + " dups";
+        if (std::string(threads) == "--single-thread") listing += " --single-thread";
+        for (const std::string& f : folders)
+            listing += " " + shellQuote(t.root + f);
+        // With the bind mount each run is in a mount namespace of its own, made for it.
+        auto runLine = [&](const std::string& line) {
+            if (!bindMount) return t.box.runShell(line);
+            const std::string bind =
+                "mount --bind " + shellQuote(t.root + "Q") + " " + shellQuote(t.root + "P/inner") + " && ";
+            return t.box.runShell("unshare -m sh -c " + shellQuote(bind + line));
+        };
+        TCliResult listed = runLine(listing);
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        // With the hard link, deleting Q/f or Q/g frees nothing while the other name stays.
+        EXPECT_NE(listed.err.find("Duplicate groups: 1\nDuplicate files: 1\nDuplicate size: 4 bytes"),
+                  std::string::npos)
+            << listed.err;
+        auto got = t.groups(listed);
+        ASSERT_EQ(got.size(), 1u) << listed.out;
+        EXPECT_EQ(got[1].size(), 2u) << listed.out;
+        TCliResult deleted = runLine(listing + " --delete plain --select keep-newest");
+        EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
+        // The newest copy stays; the older one, a true duplicate, is gone.
+        EXPECT_TRUE(std::filesystem::exists(t.root + "Q/f"));
+        EXPECT_FALSE(std::filesystem::exists(t.root + "P/h"));
     }
+}
+
+TEST_F(CliDups, AFileReachedTwiceIsOneMemberAndKeepNewestLeavesACopy) {
+    {
+        SCOPED_TRACE("a link given as another start folder");
+        checkFoundTwice(*this, false, false, {"P", "Q", "R"});
+    }
+    {
+        SCOPED_TRACE("a hard link");
+        checkFoundTwice(*this, false, true, {"P", "Q"});
+    }
+}
+
+TEST_F(CliDups, AFileReachedTwiceThroughABindMountIsOneMember) {
+    if (box.runShell("unshare -m true 2>/dev/null").exitCode != 0)
+        GTEST_SKIP() << "no private mount namespace possible here";
+    checkFoundTwice(*this, true, false, {"P", "Q"});
+}
+
+// By name, a member counts by its own name: equal member names in a.zip and z.zip meet although
+// the list sorts them by their archives' names, with m/middle.txt between.
+TEST_F(CliDups, ByNameArchiveMembersMeetWhateverNamesStandBetweenTheirArchives) {
+    add("in/report.txt", "one");
+    add("m/middle.txt", "two");
+    add("p/report.txt", "three");
+    const TCliResult made =
+        box.runShell("cd " + shellQuote(root + "in") + " && zip -q ../a.zip report.txt && cp " +
+                     shellQuote(root + "a.zip") + " " + shellQuote(root + "z.zip") + " && rm -r " +
+                     shellQuote(root + "in"));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    TCliResult r = run("dups", {"--archives", "--name", root});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::multiset<std::string> rows;
+    for (const auto& line : r.outLines()) {
+        auto f = splitTabs(line);
+        if (f.size() >= 9) rows.insert(f[1] + " " + f[6] + (f[7].empty() ? "" : "#" + f[7]));
+    }
+    EXPECT_EQ(rows, (std::multiset<std::string>{"1 a.zip#report.txt", "1 report.txt", "1 z.zip#report.txt"}));
+    EXPECT_NE(r.err.find("Duplicate groups: 1\n"), std::string::npos) << r.err;
 }
 
 TEST_F(CliDups, DupsetListsDuplicatesOfSourceFilesInTheSearchFolders) {

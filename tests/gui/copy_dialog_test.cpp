@@ -137,6 +137,9 @@ private slots:
         QCOMPARE(readAll(target + root + "data/b.txt"), QString("b"));
         QVERIFY(QFile::exists(root + "data/x/a.txt")); // copied, not moved
         QCOMPARE(folderOf(f, a), root + "data/x/");
+        // The grid keeps its selection and its current row after a copy.
+        QCOMPARE(int(f.grid()->selectionModel()->selectedRows().size()), 2);
+        QCOMPARE(f.page->lSelFiles->text(), QString("2"));
 
         // Without the structure two files of one name meet in the target: the first in grid order
         // is copied, whatever order they were selected in, and the second is not put over it.

@@ -193,6 +193,9 @@ private slots:
         for (const char* n : {"r1.txt", "r2.txt", "r3.txt"})
             QVERIFY(QFile::exists(root + n));
         QCOMPARE(f.page->lDelFiles->text(), QString("0"));
+        // Nothing was deleted: the grid keeps its selection.
+        QCOMPARE(int(f.grid()->selectionModel()->selectedRows().size()), 3);
+        QCOMPARE(f.page->lSelFiles->text(), QString("3"));
         // Escape and the close box of the question answer Cancel.
         TfrmYesNoAll box;
         QTimer::singleShot(0, &box, [&] { QTest::keyClick(&box, Qt::Key_Escape); });

@@ -66,10 +66,4 @@ TEntryId plainEntryId(std::uint64_t device, std::uint64_t inode, std::uint64_t l
     return id;
 }
 
-bool sameEntry(const TFoundRecord& a, const TFoundRecord& b) {
-    if ((a.inArchive != 0) != (b.inArchive != 0)) return false;
-    TEntryId ia = entryId(a);
-    return ia.known && ia == entryId(b);
-}
-
 } // namespace ferrant

@@ -52,7 +52,4 @@ TEntryId entryId(const TFoundRecord& rec);
 // The identity of a plain file row from what its open file said.
 TEntryId plainEntryId(std::uint64_t device, std::uint64_t inode, std::uint64_t links);
 
-// True when both rows are the same file (or the same member of the same archive file).
-bool sameEntry(const TFoundRecord& a, const TFoundRecord& b);
-
 } // namespace ferrant

@@ -1,10 +1,12 @@
 #include "core/fileops/myrename.h"
 
+#include "core/fileops/listed_file.h"
 #include "core/fileops/run_common.h"
 #include "core/lists/list_identities.h"
 #include "core/lists/vlm.h"
 #include "core/platform/file_ops.h"
 #include "core/platform/files.h"
+#include "core/platform/folder_chain.h"
 #include "core/platform/mounts.h"
 #include "core/search/messages.h"
 
@@ -56,8 +58,22 @@ bool canRename(const TFoundRecord& rec) {
     return (rec.kind == kKindFile || rec.kind == kKindFolder) && !rowWasCut(rec);
 }
 
+namespace {
+
+// Renames the entry of rec, reached as it was listed in list, to newPath (a folder row) or to the
+// name entry within its folder (a file row).
+bool renameListed(TVLM& list, const TFoundRecord& rec, const std::string& entry, const std::string& newPath) {
+    TListedFiles listed(list);
+    if (listed.reach(rec) != TListedFiles::TState::Same) return false;
+    const platform::TFolderChain& folder = listed.folder();
+    if (isFolderRow(rec)) return folder.moveEntryTo(listed.name(), newPath) == platform::TMoveResult::Ok;
+    return folder.renameEntry(listed.name(), entry) == platform::TMoveResult::Ok;
+}
+
+} // namespace
+
 TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::string& newText,
-                        std::string* successText) {
+                        std::string* successText, TVLM* list) {
     if (looksEmpty(entry)) return TRenameOutcome::Nothing;
     std::string oldPath, newPath, word;
     const bool folderRow = isFolderRow(rec);
@@ -82,7 +98,10 @@ TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::
     // Case-sensitive: a change of letter case alone is a rename.
     if (platform::withTrailingSlash(oldPath) == platform::withTrailingSlash(newPath))
         return TRenameOutcome::Nothing;
-    if (platform::moveNoReplace(oldPath, newPath) != platform::TMoveResult::Ok) {
+    const bool renamed = list != nullptr
+                             ? renameListed(*list, rec, entry, newPath)
+                             : platform::moveNoReplace(oldPath, newPath) == platform::TMoveResult::Ok;
+    if (!renamed) {
         ShowError("Cannot rename " + word + ".");
         return TRenameOutcome::Failed;
     }

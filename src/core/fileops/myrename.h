@@ -34,9 +34,11 @@ std::string renameCurrentName(const TFoundRecord& rec);
 // "&Rename" with the entry exactly as typed. An entry of blanks and control characters alone is
 // taken as an empty one: nothing happens. On Renamed, newText is the entry, and the information
 // box "<word> renamed." is shown, or, when successText is given, its text is put there for the
-// dialog to show once it has closed.
+// dialog to show once it has closed. With list (the row's list) given, the row's file or folder is
+// reached as the search listed it (TListedFiles) and renamed relative to its folder's descriptor
+// only while it is the listed one; otherwise it fails as any refused rename does.
 TRenameOutcome myRename(const TFoundRecord& rec, const std::string& entry, std::string& newText,
-                        std::string* successText = nullptr);
+                        std::string* successText = nullptr, TVLM* list = nullptr);
 
 // Whether the list view may offer the rename for a row: kind 1 or 5, nothing cut short.
 bool canRename(const TFoundRecord& rec);

@@ -4,6 +4,7 @@
 #include "core/duplicates/dup_set.h"
 #include "core/engine/jobs.h"
 #include "core/lists/vlm.h"
+#include "core/platform/file_ops.h"
 #include "core/platform/folders.h"
 #include "core/platform/oledate.h"
 #include "core/search/messages.h"
@@ -48,7 +49,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 namespace ferrant::gui {
 
@@ -306,8 +306,7 @@ void TfrmMain::FormClose() {
     }
     if (auto* host = qtHost()) host->progressClose();
     if (tray) tray->hide();
-    std::error_code ec;
-    std::filesystem::remove_all(frnSettings().tempFolder + "arch/", ec); // silently, as it is
+    (void)platform::removeTree(frnSettings().tempFolder + "arch/"); // silently, as it is
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

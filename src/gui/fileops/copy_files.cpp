@@ -65,7 +65,7 @@ void TfrmCopyFiles::buildControls() {
     ltTarget->setBuddy(edPath);
     btnBrowse = new QToolButton(this);
     nameWidget(btnBrowse, "btnBrowse", "Choose the target folder");
-    btnBrowse->setIcon(QIcon::fromTheme("folder-open", style()->standardIcon(QStyle::SP_DirOpenIcon)));
+    btnBrowse->setIcon(QIcon::fromTheme("folder-open", style()->standardIcon(QStyle::SP_DirIcon)));
     btnBrowse->setToolTip("Choose the target folder");
     connect(btnBrowse, &QToolButton::clicked, this, &TfrmCopyFiles::browseClick);
     auto* ltSelFiles = label(this, "ltSelFiles", "Selected Files:");

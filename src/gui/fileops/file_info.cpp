@@ -37,6 +37,8 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent), answer_(kAnswerCa
     lSource = label(this, "lSource");
     ltDest = label(this, "ltDest", "File details in target directory:");
     lDest = label(this, "lDest");
+    for (QLabel* l : {ltSource, ltDest})
+        l->setWordWrap(false); // the captions stay on one line; the details wrap beside them
     for (QLabel* l : {lSource, lDest})
         l->setAccessibleName(l == lSource ? "File details in source directory"
                                           : "File details in target directory");

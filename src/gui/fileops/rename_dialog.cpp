@@ -20,7 +20,8 @@ QString fromBytes(std::string_view bytes) {
 
 } // namespace
 
-TfrmRename::TfrmRename(const TFoundRecord& rec, QWidget* parent) : QDialog(parent), rec_(rec) {
+TfrmRename::TfrmRename(const TFoundRecord& rec, QWidget* parent, TVLM* list)
+    : QDialog(parent), rec_(rec), list_(list) {
     setObjectName("frmRename");
     setWindowTitle("Rename");
     shownName_ = fromBytes(renameCurrentName(rec_));
@@ -42,7 +43,9 @@ TfrmRename::TfrmRename(const TFoundRecord& rec, QWidget* parent) : QDialog(paren
     Label1->setBuddy(edFile);
     btnBrowse = new QToolButton(this);
     nameWidget(btnBrowse, "btnBrowse", folderRow() ? "Choose a folder" : "Choose a file");
-    btnBrowse->setIcon(QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_DialogOpenButton)));
+    btnBrowse->setIcon(
+        QIcon::fromTheme(folderRow() ? "folder-open" : "document-open",
+                         style()->standardIcon(folderRow() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon)));
     btnBrowse->setToolTip(btnBrowse->accessibleName());
     AdvGlowButton2 = new QPushButton("&Rename", this);
     nameWidget(AdvGlowButton2, "AdvGlowButton2", "&Rename");
@@ -90,7 +93,7 @@ std::string TfrmRename::entryBytes() const {
 
 void TfrmRename::renameClick() {
     std::string newText, success;
-    switch (myRename(rec_, entryBytes(), newText, &success)) {
+    switch (myRename(rec_, entryBytes(), newText, &success, list_)) {
     case TRenameOutcome::Renamed:
         confirmed_ = true;
         newText_ = newText;

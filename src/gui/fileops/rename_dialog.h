@@ -16,6 +16,10 @@
 #include <functional>
 #include <string>
 
+namespace ferrant {
+class TVLM;
+}
+
 namespace ferrant::gui {
 
 class TfrmRename : public QDialog {
@@ -25,7 +29,8 @@ public:
     static constexpr int kMaxEntry = 149;
 
     // rec: a copy of the row's record is kept; the current name is put into lFile and edFile.
-    explicit TfrmRename(const TFoundRecord& rec, QWidget* parent = nullptr);
+    // list: the row's list, through which the rename reaches the file as it was listed.
+    explicit TfrmRename(const TFoundRecord& rec, QWidget* parent = nullptr, TVLM* list = nullptr);
 
     bool confirmed() const { return confirmed_; }
     // The entry as typed (UTF-8), set by a successful rename.
@@ -47,6 +52,7 @@ private:
     std::string entryBytes() const;
 
     TFoundRecord rec_;
+    TVLM* list_;
     QString shownName_; // the current name as the entry showed it first
     bool confirmed_ = false;
     std::string newText_;

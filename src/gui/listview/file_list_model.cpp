@@ -1,5 +1,6 @@
 #include "gui/listview/file_list_model.h"
 
+#include "core/lists/grid_rows.h"
 #include "core/lists/row_texts.h"
 #include "core/lists/vlm.h"
 #include "core/settings/options.h"
@@ -15,6 +16,20 @@ namespace ferrant::gui {
 QColor colorFromBgr(std::uint32_t value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
+
+namespace {
+
+// The grid's alignment of a column, the one the exports use too.
+QVariant alignmentOf(int column) {
+    switch (gridAlignment(column)) {
+    case TCellAlign::right: return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    case TCellAlign::centre: return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+    case TCellAlign::left: break;
+    }
+    return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+} // namespace
 
 TFileListModel::TFileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -32,6 +47,12 @@ void TFileListModel::refresh() {
     for (auto& row : cache_)
         row.index = -1;
     endResetModel();
+}
+
+void TFileListModel::refreshRows() {
+    for (auto& row : cache_)
+        row.index = -1;
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kGridColumns - 1));
 }
 
 void TFileListModel::setListFont(const QFont& font) {
@@ -80,11 +101,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
             return column == kFirstShownColumn ? QString::fromStdString(lineText(*rec)) : QString();
         return QString::fromStdString(cellText(rec->file, column, listOptions().shortSizes != 0));
     }
-    case Qt::TextAlignmentRole:
-        if (column == kColSize) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        if (column == kColDate || column == kColAttrib)
-            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
-        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::TextAlignmentRole: return alignmentOf(column);
     case Qt::BackgroundRole: {
         const TTextRecord* rec = record(index.row());
         if (!rec) return {};
@@ -109,11 +126,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
 QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) return QString::fromStdString(columnHeaderText(section));
-    if (role == Qt::TextAlignmentRole) {
-        if (section == 4) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        if (section == 5 || section == 6) return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
-        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    }
+    if (role == Qt::TextAlignmentRole) return alignmentOf(section);
     return {};
 }
 

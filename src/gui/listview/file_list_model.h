@@ -32,6 +32,9 @@ public:
     // Forgets every cached row and tells the views that all rows may have changed (after a sort,
     // a rename or a delete).
     void refresh();
+    // Forgets every cached row and repaints them all, keeping the views' selection and current
+    // row (after a delete, a move or a rename changed records in place).
+    void refreshRows();
     // The list font (its size is the list options' font size).
     void setListFont(const QFont& font);
     const QFont& listFont() const { return font_; }

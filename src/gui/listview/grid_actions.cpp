@@ -68,7 +68,7 @@ void ThdlFileList::deleteRows() {
     }
     TfrmDelFIles dialog(*list, std::move(selection), page_.window());
     runModal(dialog);
-    model_->refresh();
+    model_->refreshRows();
     if (dialog.refresh()) page_.grid->clearSelection();
     addDeleted(dialog.totalDeleted(), dialog.totalDeletedSize());
     page_.grid->viewport()->update();
@@ -85,7 +85,7 @@ void ThdlFileList::copyRows(bool move) {
     }
     TfrmCopyFiles dialog(*list, std::move(selection), !move, page_.window());
     runModal(dialog);
-    model_->refresh(); // moved rows show their new folder
+    model_->refreshRows(); // moved rows show their new folder
     page_.grid->viewport()->update();
     updateSelectedCount();
 }
@@ -98,11 +98,11 @@ void ThdlFileList::renameRow(int row) {
         ShowPlainByNumber(60);
         return;
     }
-    TfrmRename dialog(rec->file, page_.window());
+    TfrmRename dialog(rec->file, page_.window(), list);
     runModal(dialog);
     if (!dialog.confirmed()) return;
     (void)applyRename(*list, row, dialog.newText());
-    model_->refresh();
+    model_->refreshRows();
     page_.grid->viewport()->update();
 }
 

@@ -72,11 +72,10 @@ void TfrmSelections::buildControls() {
     edPath = new QLineEdit(this);
     nameWidget(edPath, "edPath", "Directory");
     ltPath->setBuddy(edPath);
-    btnFile =
-        pickerButton(this, "btnFile", "Choose a file",
-                     QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_DialogOpenButton)));
+    btnFile = pickerButton(this, "btnFile", "Choose a file",
+                           QIcon::fromTheme("document-open", style()->standardIcon(QStyle::SP_FileIcon)));
     btnPath = pickerButton(this, "btnPath", "Choose a folder",
-                           QIcon::fromTheme("folder-open", style()->standardIcon(QStyle::SP_DirOpenIcon)));
+                           QIcon::fromTheme("folder-open", style()->standardIcon(QStyle::SP_DirIcon)));
     connect(btnFile, &QToolButton::clicked, this, &TfrmSelections::fileButtonClick);
     connect(btnPath, &QToolButton::clicked, this, &TfrmSelections::folderButtonClick);
     cbKeepSel = new QCheckBox("Keep current selections", this);

@@ -241,6 +241,7 @@ TEST(DriveTableTest, FindMatchesExactlyAndDriveOfTakesLongestDrive) {
 }
 
 struct SelectCase {
+    const char* name;
     const char* point;
     const char* type;
     const char* source;
@@ -254,24 +255,25 @@ TEST_P(IsDriveMountTest, Selects) {
     EXPECT_EQ(isDriveMount(mount(c.point, c.type, c.source)), c.selected) << c.point << " " << c.type;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IsDriveMountTest,
-                         ::testing::Values(SelectCase{"/data", "xfs", "/dev/nvme0n1p3", true},
-                                           SelectCase{"/mnt/win", "fuseblk", "/dev/sda4", true},
-                                           SelectCase{"/tank", "zfs", "tank", true},
-                                           SelectCase{"/mnt/nas", "cifs", "//nas/share", true},
-                                           SelectCase{"/media", "tmpfs", "tmpfs", true},
-                                           SelectCase{"/var/tmp", "tmpfs", "tmpfs", false},
-                                           SelectCase{"/tmpx", "tmpfs", "tmpfs", false},
-                                           SelectCase{"/dev/shm", "tmpfs", "tmpfs", false},
-                                           SelectCase{"/run/lock", "tmpfs", "tmpfs", false},
-                                           SelectCase{"/sys/fs/cgroup", "cgroup2", "cgroup2", false},
-                                           SelectCase{"/proc/fs/nfsd", "nfsd", "nfsd", false},
-                                           SelectCase{"/dev/mqueue", "mqueue", "mqueue", false},
-                                           SelectCase{"/srv/auto", "autofs", "systemd-1", false},
-                                           SelectCase{"/var/lib/lxcfs", "fuse.lxcfs", "lxcfs", false},
-                                           SelectCase{"/runner", "ext4", "/dev/sde1", true},
-                                           SelectCase{"/run/media/u/STICK", "exfat", "/dev/sdf1", true}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IsDriveMountTest,
+    ::testing::Values(SelectCase{"XfsOnADisk", "/data", "xfs", "/dev/nvme0n1p3", true},
+                      SelectCase{"FuseblkOnADisk", "/mnt/win", "fuseblk", "/dev/sda4", true},
+                      SelectCase{"ZfsPool", "/tank", "zfs", "tank", true},
+                      SelectCase{"CifsShare", "/mnt/nas", "cifs", "//nas/share", true},
+                      SelectCase{"TmpfsAtMedia", "/media", "tmpfs", "tmpfs", true},
+                      SelectCase{"TmpfsAtVarTmp", "/var/tmp", "tmpfs", "tmpfs", false},
+                      SelectCase{"TmpfsNamedLikeTmp", "/tmpx", "tmpfs", "tmpfs", false},
+                      SelectCase{"DevShm", "/dev/shm", "tmpfs", "tmpfs", false},
+                      SelectCase{"RunLock", "/run/lock", "tmpfs", "tmpfs", false},
+                      SelectCase{"Cgroup", "/sys/fs/cgroup", "cgroup2", "cgroup2", false},
+                      SelectCase{"ProcNfsd", "/proc/fs/nfsd", "nfsd", "nfsd", false},
+                      SelectCase{"Mqueue", "/dev/mqueue", "mqueue", "mqueue", false},
+                      SelectCase{"Autofs", "/srv/auto", "autofs", "systemd-1", false},
+                      SelectCase{"Lxcfs", "/var/lib/lxcfs", "fuse.lxcfs", "lxcfs", false},
+                      SelectCase{"Ext4AtRunnerBesideRun", "/runner", "ext4", "/dev/sde1", true},
+                      SelectCase{"ExfatBelowRunMedia", "/run/media/u/STICK", "exfat", "/dev/sdf1", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DriveTypeTextTest, Texts) {
     const char* texts[] = {"unknown", "removable", "fixed", "network", "RAM", "CD-ROM"};

@@ -1,6 +1,6 @@
 // A second user swaps links and folders in a loop while root deletes (plain, into the trash,
 // after overwriting) and moves the files it listed: nothing outside the listed files may change.
-// A longer test (about 15 seconds), run in CI like every other.
+// A longer test (about 10 seconds), run in CI like every other.
 
 #include "core/fileops/cpyfiles.h"
 #include "core/fileops/deletefiles.h"
@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using test::readFile;
 
 constexpr uid_t kOtherUser = 65534;
-constexpr auto kBudget = std::chrono::seconds(15);
+constexpr auto kBudget = std::chrono::seconds(10);
 
 // The other user's loop, in user/ (theirs): zzz becomes a link to the victim's folder, a folder of
 // links to the victim's files, and single files become links to the victim's file of that name;

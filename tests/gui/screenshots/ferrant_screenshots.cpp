@@ -2,6 +2,8 @@
 // scripts/screenshots), opens each mode, searches TREE from the simple page, and writes a PNG of
 // each state into DIR, so that the look can be reviewed. Runs in the HOME it is given.
 #include "core/engine/archive_reader_hook.h"
+#include "core/fileops/copy_one.h"
+#include "core/fileops/deletefiles.h"
 #include "core/platform/locale.h"
 #include "core/platform/oledate.h"
 #include "core/search/search_params.h"
@@ -10,6 +12,8 @@
 #include "core/textsearch/text_options.h"
 #include "gui/app/main_window.h"
 #include "gui/app/qt_host.h"
+#include "gui/fileops/file_info.h"
+#include "gui/fileops/yes_no_all.h"
 #include "gui/listview/found_page.h"
 #include "gui/pages/easy_page.h"
 #include "gui/pages/ext_page.h"
@@ -120,6 +124,26 @@ int main(int argc, char** argv) {
     main->pgList->miSave->trigger();
     shootNextModal("print-preview", false);
     main->pgList->miPrint->trigger();
+
+    // The dialogs that act on the found files, and their two questions.
+    main->pgList->grid->setCurrentIndex(main->pgList->grid->model()->index(0, 2));
+    main->pgList->grid->selectAll();
+    shootNextModal("delete-files", false);
+    main->pgList->miDelete->trigger();
+    shootNextModal("copy-files", false);
+    main->pgList->miCopy->trigger();
+    shootNextModal("move-files", false);
+    main->pgList->miMove->trigger();
+    shootNextModal("rename", false);
+    main->pgList->miRename->trigger();
+    shootNextModal("selections", false);
+    main->pgList->miMoreSel->trigger();
+    shootNextModal("delete-question", false);
+    askYesNoAllDialog(kAskReadOnlyText, tree + "notes.md");
+    const std::string report = (tree + "Documents/report 2024.txt").toStdString();
+    shootNextModal("overwrite-question", false);
+    askOverwriteDialog("report 2024.txt", QString::fromStdString(MyGetFileInfoStr(report)),
+                       QString::fromStdString(MyGetFileInfoStr((tree + "notes.md").toStdString())));
 
     // A text search with its found lines, drawn across the row.
     main->textDialog = [](bool, const EasyPar&, const ExtPar&, TextPar& result) {

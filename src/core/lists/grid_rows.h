@@ -33,3 +33,30 @@ void recordRowTexts(const std::uint8_t* record, std::uint16_t recordLength, bool
                     TGridRowTexts& row);
 
 } // namespace ferrant
+
+namespace ferrant {
+
+// The widths in characters of the cells of records, as characterCount of the texts
+// recordRowTexts makes, for the text table's pass that only measures: reckoned without making
+// the texts where that is exact. A date in the locale's forms made of numeric fields alone (day,
+// month, two-digit year, hours, minutes, seconds, and a four-digit year from 1000 on) has one of
+// two widths, with or without its time of day; any other date is formatted.
+class TCellWidths {
+public:
+    using TWidths = std::array<std::uint32_t, kGridColumns>;
+    // Reads the locale's date forms: made after the locale is set.
+    explicit TCellWidths(bool shortSizes);
+    // Raises widths[c] to the width of each cell of the record's row; a found text line counts
+    // for none.
+    void add(const std::uint8_t* record, std::uint16_t recordLength, TWidths& widths) const;
+
+private:
+    std::uint32_t dateWidth(double date) const;
+
+    bool shortSizes_;
+    bool numericDates_ = false;
+    std::uint32_t dateOnly_ = 0;
+    std::uint32_t dateAndTime_ = 0;
+};
+
+} // namespace ferrant

@@ -55,6 +55,7 @@ TExportResult eachBatch(const TVLM& list, const TExportSettings& settings,
                         const std::function<bool(const std::string&)>& take, std::int64_t* failedRow) {
     const std::uint16_t length = list.recordLength();
     const bool shortSizes = settings.shortSizes;
+    const TGridDateText dates;
     TBatchPrinter printer(list.Count(), TBatchPrinter::threadsFor(list.Count()),
                           [&](std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records,
                               std::string& text, std::int64_t& failed) {
@@ -62,7 +63,7 @@ TExportResult eachBatch(const TVLM& list, const TExportSettings& settings,
                               std::string scratch;
                               return forEachRecord(list, first, n, records, failed,
                                                    [&](const std::uint8_t* rec) {
-                                                       recordRowTexts(rec, length, shortSizes, row);
+                                                       recordRowTexts(rec, length, shortSizes, row, &dates);
                                                        rowText(row, scratch, text);
                                                    });
                           });

@@ -3,6 +3,7 @@
 #include "core/lists/export_text.h"
 #include "core/lists/grid_rows.h"
 #include "core/lists/list_export.h"
+#include "core/platform/date_text.h"
 #include "core/platform/oledate.h"
 #include "core/platform/text.h"
 #include "core/support/file_size_limit.h"
@@ -198,9 +199,10 @@ TEST_F(ListExport, TxtColumnOfALongNonAsciiNameIsItsLengthInCharacters) {
     EXPECT_EQ(saved(*list, TListFormat::txt, dir.path() + "long.TXT"), utf16File(expected));
 }
 
-// The measuring pass reckons widths without the texts: they must be the texts' own lengths, in
-// every locale, for every kind of row and for dates with and without a time, early or late.
-TEST_F(ListExport, MeasuredWidthsAreTheLengthsOfTheCellTexts) {
+// The exports write dates digit by digit and the measuring pass reckons widths without the
+// texts: both must be what the grid shows, in every locale, for every kind of row and for dates
+// with and without a time, early or late.
+TEST_F(ListExport, DatesAndMeasuredWidthsAreThoseOfTheGridsTexts) {
     std::vector<std::vector<std::uint8_t>> records;
     const auto add = [&records](const void* rec, std::size_t size) {
         std::vector<std::uint8_t> bytes(kTextRecordLength, 0);
@@ -209,6 +211,7 @@ TEST_F(ListExport, MeasuredWidthsAreTheLengthsOfTheCellTexts) {
     };
     const double dates[] = {kDay,
                             platform::oleDateFromParts(2024, 3, 9, 14, 5, 7),
+                            platform::oleDateFromParts(2024, 3, 5, 9, 4, 3),
                             platform::oleDateFromParts(999, 12, 31, 23, 59, 59),
                             platform::oleDateFromParts(100, 1, 1),
                             platform::oleDateFromParts(9999, 12, 31, 0, 0, 1),
@@ -227,6 +230,12 @@ TEST_F(ListExport, MeasuredWidthsAreTheLengthsOfTheCellTexts) {
     add(&line, sizeof line);
     for (const char* locale : {"C", "en_US.UTF-8", "de_DE.UTF-8"}) {
         if (!std::setlocale(LC_ALL, locale)) continue;
+        const TGridDateText written;
+        for (double date : dates) {
+            std::string text;
+            written.append(text, date);
+            EXPECT_EQ(text, platform::localDateTimeText(date)) << locale;
+        }
         for (bool shortSizes : {true, false}) {
             const TCellWidths cells(shortSizes);
             for (const auto& bytes : records) {

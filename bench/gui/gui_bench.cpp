@@ -4,16 +4,19 @@
 // "key value" lines; the peak memory (VmHWM) comes last. RECORDS 0 is the baseline run.
 #include "core/lists/found_record.h"
 #include "core/lists/row_texts.h"
+#include "core/lists/selections.h"
 #include "core/lists/vlm.h"
 #include "core/platform/locale.h"
 #include "core/settings/frn_ini.h"
 #include "gui/listview/found_page.h"
 #include "gui/listview/hdl_file_list.h"
+#include "gui/listview/selections_dialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -127,6 +130,32 @@ int main(int argc, char** argv) {
     std::printf("page_down_mean_ms %.2f\npage_down_p95_ms %.2f\npage_down_worst_ms %.2f\n", sum / 100,
                 pages[94], pages[99]);
     std::printf("first_visible_after_paging %d\n", grid->rowAt(0));
+
+    // "More Selections...": the walk alone, then the dialog selecting in the grid, then a second
+    // pattern added to the first selection ("Keep current selections").
+    TPatternSelection patterns;
+    patterns.namePattern = "*7.dat";
+    patterns.folderPattern = "/home/user/data/folder-1*/";
+    QElapsedTimer walkClock;
+    walkClock.start();
+    const TSelectResult walked = selectByPattern(*list, patterns, {});
+    std::printf("select_walk_ms %.1f\nselect_walk_rows %lld\n", walkClock.nsecsElapsed() / 1e6,
+                static_cast<long long>(walked.selected));
+    gui::TfrmSelections dialog(*view, &page);
+    dialog.edFile->setText("*7.dat");
+    dialog.edPath->setText("/home/user/data/folder-1*/");
+    dialog.cbKeepSel->setChecked(false);
+    QElapsedTimer dialogClock;
+    dialogClock.start();
+    dialog.btnSelectClick();
+    std::printf("select_dialog_ms %.1f\nselect_dialog_rows %s\n", dialogClock.nsecsElapsed() / 1e6,
+                qPrintable(dialog.lSelections->text()));
+    dialog.edFile->setText("*3.dat");
+    dialog.cbKeepSel->setChecked(true);
+    dialogClock.restart();
+    dialog.btnSelectClick();
+    std::printf("select_dialog_kept_ms %.1f\nselect_dialog_kept_rows %s\n", dialogClock.nsecsElapsed() / 1e6,
+                qPrintable(dialog.lSelections->text()));
     std::printf("peak_kib %ld\n", peakKiB());
     view.reset();
     return 0;

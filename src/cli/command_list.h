@@ -2,6 +2,7 @@
 // kCommand_<name> defined in cmd_<name>.cpp; adding a command is adding its line here.
 // (Included twice by commands.cpp, so no include guard.)
 FERRANT_CLI_COMMAND(drives)
+FERRANT_CLI_COMMAND(empty)
 FERRANT_CLI_COMMAND(settings)
 FERRANT_CLI_COMMAND(options)
 FERRANT_CLI_COMMAND(find)

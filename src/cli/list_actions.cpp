@@ -3,6 +3,8 @@
 #include "cli/job_host.h"
 #include "core/fileops/cpyfiles.h"
 #include "core/fileops/deletefiles.h"
+#include "core/lists/found_record.h"
+#include "core/lists/row_texts.h"
 #include "core/lists/selections.h"
 #include "core/lists/vlm.h"
 #include "core/platform/files.h"
@@ -23,9 +25,14 @@ std::string absoluteFolder(const std::string& command, const std::string& flag, 
 TSelection groupSelection(TVLM& list, const TListActions& actions) {
     TSelection sel;
     if (actions.select == TListActions::TSelect::All) {
+        // Every row the grid lets a person select: found text lines and deleted rows are no
+        // files to act on, and would count as files not done.
         sel.reserve(static_cast<std::size_t>(list.Count()));
-        for (std::int64_t i = 0; i < list.Count(); ++i)
-            sel.push_back(i);
+        for (std::int64_t i = 0; i < list.Count(); ++i) {
+            const std::uint8_t* row = list.Get(i);
+            if (row == nullptr) fail("cannot read the list to select from");
+            if (isSelectableKind(row[offsetof(TFoundRecord, kind)])) sel.push_back(i);
+        }
         return sel;
     }
     const TGroupKeep keep =
@@ -67,6 +74,14 @@ public:
         } else if (outcome == TEntryOutcome::NoKeptCopy) {
             ++count_;
             terminal_.showError("not " + verb_ + ", no other copy of its group is left unchanged: " + path);
+        } else if (outcome == TEntryOutcome::Collision) {
+            ++count_;
+            terminal_.showError("not " + verb_ + ", its name was taken by another file of this run: " + path +
+                                (why_.empty() ? "" : " (" + why_ + ")"));
+        } else if (outcome == TEntryOutcome::SourceKept) {
+            ++count_;
+            terminal_.showError("copied, the source is kept: " + path +
+                                (why_.empty() ? "" : " (" + why_ + ")"));
         }
         why_.clear();
     }
@@ -101,6 +116,7 @@ bool runCopy(TTerminalHost& terminal, TVLM& list, const TListActions& a, TSelect
     run.copyMode = a.moveTo.empty();
     run.targetText = run.copyMode ? a.copyTo : a.moveTo;
     run.keepFolders = a.keepStructure;
+    terminal.setAnswerOverwrite(a.overwrite);
     TFailures failures(terminal, run.copyMode ? "copied" : "moved");
     run.view.entryDone = std::ref(failures);
     run.view.entryWhy = [&failures](std::int64_t i, const std::string& why) { failures.why(i, why); };
@@ -133,6 +149,8 @@ bool TListActions::take(const std::string& command, std::span<const std::string>
         copyTo = absoluteFolder(command, arg, flagValue(command, args, i));
     } else if (arg == "--move-to") {
         moveTo = absoluteFolder(command, arg, flagValue(command, args, i));
+    } else if (arg == "--overwrite") {
+        overwrite = true;
     } else if (arg == "--keep-structure") {
         keepStructure = true;
     } else if (arg == "--remove-empty-folders") {
@@ -162,6 +180,8 @@ void TListActions::check(const std::string& command, bool duplicates) const {
     if (actions > 1) fail(command + ": give one of --delete, --copy-to and --move-to");
     if (keepStructure && copyTo.empty() && moveTo.empty())
         fail(command + ": --keep-structure goes with --copy-to or --move-to");
+    if (overwrite && copyTo.empty() && moveTo.empty())
+        fail(command + ": --overwrite goes with --copy-to or --move-to");
     if (removeEmptyFolders && deleteMode == TDelete::None)
         fail(command + ": --remove-empty-folders goes with --delete");
     if (selectGiven && actions == 0) fail(command + ": --select needs --delete, --copy-to or --move-to");

@@ -25,6 +25,7 @@ struct TListActions {
     std::string copyTo; // absolute, as given (need not exist yet)
     std::string moveTo;
     bool keepStructure = false;
+    bool overwrite = false; // existing targets are replaced: --yes never agrees to that
     bool removeEmptyFolders = false;
     TSelect select = TSelect::All;
     bool selectGiven = false;
@@ -58,19 +59,24 @@ struct TListActions {
     "                         then deleted); hidden and read-only files are asked about\n"                   \
     "  --remove-empty-folders with --delete: remove a file's folder once it is empty, and folder rows\n"     \
     "                         that are empty\n"                                                              \
-    "  --copy-to DIR          copy them into DIR (archive members are extracted); an existing file is\n"     \
-    "                         replaced only when the question is answered yes\n"                             \
-    "  --move-to DIR          move them into DIR\n"                                                          \
+    "  --copy-to DIR          copy them into DIR (archive members are extracted); DIR may not lie inside\n"  \
+    "                         the searched folders\n"                                                        \
+    "  --move-to DIR          move them into DIR (the same rule)\n"                                          \
     "  --keep-structure       with --copy-to or --move-to: below DIR in their own folder path\n"             \
     "                         (/data/x/a.txt to /t lands as /t/data/x/a.txt)\n"                              \
+    "  --overwrite            with --copy-to or --move-to: replace files that exist in DIR already;\n"       \
+    "                         without it they are asked about on a terminal and kept otherwise. A\n"         \
+    "                         file the run placed itself is never replaced by a later one of its name\n"     \
     "  --select-name PATTERN  act only on the rows whose name matches PATTERN (* and ?, any case; an\n"      \
     "                         archive member by its archive's name)\n"                                       \
     "  --select-folder PATTERN act only on the rows whose folder matches PATTERN, as it is: the folder\n"    \
     "                         ends in \"/\", so /data/ takes the files of /data, /data/* also those\n"       \
     "                         below it; with --select-name both must match\n"                                \
     "Questions are asked on the terminal; without one they are answered no, and --yes (before the\n"         \
-    "command) answers yes. Rows whose name or folder was cut short in the list are never acted on.\n"        \
-    "The summary goes to stderr; exit status 2 when any file failed."
+    "command) answers yes, except the question to replace a file (that is --overwrite). Rows whose\n"        \
+    "name or folder was cut short in the list are never acted on. The summary goes to stderr; exit\n"        \
+    "status 2 when any file failed, was kept for a name taken in this run, or was copied but its source\n"   \
+    "kept."
 #define FERRANT_SELECT_FLAG_HELP                                                                             \
     "  --select RULE          which files of each group to act on: keep-newest (all but the newest of\n"     \
     "                         each group) or keep-oldest; an action needs it"

@@ -37,7 +37,9 @@ void printHelp() {
     writeLine(
         "  --data-dir DIR  keep the settings store and parameter sets in DIR instead of the data folder");
     writeLine("  --temp-dir DIR  keep working files in DIR instead of the temporary folder");
-    writeLine("  --yes, -y       answer Yes to every question (the answer is No otherwise)");
+    writeLine(
+        "  --yes, -y       answer Yes to every question (the answer is No otherwise), except the one to");
+    writeLine("                  replace an existing file: that takes the action flag --overwrite");
     writeLine("  --help, -h      show this help (COMMAND --help: the command's own)");
     writeLine("  --version       show the version");
     writeLine("");

@@ -38,6 +38,16 @@ int TTerminalHost::fixedAnswer(const std::string& text, int yes, int no) {
     return no;
 }
 
+int TTerminalHost::fixedOverwriteAnswer(const std::string& text) {
+    if (answerOverwrite_) {
+        message(" (yes)", text);
+        return kAnswerYes;
+    }
+    if (interactive_) return -1;
+    message(" (no; --overwrite answers yes)", text);
+    return kAnswerNo;
+}
+
 int TTerminalHost::ask(const std::string& text, const std::string& choices, std::initializer_list<TKey> keys,
                        int fallback) {
     message("", text);
@@ -68,10 +78,7 @@ namespace {
 const char* const kAllChoices = "[y]es, [n]o, yes to [a]ll, n[o] to all or [c]ancel?";
 } // namespace
 
-int TTerminalHost::askYesNoAll(const std::string& question, const std::string& path) {
-    const std::string text = question + "\n" + path;
-    const int fixed = fixedAnswer(text, kAnswerYes, kAnswerNo);
-    if (fixed >= 0) return fixed;
+int TTerminalHost::askAllChoices(const std::string& text) {
     return ask(text, kAllChoices,
                {{'y', kAnswerYes},
                 {'n', kAnswerNo},
@@ -81,21 +88,22 @@ int TTerminalHost::askYesNoAll(const std::string& question, const std::string& p
                kAnswerCancel);
 }
 
+int TTerminalHost::askYesNoAll(const std::string& question, const std::string& path) {
+    const std::string text = question + "\n" + path;
+    const int fixed = fixedAnswer(text, kAnswerYes, kAnswerNo);
+    if (fixed >= 0) return fixed;
+    return askAllChoices(text);
+}
+
 int TTerminalHost::askOverwrite(const std::string& fileName, const std::string& sourceDetails,
                                 const std::string& targetDetails) {
     const std::string text =
         "File with the same name exists in the target directory, do you want to overwrite it?\n" + fileName +
         "\nFile details in source directory: " + sourceDetails +
         "\nFile details in target directory: " + targetDetails;
-    const int fixed = fixedAnswer(text, kAnswerYes, kAnswerNo);
+    const int fixed = fixedOverwriteAnswer(text);
     if (fixed >= 0) return fixed;
-    return ask(text, kAllChoices,
-               {{'y', kAnswerYes},
-                {'n', kAnswerNo},
-                {'a', kAnswerYesToAll},
-                {'o', kAnswerNoToAll},
-                {'c', kAnswerCancel}},
-               kAnswerCancel);
+    return askAllChoices(text);
 }
 
 void TTerminalHost::progressSetStopHandler(std::function<void()> onStop) {

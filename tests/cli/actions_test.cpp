@@ -115,6 +115,27 @@ TEST_F(CliActions, QuestionsAreAnsweredNoWithoutATerminalAndYesWithTheFlag) {
     EXPECT_FALSE(exists(f));
 }
 
+TEST_F(CliActions, AFileRewrittenWhileAQuestionWaitedIsKept) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+    const std::string f = add("wait/.f", 5);
+    const std::string in = box.tree.path("wait-in"), out = box.tree.path("wait-out");
+    // The question is answered only once the file has been rewritten after the search.
+    const std::string cli = shellQuote(FERRANT_CLI_PATH) + " --temp-dir " + shellQuote(box.tmp) +
+                            " find --hidden --delete plain " + shellQuote(root + "wait");
+    const std::string cmd = "mkfifo " + shellQuote(in) + " && { script -qec " + shellQuote(cli) +
+                            " /dev/null <" + shellQuote(in) + " >" + shellQuote(out) +
+                            " 2>&1 & pid=$!; } && exec 3>" + shellQuote(in) +
+                            " && for i in $(seq 300); do grep -q 'attribute set' " + shellQuote(out) +
+                            " && break; sleep 0.1; done; echo unique >>" + shellQuote(f) +
+                            " && echo y >&3 && exec 3>&- && wait $pid";
+    const TCliResult r = box.runShell(cmd);
+    const std::string shown = readFile(out);
+    EXPECT_EQ(r.exitCode, 2) << shown;
+    EXPECT_TRUE(exists(f));
+    EXPECT_NE(shown.find("not deleted, changed since the search: " + f), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Deleted files: 0"), std::string::npos) << shown;
+}
+
 TEST_F(CliActions, OnATerminalTheQuestionsAreAsked) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
     const std::string a = add("tty/.a"), b = add("tty/.b"), c = add("tty/.c");
@@ -169,7 +190,12 @@ TEST_F(CliActions, AnExistingTargetStaysWithoutYesAndCountsAsDeclined) {
     EXPECT_EQ(readFile(box.tree.path("dst/a.txt")), "old");
     EXPECT_NE(r.err.find("do you want to overwrite it?"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Files not copied: 1"), std::string::npos) << r.err;
+    // --yes answers the other questions, never this one: replacing takes --overwrite.
     r = find({"--copy-to", box.tree.path("dst"), root + "e"}, true);
+    EXPECT_EQ(readFile(box.tree.path("dst/a.txt")), "old");
+    EXPECT_NE(r.err.find("(no; --overwrite answers yes)"), std::string::npos) << r.err;
+    r = find({"--copy-to", box.tree.path("dst"), "--overwrite", root + "e"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(box.tree.path("dst/a.txt")), "abcd");
 }
 
@@ -185,6 +211,41 @@ TEST_F(CliActions, TextSearchDeletesTheFilesAndKeepsTheirLines) {
     ASSERT_EQ(kinds(r), (std::vector<std::string>{"4", "3"})) << r.out;
     // The row written back keeps the found line after the file's record.
     EXPECT_EQ(splitTabs(r.outLines()[1])[8], "needle here");
+}
+
+TEST_F(CliActions, AStartFolderGivenThroughALinkIsActedOnAsTheSearchReachedIt) {
+    // Only links below the start folder are refused: each search notes its start folders, also
+    // when several workers scan parts of them, so that the delete reaches its rows the same way.
+    struct TCase {
+        const char* name;
+        std::vector<std::string> command;
+    };
+    const std::vector<TCase> cases = {
+        {"find", {"find", "-n", "*.txt"}},
+        {"find single", {"find", "--single-thread", "-n", "*.txt"}},
+        {"text", {"text", "needle"}},
+        {"dups", {"dups", "--select", "keep-newest"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string real = box.tree.addFolder(std::string("t/real-") + c.name);
+        const std::string a =
+            box.tree.addFileWithContent(std::string("t/real-") + c.name + "/a/x.txt", "needle");
+        box.tree.setModified(std::string("t/real-") + c.name + "/a/x.txt", 1'600'000'000);
+        const std::string b =
+            box.tree.addFileWithContent(std::string("t/real-") + c.name + "/b/y.txt", "needle");
+        const std::string link = box.tree.addSymlink(std::string("t/link-") + c.name, real);
+        std::vector<std::string> all{"--temp-dir", box.tmp};
+        all.insert(all.end(), c.command.begin(), c.command.end());
+        for (const char* arg : {"--delete", "plain"})
+            all.emplace_back(arg);
+        all.push_back(link);
+        const TCliResult r = box.run(all);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_FALSE(exists(a)); // the older copy, for dups
+        EXPECT_EQ(exists(b), std::string(c.name) == "dups");
+        EXPECT_EQ(r.err.find("changed since the search"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(CliActions, RowsCutShortAreRefusedByName) {

@@ -3,6 +3,7 @@
 // the open dialog over the grid follows the main window when the tray icon hides and shows it.
 #include "gui_test_support.h"
 
+#include "core/lists/row_texts.h"
 #include "gui/app/main_window.h"
 #include "gui/fileops/del_files.h"
 #include "gui/fileops/rename_dialog.h"
@@ -127,7 +128,7 @@ private slots:
                 static_cast<TfrmRename*>(w)->AdvGlowButton1->click();
             });
         });
-        main->pgList->grid->setCurrentIndex(main->pgList->grid->model()->index(0, 2));
+        main->pgList->grid->setCurrentIndex(main->pgList->grid->model()->index(0, kColName));
         main->pgList->miRename->trigger();
         watcher.onDialog("frmRename", [](QWidget*) {});
         QVERIFY(hiddenWithWindow);

@@ -4,6 +4,7 @@
 #include "gui_test_support.h"
 
 #include "core/fileops/copy_one.h"
+#include "core/lists/row_texts.h"
 #include "core/platform/date_text.h"
 #include "core/platform/oledate.h"
 #include "core/search/messages.h"
@@ -243,7 +244,7 @@ private slots:
         QVERIFY(!QFile::exists(root + "m/a.txt"));
         QCOMPARE(readAll(target + "a.txt"), QString("a"));
         QCOMPARE(folderOf(f, 0), target);
-        QCOMPARE(f.model().data(f.model().index(0, 3), Qt::DisplayRole).toString(), target);
+        QCOMPARE(f.model().data(f.model().index(0, kColFolder), Qt::DisplayRole).toString(), target);
     }
 
     void moveAcrossTwoFileSystemsKeepsDateAndMode() {

@@ -5,6 +5,7 @@
 
 #include "core/fileops/deletefiles.h"
 #include "core/host/ui_host.h"
+#include "core/lists/row_texts.h"
 #include "core/search/conversions.h"
 #include "core/search/messages.h"
 #include "gui/fileops/del_files.h"
@@ -120,7 +121,7 @@ private slots:
         QCOMPARE(f.kind(a), kKindDeleted);
         QCOMPARE(f.kind(c), kKindDeleted);
         QCOMPARE(f.kind(f.row("b.txt")), kKindFile);
-        QCOMPARE(f.model().data(f.model().index(a, 2), Qt::BackgroundRole).value<QBrush>().color(),
+        QCOMPARE(f.model().data(f.model().index(a, kColName), Qt::BackgroundRole).value<QBrush>().color(),
                  QColor(192, 192, 192));
         QVERIFY(f.grid()->selectionModel()->selectedRows().isEmpty());
         QCOMPARE(f.page->lSelFiles->text(), QString("0"));
@@ -204,8 +205,9 @@ private slots:
         QCOMPARE(box.ask("q", "/p"), kAnswerCancel);
         const std::pair<QPushButton*, int> results[] = {
             {box.btnYes, 6}, {box.btnNo, 7}, {box.btnYesAll, 10}, {box.btnNoAll, 9}, {box.btnCancel, 2}};
-        for (auto [button, result] : results) {
-            QTimer::singleShot(0, button, [button] { button->click(); });
+        for (const auto& [button, result] : results) {
+            QPushButton* const toClick = button; // a structured binding cannot be captured before clang 16
+            QTimer::singleShot(0, toClick, [toClick] { toClick->click(); });
             QCOMPARE(box.ask("q", "/p"), result);
         }
         QCOMPARE(box.btnYesAll->text(), QString("Yes to &All"));
@@ -282,8 +284,12 @@ private slots:
         const QString root = freshTree("empty");
         writeFile(root + "p/e/only.txt", 1);
         writeFile(root + "p/keep/k.txt", 1);
-        TGridFixture f(searchTree(root));
-        f.select({f.row("only.txt")});
+        QDir().mkpath(root + "p/hollow");
+        TGridFixture f(searchTree(root, "*", true)); // folder rows too
+        const int hollow = f.row("", root + "p/hollow/"), keep = f.row("", root + "p/keep/");
+        QVERIFY(hollow >= 0 && keep >= 0);
+        QCOMPARE(f.kind(hollow), kKindFolder);
+        f.select({f.row("only.txt"), hollow, keep});
         TModalWatcher watcher;
         runDelete(f, watcher, [&](TfrmDelFIles* d) {
             d->cbRecycle->setChecked(false);
@@ -291,7 +297,11 @@ private slots:
             d->btnDelete->click();
         });
         QVERIFY(!QDir(root + "p/e").exists());
-        QVERIFY(QDir(root + "p").exists() && QFile::exists(root + "p/keep/k.txt"));
+        QVERIFY(!QDir(root + "p/hollow").exists()); // an empty folder row goes
+        QCOMPARE(f.kind(hollow), kKindDeleted);
+        QVERIFY(QDir(root + "p").exists() && QFile::exists(root + "p/keep/k.txt")); // a full one stays
+        QCOMPARE(f.kind(keep), kKindFolder);
+        QCOMPARE(watcher.texts(), QStringList{QString::fromStdString(MessageText(61)) + " 2"});
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "core/engine/jobs.h"
 #include "core/lists/found_record.h"
+#include "core/lists/row_texts.h"
 #include "core/lists/vlm.h"
 #include "core/search/search_params.h"
 #include "core/settings/frn_ini.h"
@@ -95,7 +96,7 @@ struct TGridFixture {
         grid()->clearSelection();
         for (int r : rows) {
             QVERIFY2(r >= 0, "row not in the list");
-            grid()->selectionModel()->select(model().index(r, 2),
+            grid()->selectionModel()->select(model().index(r, kColName),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
         view->updateSelectedCount();

@@ -277,9 +277,10 @@ private slots:
         QCOMPARE(dialog.lFont->text(), before);
         QVERIFY(dialog.isVisible());
         for (const auto& [asked, kept] : {std::pair{20, 16}, {3, 6}, {12, 12}}) {
-            dialog.chooseFont = [asked](const QFont& f) {
+            const int size = asked; // a structured binding cannot be captured before clang 16
+            dialog.chooseFont = [size](const QFont& f) {
                 QFont chosen = f;
-                chosen.setPointSize(asked);
+                chosen.setPointSize(size);
                 return std::optional<QFont>(chosen);
             };
             dialog.btnChange->click();

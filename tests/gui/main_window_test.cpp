@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTableView>
 
 using namespace ferrant;
@@ -48,10 +49,10 @@ class MainWindowTest : public QObject {
         TEasyPage* page = main.pgEasy;
         page->easyGrid->selectAll();
         QTest::mouseClick(page->btnRemove, Qt::LeftButton);
-        QCOMPARE(page->folderCount(), 0);
+        QCOMPARE(page->easyGrid->folderCount(), 0);
         page->pickFolders = [this] { return QStringList{fixture_}; };
         QTest::mouseClick(page->btnAdd, Qt::LeftButton);
-        QCOMPARE(page->folderCount(), 1);
+        QCOMPARE(page->easyGrid->folderCount(), 1);
     }
 
     void clickHeader(QTableView* grid, int column) {
@@ -143,6 +144,29 @@ private slots:
         QVERIFY(!main->isVisible());
     }
 
+    void theKeyboardStartsSearchesAndChoosesModes() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
+        QTest::keyClick(main.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(main->mode(), TMode::Find);
+        main->pgMain->setCurrentWidget(main->pgEasy);
+        main->pgEasy->easyGrid->clearGrid(); // no folder: a search ends at once with message 7
+        const QString noFolder = QString::fromStdString(MessageText(7));
+        QTest::keyClick(main.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(watcher.texts(), QStringList{noFolder});
+        watcher.clear();
+        // Enter in the "Filename" box is the page's "&Search".
+        main->pgEasy->cbFileName->setFocus();
+        main->pgEasy->cbFileName->lineEdit()->clear();
+        QTest::keyClicks(main->pgEasy->cbFileName->lineEdit(), "*.none");
+        QTest::keyClick(main->pgEasy->cbFileName->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(watcher.texts(), QStringList{noFolder});
+        QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.none"));
+    }
+
     void searchWithNoFolderTickedKeepsTheEarlierResults() {
         TModalWatcher watcher;
         auto main = makeWindow(watcher);
@@ -155,8 +179,8 @@ private slots:
         QCOMPARE(first->foundCount, 1);
 
         main->pgMain->setCurrentWidget(main->pgEasy);
-        main->pgEasy->clickCheck(0, 1); // clear "Search" of the only row
-        QVERIFY(!main->pgEasy->rowSearch(0));
+        main->pgEasy->easyGrid->clickCheck(0, 1); // clear "Search" of the only row
+        QVERIFY(!main->pgEasy->easyGrid->rowSearch(0));
         QTest::mouseClick(main->pgEasy->btnSearch, Qt::LeftButton);
         QTRY_COMPARE(watcher.texts().size(), 1);
         QCOMPARE(watcher.texts()[0], QString::fromStdString(MessageText(7)));
@@ -181,6 +205,33 @@ private slots:
         QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.mode2"));
         QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
         QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.mode1"));
+    }
+
+    void eachModeKeepsItsOwnPagesAcrossTheExtendedPage() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        QTabBar* tabs = main->pgMain->tabBar();
+        auto clickTab = [&](QWidget* page) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(main->pgMain->indexOf(page)).center());
+            QCOMPARE(main->pgMain->currentWidget(), page);
+        };
+        QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
+        clickTab(main->pgEasy);
+        main->pgEasy->cbFileName->setEditText("*.first");
+        clickTab(main->pgExtended);
+        QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
+        clickTab(main->pgEasy);
+        main->pgEasy->cbFileName->setEditText("*.second");
+        main->pgEasy->pickFolders = [] { return QStringList{"/second-mode-folder"}; };
+        QTest::mouseClick(main->pgEasy->btnAdd, Qt::LeftButton);
+        QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
+        clickTab(main->pgEasy);
+        QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.first"));
+        for (int r = 0; r < main->pgEasy->easyGrid->rowCount(); ++r)
+            QVERIFY(main->pgEasy->easyGrid->rowPath(r) != "/second-mode-folder/");
+        QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
+        clickTab(main->pgEasy);
+        QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.second"));
     }
 
     void textSearchFromTheSimplePage() {
@@ -264,10 +315,10 @@ private slots:
         TEasyPage* page = main->pgEasy;
         int ticked = 0;
         for (int r = 0; r < page->easyGrid->rowCount(); ++r) {
-            if (page->rowSearch(r)) {
+            if (page->easyGrid->rowSearch(r)) {
                 ++ticked;
-                QCOMPARE(page->rowPath(r), fixture_ + "sub/");
-                QVERIFY(page->rowSubdirs(r));
+                QCOMPARE(page->easyGrid->rowPath(r), fixture_ + "sub/");
+                QVERIFY(page->easyGrid->rowSubdirs(r));
             }
         }
         QCOMPARE(ticked, 1);

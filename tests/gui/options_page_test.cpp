@@ -12,6 +12,8 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <cstddef>
 #include <cstring>
@@ -32,6 +34,16 @@ std::unique_ptr<TOptions> defaults() {
 void clickCell(QTableWidget* grid, int row, int column) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(grid->model()->index(row, column)).center());
+}
+
+// The centre of a cell's check box as the style places it.
+QPoint checkBoxPoint(QTableWidget* grid, int row, int column) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(grid->viewport());
+    opt.rect = grid->visualRect(grid->model()->index(row, column));
+    opt.features = QStyleOptionViewItem::HasCheckIndicator;
+    opt.displayAlignment = Qt::AlignCenter;
+    return grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, grid).center();
 }
 
 QStringList texts(const TOptions& o) {
@@ -201,6 +213,48 @@ private slots:
         QCOMPARE(texts(*o).size(), 12);
         QCOMPARE(texts(*o).last(), QString("*.bak"));
         QVERIFY(page.lExclNote->text().contains("<B>not </B>"));
+    }
+
+    void folderGridBoxesTakeOneClickAndTheRecordFollows() {
+        TModalWatcher watcher;
+        auto o = defaults();
+        std::memset(o->excludedFolders, 0, sizeof o->excludedFolders);
+        TOptionsPage page(*o);
+        page.showOptionsPage();
+        page.pgOptionsInner->setCurrentIndex(2);
+        page.resize(700, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        TFolderGrid* grid = page.gridExcl;
+        QCOMPARE(grid->rowPath(0), QString());
+        // A click on the box of the empty row is refused, on the box itself as on the cell.
+        for (int column : {1, 3}) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, checkBoxPoint(grid, 0, column));
+            QVERIFY(!grid->rowSearch(0) && !grid->rowSubdirs(0));
+        }
+        page.pickFolders = [] { return QStringList{"/aaa"}; };
+        QTest::mouseClick(page.btnExclAdd, Qt::LeftButton);
+        QVERIFY(grid->rowSearch(0) && grid->rowSubdirs(0));
+        // One click on the box itself changes it once, and the record says what the screen shows.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, checkBoxPoint(grid, 0, 3));
+        QVERIFY(grid->rowSearch(0) && !grid->rowSubdirs(0));
+        QCOMPARE(int(o->excludedFolderSubfolders[0]), 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, checkBoxPoint(grid, 0, 1));
+        QVERIFY(!grid->rowSearch(0));
+        QCOMPARE(int(o->excludedFolderInForce[0]), 0);
+        // "Subdir." stays clear below a cleared "Excl.", on the box and beside it.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, checkBoxPoint(grid, 0, 3));
+        clickCell(grid, 0, 3);
+        QVERIFY(!grid->rowSubdirs(0));
+        QCOMPARE(int(o->excludedFolderSubfolders[0]), 0);
+        clickCell(grid, 0, 1);
+        QVERIFY(grid->rowSearch(0));
+        QCOMPARE(int(o->excludedFolderInForce[0]), 1);
+        // Space on the current cell is the same click.
+        grid->setCurrentCell(0, 3);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QVERIFY(grid->rowSubdirs(0));
+        QCOMPARE(int(o->excludedFolderSubfolders[0]), 1);
     }
 
     void restoreAllRereadsTheStoredRecord() {

@@ -75,52 +75,68 @@ private slots:
         QCOMPARE(page.cbFileName->currentText(), QString("fresh"));
     }
 
+    void typedFileNameIsNeverCompletedInPlace() {
+        TEasyPage page;
+        page.cbFileName->addItem("*AAA*");
+        page.cbFileName->addItem("*.txt");
+        page.cbFileName->setEditText("");
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.cbFileName->setFocus();
+        QTest::keyClicks(page.cbFileName->lineEdit(), "*");
+        QCOMPARE(page.cbFileName->currentText(), QString("*"));
+        QCOMPARE(page.cbFileName->lineEdit()->selectedText(), QString());
+        auto easy = std::make_unique<EasyPar>();
+        page.collect(*easy);
+        QCOMPARE(QString(fixedText(easy->filePattern).data()), QString("*"));
+    }
+
     void folderGridRules() {
         TModalWatcher watcher;
         TEasyPage page;
         QStringList hundred;
         for (int i = 0; i < 100; ++i)
             hundred << QString("/f%1").arg(i, 3, 10, QChar('0'));
-        page.addFolders(hundred, false);
-        QCOMPARE(page.folderCount(), 100);
+        page.easyGrid->addFolders(hundred);
+        QCOMPARE(page.easyGrid->folderCount(), 100);
         QVERIFY(watcher.texts().isEmpty());
-        QCOMPARE(page.rowPath(0), QString("/f000/"));
-        page.addFolders({"/g1", "/g2"}, false);
+        QCOMPARE(page.easyGrid->rowPath(0), QString("/f000/"));
+        page.easyGrid->addFolders({"/g1", "/g2"});
         QCOMPARE(watcher.texts(), QStringList{QString::fromStdString(formatMessage(0, 100))});
-        QCOMPARE(page.folderCount(), 100);
+        QCOMPARE(page.easyGrid->folderCount(), 100);
 
         page.easyGrid->selectAll();
-        page.removeSelectedRows();
+        page.easyGrid->removeSelectedRows();
         QCOMPARE(page.easyGrid->rowCount(), 1);
-        QCOMPARE(page.rowPath(0), QString());
-        page.clickCheck(0, 1); // a row without a path takes no tick
-        QVERIFY(!page.rowSearch(0));
+        QCOMPARE(page.easyGrid->rowPath(0), QString());
+        page.easyGrid->clickCheck(0, 1); // a row without a path takes no tick
+        QVERIFY(!page.easyGrid->rowSearch(0));
 
-        page.addFolderRow("/b", true);
-        page.addFolderRow("/a/", true);
-        page.addFolderRow("/a/", true); // no row twice
+        page.easyGrid->addFolderRow("/b", true);
+        page.easyGrid->addFolderRow("/a/", true);
+        page.easyGrid->addFolderRow("/a/", true); // no row twice
         QCOMPARE(page.easyGrid->rowCount(), 2);
-        QCOMPARE(page.rowPath(0), QString("/a/"));
-        QVERIFY(page.rowSearch(0) && page.rowSubdirs(0));
-        page.clickCheck(0, 1);
-        QVERIFY(!page.rowSearch(0));
+        QCOMPARE(page.easyGrid->rowPath(0), QString("/a/"));
+        QVERIFY(page.easyGrid->rowSearch(0) && page.easyGrid->rowSubdirs(0));
+        page.easyGrid->clickCheck(0, 1);
+        QVERIFY(!page.easyGrid->rowSearch(0));
         QCOMPARE(page.easyGrid->item(0, 2)->foreground().color(), QColor(192, 192, 192));
-        page.clickCheck(0, 3); // "Subdir." refused below a cleared "Search"
-        QVERIFY(page.rowSubdirs(0));
-        QVERIFY(page.anySearchChecked()); // row /b/ is still ticked
+        page.easyGrid->clickCheck(0, 3); // "Subdir." refused below a cleared "Search"
+        QVERIFY(page.easyGrid->rowSubdirs(0));
+        QVERIFY(page.easyGrid->anySearchChecked()); // row /b/ is still ticked
 
         // A double-click choosing a folder already in the grid changes nothing.
-        page.chooseFolder = [](const QString&) { return QString("/b"); };
-        page.changeRowFolder(0);
-        QCOMPARE(page.rowPath(0), QString("/a/"));
-        page.chooseFolder = [](const QString&) { return QString("/c"); };
-        page.changeRowFolder(0);
-        QCOMPARE(page.rowPath(1), QString("/c/"));
-        QVERIFY(page.rowSearch(1));
+        page.easyGrid->chooseFolder = [](const QString&) { return QString("/b"); };
+        page.easyGrid->changeRowFolder(0);
+        QCOMPARE(page.easyGrid->rowPath(0), QString("/a/"));
+        page.easyGrid->chooseFolder = [](const QString&) { return QString("/c"); };
+        page.easyGrid->changeRowFolder(0);
+        QCOMPARE(page.easyGrid->rowPath(1), QString("/c/"));
+        QVERIFY(page.easyGrid->rowSearch(1));
         // Folders compare byte for byte: /C is another folder than /c.
-        page.chooseFolder = [](const QString&) { return QString("/C"); };
-        page.changeRowFolder(0); // row 0 holds /b/
-        QStringList paths{page.rowPath(0), page.rowPath(1)};
+        page.easyGrid->chooseFolder = [](const QString&) { return QString("/C"); };
+        page.easyGrid->changeRowFolder(0); // row 0 holds /b/
+        QStringList paths{page.easyGrid->rowPath(0), page.easyGrid->rowPath(1)};
         paths.sort();
         QCOMPARE(paths, (QStringList{"/C/", "/c/"}));
     }
@@ -129,15 +145,15 @@ private slots:
         TModalWatcher watcher;
         TEasyPage page;
         page.show();
-        auto drop = [&](const QStringList& paths) { page.dropPaths(paths); };
+        auto drop = [&](const QStringList& paths) { page.easyGrid->dropPaths(paths); };
         drop({"/z", "/m/"});
-        QCOMPARE(page.rowPath(0), QString("/m/"));
-        QCOMPARE(page.rowPath(1), QString("/z/"));
+        QCOMPARE(page.easyGrid->rowPath(0), QString("/m/"));
+        QCOMPARE(page.easyGrid->rowPath(1), QString("/z/"));
         QStringList many;
         for (int i = 0; i < 99; ++i)
             many << QString("/d%1").arg(i);
         drop(many);
-        QCOMPARE(page.folderCount(), 100);
+        QCOMPARE(page.easyGrid->folderCount(), 100);
         QCOMPARE(watcher.texts(), QStringList{QString::fromStdString(formatMessage(0, 100))});
     }
 
@@ -203,6 +219,33 @@ private slots:
         QVERIFY(dialog.confirmed());
         QCOMPARE(int(dialog.result().textLength), 2);
         QCOMPARE(QString(fixedText(dialog.result().hexText).data()), QString("0D0A"));
+    }
+
+    void hexEntryMessageSelectsTheCharacterThatIsNoDigit() {
+        struct {
+            const char* typed;
+            const char* selected;
+        } cases[] = {{"0d 0a", " "},
+                     {"  0d 0a", " "},
+                     {"   x0", "x"},
+                     {"\t 0dG0", "G"},
+                     {" 0dé0", "é"},
+                     {"é 0d", "é"},
+                     {"  0d\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"}};
+        TModalWatcher watcher;
+        TfrmText dialog(TextPar{});
+        dialog.show();
+        dialog.cbHex->setChecked(true);
+        int messages = 0;
+        for (const auto& c : cases) {
+            dialog.edText->setText(QString::fromUtf8(c.typed));
+            QTest::mouseClick(dialog.btnCont, Qt::LeftButton);
+            ++messages;
+            QTRY_COMPARE(watcher.texts().size(), messages);
+            QCOMPARE(watcher.texts().back(), QString::fromStdString(MessageText(27)));
+            QVERIFY2(dialog.edText->selectedText() == QString::fromUtf8(c.selected), c.typed);
+            QVERIFY(!dialog.confirmed());
+        }
     }
 
     void folderPickerReturnsTheTickedFoldersInTreeOrder() {

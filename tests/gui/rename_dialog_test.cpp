@@ -4,6 +4,7 @@
 #include "gui_test_support.h"
 
 #include "core/fileops/myrename.h"
+#include "core/lists/row_texts.h"
 #include "core/search/messages.h"
 #include "gui/fileops/rename_dialog.h"
 #include "list_fixture.h"
@@ -45,7 +46,7 @@ class RenameDialogTest : public QObject {
                 if (d->isVisible()) d->AdvGlowButton1->click();
             });
         });
-        f.grid()->setCurrentIndex(f.model().index(row, 2));
+        f.grid()->setCurrentIndex(f.model().index(row, kColName));
         f.page->miRename->trigger();
         watcher.onDialog("frmRename", [](QWidget*) {});
         QVERIFY(seen);
@@ -138,7 +139,7 @@ private slots:
         row.file.kind = kKindDeleted;
         QVERIFY(f.list().Put(&row, b));
         f.model().refresh();
-        f.grid()->setCurrentIndex(f.model().index(b, 2));
+        f.grid()->setCurrentIndex(f.model().index(b, kColName));
         f.page->miRename->trigger();
         QCOMPARE(watcher.texts(), QStringList{QString::fromStdString(MessageText(60))});
     }

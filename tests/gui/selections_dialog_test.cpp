@@ -3,6 +3,7 @@
 // row, and a run stopped with "&STOP" and with Escape.
 #include "gui_test_support.h"
 
+#include "core/lists/row_texts.h"
 #include "core/search/messages.h"
 #include "gui/listview/selections_dialog.h"
 #include "list_fixture.h"
@@ -77,9 +78,9 @@ class SelectionsDialogTest : public QObject {
             });
         });
         // The current row changes without touching the selection, as a right-click does.
-        page_->grid->selectionModel()->setCurrentIndex(currentRow >= 0 ? view_->model().index(currentRow, 2)
-                                                                       : QModelIndex(),
-                                                       QItemSelectionModel::NoUpdate);
+        page_->grid->selectionModel()->setCurrentIndex(
+            currentRow >= 0 ? view_->model().index(currentRow, kColName) : QModelIndex(),
+            QItemSelectionModel::NoUpdate);
         page_->miMoreSel->trigger();
         watcher.onDialog("frmSelections", [](QWidget*) {});
         QVERIFY(seen);
@@ -87,7 +88,7 @@ class SelectionsDialogTest : public QObject {
     void preselect(std::initializer_list<int> rows) {
         page_->grid->clearSelection();
         for (int r : rows)
-            page_->grid->selectionModel()->select(view_->model().index(r, 2),
+            page_->grid->selectionModel()->select(view_->model().index(r, kColName),
                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
@@ -129,8 +130,9 @@ private slots:
         for (const TCase& c : cases) {
             preselect(std::initializer_list<int>{});
             for (int r : c.before)
-                page_->grid->selectionModel()->select(
-                    view_->model().index(r, 2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                page_->grid->selectionModel()->select(view_->model().index(r, kColName),
+                                                      QItemSelectionModel::Select |
+                                                          QItemSelectionModel::Rows);
             QString shown;
             runDialog(watcher, -1, [&](TfrmSelections* d) {
                 d->edFile->setText(c.name);
@@ -192,6 +194,16 @@ private slots:
         QVERIFY(file.isEmpty());
         QCOMPARE(path, QString("/data/sub/"));
         QCOMPARE(pickedStart, QString("/data/sub/")); // a blank field starts in the row's folder
+        runDialog(watcher, 1, [&](TfrmSelections* d) {
+            d->edPath->setText("  /typed/  ");
+            d->chooseFolder = [&](const QString& start) {
+                pickedStart = start;
+                return QString();
+            };
+            d->btnPath->click();
+            QCOMPARE(d->edPath->text(), QString("  /typed/  ")); // nothing chosen: unchanged
+        });
+        QCOMPARE(pickedStart, QString("/typed/")); // a typed folder comes first
     }
 
     void aStoppedRunKeepsWhatItSelected() {

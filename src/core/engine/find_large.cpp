@@ -66,11 +66,15 @@ void TFindLarge::installOn(TSearchThread& worker) {
     if (fromSimplePage) worker.scanner->useNameGate();
 }
 
-void TFindLarge::noteStartFolders() {
-    // The workers' lists hold no rows here, only the start folders they scanned.
+TListIdentities TFindLarge::startFolders() {
+    // The workers' lists hold no rows here, only the start folders they scanned; the result list
+    // may be the first worker's own.
+    TListIdentities starts;
+    if (resultList_) starts.merge(resultList_->identities());
     for (auto& worker : workers())
-        if (worker->list) resultList_->identities().merge(worker->list->identities());
-    if (singleWorker && singleWorker->list) resultList_->identities().merge(singleWorker->list->identities());
+        if (worker->list) starts.merge(worker->list->identities());
+    if (singleWorker && singleWorker->list) starts.merge(singleWorker->list->identities());
+    return starts;
 }
 
 void TFindLarge::PrepareThreads() {
@@ -140,10 +144,11 @@ void TFindLarge::Finish() {
         if (kept_.Count() > 0) {
             foundCount = 0;
             foundSize = 0;
+            const TListIdentities starts = startFolders();
             if (!resultList_) resultList_ = TVLM::make(frnSettings().ItemsInMem, kFoundRecordLength);
             if (resultList_) {
                 resultList_->Clear();
-                noteStartFolders();
+                resultList_->identities().merge(starts);
                 for (int i = 0; i < kept_.Count(); ++i) {
                     const TFoundRecord& rec = kept_.Objects(i)->rec;
                     if (kept_.Objects(i)->idKnown) resultList_->identities().add(rec, kept_.Objects(i)->id);

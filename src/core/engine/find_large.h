@@ -63,8 +63,8 @@ public:
 
 private:
     void keep(const TFileListObj& obj);
-    // The start folders of the workers' scans, into the result list.
-    void noteStartFolders();
+    // The start folders the workers' scans noted.
+    TListIdentities startFolders();
     void findMinimum();
     void installOn(TSearchThread& worker);
 

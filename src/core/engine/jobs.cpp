@@ -81,6 +81,7 @@ void TFunc::zeroCounters() {
     foundCount = foundSize = visitedCount = folderCount = 0;
     notEnteredCount = 0;
     firstNotEntered.clear();
+    unreadableCount = 0;
     deletedFiles = deletedBytes = 0;
 }
 

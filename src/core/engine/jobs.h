@@ -133,7 +133,8 @@ public:
     // Folders the scan could not enter for want of file descriptors, and the first of them.
     std::int64_t notEnteredCount = 0;
     std::string firstNotEntered;
-    std::int64_t deletedFiles = 0; // added to by the list view's delete operation
+    std::int64_t unreadableCount = 0; // folders the scan could not open (counted as empty)
+    std::int64_t deletedFiles = 0;    // added to by the list view's delete operation
     std::int64_t deletedBytes = 0;
     // Found text lines of a text search (TMode::Text), kept by that job; 0 in every other job.
     std::int64_t foundTextLines = 0;

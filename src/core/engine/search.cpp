@@ -133,7 +133,7 @@ void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
     // enters the subfolders depth-first. The stop flag and the progress are looked at exactly
     // where those passes look at them.
     TWalkAhead walk(*this);
-    walk.start(folder_, withSubfolders, kind.shortReadIsEnd);
+    walk.start(folder_, withSubfolders, kind.shortReadIsEnd, s_.singleThread_);
     while (const TWalkChunk* chunk = walk.next()) {
         for (const TWalkEvent& ev : chunk->events) {
             for (std::uint64_t i = 0; i < ev.passedEntries; ++i) {
@@ -170,6 +170,7 @@ void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
                     s_.firstNotEntered_ = chunk->textOf(ev);
                 }
                 break;
+            case TWalkEvent::TKind::Unreadable: s_.unreadableCount.add(); break;
             case TWalkEvent::TKind::End: break;
             }
         }
@@ -332,6 +333,7 @@ void TmySearch::resetCounters() {
     visitedCount.set(0);
     folderCount.set(0);
     notEnteredCount.set(0);
+    unreadableCount.set(0);
     std::lock_guard lock(notEnteredMutex_);
     firstNotEntered_.clear();
 }

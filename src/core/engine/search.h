@@ -137,6 +137,9 @@ public:
     // Folders the walk could not enter for want of file descriptors (a tree deeper than the
     // open-file limit allows, whose kept ancestor could not be reopened), and the first of them.
     TScanCounter notEnteredCount;
+    // Folders below the start folder that could not be opened (unreadable, or gone since they
+    // were listed): they count as empty.
+    TScanCounter unreadableCount;
     std::string firstNotEntered() const {
         std::lock_guard lock(notEnteredMutex_);
         return firstNotEntered_;

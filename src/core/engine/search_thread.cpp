@@ -176,6 +176,7 @@ void TSearchThread::mergeCounters() {
         job->folderCount = scanner->folderCount;
         job->notEnteredCount = scanner->notEnteredCount;
         job->firstNotEntered = scanner->firstNotEntered();
+        job->unreadableCount = scanner->unreadableCount;
         return;
     }
     std::lock_guard lock(scanLock());
@@ -186,6 +187,7 @@ void TSearchThread::mergeCounters() {
     job->folderCount += scanner->folderCount;
     if (job->notEnteredCount == 0) job->firstNotEntered = scanner->firstNotEntered();
     job->notEnteredCount += scanner->notEnteredCount;
+    job->unreadableCount += scanner->unreadableCount;
     countersMerged = true;
 }
 

@@ -151,12 +151,13 @@ struct TWalkAhead::TPrefetch {
     std::unique_ptr<platform::TDirReader> rest; // the folder goes on: the planner reads on here
 };
 
+// Here rather than in one file: the planner, the helpers and next() all wait with it.
 template <class TDone>
 void TWalkAhead::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                          const std::atomic<std::uint64_t>& epoch, TDone done,
                          std::atomic<std::size_t>* sleepers) {
     if (done()) return;
-    if (spin_) {
+    if (spin_.load(std::memory_order_relaxed)) {
         // Without the lock, so that the thread that brings the work is not held up by it.
         const auto until = std::chrono::steady_clock::now() + walk::kIdleSpin;
         do {

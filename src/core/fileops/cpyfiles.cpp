@@ -43,10 +43,12 @@ std::string keptStructureFolder(const std::string& target, const std::string& en
 }
 
 TCopyFiles::TCopyFiles(TVLM& list, TSelection selection)
-    : list_(list), selection_(std::move(selection)), listed_(list) {}
+    : sourceFolders(searchedFolders()), list_(list), selection_(std::move(selection)), listed_(list) {}
 
 std::int64_t TCopyFiles::Run() {
     copied_ = 0;
+    sourceKept_ = 0;
+    collisions_ = 0;
     end_ = TEnd::Completed;
     start_ = checkTarget();
     if (start_ != TStart::Started) return 0;
@@ -62,7 +64,10 @@ std::int64_t TCopyFiles::Run() {
     if (view.progress) view.progress(0);
     if (view.status) view.status("");
     busy_ = false;
-    ShowInformation(doneWord() + " " + std::to_string(copied_));
+    std::string summary = doneWord() + " " + std::to_string(copied_);
+    if (sourceKept_ > 0) summary += std::string("\n") + kSourceKeptText + " " + std::to_string(sourceKept_);
+    if (collisions_ > 0) summary += std::string("\n") + kCollisionsText + " " + std::to_string(collisions_);
+    ShowInformation(summary);
     return copied_;
 }
 
@@ -72,12 +77,23 @@ TCopyFiles::TStart TCopyFiles::checkTarget() {
         return TStart::NoTarget;
     }
     target_ = platform::withTrailingSlash(targetText);
+    std::vector<std::string> sources = sourceFolders;
+    const std::vector<std::string> rows = selectedRowFolders(list_, selection_);
+    sources.insert(sources.end(), rows.begin(), rows.end());
+    const auto insideSources = [&] {
+        if (!folderLiesInside(target_, sources)) return false;
+        ShowError(kTargetInsideSourcesText);
+        return true;
+    };
+    if (insideSources()) return TStart::InsideSources;
     if (!platform::isDirectory(target_)) {
         if (!AskYesNo(MessageText(63))) return TStart::NotCreated;
         if (!platform::createFolders(target_)) {
             ShowErrorByNumber(37);
             return TStart::CannotCreate;
         }
+        // Made now, its links can be followed: it may have come out inside the sources after all.
+        if (insideSources()) return TStart::InsideSources;
     }
     const std::string probe = platform::makeUniqueTempFile(target_, "FRN");
     if (probe.empty() || !platform::deleteFile(probe)) {
@@ -124,9 +140,16 @@ TCopyFiles::TStep TCopyFiles::handle(std::int64_t index) {
     }
     if (e.rec.kind == kKindArchiveMember) {
         const TMemberStep step = prepareMember(e);
+        if (step == TMemberStep::Changed) {
+            report(index, TEntryOutcome::Changed, e.source); // the archive is what changed
+            return TStep::Next;
+        }
         if (step != TMemberStep::Ready) {
-            report(index, step == TMemberStep::Changed ? TEntryOutcome::Changed : TEntryOutcome::Failed,
-                   e.source);
+            // The member is what failed: named by its path in the archive, not the archive's.
+            if (step == TMemberStep::Unsafe && view.entryWhy)
+                view.entryWhy(index, "its path in the archive is absolute or climbs out with \"..\"");
+            report(index, TEntryOutcome::Failed,
+                   std::string(shortString(e.rec.member.memberPath)) + " in " + e.source);
             return TStep::Next;
         }
     }
@@ -137,6 +160,13 @@ TCopyFiles::TStep TCopyFiles::handle(std::int64_t index) {
         return TStep::Next;
     }
     if (view.status) view.status(platform::fileNameOfPath(e.source));
+    // Two sources of one name meet at one target: the first one placed stays.
+    if (const std::string* from = placed_.sourceOf(e.target)) {
+        ++collisions_;
+        if (view.entryWhy) view.entryWhy(index, e.target + " holds " + *from + ", placed by this run");
+        report(index, TEntryOutcome::Collision, e.source);
+        return TStep::Next;
+    }
     bool go = true;
     if (askOverwrite(e, go) == TStep::Stop) {
         report(index, TEntryOutcome::Declined, e.target);
@@ -164,7 +194,7 @@ TCopyFiles::TStep TCopyFiles::placeTarget(TEntry& e) {
 TCopyFiles::TMemberStep TCopyFiles::prepareMember(TEntry& e) {
     const std::string memberPath(shortString(e.rec.member.memberPath));
     std::vector<std::string> parts;
-    if (!splitMemberPath(memberPath, parts)) return TMemberStep::Failed;
+    if (!splitMemberPath(memberPath, parts)) return TMemberStep::Unsafe;
     // The member comes out of the archive that was listed: opened without following a link and
     // checked, then read through its descriptor whatever takes its path meanwhile.
     platform::TRawFile archive;
@@ -217,7 +247,17 @@ TCopyFiles::TStep TCopyFiles::transfer(TEntry& e) {
         code = copyListedFile(listed_.folder(), listed_.name(), listed_.listed(), e.target, e.replace);
     else
         code = moveListedFile(listed_.folder(), listed_.name(), listed_.listed(), e.target, e.replace);
-    if (code == kCopyOk || code == kMoveSourceKept) {
+    if (code == kMoveSourceKept) {
+        // The copy is in place and the source still where it was: the row keeps naming it.
+        placed_.add(e.target, e.source);
+        ++sourceKept_;
+        if (view.entryWhy)
+            view.entryWhy(e.index, "copied to " + e.target + ", the source could not be deleted");
+        report(e.index, TEntryOutcome::SourceKept, e.source);
+        return TStep::Next;
+    }
+    if (code == kCopyOk) {
+        placed_.add(e.target, e.source);
         ++copied_;
         if (view.doneCount) view.doneCount(copied_);
         if (view.progress) view.progress(progressPercent(copied_, selectedCount()));

@@ -6,16 +6,26 @@
 // through uiHost(); the dialog's labels follow the run through view. Runs on the user-interface
 // thread.
 
+#include "core/fileops/copy_target.h"
 #include "core/fileops/listed_file.h"
 #include "core/fileops/run_common.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ferrant {
 
 class TVLM;
+
+inline constexpr const char* kTargetInsideSourcesText =
+    "The target folder lies inside the folders the files were found in. Choose a folder outside them.";
+// The second line of the summary of a move in which some sources could not be deleted.
+inline constexpr const char* kSourceKeptText = "Copied, the source is kept:";
+// The line of the summary that counts the files kept because this run had placed a file of their
+// name in the target already.
+inline constexpr const char* kCollisionsText = "Not placed, the name was taken in this run:";
 
 class TCopyFiles {
 public:
@@ -24,15 +34,20 @@ public:
     bool copyMode = true;    // false: move
     bool keepFolders = true; // "Keep directory structure"
     std::string targetText;  // the target folder as typed
+    // The folders the listed files were searched in: a target at or below one of them (or below
+    // the folder of a selected row) is refused before anything is copied, since the run could
+    // replace the very files it copies. Filled from the last prepared search when the run is made.
+    std::vector<std::string> sourceFolders;
     TRunView view;
 
     // How the target checks before the first entry ended.
     enum class TStart : std::uint8_t {
         Started,
-        NoTarget,     // message 35
-        NotCreated,   // message 63 answered No
-        CannotCreate, // message 37
-        CannotWrite,  // message 36
+        NoTarget,      // message 35
+        NotCreated,    // message 63 answered No
+        CannotCreate,  // message 37
+        CannotWrite,   // message 36
+        InsideSources, // kTargetInsideSourcesText
     };
     // How the run over the entries ended.
     enum class TEnd : std::uint8_t { Completed, Cancelled, DiskFull, FolderNotCreated };
@@ -48,6 +63,10 @@ public:
     std::int64_t selectedCount() const { return static_cast<std::int64_t>(selection_.size()); }
     std::int64_t copiedCount() const { return copied_; }
     std::int64_t notCopiedCount() const { return selectedCount() - copied_; }
+    // Moves that copied the file but could not delete the source (not counted as moved).
+    std::int64_t sourceKeptCount() const { return sourceKept_; }
+    // Entries kept because a file of this run had taken their target's name.
+    std::int64_t collisionCount() const { return collisions_; }
     bool allCopied() const { return start_ == TStart::Started && copied_ == selectedCount(); }
     // The captions that depend on the mode.
     std::string doneWord() const { return copyMode ? "Files copied:" : "Files moved:"; }
@@ -63,7 +82,7 @@ private:
     TStart checkTarget();
     TStep handle(std::int64_t index);
     TStep placeTarget(TEntry& e);
-    enum class TMemberStep { Ready, Failed, Changed };
+    enum class TMemberStep { Ready, Failed, Unsafe, Changed };
     TMemberStep prepareMember(TEntry& e);
     TStep askOverwrite(TEntry& e, bool& go);
     TStep transfer(TEntry& e);
@@ -79,6 +98,9 @@ private:
     TOverwrite overwrite_ = TOverwrite::None;
     std::string target_;
     std::int64_t copied_ = 0;
+    std::int64_t sourceKept_ = 0;
+    std::int64_t collisions_ = 0;
+    TPlacedFiles placed_; // what this run put in place, never replaced by a later entry
 };
 
 // The target folder of an entry with "Keep directory structure": the entry's folder, without its

@@ -27,6 +27,8 @@ enum class TEntryOutcome : std::uint8_t {
     SameFile,   // copy/move: source and target are the same file
     Changed,    // the file is not the one the search listed any more: "changed since the search"
     NoKeptCopy, // delete of a duplicate: no unselected copy of its group is left unchanged
+    Collision,  // copy/move: the target name holds a file this run placed from another source
+    SourceKept, // move: copied to the target, but the source could not be deleted
 };
 
 // The callbacks of a run; every one may be left empty.

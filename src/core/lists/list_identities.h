@@ -7,7 +7,7 @@
 // move a key, and every row of one path (text lines after their file, duplicate rows, archive
 // members, which all name their archive) shares the one identity. The key is a 64-bit hash of the
 // two fields; should two paths ever share a key with different identities, the key is marked
-// conflicting and neither row is acted on. An entry costs 40 bytes of memory.
+// conflicting and neither row is acted on. An entry costs 48 bytes of memory.
 //
 // Not synchronised: a list's scanning thread adds, the user-interface thread reads afterwards.
 

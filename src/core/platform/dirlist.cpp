@@ -29,7 +29,7 @@ constexpr std::size_t kNameOffset = offsetof(TRawDirent, name);
 // The longest record: header, NAME_MAX bytes of name and the NUL, rounded up to 8.
 constexpr std::size_t kMaxRecord = (kNameOffset + NAME_MAX + 1 + 7) / 8 * 8;
 
-constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO;
+constexpr unsigned kStatMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_UID;
 
 bool isDotOrDotDot(const char* n) {
     return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
@@ -170,9 +170,14 @@ bool TDirReader::stat(TDirEntryStat& out) const {
     return statEntry(fd_, name_, out);
 }
 
+bool TDirReader::statSelf(TDirEntryStat& out) const {
+    return fd_ >= 0 && statEntry(fd_, "", out);
+}
+
 bool statEntry(int dirFd, const char* name, TDirEntryStat& out) {
     struct statx sx {};
-    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatMask, &sx) != 0) return false;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (name[0] == '\0' ? AT_EMPTY_PATH : 0);
+    if (::statx(dirFd, name, flags, kStatMask, &sx) != 0) return false;
     const bool folder = S_ISDIR(sx.stx_mode);
     // The entry may have been replaced by a link or a special file since it was listed.
     if (!folder && !S_ISREG(sx.stx_mode)) return false;
@@ -182,6 +187,7 @@ bool statEntry(int dirFd, const char* name, TDirEntryStat& out) {
     out.mtimeNanoseconds = sx.stx_mtime.tv_nsec;
     out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     out.inode = sx.stx_ino;
+    out.uid = sx.stx_uid;
     return true;
 }
 
@@ -190,6 +196,10 @@ bool TDirReader::removeEntry(std::string_view name, bool folder) const {
         return false;
     const std::string n(name);
     return ::unlinkat(fd_, n.c_str(), folder ? AT_REMOVEDIR : 0) == 0;
+}
+
+std::uint32_t effectiveUserId() {
+    return ::geteuid();
 }
 
 bool shortReadMeansEnd(const std::string& fsType) {

@@ -25,7 +25,9 @@ struct TDirEntryStat {
     std::uint32_t mode = 0;   // st_mode: type and permission bits
     std::uint64_t device = 0; // st_dev and st_ino: which file this is
     std::uint64_t inode = 0;
+    std::uint32_t uid = 0; // the owner
     bool ownerWritable() const { return (mode & 0200u) != 0; }
+    bool isRegularFile() const { return (mode & 0170000u) == 0100000u; }
 };
 
 class TDirReader {
@@ -47,6 +49,8 @@ public:
     void attach(int fd);
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    // The descriptor of the open folder (-1 when closed), still owned by the reader.
+    int descriptor() const { return fd_; }
 
     // Declares that the open folder's file system fills every getdents64 buffer as far as it can
     // (see shortReadMeansEnd), so that a batch with room left is the folder's last and the final
@@ -68,6 +72,8 @@ public:
     // device and inode only). False when the entry vanished or cannot be examined; for a folder the size is
     // left 0.
     bool stat(TDirEntryStat& out) const;
+    // statx of the open folder itself (its owner, mode and times). False when it is not open.
+    bool statSelf(TDirEntryStat& out) const;
 
     // The mount that holds the open folder: its device number and the kernel's mount id (0 when
     // the kernel does not tell it; the device alone then tells one file system from another).
@@ -102,6 +108,9 @@ private:
     std::size_t nameLength_ = 0;
     TDirEntryType type_ = TDirEntryType::File;
 };
+
+// The effective user id of this process: whose files are "the user's own".
+std::uint32_t effectiveUserId();
 
 // statx of the entry name (NUL-terminated) of the folder open at dirFd, as TDirReader::stat.
 bool statEntry(int dirFd, const char* name, TDirEntryStat& out);

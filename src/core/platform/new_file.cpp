@@ -34,13 +34,22 @@ bool nextData(int fd, std::int64_t from, std::int64_t length, std::int64_t& star
     return start < length;
 }
 
+bool& unnamedAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
+
 } // namespace
+
+void setUnnamedNewFiles(bool on) {
+    unnamedAllowed() = on;
+}
 
 bool TNewFile::create(const std::string& folder) {
     discard();
     placed_ = false;
     folder_ = withTrailingSlash(folder);
-    const int fd = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const int fd = unnamedAllowed() ? ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
     if (fd >= 0) {
         unnamed_ = true;
         return file_.adopt(fd);

@@ -46,6 +46,10 @@ private:
     bool placed_ = false;
 };
 
+// For tests: with off, TNewFile makes the named file even where the file system could make an
+// unnamed one, so that the way of file systems without O_TMPFILE can be tried anywhere.
+void setUnnamedNewFiles(bool on);
+
 // Gives the open file the owner and group (fchown), falling back to the group alone where the
 // owner cannot be given (not privileged). True when both were given.
 bool giveOwner(const TRawFile& file, std::uint32_t owner, std::uint32_t group);

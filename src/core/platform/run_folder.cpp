@@ -27,6 +27,16 @@ int openFolderAt(int dir, const char* name) {
 
 } // namespace
 
+bool isRunFolderHeld(int dirFd) {
+    // flock locks belong to the open file description: a fresh one is needed, or a lock this
+    // process holds through another descriptor of the same description would not be seen.
+    const TUniqueFd probe(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!probe.valid()) return true; // unknown: leave it alone
+    if (::flock(probe.fd(), LOCK_SH | LOCK_NB) != 0) return true;
+    ::flock(probe.fd(), LOCK_UN);
+    return false;
+}
+
 int removeStaleRunFolders(const std::string& base) {
     const TUniqueFd dir(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return 0;

@@ -35,6 +35,10 @@ private:
     int lockFd_ = -1;
 };
 
+// True when the folder open at dirFd is the run folder of a running program: someone holds its
+// lock. Probed with a shared lock that is given back at once, so it never blocks.
+bool isRunFolderHeld(int dirFd);
+
 // Removes every "FRNRun-*" folder in base that belongs to this user and whose lock nobody holds,
 // with its content. Answers how many were removed.
 int removeStaleRunFolders(const std::string& base);

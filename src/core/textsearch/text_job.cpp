@@ -90,6 +90,7 @@ std::int64_t TText::Go() {
     ShowProgress();
     uiHost().progressSetStatus("Searching Text...");
     hitCount_ = 0;
+    unreadableFiles_ = 0;
     foundTextLines = 0;
     options_ = deriveTextOptions(textPar);
     if (filters_ == nullptr) filters_ = &docFilters();
@@ -190,6 +191,23 @@ void TText::searchEntry(const std::string& folder, const FoundEntry& entry, TArc
         uiHost().processEvents();
     }
     hitCount_ += scan_->search(f.path);
+    if (scan_->openFailed()) ++unreadableFiles_;
+}
+
+void TText::Finish() {
+    if (unreadableFiles_ > 0 || unreadableCount > 0) {
+        const auto part = [](std::int64_t n, const char* one, const char* many) {
+            return getCountText(n) + " " + (n == 1 ? one : many);
+        };
+        std::string text = "Not searched, could not be read: ";
+        if (unreadableFiles_ > 0) text += part(unreadableFiles_, "file", "files");
+        if (unreadableFiles_ > 0 && unreadableCount > 0) text += " and ";
+        if (unreadableCount > 0) text += part(unreadableCount, "folder", "folders");
+        TUiHost& host = uiHost();
+        host.progressSetInfo(text);
+        host.progressSetStatus(text);
+    }
+    TFunc::Finish();
 }
 
 void TText::outputLine(std::string_view text, bool hit) {

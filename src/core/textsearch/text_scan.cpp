@@ -78,7 +78,10 @@ TTextOptions deriveTextOptions(const TextPar& t) {
 TTextFileScan::TTextFileScan(const TTextOptions& options, TTextSink& sink, std::uint8_t* buffer,
                              std::size_t bufferSize)
     : o_(options), sink_(sink), buffer_(buffer), readSize_(std::min(kBlockSize, bufferSize) - 1) {
-    if (!o_.pattern.empty()) matcher_.setup(o_.pattern, o_.fold, !o_.hex);
+    if (!o_.pattern.empty()) {
+        matcher_.setup(o_.pattern, o_.fold, !o_.hex);
+        fastMatcher_.setup(o_.pattern, o_.fold, false);
+    }
     for (std::uint8_t s : kSeparators)
         separator_[s] = true;
 }
@@ -96,13 +99,21 @@ void TTextFileScan::resetFile() {
     inWord_ = false;
     wordLength_ = 0;
     matcher_.reset();
+    fastMatcher_.reset();
+    openFailed_ = false;
+    carried_ = false;
+    carryBlank_ = true;
+    carry_.clear();
 }
 
 std::int64_t TTextFileScan::search(const std::string& path) {
     resetFile();
     if (o_.pattern.empty()) return 0;
     if (o_.fast) return fastSearch(path);
-    if (!openFile(path)) return 0;
+    if (!openFile(path)) {
+        openFailed_ = true;
+        return 0;
+    }
     bool done = false;
     while (!done && !sink_.stopped() && readBlock())
         done = (o_.wholeWords ? wordBlock() : plainBlock()) == TStep::Done;
@@ -129,7 +140,12 @@ std::int64_t TTextFileScan::fastSearch(const std::string& path) {
     TFileSearch fs;
     fs.setCaseSensitive(!o_.fold);
     fs.setPattern(o_.pattern);
-    if (!fs.MapFile(path) || fs.FirstMatch() < 0) return 0;
+    (void)fs.MapFile(path);
+    // No view: a file of 2 GiB or more, which one view cannot hold, or one the system would not
+    // map. It is read in blocks instead, with the same matches (0 bytes are pattern bytes here
+    // too, and matches do not overlap).
+    if (fs.FileName().empty()) return fastBlockSearch(path);
+    if (fs.FirstMatch() < 0) return 0;
     hit();
     if (!o_.firstOnly)
         while (!sink_.stopped() && fs.NextMatch() >= 0)
@@ -137,10 +153,35 @@ std::int64_t TTextFileScan::fastSearch(const std::string& path) {
     return hits_;
 }
 
+std::int64_t TTextFileScan::fastBlockSearch(const std::string& path) {
+    if (!openFile(path)) {
+        openFailed_ = true;
+        return 0;
+    }
+    bool done = false;
+    while (!done && !sink_.stopped() && readBlock()) {
+        for (const std::uint8_t* p = block_; !done;) {
+            const std::uint8_t* h = fastMatcher_.next(p, blockEnd_);
+            if (h == nullptr) break;
+            hit();
+            done = o_.firstOnly || sink_.stopped();
+            p = h + 1;
+        }
+    }
+    file_.close();
+    return hits_;
+}
+
 bool TTextFileScan::readBlock() {
     if (lastBlockRead_) return false;
+    if (o_.linesWanted) keepLineStart();
     const std::int64_t n = file_.readOnce(buffer_, readSize_, offset_);
-    if (n <= 0) return false;
+    if (n <= 0) {
+        // The line kept from the block before is the file's last; an empty block follows it.
+        lastBlockRead_ = true;
+        block_ = blockEnd_ = lineStart_ = buffer_;
+        return false;
+    }
     // A short read is the end of the file: one system call less for every small file.
     lastBlockRead_ = static_cast<std::size_t>(n) < readSize_;
     offset_ += n;
@@ -148,6 +189,38 @@ bool TTextFileScan::readBlock() {
     blockEnd_ = buffer_ + n;
     sink_.blockRead(offset_);
     return true;
+}
+
+// The next read overwrites the block: the line that has not ended in it keeps its start, so that it
+// is reported whole wherever the block boundaries fall.
+void TTextFileScan::keepLineStart() {
+    if (block_ == nullptr) return; // the file's first block
+    if (!carriedLine(lineStart_)) {
+        carry_.clear();
+        carryBlank_ = true;
+        carried_ = false;
+    }
+    if (lineStart_ >= blockEnd_) return;
+    const std::uint8_t* b = lineStart_;
+    if (carryBlank_ && !isBlank(b, blockEnd_)) carryBlank_ = false;
+    if (!o_.showLineNumber && carry_.empty())
+        while (b < blockEnd_ && *b <= 32)
+            ++b;
+    const std::size_t room = kLineCopy - std::min(kLineCopy, carry_.size());
+    carry_.append(reinterpret_cast<const char*>(b), std::min<std::size_t>(room, blockEnd_ - b));
+    carried_ = true;
+}
+
+std::string_view TTextFileScan::lineBytes(const std::uint8_t* begin, const std::uint8_t* end) {
+    const auto n = static_cast<std::size_t>(end - begin);
+    if (!carriedLine(begin)) return {reinterpret_cast<const char*>(begin), std::min(n, kLineCopy)};
+    lineScratch_.assign(carry_);
+    lineScratch_.append(reinterpret_cast<const char*>(begin), std::min(n, kLineCopy));
+    return lineScratch_;
+}
+
+bool TTextFileScan::lineBlank(const std::uint8_t* begin, const std::uint8_t* end) const {
+    return (!carriedLine(begin) || carryBlank_) && isBlank(begin, end);
 }
 
 void TTextFileScan::hit() {
@@ -221,49 +294,60 @@ TTextFileScan::TStep TTextFileScan::wordBlock() {
 void TTextFileScan::endOfFile() {
     if (o_.wholeWords && inWord_ && wordLength_ == o_.pattern.size() && wordMatches()) hit();
     inWord_ = false;
-    // A last line without a line feed that holds a hit.
-    if (o_.linesWanted && hitOnLine_) {
+    if (!o_.linesWanted) return;
+    // A last line without a line feed: a hit line, or one of the lines after a hit.
+    if (hitOnLine_) {
         ++lineNo_;
         outputBefore();
         emit(lineStart_, blockEnd_, lineNo_, true);
         hitOnLine_ = false;
+    } else if (afterPending_ > 0 && lineOpen()) {
+        ++lineNo_;
+        emit(lineStart_, blockEnd_, lineNo_, false);
+        --afterPending_;
     }
 }
 
 void TTextFileScan::firstOccurrence(const std::uint8_t* h) {
     ++lineNo_;
     outputBefore();
+    // The hit line runs to its line feed, in this block or a later one.
     const std::uint8_t* lf = findByte(h, blockEnd_, '\n');
+    while (lf == nullptr && !sink_.stopped() && readBlock())
+        lf = findByte(block_, blockEnd_, '\n');
     emit(lineStart_, lf ? lf : blockEnd_, lineNo_, true);
-    linesAfterFirstForm(lf ? lf + 1 : blockEnd_, lf != nullptr);
+    if (lf == nullptr) return; // the file ended with the hit line
+    lineStart_ = lf + 1;
+    linesAfterFirstForm();
 }
 
-void TTextFileScan::linesAfterFirstForm(const std::uint8_t* from, bool hitLineEnded) {
+// The lines after the hit line, from lineStart_ on: blank ones are passed over and not counted.
+void TTextFileScan::linesAfterFirstForm() {
     int left = o_.after;
     if (left < 1) return;
-    const std::uint8_t* p = from;
-    const std::uint8_t* ls = from;
-    bool restOfHitLine = !hitLineEnded; // the hit line goes on in the next block: not a line after
+    const std::uint8_t* p = lineStart_;
     for (;;) {
         if (p >= blockEnd_) {
-            if (sink_.stopped() || !readBlock()) return;
-            p = ls = block_;
+            if (sink_.stopped()) return;
+            if (!readBlock()) {
+                // A last line without a line feed is a line too.
+                if (lineOpen() && !lineBlank(lineStart_, blockEnd_))
+                    emit(lineStart_, blockEnd_, ++lineNo_, false);
+                return;
+            }
+            p = block_;
         }
         const std::uint8_t* lf = findByte(p, blockEnd_, '\n');
         if (lf == nullptr) {
             p = blockEnd_;
             continue;
         }
-        if (restOfHitLine) {
-            restOfHitLine = false;
-        } else {
-            ++lineNo_;
-            if (!isBlank(ls, lf)) {
-                emit(ls, lf, lineNo_, false);
-                if (--left == 0) return;
-            }
+        ++lineNo_;
+        if (!lineBlank(lineStart_, lf)) {
+            emit(lineStart_, lf, lineNo_, false);
+            if (--left == 0) return;
         }
-        p = ls = lf + 1;
+        p = lineStart_ = lf + 1;
     }
 }
 
@@ -298,7 +382,7 @@ void TTextFileScan::plainLines(const std::uint8_t* p, const std::uint8_t* limit)
         for (const std::uint8_t* e = last;; --number) {
             const std::uint8_t* s = findLastByte(p, e, '\n');
             const std::uint8_t* b = s ? s + 1 : lineStart_;
-            if (!isBlank(b, e)) {
+            if (!lineBlank(b, e)) {
                 begins[found] = b;
                 ends[found] = e;
                 numbers[found] = number;
@@ -330,14 +414,14 @@ void TTextFileScan::lineEnd(const std::uint8_t* begin, const std::uint8_t* end) 
 }
 
 void TTextFileScan::addHistory(const std::uint8_t* begin, const std::uint8_t* end, std::int64_t number) {
-    if (isBlank(begin, end)) return;
+    if (lineBlank(begin, end)) return;
     if (historyCount_ == o_.before) {
         std::move(history_.begin() + 1, history_.begin() + historyCount_, history_.begin());
         --historyCount_;
     }
     THistoryLine& h = history_[static_cast<std::size_t>(historyCount_++)];
-    const std::string_view raw(reinterpret_cast<const char*>(begin),
-                               std::min<std::size_t>(static_cast<std::size_t>(end - begin), kHistoryText));
+    const std::string_view line = lineBytes(begin, end);
+    const std::string_view raw = line.substr(0, std::min(line.size(), kHistoryText));
     const std::string_view cut = platform::utf8Cut(raw, kHistoryText);
     for (std::size_t i = 0; i < cut.size(); ++i)
         h.text[i] = static_cast<unsigned char>(cut[i]) < 32 ? ' ' : cut[i];
@@ -355,12 +439,12 @@ void TTextFileScan::outputBefore() {
 }
 
 void TTextFileScan::emit(const std::uint8_t* begin, const std::uint8_t* end, std::int64_t number, bool hit) {
-    if (!o_.showLineNumber)
+    // A carried start holds no leading blanks already.
+    if (!o_.showLineNumber && (!carriedLine(begin) || carry_.empty()))
         while (begin < end && *begin <= 32)
             ++begin;
-    if (static_cast<std::size_t>(end - begin) > kLineCopy) end = begin + kLineCopy;
-    emitText(std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)),
-             number, hit);
+    const std::string_view line = lineBytes(begin, end);
+    emitText(line.substr(0, std::min(line.size(), kLineCopy)), number, hit);
 }
 
 void TTextFileScan::emitText(std::string_view line, std::int64_t number, bool hit) {

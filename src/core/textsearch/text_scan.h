@@ -53,8 +53,10 @@ public:
     TTextFileScan(const TTextOptions& options, TTextSink& sink, std::uint8_t* buffer, std::size_t bufferSize);
 
     // Searches the file at path in the form the options choose; returns its hits (0 when it
-    // cannot be opened or mapped).
+    // cannot be opened).
     std::int64_t search(const std::string& path);
+    // True when the last search could not open its file.
+    bool openFailed() const { return openFailed_; }
 
 private:
     struct THistoryLine {
@@ -65,9 +67,17 @@ private:
     enum class TStep { More, Done };
 
     std::int64_t fastSearch(const std::string& path);
+    std::int64_t fastBlockSearch(const std::string& path);
     bool openFile(const std::string& path);
     void resetFile();
     bool readBlock(); // the next block into block_/blockEnd_; false at the end of the file
+    void keepLineStart();
+    bool carriedLine(const std::uint8_t* begin) const { return carried_ && begin == block_; }
+    // The bytes of the line that begins at begin and ends at end, together with the part of it
+    // that lay in earlier blocks; cut where no reported text can reach.
+    std::string_view lineBytes(const std::uint8_t* begin, const std::uint8_t* end);
+    bool lineBlank(const std::uint8_t* begin, const std::uint8_t* end) const;
+    bool lineOpen() const { return lineStart_ < blockEnd_ || carriedLine(lineStart_); }
     TStep plainBlock();
     TStep wordBlock();
     void endOfFile();
@@ -81,7 +91,7 @@ private:
     void outputBefore();
     void emit(const std::uint8_t* begin, const std::uint8_t* end, std::int64_t number, bool hit);
     void emitText(std::string_view line, std::int64_t number, bool hit);
-    void linesAfterFirstForm(const std::uint8_t* from, bool hitLineEnded);
+    void linesAfterFirstForm();
     void hit();
 
     const TTextOptions& o_;
@@ -89,6 +99,7 @@ private:
     std::uint8_t* buffer_;
     std::size_t readSize_;
     TTextMatcher matcher_;
+    TTextMatcher fastMatcher_; // the fast search of files without a mapped view: 0 bytes count
     std::array<bool, 256> separator_{};
 
     platform::TRawFile folder_; // the folder of the last file opened
@@ -112,6 +123,14 @@ private:
     std::size_t wordLength_ = 0;
     std::array<std::uint8_t, 62> word_{};
     std::string text_; // the text of the line being reported
+    bool openFailed_ = false;
+    // The line that begins at block_ began in an earlier block: carry_ holds its first bytes
+    // (from its first byte that is no blank, unless line numbers are shown), carryBlank_ says
+    // whether all of it was blank.
+    bool carried_ = false;
+    bool carryBlank_ = true;
+    std::string carry_;
+    std::string lineScratch_;
 };
 
 } // namespace ferrant

@@ -40,9 +40,13 @@ public:
     // Runs the whole search single-threaded on the calling thread, whatever the options say,
     // with Finish at its end; returns the hit count. Without a read buffer: error 50, no scan.
     std::int64_t Go() override;
+    // Says how many files and folders could not be read (they were not searched), then TFunc's.
+    void Finish() override;
 
     // The occurrences found so far (also the job's found-text count).
     std::int64_t hitCount() const { return hitCount_; }
+    // Files the search could not open.
+    std::int64_t unreadableFiles() const { return unreadableFiles_; }
 
     // The per-file step: called by the scanner for each accepted entry of folder; reader is the
     // open archive reader while a member is reported.
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<TTextFileScan> scan_;
     const TDocFilters* filters_ = nullptr;
     std::int64_t hitCount_ = 0;
+    std::int64_t unreadableFiles_ = 0;
     std::string rawName_; // the name of the last entry the scanner visited, as it is on disk
 
     // The entry being searched.

@@ -89,15 +89,15 @@ TfrmMain::TfrmMain()
         return ok;
     };
     pgEasy->pickFolders = [this] { return TfrmSelDir::pick(this); };
-    pgEasy->chooseFolder = [this](const QString& start) {
+    pgEasy->easyGrid->chooseFolder = [this](const QString& start) {
         return QFileDialog::getExistingDirectory(this, "Directories", start);
     };
     extPage->pickFolders = pgEasy->pickFolders;
-    extPage->setChooseFolder(pgEasy->chooseFolder);
+    extPage->setChooseFolder(pgEasy->easyGrid->chooseFolder);
     extPage->setRecord(ext_.get());
     optionsPage->pickFolders = pgEasy->pickFolders;
     dupSetPage->pickFolders = pgEasy->pickFolders;
-    dupSetPage->setChooseFolder(pgEasy->chooseFolder);
+    dupSetPage->setChooseFolder(pgEasy->easyGrid->chooseFolder);
     optionsPage->trayChanged = [this] { updateTray(); };
     optionsPage->rereadOptions = [] { loadOptions(); };
     for (QWidget* w : findChildren<QWidget*>())
@@ -149,7 +149,8 @@ void TfrmMain::buildWindow() {
     };
     button(mainBtnSame, "mainBtnSame", "Find &Duplicate Files", "edit-copy");
     button(mainBtnText, "mainBtnText", "Search &Text", "edit-find-replace");
-    button(mainBtnSearch, "mainBtnSearch", "&Search Files", "edit-find");
+    // Alt+S is the pages' "&Search"; this button takes Alt+F.
+    button(mainBtnSearch, "mainBtnSearch", "Search &Files", "edit-find");
     button(mainBtnDisk, "mainBtnDisk", "Disks &Overview", "drive-harddisk");
     button(mainBtnOptions, "mainBtnOptions", "O&ptions", "preferences-system");
     button(mainBtnHelp, "mainBtnHelp", "&Help", "help-browser");
@@ -376,10 +377,10 @@ void TfrmMain::readCommandLine(const QStringList& args) {
     pgEasyShow();
     QString path = QFileInfo(folder).absoluteFilePath();
     if (!path.endsWith('/')) path += '/';
-    pgEasy->addFolderRow(path, true);
+    pgEasy->easyGrid->addFolderRow(path, true);
     for (int r = 0; r < pgEasy->easyGrid->rowCount(); ++r) {
-        bool hit = pgEasy->rowPath(r) == path;
-        pgEasy->setRowChecks(r, hit, hit ? true : pgEasy->rowSubdirs(r));
+        bool hit = pgEasy->easyGrid->rowPath(r) == path;
+        pgEasy->easyGrid->setRowChecks(r, hit, hit ? true : pgEasy->easyGrid->rowSubdirs(r));
     }
     saveEasyPar();
     pressModeButton(mode_);
@@ -545,6 +546,7 @@ void TfrmMain::pgEasyShow() {
     } else {
         pgEasy->applyDefaults(mode_, driveTable());
     }
+    easyPageMode_ = mode_;
     // The extended record of the mode, which the search hands to its job beside this page's.
     if (!store || !store->ReadBlock(("ExtPar" + modeName(mode_)).toStdString(), ext_.get(), sizeof(ExtPar)))
         applyExtDefaults();
@@ -574,6 +576,9 @@ void TfrmMain::applyExtDefaults() {
 }
 
 void TfrmMain::saveEasyPar() {
+    // Until its show step ran for this mode the page holds another mode's record, which must not
+    // be stored under this mode's name.
+    if (easyPageMode_ != mode_) return;
     pgEasy->collect(*easy_);
     if (modeName(mode_).isEmpty()) return;
     TIni* store = settingsStore();
@@ -651,6 +656,7 @@ void TfrmMain::escapePressed() {
 void TfrmMain::freeJobs() {
     // Each job leaves the grid before it goes, since its controller reads its list.
     listView_.reset();
+    pgList->resetCounters();
     for (auto* slot : {&jobFind_, &jobSame_, &jobText_, &jobLarge_, &jobDupSet_})
         slot->reset();
     current_ = nullptr;
@@ -665,7 +671,7 @@ void TfrmMain::btnSearchClick() {
     saveEasyPar();
     SaveExtPar(true);
     prepSearchDirs(true, *easy_, *ext_, frnSettings().optimizeSearchList);
-    if (!checkEasyPar(mode_, *easy_, pgEasy->anySearchChecked())) return;
+    if (!checkEasyPar(mode_, *easy_, pgEasy->easyGrid->anySearchChecked())) return;
     std::unique_ptr<TFunc>* slot = mode_ == TMode::Find   ? &jobFind_
                                    : mode_ == TMode::Same ? &jobSame_
                                    : mode_ == TMode::Text ? &jobText_
@@ -753,7 +759,10 @@ void TfrmMain::showFoundPage(const TFoundLabels& labels) {
 
 void TfrmMain::returnFromProgress() {
     show();
-    if (current_ == nullptr || current_->mode != TMode::Large) showParamPages();
+    if (mode_ == TMode::DupSet)
+        showDupSetPages();
+    else if (current_ == nullptr || current_->mode != TMode::Large)
+        showParamPages();
     if (auto* host = qtHost()) host->progressClose();
 }
 

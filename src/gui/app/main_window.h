@@ -160,6 +160,7 @@ private:
     bool easyShown_ = false;
     bool extShown_ = false;
     bool easyActive_ = false;
+    TMode easyPageMode_ = TMode::None;  // the mode whose record the simple page shows
     TMode extPageMode_ = TMode::None;   // the mode whose record the extended page shows
     TMode extRecordMode_ = TMode::None; // the mode whose record ext_ holds
     bool closed_ = false;

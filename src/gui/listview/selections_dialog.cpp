@@ -19,6 +19,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 namespace ferrant::gui {
 
 namespace {
@@ -197,8 +201,11 @@ void TfrmSelections::runSelection() {
     statusText->setText("Selecting entries...");
     view_.showSelectedCount = false;
     if (!cbKeepSel->isChecked()) grid->clearSelection();
-    // The count shown during the run: the rows selected before and the rows added since.
-    const std::int64_t before = view_.selectedCount();
+    // The count shown during the run: the rows selected before and the rows added since. The rows
+    // selected before are looked up in a sorted copy: asking the selection model for each row
+    // would walk all its ranges every time.
+    const std::vector<std::int64_t> kept = view_.gridSelection();
+    const auto before = static_cast<std::int64_t>(kept.size());
     std::int64_t added = 0;
 
     TPatternSelection patterns;
@@ -210,39 +217,23 @@ void TfrmSelections::runSelection() {
         QCoreApplication::processEvents();
         return !stop_;
     };
-    // The rows to select gather as runs and go into the grid at each progress point, so that the
-    // count shown is the grid's own and a stop keeps every row found before it.
-    QItemSelection pending;
-    std::int64_t runStart = -1, runEnd = -1;
-    TFileListModel& model = view_.model();
-    auto closeRun = [&] {
-        if (runStart >= 0) pending.select(model.index(int(runStart), 0), model.index(int(runEnd), 6));
-        runStart = runEnd = -1;
-    };
-    auto apply = [&] {
-        closeRun();
-        grid->selectionModel()->select(pending, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        pending.clear();
-        lSelections->setText(QString::number(before + added));
-    };
+    // The rows found go into the grid in one step when the walk ends, also after a stop, which so
+    // keeps every row found before it. Selecting in steps would make the grid compare its growing
+    // selection with every step's rows.
+    std::vector<std::int64_t> found;
     selectByPattern(
         *list, patterns,
         [&](std::int64_t index) {
-            if (before == 0 || !grid->selectionModel()->isRowSelected(int(index))) ++added;
-            if (runStart >= 0 && index == runEnd + 1) {
-                runEnd = index;
-                return;
-            }
-            closeRun();
-            runStart = runEnd = index;
+            found.push_back(index);
+            if (!std::binary_search(kept.begin(), kept.end(), index)) ++added;
         },
         [&](std::int64_t row, std::int64_t) {
             statusProgress->setValue(rows > 0 ? int(row * 100 / rows) : 0);
-            apply();
+            lSelections->setText(QString::number(before + added));
             QCoreApplication::processEvents();
             return !stop_;
         });
-    apply();
+    selectRows(kept, found);
     lSelections->setText(QString::number(view_.selectedCount()));
     running_ = false;
     view_.showSelectedCount = true;
@@ -252,6 +243,28 @@ void TfrmSelections::runSelection() {
     btnSelect->setText(caption);
     btnClose->show();
     btnClose->setEnabled(true);
+}
+
+// The kept rows and the rows found, both sorted, become the grid's selection as runs of rows. The
+// grid is cleared first: a selection added to an empty one is taken in one pass, while one added
+// to a selection of many runs is compared with each of them.
+void TfrmSelections::selectRows(const std::vector<std::int64_t>& kept,
+                                const std::vector<std::int64_t>& found) {
+    std::vector<std::int64_t> all;
+    all.reserve(kept.size() + found.size());
+    std::set_union(kept.begin(), kept.end(), found.begin(), found.end(), std::back_inserter(all));
+    TFileListModel& model = view_.model();
+    QItemSelection selection;
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t j = i;
+        while (j + 1 < all.size() && all[j + 1] == all[j] + 1)
+            ++j;
+        selection.select(model.index(int(all[i]), 0), model.index(int(all[j]), model.columnCount() - 1));
+        i = j + 1;
+    }
+    QItemSelectionModel* sel = view_.grid()->selectionModel();
+    sel->clearSelection();
+    sel->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 // Escape: stops a run, closes the dialog when nothing runs.

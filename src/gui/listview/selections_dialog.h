@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace ferrant::gui {
 
@@ -53,6 +54,7 @@ private:
     void buildControls();
     void presetFromCurrentRow();
     void runSelection();
+    void selectRows(const std::vector<std::int64_t>& kept, const std::vector<std::int64_t>& found);
     QString currentRowFolder() const;
 
     ThdlFileList& view_;

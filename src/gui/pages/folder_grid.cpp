@@ -61,8 +61,14 @@ TFolderGrid::TFolderGrid(const char* objectName, const QString& heading, const Q
 }
 
 void TFolderGrid::setRow(int row, const QString& path, bool search, bool subdirs) {
-    for (int c = 0; c < 4; ++c)
-        if (!item(row, c)) setItem(row, c, new QTableWidgetItem);
+    for (int c = 0; c < 4; ++c) {
+        if (item(row, c)) continue;
+        auto* cell = new QTableWidgetItem;
+        // The boxes change only through clickCheck, which knows when a click is refused; the
+        // view's own toggling would change them a second time, or against those rules.
+        cell->setFlags(cell->flags() & ~Qt::ItemIsUserCheckable);
+        setItem(row, c, cell);
+    }
     item(row, kColPath)->setText(path);
     item(row, kColSearch)->setTextAlignment(Qt::AlignCenter);
     item(row, kColSubdirs)->setTextAlignment(Qt::AlignCenter);
@@ -237,6 +243,10 @@ void TFolderGrid::resizeEvent(QResizeEvent* event) {
 void TFolderGrid::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete) {
         removeSelectedRows();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && currentIndex().isValid()) {
+        clickCheck(currentRow(), currentColumn());
         return;
     }
     QTableWidget::keyPressEvent(event);

@@ -188,12 +188,13 @@ void TfrmText::btnContClick() {
         QLineEdit* focus = check.focus == F::Before ? edBefore : check.focus == F::After ? edAfter : edText;
         focus->setFocus();
         if (check.message == 27) {
-            // The position counts in the trimmed digits; the entry keeps its leading blanks.
+            // The position is a byte offset in the entry's UTF-8, leading blanks included; the
+            // field counts UTF-16 units, and the character may take two of them.
+            const QByteArray bytes = QByteArray::fromStdString(e.text);
+            const int at = int(QString::fromUtf8(bytes.left(qsizetype(check.badChar))).size());
             const QString text = edText->text();
-            int lead = 0;
-            while (lead < text.size() && text[lead].unicode() <= ' ')
-                ++lead;
-            edText->setSelection(lead + int(check.badChar), 1);
+            const int length = at < text.size() && text[at].isHighSurrogate() ? 2 : 1;
+            edText->setSelection(at, length);
         }
         return;
     }

@@ -54,6 +54,7 @@ TEST(DupSet, OnlyGroupsWithFilesOfBothSetsAreReported) {
         EXPECT_EQ(env.groupSets(*job),
                   (std::set<std::set<std::string>>{{"src/a.txt", "src/a2.txt", "dst/copy-a"},
                                                    {"src/b.dat", "dst/copy-b"}}));
+        expectRowsKnowTheirFiles(*job->displayedList());
         // Numbered anew from 1, counted as the duplicate search counts.
         auto groups = env.groups(*job);
         EXPECT_EQ(groups.begin()->first, 1);

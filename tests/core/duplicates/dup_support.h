@@ -7,11 +7,14 @@
 #include "core/duplicates/compare_buffer.h"
 #include "core/duplicates/dup_job.h"
 #include "core/engine/jobs_support.h"
+#include "core/lists/list_identities.h"
+#include "core/lists/vlm.h"
 #include "core/lists/vlm_opt.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +30,20 @@ inline TInode inodeOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {0, 0};
     return {st.st_dev, st.st_ino};
+}
+
+// Every file row of list knows the file it names: the identity noted for it is that of the file
+// at its path (which the file operations demand before they act on a row).
+inline void expectRowsKnowTheirFiles(TVLM& list) {
+    for (std::int64_t i = 0; i < list.Count(); ++i) {
+        TFoundRecord rec;
+        std::memcpy(&rec, list.Get(i), sizeof rec);
+        if (rec.kind != kKindFile) continue;
+        const std::string path = std::string(shortString(rec.folder)) + std::string(shortString(rec.name));
+        const TListedId* id = list.identities().find(rec);
+        ASSERT_NE(id, nullptr) << path;
+        EXPECT_EQ(TInode(id->device, id->inode), inodeOf(path)) << path;
+    }
 }
 
 struct TDupEnv : TJobEnv {

@@ -53,6 +53,7 @@ TEST(SameJob, ContentGroupsMatchTheReferenceWithAndWithoutTheGroupStore) {
         frnSettings().minItemsGrp = 2; // every group of two or more goes through the store
         auto job = env.run();
         EXPECT_EQ(env.groupFiles(*job), env.referenceGroups());
+        expectRowsKnowTheirFiles(*job->displayedList());
         // Counters: what deleting all but one file of each group frees. g1/copy0 has a second
         // name, so it is the copy that stays; every other member frees its size.
         std::int64_t files = 0, bytes = 0;

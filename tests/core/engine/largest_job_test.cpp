@@ -4,9 +4,15 @@
 #include "core/engine/find_large.h"
 #include "core/engine/found_entry.h"
 #include "core/engine/jobs_support.h"
+#include "core/lists/list_identities.h"
+#include "core/lists/vlm.h"
 #include "core/search/messages.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
 
 namespace ferrant::test {
 namespace {
@@ -128,6 +134,24 @@ TEST_P(LargestRun, ListsTheLargestFilesOfTheTreeLargestFirst) {
     ASSERT_TRUE(TJobEnv::waitForEnd(job));
     EXPECT_EQ(env.rows(job.resultList()), (std::vector<std::string>{"s1/b.bin", "s2/d.bin", "a.bin"}));
     EXPECT_EQ(env.sizes(job.resultList()), (std::vector<std::int64_t>{1000, 700, 300}));
+    // Each row knows the file it names, and the search's start folder is noted: the file
+    // operations act on nothing else.
+    TVLM& list = *job.resultList();
+    for (std::int64_t i = 0; i < list.Count(); ++i) {
+        TFoundRecord rec;
+        std::memcpy(&rec, list.Get(i), sizeof rec);
+        const std::string path = std::string(shortString(rec.folder)) + std::string(shortString(rec.name));
+        const TListedId* id = list.identities().find(rec);
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        ASSERT_NE(id, nullptr) << path;
+        EXPECT_EQ(id->inode, st.st_ino) << path;
+        EXPECT_EQ(id->size, st.st_size) << path;
+        // The tree, or with several workers the folder of the tree a worker started at.
+        const TListIdentities::TStart* start = list.identities().startOf(shortString(rec.folder));
+        ASSERT_NE(start, nullptr) << path;
+        EXPECT_EQ(start->folder.rfind(env.tree.root(), 0), 0u) << start->folder;
+    }
     EXPECT_EQ(job.folderCount, 5);
     EXPECT_EQ(env.host.calls().front(), "open: 6 progress");
     auto status = env.host.callsOf("status");

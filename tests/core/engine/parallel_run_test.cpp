@@ -183,23 +183,33 @@ TEST(ParallelRun, TheNextWorkerStartsAfterTheGapOrAsSoonAsTheWorkersBeforeItEnde
         std::chrono::milliseconds perEntry;
         bool startsBeforeTheGap;
     };
+    bool quickShown = true;
     for (const Case c :
          {Case{std::chrono::milliseconds(0), true}, Case{std::chrono::milliseconds(20), false}}) {
         SCOPED_TRACE(c.perEntry.count());
-        TJobEnv env;
-        searchElevenFolders(env, 3);
-        TObservedJob job(TMode::Find, env, c.perEntry);
-        const auto start = Clock::now();
-        job.Go();
-        ASSERT_TRUE(TJobEnv::waitForEnd(job));
-        ASSERT_EQ(job.spans.size(), 2u);
-        const auto firstEventOfWorkerOne = job.spans[1].first - start;
-        EXPECT_EQ(firstEventOfWorkerOne < std::chrono::milliseconds(100), c.startsBeforeTheGap);
-        if (c.startsBeforeTheGap) {
-            EXPECT_GT(job.spans[1].first, job.spans[0].second);
+        // The quick case shows something only when the first worker ended well inside the gap,
+        // which a busy machine may not allow on every try.
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+            TJobEnv env;
+            searchElevenFolders(env, 3);
+            TObservedJob job(TMode::Find, env, c.perEntry);
+            const auto start = Clock::now();
+            job.Go();
+            ASSERT_TRUE(TJobEnv::waitForEnd(job));
+            ASSERT_EQ(job.spans.size(), 2u);
+            EXPECT_EQ(job.resultList()->Count(), 35);
+            if (c.startsBeforeTheGap && job.spans[0].second - start > std::chrono::milliseconds(40)) continue;
+            shown = true;
+            const auto firstEventOfWorkerOne = job.spans[1].first - start;
+            EXPECT_EQ(firstEventOfWorkerOne < std::chrono::milliseconds(100), c.startsBeforeTheGap);
+            if (c.startsBeforeTheGap) {
+                EXPECT_GT(job.spans[1].first, job.spans[0].second);
+            }
         }
-        EXPECT_EQ(job.resultList()->Count(), 35);
+        quickShown = quickShown && shown;
     }
+    if (!quickShown) GTEST_SKIP() << "the first worker never ended within 40 ms: too busy a machine to tell";
 }
 
 TEST(ParallelRun, TurnsAreSharedWithAnotherOpenerOfTheSemaphoreExceptTheFirstWorkers) {

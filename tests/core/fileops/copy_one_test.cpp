@@ -1,5 +1,7 @@
 #include "core/fileops/copy_one.h"
+#include "core/platform/new_file.h"
 #include "core/support/archive_maker.h"
+#include "core/support/file_size_limit.h"
 #include "fileops_fixture.h"
 
 #include <fcntl.h>
@@ -85,6 +87,30 @@ TEST_F(CopyOneTest, ACopyKilledHalfwayLeavesNothingInTheTarget) {
     ASSERT_EQ(copyOneFile(source, folder + "old.bin", true), kCopyOk);
     EXPECT_EQ(readFile(folder + "old.bin"), readFile(source));
     EXPECT_EQ(test::folderNames(folder), (std::vector<std::string>{"big.bin", "old.bin"}));
+}
+
+// File systems without unnamed files: the copy goes through a named "FRN...TMP" file, which
+// takes the target's name at the end or goes away.
+TEST_F(CopyOneTest, WithoutUnnamedFilesANamedTemporaryFileIsPlacedOrRemoved) {
+    struct TNamedOnly {
+        TNamedOnly() { platform::setUnnamedNewFiles(false); }
+        ~TNamedOnly() { platform::setUnnamedNewFiles(true); }
+    } namedOnly;
+    const std::string source = tree.addFileWithContent("n/src.txt", "new data");
+    const std::string folder = tree.addFolder("nt");
+    ASSERT_EQ(copyOneFile(source, folder + "a.txt", false), kCopyOk);
+    EXPECT_EQ(copyOneFile(source, folder + "a.txt", false), kCopyTargetNotCreated);
+    tree.addFileWithContent("nt/b.txt", "old data");
+    ASSERT_EQ(copyOneFile(source, folder + "b.txt", true), kCopyOk);
+    EXPECT_EQ(readFile(folder + "a.txt"), "new data");
+    EXPECT_EQ(readFile(folder + "b.txt"), "new data");
+    {
+        test::TFileSizeLimit full(4);
+        tree.addFileWithContent("nt/c.txt", "old");
+        EXPECT_EQ(copyOneFile(source, folder + "c.txt", true), kCopyTargetNotWritten);
+    }
+    EXPECT_EQ(readFile(folder + "c.txt"), "old");
+    EXPECT_EQ(test::folderNames(folder), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
 
 TEST_F(CopyOneTest, AMoveByCopyingKeepsOwnerGroupAndModeACopyTakesTheRunners) {

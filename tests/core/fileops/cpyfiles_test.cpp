@@ -91,16 +91,20 @@ TEST_F(CopyFilesTest, TargetChecksComeBeforeAnyEntry) {
 
 TEST_F(CopyFilesTest, CopyOntoItselfIsSkippedWithoutAQuestion) {
     const std::int64_t i = addFileRow("same/a.txt");
-    for (bool keep : {false, true}) {
-        // Without the structure the target is the file's own folder; with it, the target "/"
-        // leads back to the file itself.
-        auto c = make({i}, keep ? "/" : tree.path("same"), true, keep);
-        c->copyMode = false;
-        EXPECT_EQ(run(*c), 0);
-        EXPECT_EQ(outcomes[i], TEntryOutcome::SameFile);
-        EXPECT_TRUE(host.callsOf("overwrite").empty());
-        EXPECT_EQ(readFile(tree.path("same/a.txt")).size(), 10u);
-    }
+    // With the structure kept, the target "/" leads back to the file itself.
+    auto c = make({i}, "/", false, true);
+    c->sourceFolders.clear();
+    EXPECT_EQ(run(*c), 0);
+    EXPECT_EQ(outcomes[i], TEntryOutcome::SameFile);
+    EXPECT_TRUE(host.callsOf("overwrite").empty());
+    EXPECT_EQ(readFile(tree.path("same/a.txt")).size(), 10u);
+    // The file's own folder as the target is refused before anything, as every folder the
+    // files come from.
+    auto own = make({i}, tree.path("same"), false);
+    EXPECT_EQ(run(*own), 0);
+    EXPECT_EQ(own->start(), TCopyFiles::TStart::InsideSources);
+    EXPECT_EQ(host.callsOf("error"), std::vector<std::string>{kTargetInsideSourcesText});
+    EXPECT_EQ(readFile(tree.path("same/a.txt")).size(), 10u);
 }
 
 TEST_F(CopyFilesTest, AnExistingTargetIsReplacedOnlyAfterYes) {
@@ -304,11 +308,12 @@ TEST_F(CopyFilesTest, ArchiveMembersAreExtractedAndCopiedAlsoWhenMoving) {
     };
     EXPECT_EQ(leftInTemp(), std::vector<std::string>{});
 
-    // Into the archive's own folder: the member lands beside its archive.
+    // Into the archive's own folder: refused, since the member could take a listed file's name.
     const std::int64_t other = memberRow("arc/x.zip", "b.txt");
     auto beside = make({other}, tree.path("arc"));
-    EXPECT_EQ(run(*beside), 1);
-    EXPECT_EQ(readFile(tree.path("arc/b.txt")), "other");
+    EXPECT_EQ(run(*beside), 0);
+    EXPECT_EQ(beside->start(), TCopyFiles::TStart::InsideSources);
+    EXPECT_FALSE(exists("arc/b.txt"));
 
     const std::int64_t missing = memberRow("arc/x.zip", "docs/none.txt");
     auto m = make({missing}, tree.path("t"));

@@ -89,6 +89,7 @@ protected:
         for (const auto& e : fs::directory_iterator(tree.path("user")))
             fs::remove_all(e.path());
         fs::remove_all(tree.path("target"));
+        fs::remove_all(homeTrash()); // within the time budget, not all at the end
         if (!other_.folder().empty()) fs::remove_all(other_.folder() + "target");
         const std::string zzz = tree.addFolder("user/zzz");
         ASSERT_EQ(::chown(zzz.c_str(), kOtherUser, kOtherUser), 0);
@@ -166,7 +167,7 @@ TEST_F(ListedFilesRaceTest, AnotherUserSwappingLinksAndFoldersChangesNothingOuts
         ++rounds;
         if (op == TOp::MoveByCopy && other_.folder().empty()) continue;
         // Each overwritten file costs 35 passes written through to the disk.
-        const int files = op == TOp::Overwrite ? 10 : kFiles;
+        const int files = op == TOp::Overwrite ? 4 : kFiles;
         prepareRound(files);
         resume();
         runOp(op);

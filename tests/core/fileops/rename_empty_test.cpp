@@ -163,7 +163,7 @@ TEST_F(EmptyFolderTest, KeepsRecentFilesAndRemovesOnlyFoldersEmptyWhenTested) {
     EXPECT_TRUE(exists("outside/keep.txt"));
 }
 
-TEST_F(EmptyFolderTest, TheProgramsTemporaryFolderStaysAndAFileAtTheLimitGoes) {
+TEST_F(EmptyFolderTest, TheProgramsTemporaryFolderIsLeftAloneAndAFileAtTheLimitGoes) {
     tree.addFile("r2/frn/old", 5);
     tree.setModified("r2/frn/old", 1'500'000'000);
     tree.addFile("r2/at-limit", 3);
@@ -172,9 +172,9 @@ TEST_F(EmptyFolderTest, TheProgramsTemporaryFolderStaysAndAFileAtTheLimitGoes) {
     frnSettings().tempFolder = tree.path("r2/frn/");
     TEmptyFolderResult r = emptyFolder(tree.path("r2/"), true, platform::oleDateFromFileTime(1'600'000'000));
     frnSettings().tempFolder = oldTemp;
-    EXPECT_EQ(r.deletedCount, 2);
-    EXPECT_TRUE(exists("r2/frn"));
-    EXPECT_FALSE(exists("r2/frn/old"));
+    // Its working files belong to the running program, however old they are.
+    EXPECT_EQ(r.deletedCount, 1);
+    EXPECT_TRUE(exists("r2/frn/old"));
     EXPECT_FALSE(exists("r2/at-limit"));
 
     r = emptyFolder(tree.path("missing"), false, 0);

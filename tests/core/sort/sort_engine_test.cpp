@@ -124,15 +124,6 @@ TBytes makeRecords(int n, std::uint32_t len, unsigned seed) {
     return data;
 }
 
-// The names of the files in folder, sorted.
-std::vector<std::string> filesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string_view textOf(const std::uint8_t* field, std::uint32_t length) {
     const auto* p = reinterpret_cast<const char*>(field);
     return {p, ::strnlen(p, length)};
@@ -309,7 +300,7 @@ void expectEveryKindInOrder(const std::vector<TSortWay>& ways, std::int64_t tiny
         ASSERT_EQ(runSort(command, inFew, out), kSortOk);
         EXPECT_TRUE(readFile(out) == referenceSort(spec, few)) << "kind " << kind << " one-record runs";
         std::filesystem::remove(log);
-        EXPECT_EQ(filesIn(dir.folder()), (std::vector<std::string>{"few.dat", "in.dat", "out.dat"}))
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"few.dat", "in.dat", "out.dat"}))
             << "run files left";
     }
 }
@@ -484,7 +475,7 @@ TEST(ExternalSortOtherShapes, MissingOutputFolderIsReportedByTheStepThatNeedsIt)
             << "budget " << c.budget << " gather limit " << c.gatherLimit;
     }
     EXPECT_TRUE(readFile(in) == data);
-    EXPECT_EQ(filesIn(dir.folder()), (std::vector<std::string>{"in.dat"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"in.dat"}));
 }
 
 TEST(ExternalSortOtherShapes, InputOfBrokenLengthIsAnError) {

@@ -4,6 +4,7 @@
 #include "core/engine/archive_reader_hook.h"
 #include "core/fileops/copy_one.h"
 #include "core/fileops/deletefiles.h"
+#include "core/lists/row_texts.h"
 #include "core/platform/locale.h"
 #include "core/platform/oledate.h"
 #include "core/search/search_params.h"
@@ -111,8 +112,8 @@ int main(int argc, char** argv) {
 
     main->mainBtnSearch->click();
     TEasyPage* page = main->pgEasy;
-    page->clearGrid();
-    page->addFolderRow(tree, true);
+    page->easyGrid->clearGrid();
+    page->easyGrid->addFolderRow(tree, true);
     page->cbFileName->setEditText("*");
     page->btnSearch->click();
     waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
     main->pgList->miPrint->trigger();
 
     // The dialogs that act on the found files, and their two questions.
-    main->pgList->grid->setCurrentIndex(main->pgList->grid->model()->index(0, 2));
+    main->pgList->grid->setCurrentIndex(main->pgList->grid->model()->index(0, kColName));
     main->pgList->grid->selectAll();
     shootNextModal("delete-files", false);
     main->pgList->miDelete->trigger();
@@ -154,8 +155,8 @@ int main(int argc, char** argv) {
         return true;
     };
     main->mainBtnText->click();
-    page->clearGrid();
-    page->addFolderRow(tree, true);
+    page->easyGrid->clearGrid();
+    page->easyGrid->addFolderRow(tree, true);
     page->cbFileName->setEditText("*.txt");
     page->btnSearch->click();
     waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
@@ -187,8 +188,8 @@ int main(int argc, char** argv) {
 
     // A search that finds nothing leaves the progress window with its final text.
     main->mainBtnSearch->click();
-    page->clearGrid();
-    page->addFolderRow(tree, true);
+    page->easyGrid->clearGrid();
+    page->easyGrid->addFolderRow(tree, true);
     page->cbFileName->setEditText("no-such-name-*.none");
     page->btnSearch->click();
     waitUntil([&] {

@@ -96,9 +96,16 @@ bool exploreFolder(const QString& folder) {
     return exploreFolder(QFile::encodeName(folder));
 }
 
+bool fileManagerProperties(const QByteArray& path) {
+    return record("properties", path) || callFileManager("ShowItemProperties", path);
+}
+
+bool fileManagerProperties(const QString& path) {
+    return fileManagerProperties(QFile::encodeName(path));
+}
+
 void showProperties(const QByteArray& path, QWidget* parent) {
-    if (record("properties", path)) return;
-    if (callFileManager("ShowItemProperties", path)) return;
+    if (fileManagerProperties(path)) return;
     showOwnProperties(path, parent);
 }
 

@@ -28,6 +28,10 @@ bool exploreFolder(const QByteArray& folder);
 bool exploreFolder(const QString& folder);
 // "properties": the file manager's properties of the item, or Ferrant's own dialog.
 void showProperties(const QByteArray& path, QWidget* parent);
+// The file manager's properties of the item; false when no file manager answered (a recorder
+// set for tests takes it as "properties <url>").
+bool fileManagerProperties(const QByteArray& path);
+bool fileManagerProperties(const QString& path);
 // Ferrant's own properties dialog: path, type, size, modification time, owner and permissions.
 void showOwnProperties(const QByteArray& path, QWidget* parent);
 // The file URL of a path, every byte that is not plain ASCII percent-encoded.

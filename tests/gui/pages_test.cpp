@@ -168,6 +168,18 @@ private slots:
         QTest::mouseClick(page.cbSameName, Qt::LeftButton);
         QVERIFY(page.cbSameContent->isChecked());
         QVERIFY(!page.cbIgnoreExt->isEnabled());
+        // Their captions are bold exactly while they are ticked, as every option box's.
+        for (QCheckBox* box : {page.cbSameContent, page.cbSameName, page.cbIgnoreExt})
+            QCOMPARE(box->font().bold(), box->isChecked());
+        QTest::mouseClick(page.cbSameName, Qt::LeftButton);
+        QVERIFY(page.cbSameName->isChecked() && page.cbSameName->font().bold());
+        auto easy = std::make_unique<EasyPar>();
+        easy->sameContent = 0;
+        easy->sameName = 1;
+        easy->ignoreExt = 1;
+        page.showRecord(*easy);
+        for (QCheckBox* box : {page.cbSameContent, page.cbSameName, page.cbIgnoreExt})
+            QCOMPARE(box->font().bold(), box->isChecked());
     }
 
     void textDialogRules() {

@@ -10,7 +10,11 @@
 #include "gui/pages/text_options.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 
 #include <cstring>
 
@@ -155,6 +159,28 @@ private slots:
         drop(many);
         QCOMPARE(page.easyGrid->folderCount(), 100);
         QCOMPARE(watcher.texts(), QStringList{QString::fromStdString(formatMessage(0, 100))});
+    }
+
+    void aDroppedFileAddsItsFolder() {
+        const QString folder = ferrant::test::testHome() + "dropped/";
+        ferrant::test::writeFile(folder + "a.txt", 3);
+        QDir().mkpath(folder + "sub");
+        TModalWatcher watcher;
+        TEasyPage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.easyGrid->clearGrid();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(folder + "a.txt"), QUrl::fromLocalFile(folder + "sub")});
+        QWidget* target = page.easyGrid->viewport();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(page.easyGrid->folderCount(), 2);
+        QCOMPARE(page.easyGrid->rowPath(0), folder);
+        QCOMPARE(page.easyGrid->rowPath(1), folder + "sub/");
     }
 
     void duplicateBoxesKeepOneTicked() {

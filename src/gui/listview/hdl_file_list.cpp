@@ -31,7 +31,8 @@ std::array<std::uint8_t, 6>& ThdlFileList::sortFlags() {
 }
 
 ThdlFileList::ThdlFileList(TMode mode, TFoundPage& page, const TextPar* textPar)
-    : mode_(mode), page_(page), textPar_(std::make_unique<TextPar>()), model_(std::make_unique<TFileListModel>()) {
+    : mode_(mode), page_(page), textPar_(std::make_unique<TextPar>()),
+      model_(std::make_unique<TFileListModel>()) {
     if (textPar) *textPar_ = *textPar;
 }
 

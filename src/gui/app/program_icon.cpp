@@ -14,8 +14,8 @@ QIcon programIcon() {
     const QString roots[] = {folder + FERRANT_ICON_ROOT_FROM_PROGRAM, folder + "../misc/icons/"};
     for (const QString& root : roots) {
         for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-            const QString file = root + QString("%1x%1/").arg(size) + (root.endsWith("misc/icons/") ? "" : "apps/") +
-                                 kName + ".png";
+            const QString file = root + QString("%1x%1/").arg(size) +
+                                 (root.endsWith("misc/icons/") ? "" : "apps/") + kName + ".png";
             if (QFileInfo::exists(file)) icon.addFile(file, QSize(size, size));
         }
         if (!icon.isNull()) return icon;

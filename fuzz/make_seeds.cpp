@@ -140,6 +140,19 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < std::size(rtfs); ++i)
         seed("rtf_text", "doc" + std::to_string(i), rtfs[i]);
 
+    // Options byte, block size, pattern length - 1, pattern, then the file (see text_scan_fuzz.cpp).
+    const std::pair<std::string, std::string> texts[] = {
+        {std::string("\x50\x05\x05", 3) + "needle", "one\nthe needle line\nafter\nlast"},
+        {std::string("\x00\x0b\x02", 3) + "aab", "aaab\nxaab\r\n\x01"
+                                                 "aab aab"},
+        {std::string("\x04\x03\x02", 3) + "cat", "the cat.\n(cat) cats concat\ncat"},
+        {std::string("\x08\x10\x05", 3) + "needle", "\n\nneedle\n\n\nx\n"},
+        {std::string("\x02\x07\x01", 3) + std::string("\0A", 2), std::string("a\0A\nA\0\0A", 8)},
+        {std::string("\xf0\x01\x03", 3) + "ABCD", "abcd\u00e9ABCD\n  aBcD  \n"},
+    };
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        seed("text_scan", "file" + std::to_string(i), texts[i].first + texts[i].second);
+
     // The first byte shapes the harness's callbacks; 0: a plain source.
     seed("pdf_filter", "page", std::string(1, '\0') + makePdf("the needle in a PDF"));
     seed("pdf_filter", "short_reads", std::string(1, ' ') + makePdf("short reads"));

@@ -41,7 +41,11 @@ TEST(ThreadCrew, TasksOfAGroupRunSideBySideAndTheThreadsServeTheNextGroup) {
             group.wait();
             EXPECT_EQ(sawNext.load(), kTasks) << "round " << round;
         }
-        EXPECT_EQ(crew.threadCount(), static_cast<std::size_t>(kTasks)) << "round " << round;
+        // A thread whose task has ended may take a later task of the same group, so a group of
+        // four may need fewer than four; but the crew never grows past one thread a task, as it
+        // would if each group or task brought threads of its own.
+        EXPECT_GE(crew.threadCount(), 2u) << "round " << round;
+        EXPECT_LE(crew.threadCount(), static_cast<std::size_t>(kTasks)) << "round " << round;
     }
 }
 

@@ -12,8 +12,8 @@
 namespace ferrant {
 namespace {
 
-constexpr std::int64_t kEndPiece = 4096;      // bytes hashed at each end in the first pass
-constexpr std::size_t kHashPiece = 1 << 20;  // bytes read at a time for the whole-content hash
+constexpr std::int64_t kEndPiece = 4096;    // bytes hashed at each end in the first pass
+constexpr std::size_t kHashPiece = 1 << 20; // bytes read at a time for the whole-content hash
 std::atomic<std::uint64_t> gHashMask{~std::uint64_t{0}};
 std::atomic<bool> gBuckets{true};
 
@@ -28,7 +28,8 @@ struct TKey {
 
 class THasher {
 public:
-    explicit THasher(std::int64_t size) : size_(size), buffer_(std::make_unique<std::uint8_t[]>(kHashPiece)) {}
+    explicit THasher(std::int64_t size)
+        : size_(size), buffer_(std::make_unique<std::uint8_t[]>(kHashPiece)) {}
 
     // The key of the file at path from its two end pieces (the whole file when they cover it),
     // or from its whole content.

@@ -144,6 +144,29 @@ private slots:
         QVERIFY(!main->isVisible());
     }
 
+    void theKeyboardStartsSearchesAndChoosesModes() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
+        QTest::keyClick(main.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(main->mode(), TMode::Find);
+        main->pgMain->setCurrentWidget(main->pgEasy);
+        main->pgEasy->easyGrid->clearGrid(); // no folder: a search ends at once with message 7
+        const QString noFolder = QString::fromStdString(MessageText(7));
+        QTest::keyClick(main.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(watcher.texts(), QStringList{noFolder});
+        watcher.clear();
+        // Enter in the "Filename" box is the page's "&Search".
+        main->pgEasy->cbFileName->setFocus();
+        main->pgEasy->cbFileName->lineEdit()->clear();
+        QTest::keyClicks(main->pgEasy->cbFileName->lineEdit(), "*.none");
+        QTest::keyClick(main->pgEasy->cbFileName->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(watcher.texts(), QStringList{noFolder});
+        QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.none"));
+    }
+
     void searchWithNoFolderTickedKeepsTheEarlierResults() {
         TModalWatcher watcher;
         auto main = makeWindow(watcher);

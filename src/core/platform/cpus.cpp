@@ -68,7 +68,8 @@ std::optional<unsigned> cgroupCpus() {
     std::optional<unsigned> cap;
     if (const std::optional<std::string> path = cgroupPath("")) {
         const auto v2 = [](const std::string& dir) { return cpusOfQuota(firstLineOf(dir + "/cpu.max")); };
-        cap = minOf(tightestCap("/sys/fs/cgroup", *path, v2), tightestCap("/sys/fs/cgroup/unified", *path, v2));
+        cap =
+            minOf(tightestCap("/sys/fs/cgroup", *path, v2), tightestCap("/sys/fs/cgroup/unified", *path, v2));
     }
     for (const char* controllers : {"cpu", "cpu,cpuacct", "cpuacct,cpu"}) {
         const std::optional<std::string> path = cgroupPath(controllers);

@@ -80,9 +80,12 @@ bool exploreFolder(const QString& folder) {
     return QDesktopServices::openUrl(urlOf(folder));
 }
 
+bool fileManagerProperties(const QString& path) {
+    return record("properties", path) || callFileManager("ShowItemProperties", path);
+}
+
 void showProperties(const QString& path, QWidget* parent) {
-    if (record("properties", path)) return;
-    if (callFileManager("ShowItemProperties", path)) return;
+    if (fileManagerProperties(path)) return;
     showOwnProperties(path, parent);
 }
 

@@ -22,6 +22,9 @@ bool openUrl(const QUrl& url);
 bool exploreFolder(const QString& folder);
 // "properties": the file manager's properties of the item, or Ferrant's own dialog.
 void showProperties(const QString& path, QWidget* parent);
+// The file manager's properties of the item; false when no file manager answered (a recorder
+// set for tests takes it as "properties <path>").
+bool fileManagerProperties(const QString& path);
 // Ferrant's own properties dialog: path, type, size, modification time, owner and permissions.
 void showOwnProperties(const QString& path, QWidget* parent);
 

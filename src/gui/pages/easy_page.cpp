@@ -4,6 +4,7 @@
 #include "core/search/search_params.h"
 #include "gui/app/widget_names.h"
 #include "gui/pages/easy_rules.h"
+#include "gui/pages/page_parts.h"
 
 #include <QCompleter>
 #include <QHBoxLayout>
@@ -68,6 +69,7 @@ TEasyPage::TEasyPage(QWidget* parent) : QWidget(parent) {
     nameWidget(btnSearch, "btnSearch", "&Search");
     btnSearch->setDefault(true);
     btnSearch->setAutoDefault(true);
+    pressOnEnter(this, btnSearch);
     btnHelp = new QPushButton("Help", this);
     nameWidget(btnHelp, "btnEasyHelp", "Help");
 

@@ -19,16 +19,10 @@ TEST(Cpus, AQuotaGivesTheCpusItAllowsRoundedUp) {
         const char* text;
         std::optional<unsigned> cpus;
     } cases[] = {
-        {"max 100000", std::nullopt},
-        {"100000 100000", 1u},
-        {"150000 100000", 2u},
-        {"400000 100000", 4u},
-        {"1000 100000", 1u}, // a small share is still one CPU
-        {"50000 50000", 1u},
-        {"", std::nullopt},
-        {"200000", std::nullopt},
-        {"abc 100000", std::nullopt},
-        {"100000 0", std::nullopt},
+        {"max 100000", std::nullopt}, {"100000 100000", 1u},      {"150000 100000", 2u},
+        {"400000 100000", 4u},        {"1000 100000", 1u}, // a small share is still one CPU
+        {"50000 50000", 1u},          {"", std::nullopt},         {"200000", std::nullopt},
+        {"abc 100000", std::nullopt}, {"100000 0", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -37,8 +31,7 @@ TEST(Cpus, AQuotaGivesTheCpusItAllowsRoundedUp) {
 }
 
 // Runs fn on a thread bound to the first n CPUs of the calling thread's mask (their count).
-template <class TFn>
-unsigned onCpus(unsigned n, TFn fn) {
+template <class TFn> unsigned onCpus(unsigned n, TFn fn) {
     unsigned bound = 0;
     std::thread t([&] {
         cpu_set_t mine;

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTableView>
+#include <QUrl>
 
 using namespace ferrant;
 using namespace ferrant::gui;
@@ -351,7 +352,11 @@ private slots:
         QString asked;
         setShellRecorder(&asked);
         main->findChild<QAction*>("miHelpDataPath")->trigger();
-        QCOMPARE(asked, "explore " + QString::fromStdString(frnSettings().dataFolder) + "\n");
+        QCOMPARE(asked,
+                 "explore " +
+                     QString::fromLatin1(
+                         QUrl::fromLocalFile(QString::fromStdString(frnSettings().dataFolder)).toEncoded()) +
+                     "\n");
         main->findChild<QAction*>("miHelpContent")->trigger();
         QTRY_COMPARE(watcher.texts().size(), 1);
         QVERIFY(watcher.texts()[0].startsWith("The help file is not installed: "));

@@ -328,6 +328,17 @@ private slots:
 
         QTest::keyClick(main->pgEasy->cbFileName->lineEdit(), Qt::Key_Escape); // Esc in a field
         QVERIFY(!main->pgMain->isVisible());
+        // A folder alone, as the desktop's launcher passes a dropped folder, opens the file search.
+        main->readCommandLine({fixture_ + "sub"});
+        QCOMPARE(main->mode(), TMode::Find);
+        QCOMPARE(main->pgMain->currentWidget(), main->pgEasy);
+        QStringList tickedPaths;
+        for (int r = 0; r < page->easyGrid->rowCount(); ++r)
+            if (page->easyGrid->rowSearch(r)) tickedPaths << page->easyGrid->rowPath(r);
+        QCOMPARE(tickedPaths, QStringList{fixture_ + "sub/"});
+        QVERIFY(main->currentJob() == nullptr);
+        QTest::keyClick(main->pgEasy->cbFileName->lineEdit(), Qt::Key_Escape);
+        QVERIFY(!main->pgMain->isVisible());
         main->readCommandLine({"/TEXT", fixture_});
         QCOMPARE(main->mode(), TMode::Text);
         QCOMPARE(textDialogs, 1);

@@ -34,7 +34,8 @@ int sizeWalk(const char* dir) {
 }
 
 int gridFill(int argc, char** argv, int reps) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     gui::TDisksPage page;
     page.resize(900, 600);

@@ -214,9 +214,11 @@ private:
 } // namespace
 
 bool TRowOutput::exportTo(TVLM& list, int before) {
+    // The exports hand over blocks of about a MiB: written as they come.
     TOutputSink sink([this](std::string_view bytes) {
-        state_->buffer.append(bytes);
-        if (state_->buffer.size() >= kChunk) state_->flush();
+        state_->flush();
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), state_->stream) != bytes.size()) state_->failed(errno);
     });
     TExportSettings settings;
     settings.shortSizes = listOptions().shortSizes != 0;

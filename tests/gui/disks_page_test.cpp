@@ -195,10 +195,10 @@ private slots:
         QString shell;
         setShellRecorder(&shell);
         page->openDrive(1);
-        QCOMPARE(shell, QString("explore /mnt/share\n"));
+        QCOMPARE(shell, QString("explore file:///mnt/share\n"));
         shell.clear();
         TDriveProperties::show(*page->model->driveAt(0), page); // the recorder stands for a file manager
-        QCOMPARE(shell, QString("properties /\n"));
+        QCOMPARE(shell, QString("properties file:///\n"));
         setShellRecorder(nullptr);
         TDriveProperties own(*page->model->driveAt(2), page);
         QCOMPARE(own.value("Mount point"), QString("/data5"));

@@ -16,6 +16,7 @@
 #include "gui/app/app_style.h"
 #include "gui/app/job_factory.h"
 #include "gui/app/platform_services.h"
+#include "gui/app/program_icon.h"
 #include "gui/app/progress_window.h"
 #include "gui/app/qt_host.h"
 #include "gui/app/sys_panel.h"
@@ -349,6 +350,8 @@ void TfrmMain::readCommandLine(const QStringList& args) {
                     : s == "/text"      ? TMode::Text
                     : s == "/duplicate" ? TMode::Same
                                         : TMode::None;
+    // A folder alone (a folder dropped on the launcher) opens the file search on it.
+    if (newMode == TMode::None && QFileInfo(args[0]).isDir()) return readCommandLine({"/search", args[0]});
     if (newMode == TMode::None) return;
     const QString folder = args.size() > 1 ? args[1] : QString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
@@ -785,7 +788,7 @@ void TfrmMain::returnFromProgress() {
 void TfrmMain::updateTray() {
     const bool wanted = options().minimizeToTray != 0 && QSystemTrayIcon::isSystemTrayAvailable();
     if (wanted && !tray) {
-        tray = new QSystemTrayIcon(QIcon::fromTheme("system-search", windowIcon()), this);
+        tray = new QSystemTrayIcon(programIcon(), this);
         tray->setObjectName("trayIcon");
         tray->setToolTip("Ferrant");
         auto* menu = new QMenu(this);

@@ -113,8 +113,10 @@ void ThdlFileList::showListPage() {
     for (QLabel* l : {page_.lDupGroups, page_.lDupFiles, page_.lDupSize})
         page_.showCounter(l, dupCounters);
     page_.showCounter(page_.lFoundText, mode_ == TMode::Text);
-    page_.miKeepNewest->setVisible(mode_ == TMode::Same);
-    page_.miKeepOldest->setVisible(mode_ == TMode::Same);
+    // Both duplicate searches, by content and by folder set, list their rows in groups.
+    const bool groups = mode_ == TMode::Same || mode_ == TMode::DupSet;
+    page_.miKeepNewest->setVisible(groups);
+    page_.miKeepOldest->setVisible(groups);
     sortFlags().fill(1);
     page_.lSelFiles->setText("0");
     page_.setStatus("-> Right-click into the list to see all options.");

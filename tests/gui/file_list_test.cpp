@@ -169,9 +169,16 @@ private slots:
         textView.attachList(lines.get());
         clickHeader(4);
         QCOMPARE(names(textView.model()), (QStringList{"m", "s"}));
+        // The record the page loads later is not the search's: the list keeps the block it ran with.
         text.showFoundLine = 0;
         clickHeader(4);
-        QCOMPARE(names(textView.model()), (QStringList{"s", "m"}));
+        QCOMPARE(names(textView.model()), (QStringList{"m", "s"}));
+        textView.detach();
+        ThdlFileList plainView(TMode::Text, *page_, &text);
+        text.showFoundLine = 1;
+        plainView.attachList(lines.get());
+        clickHeader(4);
+        QCOMPARE(names(plainView.model()), (QStringList{"s", "m"}));
     }
 
     void sortWarningAboveTheSetting() {

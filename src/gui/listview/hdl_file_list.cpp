@@ -31,7 +31,10 @@ std::array<std::uint8_t, 6>& ThdlFileList::sortFlags() {
 }
 
 ThdlFileList::ThdlFileList(TMode mode, TFoundPage& page, const TextPar* textPar)
-    : mode_(mode), page_(page), textPar_(textPar), model_(std::make_unique<TFileListModel>()) {}
+    : mode_(mode), page_(page), textPar_(std::make_unique<TextPar>()),
+      model_(std::make_unique<TFileListModel>()) {
+    if (textPar) *textPar_ = *textPar;
+}
 
 ThdlFileList::~ThdlFileList() {
     detach();
@@ -173,8 +176,7 @@ void ThdlFileList::mergeVisibleTextLines() {
 void ThdlFileList::headerClick(int column) {
     TVLM* list = model_->list();
     if (!list || column < kFirstShownColumn || column > kLastShownColumn) return;
-    TextPar none{};
-    if (!sortOffered(mode_, textPar_ ? *textPar_ : none)) return;
+    if (!sortOffered(mode_, *textPar_)) return;
     if (list->Count() > frnSettings().sortWarningSize && !AskYesNo(MessageText(46))) return;
     page_.setStatus("Sorting, please wait...");
     QApplication::setOverrideCursor(Qt::WaitCursor);

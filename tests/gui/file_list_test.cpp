@@ -316,6 +316,24 @@ private slots:
         QCOMPARE(watcher.texts(), QStringList(3, QString::fromStdString(MessageText(34))));
     }
 
+    void whatNothingCouldOpenIsNamed() {
+        QString asked;
+        setShellRecorder(&asked, false);
+        auto list = makeList({{"a.txt", "/d/x/", 1, 45000}, {"", "/d/sub/", 0, 45000, kKindFolder}});
+        ThdlFileList view(TMode::Find, *page_, nullptr);
+        view.attachList(list.get());
+        TModalWatcher watcher;
+        page_->grid->setCurrentIndex(view.model().index(0, kColName));
+        page_->miOpen->trigger();
+        page_->miExplore->trigger();
+        page_->grid->setCurrentIndex(view.model().index(1, kColName));
+        page_->miOpen->trigger();
+        setShellRecorder(nullptr);
+        QCOMPARE(watcher.texts(), (QStringList{"No program is registered to open \"/d/x/a.txt\".",
+                                               "No program is registered to open \"/d/x/\".",
+                                               "No program is registered to open \"/d/sub/\"."}));
+    }
+
     void ownPropertiesOfANameThatIsNoUtf8() {
         const std::string path = ferrant::test::testHome().toStdString() + "caf\xe9.bin";
         {

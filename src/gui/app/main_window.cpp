@@ -857,11 +857,11 @@ void TfrmMain::openHelp(int context) {
     }
     QUrl url = QUrl::fromLocalFile(file);
     url.setFragment(QString::number(context));
-    openUrl(url);
+    openUrlOrSay(url);
 }
 
 void TfrmMain::openDataFolder() {
-    exploreFolder(QString::fromStdString(frnSettings().dataFolder));
+    exploreFolderOrSay(QByteArray::fromStdString(frnSettings().dataFolder));
 }
 
 } // namespace ferrant::gui

@@ -208,14 +208,14 @@ QByteArray ThdlFileList::rowPath(int row, bool folderOnly) const {
 void ThdlFileList::openRow(int row) {
     std::uint8_t kind = model_->kindOf(row);
     if (kind == kKindFolder)
-        exploreFolder(rowPath(row, true));
+        exploreFolderOrSay(rowPath(row, true));
     else if (kind == kKindFile || kind == kKindArchiveMember)
-        openPath(rowPath(row, false));
+        openPathOrSay(rowPath(row, false));
 }
 
 void ThdlFileList::openFolder(int row) {
     if (!model_->record(row)) return;
-    exploreFolder(rowPath(row, true));
+    exploreFolderOrSay(rowPath(row, true));
 }
 
 void ThdlFileList::properties(int row) {

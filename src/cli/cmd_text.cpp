@@ -111,6 +111,7 @@ int runText(TCliContext& ctx, std::span<const std::string> args) {
     if (t.noTextExclusions) std::memset(options().textExclusions, 0, sizeof options().textExclusions);
     if (!checkExtPar(TMode::Text, *ext, true, options().textExclusions)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
+    if (!t.entry.hex) output.setHighlight(t.entry.text, t.entry.caseSensitive);
     TText job(false, *ext, *easy);
     runToEnd(job, host);
     std::fprintf(stderr, "ferrant-cli: %lld hits in %lld file%s\n", static_cast<long long>(job.hitCount()),

@@ -83,6 +83,7 @@ int TJobHost::askOverwrite(const std::string& fileName, const std::string& sourc
 
 void TJobHost::progressOpen(TMode, bool) {
     std::lock_guard lock(mutex_);
+    if (!windowOpen_) opened_ = std::chrono::steady_clock::now();
     windowOpen_ = true;
 }
 
@@ -140,6 +141,11 @@ bool TJobHost::stopped() const {
     return interrupted();
 }
 
+void TJobHost::refresh() {
+    std::lock_guard lock(mutex_);
+    redraw(false);
+}
+
 void TJobHost::runOnUiThreadAndWait(const std::function<void()>& fn) {
     std::lock_guard lock(mutex_);
     fn();
@@ -148,6 +154,7 @@ void TJobHost::runOnUiThreadAndWait(const std::function<void()>& fn) {
 void TJobHost::redraw(bool force) {
     if (!drawLine_ || !windowOpen_) return;
     auto now = std::chrono::steady_clock::now();
+    if (now - opened_ < std::chrono::milliseconds(500)) return;
     if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
     lastDraw_ = now;
     std::fprintf(stderr, "\r%s  found: %lld  folders: %lld\033[K", status_.c_str(),
@@ -166,8 +173,10 @@ void TJobHost::clearLine() {
 void runToEnd(TFunc& job, TJobHost& host) {
     job.Go();
     // The end of the run wakes the wait; a stop signal is looked at every 50 ms meanwhile.
-    while (!job.waitForRunEnd(std::chrono::milliseconds(50)))
+    while (!job.waitForRunEnd(std::chrono::milliseconds(50))) {
         host.processEvents();
+        host.refresh();
+    }
 }
 
 } // namespace ferrant::cli

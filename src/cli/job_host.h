@@ -20,7 +20,8 @@ namespace ferrant::cli {
 
 // A TUiHost for the run of one job: messages go to the program's terminal host; while stderr is
 // a terminal a progress line (status, found files, searched folders) is redrawn on it at most ten
-// times a second and cleared when the progress window would close; the job's info texts (such as
+// times a second, from half a second after the window opened on (a short run shows none), and
+// cleared when the progress window would close; the job's info texts (such as
 // "No files found.") are written as messages. Ctrl-C presses Stop: at the next processEvents the
 // job's stop handler runs (a second Ctrl-C ends the program at once).
 class TJobHost : public TUiHost {
@@ -51,6 +52,8 @@ public:
 
     // True once Ctrl-C was pressed.
     bool stopped() const;
+    // Redraws the progress line when it is due, also while the job posts nothing new.
+    void refresh();
 
 private:
     void redraw(bool force);
@@ -69,6 +72,7 @@ private:
     std::int64_t found_ = 0;
     std::int64_t folders_ = 0;
     std::chrono::steady_clock::time_point lastDraw_{};
+    std::chrono::steady_clock::time_point opened_{};
 };
 
 // Runs job with Go and waits until its run has ended, letting host's events (Ctrl-C) through.

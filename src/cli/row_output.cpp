@@ -3,14 +3,19 @@
 #include "cli/cli.h"
 #include "cli/job_host.h"
 #include "cli/row_format.h"
+#include "cli/row_table.h"
+#include "cli/row_views.h"
 #include "core/lists/batch_printer.h"
 #include "core/lists/list_export.h"
 #include "core/lists/vlm.h"
+#include "core/platform/process.h"
 #include "core/platform/replace_file.h"
 #include "core/settings/options.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -26,10 +31,8 @@ constexpr struct {
     const char* name;
     TRowFormat format;
 } kFormatNames[] = {
-    {"tsv", TRowFormat::tsv},
-    {"csv", TRowFormat::csv},
-    {"html", TRowFormat::html},
-    {"txt", TRowFormat::txt},
+    {"tsv", TRowFormat::tsv}, {"csv", TRowFormat::csv},     {"html", TRowFormat::html},
+    {"txt", TRowFormat::txt}, {"table", TRowFormat::table}, {"json", TRowFormat::json},
 };
 
 std::string formatNameList() {
@@ -60,7 +63,10 @@ TListFormat listFormat(TRowFormat format) {
     case TRowFormat::csv: return TListFormat::csv;
     case TRowFormat::html: return TListFormat::html;
     case TRowFormat::txt: return TListFormat::txt;
-    case TRowFormat::tsv: break;
+    case TRowFormat::tsv:
+    case TRowFormat::table:
+    case TRowFormat::json:
+    case TRowFormat::print0: break;
     }
     return TListFormat::unknown;
 }
@@ -69,9 +75,15 @@ TListFormat listFormat(TRowFormat format) {
 
 bool TOutputFlags::take(const std::string& command, std::span<const std::string> args, std::size_t& i) {
     const std::string& arg = args[i];
+    if (arg == "-0" || arg == "--print0") return print0 = true;
+    if (arg.rfind("--color=", 0) == 0) {
+        color = arg.substr(8);
+        return true;
+    }
     std::string* value = arg == "--output"   ? &output
                          : arg == "--save"   ? &save
                          : arg == "--format" ? &format
+                         : arg == "--color"  ? &color
                                              : nullptr;
     if (!value) return false;
     *value = flagValue(command, args, i);
@@ -85,6 +97,8 @@ struct TRowOutput::TState {
     std::FILE* stream = stdout;
     std::string buffer;
     TRowFormat format = TRowFormat::tsv;
+    TTableStyle table;
+    std::atomic<std::int64_t> cutRows{0}; // rows -0 left out
 
     [[noreturn]] void failed(int error) {
         if (error == EPIPE) throw TCliExit{kExitOk};
@@ -99,8 +113,35 @@ struct TRowOutput::TState {
     }
 };
 
+namespace {
+
+bool noColorAsked() {
+    const char* value = std::getenv("NO_COLOR");
+    return value && *value;
+}
+
+} // namespace
+
+// A person at a terminal gets the table, with colour; a pipe or a file the tab-separated lines
+// unless a form was asked for.
+void TRowOutput::chooseTerminalForm(const std::string& c, const TOutputFlags& flags, TState& state) {
+    if (flags.color != "" && flags.color != "auto" && flags.color != "always" && flags.color != "never")
+        fail(c + "--color: auto, always or never: " + flags.color);
+    const bool toTerminal = state.path.empty() && platform::isTerminal(1);
+    if (flags.format.empty() && flags.save.empty() && !flags.print0 && toTerminal)
+        state.format = TRowFormat::table;
+    if (state.format != TRowFormat::table) return;
+    state.table.colour = flags.color == "always" || (flags.color != "never" && toTerminal && !noColorAsked());
+    if (toTerminal) state.table.width = platform::terminalColumns(1);
+}
+
+void TRowOutput::setHighlight(const std::string& text, bool caseSensitive) {
+    state_->table.highlight = text;
+    state_->table.caseSensitive = caseSensitive;
+}
+
 TRowOutput::TRowOutput(const std::string& command, const std::string& path)
-    : TRowOutput(command, TOutputFlags{path, {}, {}}) {}
+    : TRowOutput(command, TOutputFlags{path, {}, {}, {}, false}) {}
 
 TRowOutput::TRowOutput(const std::string& command, const TOutputFlags& flags)
     : state_(std::make_unique<TState>()) {
@@ -111,8 +152,14 @@ TRowOutput::TRowOutput(const std::string& command, const TOutputFlags& flags)
         fail(c + "--format does not go with --save, whose extension names the format");
     if (!flags.format.empty()) state_->format = formatNamed(c, flags.format);
     if (!flags.save.empty()) state_->format = formatOfSaveFile(c, flags.save);
+    if (flags.print0) {
+        if (!flags.format.empty() || !flags.save.empty())
+            fail(c + "-0 goes with neither --format nor --save");
+        state_->format = TRowFormat::print0;
+    }
     const std::string& path = flags.save.empty() ? flags.output : flags.save;
     state_->path = path;
+    chooseTerminalForm(c, flags, *state_);
     if (!path.empty()) {
         std::string error;
         if (!state_->file.open(path, error))
@@ -126,13 +173,23 @@ TRowOutput::~TRowOutput() = default;
 
 namespace {
 
-// The lines of the rows [first, first + n): false when a record cannot be read, with failedRow
-// the first such row.
-bool formatLines(const TVLM& list, std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records,
-                 std::string& text, std::int64_t& failedRow) {
+// The lines of the rows [first, first + n) in format (tsv, json or print0): false when a record
+// cannot be read, with failedRow the first such row. cutRows counts the rows -0 leaves out.
+bool formatLines(const TVLM& list, TRowFormat format, std::atomic<std::int64_t>& cutRows, std::int64_t first,
+                 std::int64_t n, std::vector<std::uint8_t>& records, std::string& text,
+                 std::int64_t& failedRow) {
     const std::uint16_t length = list.recordLength();
     return forEachRecord(list, first, n, records, failedRow, [&](const std::uint8_t* row) {
-        appendRow(text, row, length);
+        if (format == TRowFormat::print0) {
+            bool cut = false;
+            appendPathNul(text, row, cut);
+            if (cut) cutRows.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        if (format == TRowFormat::json)
+            appendJsonRow(text, row, length);
+        else
+            appendRow(text, row, length);
         text += '\n';
     });
 }
@@ -157,9 +214,11 @@ private:
 } // namespace
 
 bool TRowOutput::exportTo(TVLM& list, int before) {
+    // The exports hand over blocks of about a MiB: written as they come.
     TOutputSink sink([this](std::string_view bytes) {
-        state_->buffer.append(bytes);
-        if (state_->buffer.size() >= kChunk) state_->flush();
+        state_->flush();
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), state_->stream) != bytes.size()) state_->failed(errno);
     });
     TExportSettings settings;
     settings.shortSizes = listOptions().shortSizes != 0;
@@ -176,7 +235,47 @@ bool TRowOutput::exportTo(TVLM& list, int before) {
 bool TRowOutput::write(TVLM& list) {
     // An interrupt of the search came before: what it found is printed whole.
     const int before = interruptCount();
-    if (state_->format != TRowFormat::tsv) return exportTo(list, before);
+    switch (state_->format) {
+    case TRowFormat::tsv:
+    case TRowFormat::json:
+    case TRowFormat::print0: return writeLines(list, before);
+    case TRowFormat::table: return writeTable(list, before);
+    case TRowFormat::csv:
+    case TRowFormat::html:
+    case TRowFormat::txt: break;
+    }
+    return exportTo(list, before);
+}
+
+bool TRowOutput::writeTable(TVLM& list, int before) {
+    const std::int64_t count = list.Count();
+    if (count == 0) return true; // a person is told "No files found." instead of an empty header
+    // The widths come from the first rows: a longer value further down is shortened to them.
+    constexpr std::int64_t kMeasuredRows = 10000;
+    constexpr std::int64_t kPiece = 1024;
+    TTableWriter table(state_->table, list.recordLength());
+    std::vector<std::uint8_t> records;
+    std::int64_t failedRow = 0;
+    const auto failedRead = [&] {
+        fail(state_->command + "cannot read row " + std::to_string(failedRow + 1) + " of the list file " +
+             list.fileName());
+    };
+    if (!forEachRecord(list, 0, std::min(count, kMeasuredRows), records, failedRow,
+                       [&](const std::uint8_t* row) { table.measure(row); }))
+        failedRead();
+    table.appendHeader(state_->buffer);
+    for (std::int64_t first = 0; first < count; first += kPiece) {
+        if (interruptCount() != before) return false;
+        if (!forEachRecord(list, first, std::min(kPiece, count - first), records, failedRow,
+                           [&](const std::uint8_t* row) { table.appendRow(state_->buffer, row); }))
+            failedRead();
+        if (state_->buffer.size() >= kChunk) state_->flush();
+    }
+    state_->flush();
+    return true;
+}
+
+bool TRowOutput::writeLines(TVLM& list, int before) {
     const std::int64_t count = list.Count();
     const auto failedRead = [&](std::int64_t row) {
         fail(state_->command + "cannot read row " + std::to_string(row + 1) + " of the list file " +
@@ -191,13 +290,20 @@ bool TRowOutput::write(TVLM& list) {
         if (state_->buffer.size() >= kChunk) state_->flush();
     };
     bool stopped = false;
-    TBatchPrinter printer(
-        count, TBatchPrinter::threadsFor(count),
-        [&list](std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records, std::string& lines,
-                std::int64_t& failed) { return formatLines(list, first, n, records, lines, failed); });
+    const TRowFormat format = state_->format;
+    std::atomic<std::int64_t>& cutRows = state_->cutRows;
+    TBatchPrinter printer(count, TBatchPrinter::threadsFor(count),
+                          [&list, format, &cutRows](std::int64_t first, std::int64_t n,
+                                                    std::vector<std::uint8_t>& records, std::string& lines,
+                                                    std::int64_t& failed) {
+                              return formatLines(list, format, cutRows, first, n, records, lines, failed);
+                          });
     for (std::int64_t k = 0; k < printer.batches() && !(stopped = interruptCount() != before); ++k)
         put(printer.take(k, text, failedRow));
     state_->flush();
+    if (const std::int64_t cut = cutRows.load(); cut > 0)
+        std::fprintf(stderr, "ferrant-cli: %s-0: %lld row%s left out: the name or folder was cut short\n",
+                     state_->command.c_str(), static_cast<long long>(cut), cut == 1 ? "" : "s");
     return !stopped;
 }
 

@@ -13,29 +13,39 @@ class TVLM;
 
 namespace ferrant::cli {
 
-// The forms a search command writes its list in: find's tab-separated lines, or the list as the
-// desktop program saves it (comma-separated, web page, text table).
-enum class TRowFormat { tsv, csv, html, txt };
+// The forms a search command writes its list in: find's tab-separated lines, the list as the
+// desktop program saves it (comma-separated, web page, text table), a table for a terminal, JSON
+// lines, or the bare paths each ended by a NUL byte (-0).
+enum class TRowFormat { tsv, csv, html, txt, table, json, print0 };
 
 // The output flags of a search command, as given.
 struct TOutputFlags {
-    std::string output; // --output FILE
-    std::string save;   // --save FILE
-    std::string format; // --format NAME
-    // Takes --output, --save or --format at args[i] (moving i past its value); false for any
-    // other argument.
+    std::string output;  // --output FILE
+    std::string save;    // --save FILE
+    std::string format;  // --format NAME
+    std::string color;   // --color WHEN: auto (also when not given), always or never
+    bool print0 = false; // -0, --print0
+    // Takes --output, --save, --format, --color (also --color=WHEN), -0 or --print0 at args[i] (moving i past
+    // its value); false for any other argument.
     bool take(const std::string& command, std::span<const std::string> args, std::size_t& i);
 };
 
 // The help lines of those flags.
 #define FERRANT_OUTPUT_FLAGS_HELP                                                                            \
     "  --output FILE          write the lines to FILE instead of stdout\n"                                   \
-    "  --format FORMAT        the form of the output: tsv (the default, the line format above),\n"           \
-    "                         csv (comma-separated, UTF-16), txt (a text table, UTF-16) or html\n"           \
-    "                         (a web page), as the desktop program saves a list\n"                           \
+    "  --format FORMAT        the form of the output: tsv (the line format above; the default when\n"        \
+    "                         stdout is no terminal), table (aligned columns with a header; the\n"           \
+    "                         default on a terminal), json (one JSON object a line; bytes of a name\n"       \
+    "                         that are not UTF-8 as \\udcHH escapes), csv (comma-separated, UTF-16),\n"      \
+    "                         txt (a text table, UTF-16) or html (a web page), as the desktop\n"             \
+    "                         program saves a list\n"                                                        \
+    "  -0, --print0           print only the full path of each file and folder, each followed by a\n"        \
+    "                         NUL byte (for xargs -0); rows whose names were cut are left out\n"             \
+    "  --color WHEN           colour in the table: auto (on a terminal, unless NO_COLOR is set),\n"          \
+    "                         always or never\n"                                                             \
     "  --save FILE            save the list as FILE, in the form its extension names (.html,\n"              \
     "                         .csv or .txt, in any case), instead of writing it to stdout\n"
-#define FERRANT_OUTPUT_VALUE_FLAGS "--output --save --format "
+#define FERRANT_OUTPUT_VALUE_FLAGS "--output --save --format --color "
 
 // Where the rows of a search command go: stdout, or the file of --output. The file is checked and
 // a temporary file made beside it when the object is made, before the scan, so that a bad path
@@ -62,10 +72,16 @@ public:
     // was written).
     void commit();
 
+    // The text to mark in the table's text lines: the searched text, compared as the search did.
+    void setHighlight(const std::string& text, bool caseSensitive);
+
 private:
     bool exportTo(TVLM& list, int interruptsBefore);
+    bool writeTable(TVLM& list, int interruptsBefore);
+    bool writeLines(TVLM& list, int interruptsBefore);
 
     struct TState;
+    static void chooseTerminalForm(const std::string& command, const TOutputFlags& flags, TState& state);
     std::unique_ptr<TState> state_;
 };
 

@@ -308,17 +308,12 @@ TEST_F(CliFind, OutputGoesToAFileWhenAsked) {
     EXPECT_EQ(find({"--output", box.tree.path("no/such/dir/out.tsv"), root}).exitCode, 2);
 }
 
-TEST_F(CliFind, ProgressLineOnlyWhileStderrIsATerminal) {
+// The terminal's side (a line drawn on a long run and cleared) is in output_forms_test.
+TEST_F(CliFind, NoProgressLineWhenStderrIsNoTerminal) {
     add("a.txt");
     TCliResult plain = find({root});
     EXPECT_EQ(plain.exitCode, 0);
     EXPECT_EQ(plain.err.find('\r'), std::string::npos) << plain.err;
-    if (box.runShell("command -v script").exitCode != 0) GTEST_SKIP() << "script(1) is needed for a terminal";
-    const std::string cmd = shellQuote(FERRANT_CLI_PATH) + " --temp-dir " + shellQuote(box.tmp) + " find " +
-                            shellQuote(root) + " >/dev/null";
-    TCliResult tty = box.runShell("script -qec " + shellQuote(cmd) + " /dev/null");
-    EXPECT_NE(tty.out.find("\rSearching Files...  found: "), std::string::npos) << tty.out;
-    EXPECT_NE(tty.out.find("\r\033[K"), std::string::npos) << "the line is cleared at the end";
 }
 
 // Runs find on root while this process holds every shared turn, so that the second worker waits

@@ -96,7 +96,7 @@ TEST_F(CliSave, BadCombinationsAndUnknownFormatsAreRefusedBeforeTheSearch) {
          "--save and --output do not go together"},
         {{"find", "--save", box.tree.path("l.csv"), "--format", "csv", root},
          "--format does not go with --save"},
-        {{"find", "--format", "json", root}, "unknown format json (tsv, csv, html, txt)"},
+        {{"find", "--format", "yaml", root}, "unknown format yaml (tsv, csv, html, txt, table, json)"},
         {{"largest", "--format", "xml", root}, "unknown format xml"},
         {{"find", "--save", box.tree.path("no/such/l.csv"), root}, "--save: cannot write"},
     };

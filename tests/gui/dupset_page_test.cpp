@@ -10,11 +10,13 @@
 #include "gui/listview/file_list_model.h"
 #include "gui/listview/found_page.h"
 #include "gui/pages/dupset_page.h"
+#include "gui/pages/easy_page.h"
 #include "gui/pages/folder_grid.h"
 #include "gui/pages/pattern_grid.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 
 #include <cstring>
@@ -153,6 +155,26 @@ private slots:
         names.sort();
         QCOMPARE(names, (QStringList{"letter copy.txt", "letter.txt"})); // letter.bak is excluded
         QVERIFY(watcher.texts().isEmpty());
+
+        // A second comparison that finds nothing: "Main Window" comes back to this mode's page,
+        // and nothing of the first comparison stays on the list page.
+        page->dupFiles->clearPatterns();
+        typeCell(page->dupFiles, 0, "*.none");
+        QTest::mouseClick(page->btnSearch, Qt::LeftButton);
+        auto* host = dynamic_cast<TQtHost*>(&uiHost());
+        QVERIFY(host);
+        QTRY_VERIFY_WITH_TIMEOUT(host->progressWindow() &&
+                                     host->progressWindow()->findChild<QPushButton*>("btnCont")->isVisible(),
+                                 10000);
+        QTest::mouseClick(host->progressWindow()->findChild<QPushButton*>("btnCont"), Qt::LeftButton);
+        QTRY_VERIFY(main->isVisible());
+        QCOMPARE(main->pgMain->currentWidget(), main->pgDupSet);
+        QVERIFY(main->pgMain->isTabVisible(main->pgMain->indexOf(main->pgDupSet)));
+        QVERIFY(!main->pgMain->isTabVisible(main->pgMain->indexOf(static_cast<QWidget*>(main->pgEasy))));
+        QVERIFY(!main->pgMain->isTabVisible(main->pgMain->indexOf(main->pgExtended)));
+        QVERIFY(!main->pgList->grid->model() || main->pgList->grid->model()->rowCount() == 0);
+        for (QLabel* counter : {main->pgList->lFoundFiles, main->pgList->lDupFiles, main->pgList->lDupGroups})
+            QCOMPARE(counter->text(), QString("0"));
     }
 };
 

@@ -15,10 +15,15 @@
 #include "gui/listview/found_page.h"
 #include "gui/listview/hdl_file_list.h"
 
+#include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QTableView>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 using namespace ferrant;
 using namespace ferrant::gui;
@@ -250,7 +255,8 @@ private slots:
         auto list = makeList({{"a b.txt", "/d/x/", 1, 45000},
                               {"", "/d/sub/", 0, 45000, kKindFolder},
                               {"x.zip", "/d/", 1, 45000, kKindArchiveMember},
-                              {"gone", "/d/", 1, 45000, kKindDeleted}});
+                              {"gone", "/d/", 1, 45000, kKindDeleted},
+                              {"caf\xe9 \xff.txt", "/d/l\xe4tin/", 1, 45000}});
         ThdlFileList view(TMode::Find, *page_, nullptr);
         view.attachList(list.get());
         page_->miOpen->trigger(); // no current row: nothing
@@ -268,8 +274,18 @@ private slots:
         at(3);
         page_->miOpen->trigger(); // a deleted row opens nothing
         view.openRow(3);
-        QCOMPARE(asked, QString("open /d/x/a b.txt\nexplore /d/x/\nproperties /d/x/a b.txt\n"
-                                "explore /d/sub/\nproperties /d/sub\nopen /d/x.zip\n"));
+        QCOMPARE(
+            asked,
+            QString("open file:///d/x/a%20b.txt\nexplore file:///d/x/\nproperties file:///d/x/a%20b.txt\n"
+                    "explore file:///d/sub/\nproperties file:///d/sub\nopen file:///d/x.zip\n"));
+        // A name that is no valid UTF-8 reaches the desktop byte for byte.
+        asked.clear();
+        at(4);
+        page_->miOpen->trigger();
+        page_->miExplore->trigger();
+        page_->miProperties->trigger();
+        QCOMPARE(asked, QString("open file:///d/l%E4tin/caf%E9%20%FF.txt\nexplore file:///d/l%E4tin/\n"
+                                "properties file:///d/l%E4tin/caf%E9%20%FF.txt\n"));
         setShellRecorder(nullptr);
         // The actions on the selection work: with nothing selected each says so.
         TModalWatcher watcher;
@@ -279,6 +295,25 @@ private slots:
             a->trigger();
         }
         QCOMPARE(watcher.texts(), QStringList(3, QString::fromStdString(MessageText(34))));
+    }
+
+    void ownPropertiesOfANameThatIsNoUtf8() {
+        const std::string path = ferrant::test::testHome().toStdString() + "caf\xe9.bin";
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << "12345";
+        }
+        TModalWatcher watcher;
+        QStringList shown;
+        watcher.onDialog("frmProperties", [&](QWidget* w) {
+            for (QLabel* l : w->findChildren<QLabel*>())
+                if (!l->accessibleName().isEmpty()) shown << l->accessibleName() + "=" + l->text();
+            static_cast<QDialog*>(w)->accept();
+        });
+        showOwnProperties(QByteArray::fromStdString(path), nullptr);
+        QVERIFY2(shown.contains("Type=file"), qPrintable(shown.join(", ")));
+        QVERIFY2(shown.contains("Size=" + QLocale().toString(5) + " bytes"), qPrintable(shown.join(", ")));
+        std::remove(path.c_str());
     }
 
     void fontButtonsStopAtSixAndSixteen() {

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTableView>
+#include <QUrl>
 
 using namespace ferrant;
 using namespace ferrant::gui;
@@ -142,6 +143,29 @@ private slots:
         QVERIFY(main->sysPanel->isVisible());
         QTest::keyClick(main.get(), Qt::Key_Escape);
         QVERIFY(!main->isVisible());
+    }
+
+    void theKeyboardStartsSearchesAndChoosesModes() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QTest::mouseClick(main->mainBtnSame, Qt::LeftButton);
+        QTest::keyClick(main.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(main->mode(), TMode::Find);
+        main->pgMain->setCurrentWidget(main->pgEasy);
+        main->pgEasy->easyGrid->clearGrid(); // no folder: a search ends at once with message 7
+        const QString noFolder = QString::fromStdString(MessageText(7));
+        QTest::keyClick(main.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(watcher.texts(), QStringList{noFolder});
+        watcher.clear();
+        // Enter in the "Filename" box is the page's "&Search".
+        main->pgEasy->cbFileName->setFocus();
+        main->pgEasy->cbFileName->lineEdit()->clear();
+        QTest::keyClicks(main->pgEasy->cbFileName->lineEdit(), "*.none");
+        QTest::keyClick(main->pgEasy->cbFileName->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(watcher.texts(), QStringList{noFolder});
+        QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.none"));
     }
 
     void searchWithNoFolderTickedKeepsTheEarlierResults() {
@@ -304,6 +328,17 @@ private slots:
 
         QTest::keyClick(main->pgEasy->cbFileName->lineEdit(), Qt::Key_Escape); // Esc in a field
         QVERIFY(!main->pgMain->isVisible());
+        // A folder alone, as the desktop's launcher passes a dropped folder, opens the file search.
+        main->readCommandLine({fixture_ + "sub"});
+        QCOMPARE(main->mode(), TMode::Find);
+        QCOMPARE(main->pgMain->currentWidget(), main->pgEasy);
+        QStringList tickedPaths;
+        for (int r = 0; r < page->easyGrid->rowCount(); ++r)
+            if (page->easyGrid->rowSearch(r)) tickedPaths << page->easyGrid->rowPath(r);
+        QCOMPARE(tickedPaths, QStringList{fixture_ + "sub/"});
+        QVERIFY(main->currentJob() == nullptr);
+        QTest::keyClick(main->pgEasy->cbFileName->lineEdit(), Qt::Key_Escape);
+        QVERIFY(!main->pgMain->isVisible());
         main->readCommandLine({"/TEXT", fixture_});
         QCOMPARE(main->mode(), TMode::Text);
         QCOMPARE(textDialogs, 1);
@@ -317,7 +352,11 @@ private slots:
         QString asked;
         setShellRecorder(&asked);
         main->findChild<QAction*>("miHelpDataPath")->trigger();
-        QCOMPARE(asked, "explore " + QString::fromStdString(frnSettings().dataFolder) + "\n");
+        QCOMPARE(asked,
+                 "explore " +
+                     QString::fromLatin1(
+                         QUrl::fromLocalFile(QString::fromStdString(frnSettings().dataFolder)).toEncoded()) +
+                     "\n");
         main->findChild<QAction*>("miHelpContent")->trigger();
         QTRY_COMPARE(watcher.texts().size(), 1);
         QVERIFY(watcher.texts()[0].startsWith("The help file is not installed: "));

@@ -75,6 +75,22 @@ private slots:
         QCOMPARE(page.cbFileName->currentText(), QString("fresh"));
     }
 
+    void typedFileNameIsNeverCompletedInPlace() {
+        TEasyPage page;
+        page.cbFileName->addItem("*AAA*");
+        page.cbFileName->addItem("*.txt");
+        page.cbFileName->setEditText("");
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.cbFileName->setFocus();
+        QTest::keyClicks(page.cbFileName->lineEdit(), "*");
+        QCOMPARE(page.cbFileName->currentText(), QString("*"));
+        QCOMPARE(page.cbFileName->lineEdit()->selectedText(), QString());
+        auto easy = std::make_unique<EasyPar>();
+        page.collect(*easy);
+        QCOMPARE(QString(fixedText(easy->filePattern).data()), QString("*"));
+    }
+
     void folderGridRules() {
         TModalWatcher watcher;
         TEasyPage page;

@@ -60,6 +60,7 @@ std::unique_ptr<TmyDrive> makeDrive(const platform::TMount& mount, const TDriveP
     auto drive = std::make_unique<TmyDrive>();
     drive->drive = mount.mountPoint;
     drive->source = mount.source;
+    drive->mountOptions = mount.options;
     if (probe.volume.ok) {
         drive->volumeInfoRead = true;
         drive->root = platform::withTrailingSlash(mount.mountPoint);

@@ -47,6 +47,7 @@ struct TmyDrive {
     std::int64_t freeBytes = 0; // all free bytes, not only those available to the user
     std::string displayName;    // "Label (/media/usb)", else the mount point
     std::string source;         // the mounted device or share, "/dev/sdb1", "server:/export"
+    std::string mountOptions;   // "rw,relatime,..."
 };
 
 // What the platform tells about one mount: its volume figures, its label, whether its block

@@ -2,6 +2,7 @@
 
 #include "core/archives/archive_hdl.h"
 #include "core/duplicates/compare_buffer.h"
+#include "core/duplicates/content_buckets.h"
 #include "core/duplicates/dup_job.h"
 #include "core/duplicates/name_rule.h"
 #include "core/host/ui_host.h"
@@ -165,6 +166,7 @@ void TSameFilesThread::Execute() {
         const bool useStore = frnSettings().useOptCompare;
         while (i_ < count_ - 1 && !stopped() && cur_.size != 0) {
             enterRun();
+            if (compareRunByBuckets()) continue;
             std::int64_t first = 0, last = 0, items = 0;
             if (useStore && decideGroupInMemory(first, last, items))
                 compareGroupInMemory(first, last, items);
@@ -268,6 +270,74 @@ void TSameFilesThread::compareOneLeader() {
     ++i_;
     j_ = i_ + 1;
     cur_ = record(i_);
+}
+
+bool TSameFilesThread::compareRunByBuckets() {
+    if (!runBucketsOn() || i_ != runFirst_ || runEnd_ - runFirst_ < 2) return false;
+    const std::int64_t n = runEnd_ - runFirst_;
+    for (std::int64_t k = 0; k < n; ++k)
+        if (record(runFirst_ + k).inArchive) return false;
+    showCompareSize(runSize_);
+    std::int64_t hashed = 0;
+    const std::vector<std::int32_t> bucket = contentBuckets(
+        runSize_, n, [&](std::int64_t k) { return entryPath(record(runFirst_ + k)); },
+        [&] {
+            if (++hashed % 1000 == 0) uiHost().processEvents();
+            return stopped();
+        });
+    // Per bucket, its files not in a group yet that are still to come as partners.
+    std::vector<std::vector<std::int64_t>> open(
+        static_cast<std::size_t>(bucket.empty() ? 0 : *std::max_element(bucket.begin(), bucket.end()) + 1));
+    for (std::int64_t k = 0; k < n; ++k)
+        if (bucket[static_cast<std::size_t>(k)] >= 0)
+            open[static_cast<std::size_t>(bucket[static_cast<std::size_t>(k)])].push_back(runFirst_ + k);
+    for (std::int64_t k = 0; k + 1 < n && !stopped(); ++k) {
+        const std::int32_t b = bucket[static_cast<std::size_t>(k)];
+        if (b < 0) continue;
+        std::vector<std::int64_t>& partners = open[static_cast<std::size_t>(b)];
+        const std::int64_t i = runFirst_ + k;
+        // Partners come after their leader: the ones up to it are behind the walk.
+        partners.erase(partners.begin(), std::upper_bound(partners.begin(), partners.end(), i));
+        if (!partners.empty()) leadInBucket(i, partners);
+    }
+    i_ = runEnd_;
+    j_ = i_ + 1;
+    cur_ = record(i_);
+    return true;
+}
+
+void TSameFilesThread::leadInBucket(std::int64_t i, std::vector<std::int64_t>& partners) {
+    lastPercent_ = -1;
+    newGroup_ = true;
+    openError_ = 0;
+    i_ = i;
+    cur_ = record(i);
+    // A row left out as another row of a file already compared leads nothing: its file did.
+    if (cur_.group == kSameFileGroup) return;
+    updateProgress(i);
+    std::size_t kept = 0;
+    std::size_t at = 0;
+    for (; at < partners.size() && !stopped(); ++at) {
+        ++comparisons_;
+        j_ = partners[at];
+        TFoundRecord partner = record(j_);
+        sameFile_ = false;
+        if (partner.group == -1 && comparePair(cur_, i_, partner, j_)) {
+            if (!job_.sameName || namesEqual(cur_, partner, job_.ignoreExt))
+                joinGroup(partner, j_, idA_, idB_);
+        } else if (sameFile_) {
+            leaveOut(partner, j_);
+        }
+        if (partner.group == -1) partners[kept++] = j_;
+        // The leader cannot be read: it compares with nothing more.
+        if (openError_ == 1) {
+            ++at;
+            break;
+        }
+    }
+    for (; at < partners.size(); ++at)
+        partners[kept++] = partners[at];
+    partners.resize(kept);
 }
 
 bool TSameFilesThread::readablePath(const TFoundRecord& rec, std::string& path, std::string& tempCopy) {

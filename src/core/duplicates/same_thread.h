@@ -5,10 +5,14 @@
 // user-interface thread (Execute is called directly) and lets events through at fixed points, at
 // which the Stop button can set its stop flag.
 //
-// Contents are compared block by block through the job's two read buffers; a 20-byte signature
+// A run of equal-size files is split into buckets by content hashes first (see contentBuckets), and
+// each leader compares only the later files of its bucket, in the walk's order, so that the groups
+// and their numbers are those of comparing every later entry of the run. Contents are compared
+// block by block through the job's two read buffers, stopping at the first difference. A run that
+// holds archive members compares leader by leader over the whole run instead: a 20-byte signature
 // per record (the last bytes of its first block) lets most repeated comparisons reject a pair
-// without opening a file; large groups of small files of one size are read once into the group
-// content store and compared there. In name mode entries are grouped by name alone.
+// without opening a file, and large groups of small files of one size are read once into the
+// group content store and compared there. In name mode entries are grouped by name alone.
 //
 // Rows that are the same file (same device and inode, or the same member of the same archive
 // file) are never duplicates of each other, and a group holds each file once: a later row of a
@@ -57,6 +61,11 @@ private:
     void append(const TFoundRecord& rec);
 
     void compareOneLeader();
+    // The run the walk is at, by buckets; false (nothing done) when it holds an archive member.
+    bool compareRunByBuckets();
+    // Leader i compares the files of partners (later files of its bucket, not in a group), and
+    // partners keeps those still in none.
+    void leadInBucket(std::int64_t i, std::vector<std::int64_t>& partners);
     bool comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib);
     bool compareContents(const std::string& p1, TFoundRecord& a, std::int64_t ia, const std::string& p2,
                          TFoundRecord& b, std::int64_t ib);

@@ -1,6 +1,7 @@
 #include "core/engine/record_writer.h"
 
 #include "core/lists/vlm.h"
+#include "core/platform/cpus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +16,8 @@ constexpr std::size_t kBlockBytes = 1 << 20;
 TRecordWriter::TRecordWriter(TVLM& list)
     : list_(list), length_(list.recordLength()), capacity_(std::max<std::size_t>(1, kBlockBytes / length_)),
       filling_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ * length_)),
-      writing_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ * length_)) {}
+      writing_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ * length_)),
+      storesHere_(platform::usableCpus() <= 1) {}
 
 TRecordWriter::~TRecordWriter() {
     finish();
@@ -34,7 +36,11 @@ bool TRecordWriter::failed() const {
 bool TRecordWriter::add(const void* record) {
     if (ended_.load(std::memory_order_relaxed)) return false;
     if (filled_ == capacity_) {
-        handOver();
+        if (storesHere_) {
+            if (!storeHere()) return false;
+        } else {
+            handOver();
+        }
         if (failed()) {
             filled_ = 0;
             return false;
@@ -43,6 +49,14 @@ bool TRecordWriter::add(const void* record) {
     std::memcpy(filling_.get() + filled_ * length_, record, length_);
     ++filled_;
     return true;
+}
+
+bool TRecordWriter::storeHere() {
+    for (std::size_t i = 0; i < filled_ && !failed_; ++i)
+        if (!list_.Add(filling_.get() + i * length_)) failed_ = true;
+    filled_ = 0;
+    if (failed_) ended_ = true;
+    return !failed_;
 }
 
 void TRecordWriter::handOver() {
@@ -64,14 +78,7 @@ void TRecordWriter::handOver() {
 
 bool TRecordWriter::finish() {
     if (filled_ > 0) {
-        if (!thread_) {
-            // A short run: not worth a thread.
-            for (std::size_t i = 0; i < filled_ && !failed_; ++i)
-                if (!list_.Add(filling_.get() + i * length_)) failed_ = true;
-            filled_ = 0;
-            if (failed_) ended_ = true;
-            return !failed_;
-        }
+        if (!thread_) return storeHere(); // a short run: not worth a thread
         handOver();
         filled_ = 0;
     }

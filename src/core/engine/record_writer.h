@@ -40,6 +40,8 @@ private:
     void run();
     // Waits until the writer's block is stored, then gives it the block being filled.
     void handOver();
+    // Stores the block being filled on the calling thread; false when a record could not be.
+    bool storeHere();
 
     TVLM& list_;
     const std::size_t length_;
@@ -54,6 +56,8 @@ private:
     std::atomic<bool> ended_{false}; // failed_, for add to look at without the lock
     bool quit_ = false;
     std::unique_ptr<platform::TThreadCrew::TGroup> thread_; // the writing, once the first block is full
+    // On a single usable CPU a writing thread only takes turns with the scan: the scan stores.
+    const bool storesHere_;
 };
 
 } // namespace ferrant

@@ -2,6 +2,7 @@
 
 #include "core/engine/walk_internals.h"
 #include "core/platform/batch_io.h"
+#include "core/platform/cpus.h"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ void setWalkHelpers(int n) {
 int walkHelpers() {
     const int n = gHelpers.load();
     if (n >= 0) return n;
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = platform::usableCpus();
     return cores <= 1 ? 0 : static_cast<int>(std::min(cores, 8u));
 }
 
@@ -49,7 +50,7 @@ TWalkAhead::~TWalkAhead() {
     flushWalkCloses();
 }
 
-void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shortReadIsEnd) {
+void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shortReadIsEnd, bool oneThread) {
     withSubfolders_ = withSubfolders;
     fdBudget_ = fdBudget();
     topPath_ = folder;
@@ -75,18 +76,25 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     } else if (!gBatchCloses.load(std::memory_order_relaxed) && platform::batchRingInUse()) {
         gBatchCloses = true;
     }
-    const int helpers = walkHelpers();
+    const int helpers = oneThread ? 0 : walkHelpers();
     threaded_ = helpers > 0;
     if (!threaded_) return;
-    // Waiting without sleeping pays only where the walk's threads do not take each other's cores.
-    spin_ = std::thread::hardware_concurrency() >= 4;
     helperCount_ = static_cast<std::size_t>(helpers);
+    judgeSpinning();
     prefetch_ = withSubfolders && helpers > 1 && fdBudget_ >= kMinFdsToReadAhead;
     maxAheadFolders_ = std::min<std::size_t>(kMaxAheadFolders, static_cast<std::size_t>(fdBudget_ / 8));
     tasks_ = std::make_unique<platform::TThreadCrew::TGroup>(platform::TThreadCrew::ofThisThread());
     tasks_->run([this] { plannerLoop(); });
     for (int i = 1; i < helpers; ++i)
         tasks_->run([this] { helperLoop(); });
+}
+
+void TWalkAhead::judgeSpinning() {
+    // Waiting without sleeping pays only where every thread of the walk (the consumer, the
+    // planner and the other helpers) has a core of its own: a spinning thread on a taken core
+    // keeps the thread it waits for from running.
+    spin_.store(platform::idleCpus() >= helperCount_ + 1, std::memory_order_relaxed);
+    spinJudged_ = std::chrono::steady_clock::now();
 }
 
 // --- The planner ---------------------------------------------------------------------------
@@ -103,6 +111,11 @@ void TWalkAhead::plannerLoop() {
                   building_->entries.size() >= kChunkEntries / 8)))
                 flush();
             if (cancel_.load(std::memory_order_relaxed)) break;
+            // The machine's load changes while a long walk runs.
+            if (++stepsSinceJudged_ >= kStepsPerSpinCheck) {
+                stepsSinceJudged_ = 0;
+                if (std::chrono::steady_clock::now() - spinJudged_ >= kSpinCheckEvery) judgeSpinning();
+            }
         }
         flush();
     } catch (...) {

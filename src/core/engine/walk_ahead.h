@@ -30,6 +30,7 @@
 #include "core/platform/thread_crew.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -114,7 +115,7 @@ private:
     std::size_t toStat = 0;                    // entries whose metadata is to be read
 };
 
-// The number of helper threads a walk uses: the core count, at most 8, when n < 0 (the default);
+// The number of helper threads a walk uses: the usable CPUs, at most 8, when n < 0 (the default);
 // otherwise n (0: the consumer does everything itself). For tests and the single-core case.
 void setWalkHelpers(int n);
 int walkHelpers();
@@ -128,7 +129,8 @@ public:
     TWalkAhead& operator=(const TWalkAhead&) = delete;
 
     // Starts the walk of folder (trailing "/"); with withSubfolders the folders below it too.
-    void start(const std::string& folder, bool withSubfolders, bool shortReadIsEnd);
+    // oneThread: the walk runs on the thread that calls next(), with no helpers.
+    void start(const std::string& folder, bool withSubfolders, bool shortReadIsEnd, bool oneThread = false);
     // The next chunk, valid until the next call; ends with an End chunk, then nullptr.
     const TWalkChunk* next();
 
@@ -279,7 +281,13 @@ private:
     // chunk: threads that wait watch them for a while before they sleep.
     std::atomic<std::uint64_t> workEpoch_{0};
     std::atomic<std::uint64_t> readyEpoch_{0};
-    bool spin_ = false;
+    // Whether waits spin before they sleep: judged at the start and again now and then.
+    std::atomic<bool> spin_{false};
+    std::chrono::steady_clock::time_point spinJudged_;
+    std::size_t stepsSinceJudged_ = 0; // planner
+    static constexpr std::size_t kStepsPerSpinCheck = 256;
+    static constexpr auto kSpinCheckEvery = std::chrono::milliseconds(20);
+    void judgeSpinning();
     // What the consumer and the planner sleep for (under mutex_): each is woken only for that.
     enum class TAwait : std::uint8_t { Nothing, Chunk, Front, Room, Fds };
     TAwait consumerAwaits_ = TAwait::Nothing;              // a chunk queued, or the front one read

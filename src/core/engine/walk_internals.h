@@ -157,7 +157,7 @@ void TWalkAhead::waitFor(std::unique_lock<std::mutex>& lock, std::condition_vari
                          const std::atomic<std::uint64_t>& epoch, TDone done,
                          std::atomic<std::size_t>* sleepers) {
     if (done()) return;
-    if (spin_) {
+    if (spin_.load(std::memory_order_relaxed)) {
         // Without the lock, so that the thread that brings the work is not held up by it.
         const auto until = std::chrono::steady_clock::now() + walk::kIdleSpin;
         do {

@@ -1,6 +1,7 @@
 #include "core/lists/batch_printer.h"
 
 #include "core/lists/vlm.h"
+#include "core/platform/cpus.h"
 
 #include <algorithm>
 #include <system_error>
@@ -51,7 +52,7 @@ bool forEachRecord(const TVLM& list, std::int64_t first, std::int64_t n, std::ve
 }
 
 int TBatchPrinter::threadsFor(std::int64_t rows) {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = platform::usableCpus();
     const std::int64_t per = rowsPerBatch(rows);
     const std::int64_t batches = (rows + per - 1) / per;
     return static_cast<int>(

@@ -2,6 +2,8 @@
 
 #include "core/platform/text.h"
 
+#include <algorithm>
+
 namespace ferrant {
 namespace {
 
@@ -22,11 +24,6 @@ template <typename Put> void forEachCharacter(std::string_view text, Put&& put) 
         put(length == 1 ? kReplacement : cp);
         pos += length;
     }
-}
-
-void putUnit(std::string& out, char32_t unit) {
-    out += static_cast<char>(unit & 0xFF);
-    out += static_cast<char>((unit >> 8) & 0xFF);
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -54,24 +51,38 @@ bool isFormulaStart(char c) {
 } // namespace
 
 void appendUtf16(std::string& out, std::string_view text) {
-    out.reserve(out.size() + 2 * text.size());
-    forEachCharacter(text, [&out](char32_t cp) {
+    // At most two bytes per byte of text (a sequence of n bytes gives at most n bytes of units).
+    const std::size_t start = out.size();
+    out.resize(start + 2 * text.size());
+    char* p = out.data() + start;
+    const auto unit = [&p](char32_t u) {
+        *p++ = static_cast<char>(u & 0xFF);
+        *p++ = static_cast<char>((u >> 8) & 0xFF);
+    };
+    forEachCharacter(text, [&unit](char32_t cp) {
         if (cp < 0x10000) {
-            putUnit(out, cp);
+            unit(cp);
             return;
         }
         cp -= 0x10000;
-        putUnit(out, 0xD800 + (cp >> 10));
-        putUnit(out, 0xDC00 + (cp & 0x3FF));
+        unit(0xD800 + (cp >> 10));
+        unit(0xDC00 + (cp & 0x3FF));
     });
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 void appendUtf16Blanks(std::string& out, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        out.append(" \0", 2);
+    const std::size_t start = out.size();
+    out.resize(start + 2 * n);
+    for (std::size_t i = start; i < out.size(); i += 2) {
+        out[i] = ' ';
+        out[i + 1] = '\0';
+    }
 }
 
 std::size_t characterCount(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return text.size();
     std::size_t n = 0;
     forEachCharacter(text, [&n](char32_t) { ++n; });
     return n;
@@ -86,9 +97,16 @@ void appendCsvField(std::string& out, std::string_view text) {
     const bool enclose = text.find_first_of(",\"\r\n") != std::string_view::npos;
     if (enclose) out += '"';
     if (guard) out += '\'';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
+    // Each double quote doubled: the text up to and including it, then the quote once more.
+    for (std::size_t from = 0;;) {
+        const std::size_t quote = text.find('"', from);
+        if (quote == std::string_view::npos) {
+            out.append(text.substr(from));
+            break;
+        }
+        out.append(text.substr(from, quote + 1 - from));
+        out += '"';
+        from = quote + 1;
     }
     if (enclose) out += '"';
 }

@@ -26,10 +26,51 @@ struct TGridRowTexts {
 // The header row: empty columns 0 and 1, then " File", " Folder", "Size", "Modified", "Attrib.".
 void headerRowTexts(TGridRowTexts& row);
 
+// The grid's date texts for a run of rows, the same as platform::localDateTimeText: the locale's
+// forms are read once, and forms made of numeric fields alone (day, month, two-digit year, hours,
+// minutes, seconds, and a four-digit year from 1000 on) are written digit by digit; any other
+// form, and any other year, goes through strftime. Made after the locale is set.
+class TGridDateText {
+public:
+    TGridDateText();
+    // Appends the text of date (nothing when it is out of range).
+    void append(std::string& out, double date) const;
+    // Its length in characters.
+    std::uint32_t width(double date) const;
+
+private:
+    bool numeric_ = false;
+    std::string date_, time_;
+    std::uint32_t dateOnly_ = 0, dateAndTime_ = 0;
+};
+
 // The row of one record of a list (recordLength bytes, 804 or 955). shortSizes as the list
 // options' short-form flag. The found line of a text line is read only from a text-search record;
-// a text line of a shorter record spans an empty line.
+// a text line of a shorter record spans an empty line. dates, when given, makes the date texts.
 void recordRowTexts(const std::uint8_t* record, std::uint16_t recordLength, bool shortSizes,
-                    TGridRowTexts& row);
+                    TGridRowTexts& row, const TGridDateText* dates = nullptr);
+
+} // namespace ferrant
+
+namespace ferrant {
+
+// The widths in characters of the cells of records, as characterCount of the texts
+// recordRowTexts makes, for the text table's pass that only measures: reckoned without making
+// the texts where that is exact. A date in the locale's forms made of numeric fields alone (day,
+// month, two-digit year, hours, minutes, seconds, and a four-digit year from 1000 on) has one of
+// two widths, with or without its time of day; any other date is formatted.
+class TCellWidths {
+public:
+    using TWidths = std::array<std::uint32_t, kGridColumns>;
+    // Reads the locale's date forms: made after the locale is set.
+    explicit TCellWidths(bool shortSizes);
+    // Raises widths[c] to the width of each cell of the record's row; a found text line counts
+    // for none.
+    void add(const std::uint8_t* record, std::uint16_t recordLength, TWidths& widths) const;
+
+private:
+    bool shortSizes_;
+    TGridDateText dates_;
+};
 
 } // namespace ferrant

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
 
-using TWidths = std::array<std::uint32_t, kGridColumns>;
+using TWidths = TCellWidths::TWidths;
 // Appends the bytes of one grid row; scratch is the caller's, for the texts in between.
 using TRowWriter = std::function<void(const TGridRowTexts& row, std::string& scratch, std::string& out)>;
 
@@ -27,6 +27,11 @@ class TOutBuffer {
 public:
     explicit TOutBuffer(TExportSink& sink) : sink_(sink) { bytes_.reserve(kBlock + 65536); }
     void append(std::string_view text) {
+        // A batch of rows is a block of its own: handed on as it is rather than copied.
+        if (text.size() >= kBlock / 4) {
+            if (flush() && !sink_.put(text)) failed_ = true;
+            return;
+        }
         bytes_ += text;
         if (bytes_.size() >= kBlock) flush();
     }
@@ -50,6 +55,7 @@ TExportResult eachBatch(const TVLM& list, const TExportSettings& settings,
                         const std::function<bool(const std::string&)>& take, std::int64_t* failedRow) {
     const std::uint16_t length = list.recordLength();
     const bool shortSizes = settings.shortSizes;
+    const TGridDateText dates;
     TBatchPrinter printer(list.Count(), TBatchPrinter::threadsFor(list.Count()),
                           [&](std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records,
                               std::string& text, std::int64_t& failed) {
@@ -57,7 +63,7 @@ TExportResult eachBatch(const TVLM& list, const TExportSettings& settings,
                               std::string scratch;
                               return forEachRecord(list, first, n, records, failed,
                                                    [&](const std::uint8_t* rec) {
-                                                       recordRowTexts(rec, length, shortSizes, row);
+                                                       recordRowTexts(rec, length, shortSizes, row, &dates);
                                                        rowText(row, scratch, text);
                                                    });
                           });
@@ -184,31 +190,41 @@ void txtRow(const TGridRowTexts& row, const TWidths& widths, std::string& out) {
     appendUtf16(out, "\r\n");
 }
 
-// W(c) over the header and every record. The batches' widths travel as the bytes of a TWidths.
+// W(c) over the header and every record, a batch at a time on a few threads; the batches' widths
+// travel as the bytes of a TWidths.
 TExportResult measureList(const TVLM& list, const TExportSettings& settings, TWidths& widths,
                           std::int64_t* failedRow) {
     widths.fill(0);
     TGridRowTexts header;
     headerRowTexts(header);
     measureRow(header, widths);
-    return eachBatch(
-        list, settings,
-        [](const TGridRowTexts& row, std::string&, std::string& out) {
-            TWidths batch{};
-            if (out.size() == sizeof batch) std::memcpy(batch.data(), out.data(), sizeof batch);
-            measureRow(row, batch);
-            out.assign(reinterpret_cast<const char*>(batch.data()), sizeof batch);
-        },
-        [&widths](const std::string& text) {
-            if (text.size() == sizeof(TWidths)) {
-                TWidths batch;
-                std::memcpy(batch.data(), text.data(), sizeof batch);
-                for (int c = 0; c < kGridColumns; ++c)
-                    widths[c] = std::max(widths[c], batch[c]);
-            }
-            return true;
-        },
-        failedRow);
+    const TCellWidths cells(settings.shortSizes);
+    const std::uint16_t length = list.recordLength();
+    TBatchPrinter printer(list.Count(), TBatchPrinter::threadsFor(list.Count()),
+                          [&](std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records,
+                              std::string& text, std::int64_t& failed) {
+                              TWidths batch{};
+                              const bool ok = forEachRecord(
+                                  list, first, n, records, failed,
+                                  [&](const std::uint8_t* rec) { cells.add(rec, length, batch); });
+                              text.assign(reinterpret_cast<const char*>(batch.data()), sizeof batch);
+                              return ok;
+                          });
+    std::string text;
+    for (std::int64_t k = 0; k < printer.batches(); ++k) {
+        if (settings.stopRequested && settings.stopRequested()) return TExportResult::stopped;
+        std::int64_t failed = 0;
+        const bool ok = printer.take(k, text, failed);
+        if (!ok) {
+            if (failedRow) *failedRow = failed;
+            return TExportResult::readFailed;
+        }
+        TWidths batch;
+        std::memcpy(batch.data(), text.data(), sizeof batch);
+        for (int c = 0; c < kGridColumns; ++c)
+            widths[c] = std::max(widths[c], batch[c]);
+    }
+    return TExportResult::ok;
 }
 
 class TFileSink : public TExportSink {

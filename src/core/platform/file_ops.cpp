@@ -7,12 +7,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace ferrant::platform {
@@ -70,6 +73,22 @@ TFileStatus fileStatus(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0) return {};
     return statusFrom(st);
+}
+
+std::string userName(std::uint32_t uid) {
+    std::vector<char> buf(16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_name) return pw.pw_name;
+    return std::to_string(uid);
+}
+
+std::string groupName(std::uint32_t gid) {
+    std::vector<char> buf(16384);
+    struct group gr {};
+    struct group* found = nullptr;
+    if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found && gr.gr_name) return gr.gr_name;
+    return std::to_string(gid);
 }
 
 TMoveResult moveNoReplace(const std::string& from, const std::string& to) {

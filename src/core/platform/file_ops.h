@@ -24,6 +24,10 @@ struct TFileStatus {
     bool exists() const { return type != TEntryType::None; }
 };
 TFileStatus fileStatus(const std::string& path);
+// The names of a user and a group from the system's databases; the number as text when none is
+// known.
+std::string userName(std::uint32_t uid);
+std::string groupName(std::uint32_t gid);
 
 enum class TMoveResult : std::uint8_t {
     Ok,

@@ -41,6 +41,18 @@ std::vector<std::string_view> splitFields(std::string_view line) {
 }
 
 // One line: "id parent major:minor root mountpoint options [optional...] - type source superoptions".
+std::vector<std::string_view> splitOptions(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto comma = text.find(',', start);
+        if (comma == std::string_view::npos) comma = text.size();
+        if (comma > start) out.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return out;
+}
+
 bool parseLine(std::string_view line, TMount& mount) {
     const auto fields = splitFields(line);
     if (fields.size() < 7) return false;
@@ -52,6 +64,12 @@ bool parseLine(std::string_view line, TMount& mount) {
     mount.mountPoint = decodeMountEscapes(fields[4]);
     mount.fsType = decodeMountEscapes(fields[dash + 1]);
     mount.source = dash + 2 < fields.size() ? decodeMountEscapes(fields[dash + 2]) : std::string();
+    mount.options = decodeMountEscapes(fields[5]);
+    if (dash + 3 < fields.size()) {
+        // The super block's options repeat "rw"/"ro"; the rest are the file system's own.
+        for (std::string_view o : splitOptions(fields[dash + 3]))
+            if (o != "rw" && o != "ro") mount.options += "," + decodeMountEscapes(o);
+    }
     mount.isPseudo = isPseudoFsType(mount.fsType);
     return !mount.mountPoint.empty() && mount.mountPoint[0] == '/';
 }

@@ -14,6 +14,7 @@ struct TMount {
     std::string source;     // "/dev/sda2", "server:/export"
     bool isPseudo = false;  // proc, sysfs, ...: never entered by a scan
     std::string device;     // "8:2": the device number of the mounted file system (0:n when anonymous)
+    std::string options;    // the mount's own options, then the file system's ("rw,relatime,errors=...")
 };
 
 // The mounts of /proc/self/mountinfo, in its order (escapes such as "\040" decoded).

@@ -1,6 +1,7 @@
 #include "core/platform/process.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -46,6 +47,12 @@ void reserveDescriptorTable() {
 
 bool isTerminal(int fd) {
     return ::isatty(fd) == 1;
+}
+
+int terminalColumns(int fd) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }
 
 } // namespace ferrant::platform

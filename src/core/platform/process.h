@@ -30,4 +30,8 @@ void reserveDescriptorTable();
 // True when the file descriptor (0 stdin, 1 stdout, 2 stderr) is a terminal.
 bool isTerminal(int fd);
 
+// The width in columns of the terminal on the file descriptor; 0 when it is no terminal or does
+// not say.
+int terminalColumns(int fd);
+
 } // namespace ferrant::platform

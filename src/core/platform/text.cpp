@@ -182,3 +182,13 @@ char32_t decodeUtf8(std::string_view text, std::size_t pos, std::size_t& length)
 }
 
 } // namespace ferrant::platform
+
+namespace ferrant::platform {
+
+int charColumns(char32_t cp) {
+    if (cp >= 0xDC00 && cp <= 0xDCFF) return 1;
+    const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
+    return width < 0 ? 1 : width;
+}
+
+} // namespace ferrant::platform

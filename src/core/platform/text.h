@@ -36,6 +36,10 @@ int collateNoCase(std::string_view a, std::string_view b);
 // whose code point is returned as 0xDC00 + byte so that it differs from every valid character).
 char32_t decodeUtf8(std::string_view text, std::size_t pos, std::size_t& length);
 
+// The terminal columns a code point takes: 0 for combining marks, 2 for wide (East Asian)
+// characters, 1 otherwise (also for the invalid bytes of decodeUtf8).
+int charColumns(char32_t cp);
+
 // ASCII-only folding of one byte, for searching inside file contents.
 inline unsigned char foldAscii(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? c - 32 : c;

@@ -1,5 +1,6 @@
 #include "core/sort/sort_memory.h"
 
+#include "core/platform/cpus.h"
 #include "core/sort/sort_engine.h"
 #include "core/sort/sort_io.h"
 #include "core/sort/sort_tournament.h"
@@ -139,7 +140,7 @@ template <class Fn> void parallelFor(unsigned parts, Fn fn) {
 
 // The threads for n items of which perThread make a part worth a thread.
 static unsigned threadsFor(std::int64_t n, std::int64_t perThread) {
-    const unsigned hw = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const unsigned hw = std::max(1u, std::min(8u, platform::usableCpus()));
     return static_cast<unsigned>(std::clamp<std::int64_t>(n / perThread, 1, hw));
 }
 

@@ -21,10 +21,24 @@ constexpr std::uint8_t kSeparators[] = {0x20, 0x2C, 0x2E, 0x3B, 0x3A, 0x2D, 0x2F
 constexpr std::size_t kLineCopy = 600;
 constexpr std::size_t kHistoryText = 80;
 
+// The first byte above 32 in [begin, end), or end. 64 bytes at a time without an early exit, so
+// that the compiler can vectorize the test: a line that runs through whole blocks of 0 bytes (a
+// sparse file) costs little.
+const std::uint8_t* firstNonBlank(const std::uint8_t* begin, const std::uint8_t* end) {
+    while (end - begin >= 64) {
+        unsigned any = 0;
+        for (int i = 0; i < 64; ++i)
+            any |= begin[i] > 32 ? 1u : 0u;
+        if (any != 0) break;
+        begin += 64;
+    }
+    while (begin < end && *begin <= 32)
+        ++begin;
+    return begin;
+}
+
 bool isBlank(const std::uint8_t* begin, const std::uint8_t* end) {
-    for (; begin < end; ++begin)
-        if (*begin > 32) return false;
-    return true;
+    return firstNonBlank(begin, end) == end;
 }
 
 const std::uint8_t* findByte(const std::uint8_t* p, const std::uint8_t* end, int c) {
@@ -202,10 +216,9 @@ void TTextFileScan::keepLineStart() {
     }
     if (lineStart_ >= blockEnd_) return;
     const std::uint8_t* b = lineStart_;
-    if (carryBlank_ && !isBlank(b, blockEnd_)) carryBlank_ = false;
-    if (!o_.showLineNumber && carry_.empty())
-        while (b < blockEnd_ && *b <= 32)
-            ++b;
+    const std::uint8_t* nonBlank = carryBlank_ ? firstNonBlank(b, blockEnd_) : b;
+    if (nonBlank < blockEnd_) carryBlank_ = false;
+    if (!o_.showLineNumber && carry_.empty()) b = nonBlank;
     const std::size_t room = kLineCopy - std::min(kLineCopy, carry_.size());
     carry_.append(reinterpret_cast<const char*>(b), std::min<std::size_t>(room, blockEnd_ - b));
     carried_ = true;

@@ -4,8 +4,10 @@
 #include "core/platform/process.h"
 #include "core/settings/frn_ini.h"
 #include "core/settings/settings_store.h"
+#include "core/version.h"
 #include "gui/app/app_style.h"
 #include "gui/app/main_window.h"
+#include "gui/app/program_icon.h"
 #include "gui/app/qt_host.h"
 
 #include <QApplication>
@@ -13,6 +15,9 @@
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +46,10 @@ std::unique_ptr<QWidget> makeSplash() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("ferrant %s\n", ferrant::versionText());
+        return 0;
+    }
     ferrant::platform::ensureStandardDescriptors(); // before any file is opened: no data file on 0, 1 or 2
     ferrant::platform::initLocale();
     // A save beyond the file-size limit then fails as a full disk would ("File not saved.").
@@ -51,6 +60,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Ferrant");
     QApplication::setApplicationDisplayName("Ferrant");
+    // The desktop entry's name ties the windows to the launcher and its icon.
+    QGuiApplication::setDesktopFileName("io.github.ferrant.Ferrant");
+    QApplication::setWindowIcon(ferrant::gui::programIcon());
     QApplication::setStyle(new ferrant::gui::TFerrantStyle); // the desktop's style, with its hint timing
     int result = 0;
     {

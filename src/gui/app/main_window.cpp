@@ -2,6 +2,7 @@
 
 #include "core/disks/drives.h"
 #include "core/duplicates/dup_set.h"
+#include "core/engine/find_large.h"
 #include "core/engine/jobs.h"
 #include "core/lists/vlm.h"
 #include "core/platform/file_ops.h"
@@ -15,12 +16,15 @@
 #include "gui/app/app_style.h"
 #include "gui/app/job_factory.h"
 #include "gui/app/platform_services.h"
+#include "gui/app/program_icon.h"
 #include "gui/app/progress_window.h"
 #include "gui/app/qt_host.h"
+#include "gui/app/sys_panel.h"
 #include "gui/app/widget_names.h"
 #include "gui/listview/found_page.h"
 #include "gui/listview/hdl_file_list.h"
 #include "gui/listview/list_look.h"
+#include "gui/pages/disks_page.h"
 #include "gui/pages/dup_notice.h"
 #include "gui/pages/dupset_page.h"
 #include "gui/pages/easy_page.h"
@@ -76,7 +80,8 @@ QString modeName(TMode mode) {
 
 TfrmMain::TfrmMain()
     : easy_(std::make_unique<EasyPar>()), ext_(std::make_unique<ExtPar>()),
-      dupSet_(std::make_unique<DupSetPar>()) {
+      dupSet_(std::make_unique<DupSetPar>()), largeEasy_(std::make_unique<EasyPar>()),
+      largeExt_(std::make_unique<ExtPar>()) {
     setObjectName("frmMain");
     helpFile = QString::fromStdString(platform::programFolder()) + "Ferrant.html";
     buildWindow();
@@ -113,21 +118,6 @@ TfrmMain::~TfrmMain() {
     if (auto* host = qtHost()) host->setMainWindow(nullptr);
 }
 
-QWidget* TfrmMain::placeholderPage(const char* objectName, const QString& caption) {
-    auto* page = new QWidget(this);
-    page->setObjectName(objectName);
-    auto* layout = new QVBoxLayout(page);
-    auto* title = new QLabel(caption, page);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    title->setFont(f);
-    layout->addWidget(title);
-    layout->addWidget(new QLabel("This page is not built yet.", page));
-    layout->addStretch();
-    return page;
-}
-
 void TfrmMain::buildWindow() {
     setWindowTitle("Ferrant 4.6");
     resize(945, 597);
@@ -149,7 +139,8 @@ void TfrmMain::buildWindow() {
     };
     button(mainBtnSame, "mainBtnSame", "Find &Duplicate Files", "edit-copy");
     button(mainBtnText, "mainBtnText", "Search &Text", "edit-find-replace");
-    button(mainBtnSearch, "mainBtnSearch", "&Search Files", "edit-find");
+    // Alt+S is the pages' "&Search"; this button takes Alt+F.
+    button(mainBtnSearch, "mainBtnSearch", "Search &Files", "edit-find");
     button(mainBtnDisk, "mainBtnDisk", "Disks &Overview", "drive-harddisk");
     button(mainBtnOptions, "mainBtnOptions", "O&ptions", "preferences-system");
     button(mainBtnHelp, "mainBtnHelp", "&Help", "help-browser");
@@ -202,7 +193,7 @@ void TfrmMain::buildWindow() {
     pgList = new TFoundPage(pgMain);
     pgOptions = optionsPage = new TOptionsPage(options(), pgMain);
     pgDupSet = dupSetPage = new TDupSetPage(pgMain);
-    pgDisks = placeholderPage("pgDisks", "Disks Overview");
+    pgDisks = disksPage = new TDisksPage(pgMain);
     pgMain->addTab(pgEasy, "Search Parameters");
     pgMain->addTab(pgExtended, "Ext.Parameters");
     pgMain->addTab(pgList, "Found Files");
@@ -224,15 +215,7 @@ void TfrmMain::buildWindow() {
     });
     pgMain->hide();
 
-    sysPanel = new QGroupBox("System Information", this);
-    sysPanel->setObjectName("sysPanel");
-    auto* sysLayout = new QVBoxLayout(sysPanel);
-    auto* sysLine =
-        new QLabel("The drive and system details are shown here once the disk overview is built.", sysPanel);
-    sysLine->setObjectName("sysPanelNote");
-    sysLine->setWordWrap(true);
-    sysLayout->addWidget(sysLine);
-    sysLayout->addStretch();
+    sysPanel = new TSysPanel(this);
 
     auto* right = new QVBoxLayout;
     right->addWidget(pgMain, 1);
@@ -252,6 +235,9 @@ void TfrmMain::buildWindow() {
     connect(extPage->btnTextChange, &QPushButton::clicked, this, &TfrmMain::openTextOptions);
     connect(extPage->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10042); });
     connect(extPage->btnDefaults, &QPushButton::clicked, this, &TfrmMain::restoreExtDefaults);
+    connect(disksPage->btnFindLarge, &QPushButton::clicked, this, &TfrmMain::btnFindLargeClick);
+    connect(disksPage->edLargeFolder, &QLineEdit::returnPressed, this, &TfrmMain::btnFindLargeClick);
+    connect(disksPage->btnHelp, &QPushButton::clicked, this, [this] { openHelp(10040); });
 
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
     helpKey->setContext(Qt::WindowShortcut);
@@ -288,6 +274,7 @@ void TfrmMain::FormCreate() {
     loadListOptions(settingsStore(), desktopGridDesign(), listOptions());
     pgList->applyListOptions(listOptions());
     readDrives();
+    sysPanel->fillSystemPanel();
     updateTray();
     if (options().showDupNotice) {
         TfrmDupWarning notice(this);
@@ -363,6 +350,8 @@ void TfrmMain::readCommandLine(const QStringList& args) {
                     : s == "/text"      ? TMode::Text
                     : s == "/duplicate" ? TMode::Same
                                         : TMode::None;
+    // A folder alone (a folder dropped on the launcher) opens the file search on it.
+    if (newMode == TMode::None && QFileInfo(args[0]).isDir()) return readCommandLine({"/search", args[0]});
     if (newMode == TMode::None) return;
     const QString folder = args.size() > 1 ? args[1] : QString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
@@ -392,7 +381,7 @@ void TfrmMain::pressModeButton(TMode mode) {
     QPushButton* b = mode == TMode::Find                            ? mainBtnSearch
                      : mode == TMode::Same || mode == TMode::DupSet ? mainBtnSame
                      : mode == TMode::Text                          ? mainBtnText
-                     : mode == TMode::Disk                          ? mainBtnDisk
+                     : mode == TMode::Disk || mode == TMode::Large  ? mainBtnDisk
                                                                     : nullptr;
     if (b) {
         b->setChecked(true);
@@ -414,6 +403,7 @@ bool TfrmMain::foundTabKept() const {
 void TfrmMain::leaveMode() {
     sysPanel->hide();
     if (mode_ == TMode::None) return;
+    disksPage->stopTimer();
     if (mode_ == TMode::DupSet) saveDupSetPar();
     if (hasParamPages(mode_)) {
         saveEasyPar();
@@ -439,6 +429,7 @@ void TfrmMain::chooseMode(TMode newMode) {
         setTabShown(pgDisks, true);
         pgMain->setCurrentWidget(pgDisks);
         sysPanel->hide();
+        disksPage->showPage();
         return;
     }
     showParamPages();
@@ -634,6 +625,7 @@ void TfrmMain::openTextOptions() {
 
 void TfrmMain::closePageArea() {
     pgMain->hide();
+    disksPage->stopTimer();
     if (mode_ == TMode::DupSet) saveDupSetPar();
     if (hasParamPages(mode_)) {
         saveEasyPar();
@@ -655,6 +647,7 @@ void TfrmMain::escapePressed() {
 void TfrmMain::freeJobs() {
     // Each job leaves the grid before it goes, since its controller reads its list.
     listView_.reset();
+    pgList->resetCounters();
     for (auto* slot : {&jobFind_, &jobSame_, &jobText_, &jobLarge_, &jobDupSet_})
         slot->reset();
     current_ = nullptr;
@@ -720,6 +713,24 @@ void TfrmMain::btnSearchDupClick() {
     current_->Go();
 }
 
+void TfrmMain::btnFindLargeClick() {
+    auto easy = std::make_unique<EasyPar>();
+    auto ext = std::make_unique<ExtPar>();
+    if (!prepareLargestSearch(disksPage->largeFolder().toStdString(), *easy, *ext)) {
+        disksPage->edLargeFolder->setFocus();
+        return;
+    }
+    disksPage->stopTimer();
+    mode_ = TMode::Large;
+    freeJobs();
+    largeEasy_ = std::move(easy);
+    largeExt_ = std::move(ext);
+    jobLarge_ = std::make_unique<TFindLarge>(true, disksPage->largeCount(), *largeExt_, *largeEasy_);
+    current_ = jobLarge_.get();
+    listView_ = std::make_unique<ThdlFileList>(current_->mode, *pgList, nullptr);
+    current_->Go();
+}
+
 void TfrmMain::hideForJob() {
     setTabShown(pgList, false);
     hide();
@@ -757,7 +768,18 @@ void TfrmMain::showFoundPage(const TFoundLabels& labels) {
 
 void TfrmMain::returnFromProgress() {
     show();
-    if (current_ == nullptr || current_->mode != TMode::Large) showParamPages();
+    if (current_ != nullptr && current_->mode == TMode::Large) {
+        // Back to the page the search was started from.
+        pgMain->show();
+        sysPanel->hide();
+        setTabShown(pgDisks, true);
+        setTabShown(pgList, foundTabKept());
+        pgMain->setCurrentWidget(pgDisks);
+    } else if (mode_ == TMode::DupSet) {
+        showDupSetPages();
+    } else {
+        showParamPages();
+    }
     if (auto* host = qtHost()) host->progressClose();
 }
 
@@ -766,7 +788,7 @@ void TfrmMain::returnFromProgress() {
 void TfrmMain::updateTray() {
     const bool wanted = options().minimizeToTray != 0 && QSystemTrayIcon::isSystemTrayAvailable();
     if (wanted && !tray) {
-        tray = new QSystemTrayIcon(QIcon::fromTheme("system-search", windowIcon()), this);
+        tray = new QSystemTrayIcon(programIcon(), this);
         tray->setObjectName("trayIcon");
         tray->setToolTip("Ferrant");
         auto* menu = new QMenu(this);

@@ -6,6 +6,7 @@
 
 #include "core/host/modes.h"
 #include "core/host/ui_host.h"
+#include "gui/app/sys_panel.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -35,6 +36,7 @@ class TOptionsPage;
 class TDupSetPage;
 class TFoundPage;
 class ThdlFileList;
+class TDisksPage;
 
 // The mode name of a mode, the suffix of its stored blocks: "Find", "Same", "Text", "DupSet",
 // "Disk"; empty for any other mode.
@@ -76,6 +78,10 @@ public:
     void btnSearchExtClick();
     // Collects "Dup.Files by Set", checks it, and starts the comparison of the two folder sets.
     void btnSearchDupClick();
+    // "Find" of "Disks Overview": the largest files below the page's folder, in mode 6. Nothing
+    // is stored while in mode 6: it has no pages of its own, and the pages of the mode left
+    // before were stored when it was left.
+    void btnFindLargeClick();
     // Collects "Dup.Files by Set" into its record and writes block "DupSet".
     void saveDupSetPar();
     // The show step of "Dup.Files by Set": its record read (or its defaults) and shown.
@@ -104,8 +110,9 @@ public:
     TOptionsPage* optionsPage = nullptr; // the page of pgOptions
     TDupSetPage* dupSetPage = nullptr;   // the page of pgDupSet
     QWidget *pgExtended, *pgOptions, *pgDupSet, *pgDisks;
+    TDisksPage* disksPage = nullptr; // the page of pgDisks
     TFoundPage* pgList;
-    QGroupBox* sysPanel;
+    TSysPanel* sysPanel;
     QLabel* logo;
     QMenu *dupMenu, *helpMenu;
     QSystemTrayIcon* tray = nullptr;
@@ -145,12 +152,14 @@ private:
     bool foundTabKept() const;
     void pressModeButton(TMode mode);
     void applyExtDefaults();
-    QWidget* placeholderPage(const char* name, const QString& caption);
 
     TMode mode_ = TMode::None;
     std::unique_ptr<EasyPar> easy_;
     std::unique_ptr<ExtPar> ext_;
     std::unique_ptr<DupSetPar> dupSet_;
+    // The records of the largest-files search, built afresh by each "Find".
+    std::unique_ptr<EasyPar> largeEasy_;
+    std::unique_ptr<ExtPar> largeExt_;
     // The job slots, freed in this order.
     std::unique_ptr<TFunc> jobFind_, jobSame_, jobText_, jobLarge_, jobDupSet_;
     TFunc* current_ = nullptr;

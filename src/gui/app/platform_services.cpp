@@ -1,5 +1,7 @@
 #include "gui/app/platform_services.h"
 
+#include "core/platform/file_ops.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -7,7 +9,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
+#include <QFile>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLocale>
@@ -20,19 +22,23 @@ namespace {
 
 QString* gRecorder = nullptr;
 
-bool record(const QString& what, const QString& path) {
+QString encodedText(const QUrl& url) {
+    return QString::fromLatin1(url.toEncoded());
+}
+
+bool record(const QString& what, const QString& text) {
     if (!gRecorder) return false;
-    *gRecorder += what + " " + path + "\n";
+    *gRecorder += what + " " + text + "\n";
     return true;
 }
 
-QUrl urlOf(const QString& path) {
-    return QUrl::fromLocalFile(path.left(kMaxShellPath));
+bool record(const QString& what, const QByteArray& path) {
+    return record(what, encodedText(fileUrlOf(path)));
 }
 
 // Calls a method of the freedesktop file manager interface with one URI; false when no file
 // manager is registered or the call fails.
-bool callFileManager(const char* method, const QString& path) {
+bool callFileManager(const char* method, const QByteArray& path) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
@@ -42,19 +48,17 @@ bool callFileManager(const char* method, const QString& path) {
     if (!registered.isValid() || !registered.value()) return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         service, QStringLiteral("/org/freedesktop/FileManager1"), service, QString::fromLatin1(method));
-    call << QStringList{urlOf(path).toString()} << QString();
+    call << QStringList{encodedText(fileUrlOf(path))} << QString();
     QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-QString permissionText(QFileDevice::Permissions p) {
+// "rwxr-x---" of the permission bits of st_mode.
+QString permissionText(std::uint32_t mode) {
     QString t;
-    const std::pair<QFileDevice::Permission, char> bits[] = {
-        {QFileDevice::ReadOwner, 'r'}, {QFileDevice::WriteOwner, 'w'}, {QFileDevice::ExeOwner, 'x'},
-        {QFileDevice::ReadGroup, 'r'}, {QFileDevice::WriteGroup, 'w'}, {QFileDevice::ExeGroup, 'x'},
-        {QFileDevice::ReadOther, 'r'}, {QFileDevice::WriteOther, 'w'}, {QFileDevice::ExeOther, 'x'}};
-    for (auto [bit, letter] : bits)
-        t += (p & bit) ? QChar(letter) : QChar('-');
+    const char letters[] = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        t += (mode & (0400u >> i)) ? QChar(letters[i]) : QChar('-');
     return t;
 }
 
@@ -64,9 +68,17 @@ void setShellRecorder(QString* recorder) {
     gRecorder = recorder;
 }
 
-bool openPath(const QString& path) {
+QUrl fileUrlOf(const QByteArray& path) {
+    return QUrl::fromEncoded("file://" + path.left(kMaxShellPath).toPercentEncoding("/"));
+}
+
+bool openPath(const QByteArray& path) {
     if (record("open", path)) return true;
-    return QDesktopServices::openUrl(urlOf(path));
+    return QDesktopServices::openUrl(fileUrlOf(path));
+}
+
+bool openPath(const QString& path) {
+    return openPath(QFile::encodeName(path));
 }
 
 bool openUrl(const QUrl& url) {
@@ -74,20 +86,31 @@ bool openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
 
-bool exploreFolder(const QString& folder) {
+bool exploreFolder(const QByteArray& folder) {
     if (record("explore", folder)) return true;
     if (callFileManager("ShowFolders", folder)) return true;
-    return QDesktopServices::openUrl(urlOf(folder));
+    return QDesktopServices::openUrl(fileUrlOf(folder));
 }
 
-void showProperties(const QString& path, QWidget* parent) {
-    if (record("properties", path)) return;
-    if (callFileManager("ShowItemProperties", path)) return;
+bool exploreFolder(const QString& folder) {
+    return exploreFolder(QFile::encodeName(folder));
+}
+
+bool fileManagerProperties(const QByteArray& path) {
+    return record("properties", path) || callFileManager("ShowItemProperties", path);
+}
+
+bool fileManagerProperties(const QString& path) {
+    return fileManagerProperties(QFile::encodeName(path));
+}
+
+void showProperties(const QByteArray& path, QWidget* parent) {
+    if (fileManagerProperties(path)) return;
     showOwnProperties(path, parent);
 }
 
-void showOwnProperties(const QString& path, QWidget* parent) {
-    QFileInfo info(path);
+void showOwnProperties(const QByteArray& path, QWidget* parent) {
+    const platform::TFileStatus st = platform::fileStatus(path.toStdString());
     QDialog dialog(parent);
     dialog.setObjectName("frmProperties");
     dialog.setWindowTitle(QStringLiteral("Properties"));
@@ -98,18 +121,21 @@ void showOwnProperties(const QString& path, QWidget* parent) {
         l->setAccessibleName(caption);
         form->addRow(caption + ":", l);
     };
-    add("Path", path);
-    if (!info.exists(path)) {
+    add("Path", QString::fromUtf8(path));
+    using platform::TEntryType;
+    if (!st.exists()) {
         add("Type", "does not exist");
     } else {
-        add("Type", info.isSymLink() ? "symbolic link"
-                    : info.isDir()   ? "folder"
-                    : info.isFile()  ? "file"
-                                     : "other");
-        if (info.isFile()) add("Size", QLocale().toString(info.size()) + " bytes");
-        add("Modified", QLocale().toString(info.lastModified(), QLocale::LongFormat));
-        add("Owner", info.owner() + ":" + info.group());
-        add("Permissions", permissionText(info.permissions()));
+        add("Type", st.type == TEntryType::Symlink  ? "symbolic link"
+                    : st.type == TEntryType::Folder ? "folder"
+                    : st.type == TEntryType::File   ? "file"
+                                                    : "other");
+        if (st.type == TEntryType::File) add("Size", QLocale().toString(qlonglong(st.size)) + " bytes");
+        add("Modified",
+            QLocale().toString(QDateTime::fromSecsSinceEpoch(st.mtimeSeconds), QLocale::LongFormat));
+        add("Owner",
+            QString::fromStdString(platform::userName(st.owner) + ":" + platform::groupName(st.group)));
+        add("Permissions", permissionText(st.mode));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

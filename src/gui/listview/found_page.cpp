@@ -14,6 +14,12 @@ namespace ferrant::gui {
 
 namespace {} // namespace
 
+void TFoundPage::resetCounters() {
+    for (QLabel* value : {lFoundFiles, lTotalSize, lDupGroups, lDupFiles, lDupSize, lDelFiles, lDelSize,
+                          lFoundText, lSelFiles})
+        value->setText("0");
+}
+
 QLabel* TFoundPage::counter(const char* objectName, const QString& caption, QGridLayout* layout, int row,
                             int column) {
     auto* title = new QLabel(caption + ":", this);

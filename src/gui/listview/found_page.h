@@ -35,6 +35,8 @@ public:
     QAction *miKeepNewest, *miKeepOldest, *miSelFolder, *miSelNotFolder, *miMoreSel, *miOpen, *miCopy,
         *miMove, *miDelete, *miRename, *miProperties, *miExplore, *miListOptions, *miSave, *miPrint;
 
+    // Every counter back to "0": the list they described is gone.
+    void resetCounters();
     // Shows or hides one counter with its caption.
     void showCounter(QLabel* value, bool visible);
     // The grid's font size (that of its columns from column 1 on).

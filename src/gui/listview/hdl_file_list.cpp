@@ -190,22 +190,23 @@ void ThdlFileList::headerClick(int column) {
     QApplication::restoreOverrideCursor();
 }
 
-QString ThdlFileList::rowPath(int row, bool folderOnly) const {
+QByteArray ThdlFileList::rowPath(int row, bool folderOnly) const {
     const TTextRecord* rec = model_->record(row);
     if (!rec) return {};
-    QString folder =
-        QString::fromUtf8(shortString(rec->file.folder).data(), int(shortString(rec->file.folder).size()));
-    if (folderOnly) return folder;
-    auto name = shortString(rec->file.name);
-    return folder + QString::fromUtf8(name.data(), int(name.size()));
+    // The record's bytes as they are: a name that is no valid UTF-8 must reach the desktop whole.
+    const auto folder = shortString(rec->file.folder);
+    QByteArray path(folder.data(), qsizetype(folder.size()));
+    if (folderOnly) return path;
+    const auto name = shortString(rec->file.name);
+    return path + QByteArray(name.data(), qsizetype(name.size()));
 }
 
 void ThdlFileList::openRow(int row) {
     std::uint8_t kind = model_->kindOf(row);
     if (kind == kKindFolder)
-        exploreFolder(rowPath(row, true).left(kMaxShellPath));
+        exploreFolder(rowPath(row, true));
     else if (kind == kKindFile || kind == kKindArchiveMember)
-        openPath(rowPath(row, false).left(kMaxShellPath));
+        openPath(rowPath(row, false));
 }
 
 void ThdlFileList::openFolder(int row) {
@@ -216,7 +217,7 @@ void ThdlFileList::openFolder(int row) {
 void ThdlFileList::properties(int row) {
     const TTextRecord* rec = model_->record(row);
     if (!rec) return;
-    QString path = shortString(rec->file.name).empty() ? rowPath(row, true) : rowPath(row, false);
+    QByteArray path = shortString(rec->file.name).empty() ? rowPath(row, true) : rowPath(row, false);
     if (shortString(rec->file.name).empty() && path.size() > 1 && path.endsWith('/')) path.chop(1);
     showProperties(path, page_.window());
 }

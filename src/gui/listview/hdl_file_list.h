@@ -101,7 +101,7 @@ public:
     bool showSelectedCount = true;
 
 private:
-    QString rowPath(int row, bool folderOnly) const;
+    QByteArray rowPath(int row, bool folderOnly) const;
     // The frame of a selection run: window disabled, the walk with its progress, the rows selected.
     void
     runSelection(bool keepSelection, std::int64_t smallWindowAbove,

@@ -47,6 +47,7 @@ TDupSetPage::TDupSetPage(QWidget* parent) : QWidget(parent) {
 
     btnSearch = pageButton(this, "btnSearchDup", "&Search");
     btnSearch->setDefault(true);
+    pressOnEnter(this, btnSearch);
     btnHelp = pageButton(this, "btnDupSetHelp", "Help");
 
     auto* grids = new QGridLayout;

@@ -4,7 +4,9 @@
 #include "core/search/search_params.h"
 #include "gui/app/widget_names.h"
 #include "gui/pages/easy_rules.h"
+#include "gui/pages/page_parts.h"
 
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -20,6 +22,9 @@ TEasyPage::TEasyPage(QWidget* parent) : QWidget(parent) {
     cbFileName->setEditable(true);
     cbFileName->setInsertPolicy(QComboBox::NoInsert);
     cbFileName->setMaxCount(kMaxHistory);
+    // The history is offered in a list below the box; what is typed stays as it is typed, since
+    // "*" completed to an earlier "*AAA*" would search for something else.
+    cbFileName->completer()->setCompletionMode(QCompleter::PopupCompletion);
     cbFileName->setToolTip(
         "Wildcards * and ? can be used. Examples: <ul><li>*.doc will find all files with the "
         "extension doc, letter.doc, template.doc etc.</li><li>T???.* will find files starting "
@@ -64,6 +69,7 @@ TEasyPage::TEasyPage(QWidget* parent) : QWidget(parent) {
     nameWidget(btnSearch, "btnSearch", "&Search");
     btnSearch->setDefault(true);
     btnSearch->setAutoDefault(true);
+    pressOnEnter(this, btnSearch);
     btnHelp = new QPushButton("Help", this);
     nameWidget(btnHelp, "btnEasyHelp", "Help");
 

@@ -44,6 +44,7 @@ TExtPage::TExtPage(QWidget* parent) : QWidget(parent) {
     btnSearch = pageButton(this, "btnSearchExt", "&Search");
     btnSearch->setDefault(true);
     btnSearch->setAutoDefault(true);
+    pressOnEnter(this, btnSearch);
     btnDefaults = pageButton(this, "btnExtDefaults", "Restore default entries");
     btnHelp = pageButton(this, "btnExtHelp", "Help");
     layOut();

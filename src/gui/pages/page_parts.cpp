@@ -3,11 +3,44 @@
 #include "gui/app/widget_names.h"
 #include "gui/pages/bold_caption.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace ferrant::gui {
+
+namespace {
+
+class TEnterPresses : public QObject {
+public:
+    TEnterPresses(QWidget* page, QPushButton* button) : QObject(page), page_(page), button_(button) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != page_ || event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        QPushButton* target = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (!target || !page_->isAncestorOf(target)) target = button_;
+        if (!target->isVisible() || !target->isEnabled()) return false;
+        target->click();
+        return true;
+    }
+
+private:
+    QWidget* page_;
+    QPushButton* button_;
+};
+
+} // namespace
+
+void pressOnEnter(QWidget* page, QPushButton* defaultButton) {
+    page->installEventFilter(new TEnterPresses(page, defaultButton));
+}
 
 QPushButton* pageButton(QWidget* parent, const char* objectName, const QString& caption) {
     auto* b = new QPushButton(caption, parent);

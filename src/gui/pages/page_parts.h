@@ -15,6 +15,9 @@ QPushButton* pageButton(QWidget* parent, const char* objectName, const QString& 
 // A check box whose caption is bold while it is ticked.
 QCheckBox* optionBox(QWidget* parent, const char* objectName, const QString& caption);
 // grid under its heading (and a note beside the heading), the buttons in a column at its right.
+// Enter or Return that no control of page took presses the page's default button, or the push
+// button that has the focus: a plain widget has no default button of its own, as a dialog has.
+void pressOnEnter(QWidget* page, QPushButton* defaultButton);
 QWidget* gridBlock(QWidget* parent, const QString& heading, QWidget* grid,
                    std::initializer_list<QPushButton*> buttons, const QString& note = {});
 

@@ -11,7 +11,7 @@ namespace {
 using platform::TMount;
 
 TMount mount(const char* point, const char* type, const char* source, const char* device = "0:40") {
-    return TMount{point, type, source, platform::isPseudoFsType(type), device};
+    return TMount{point, type, source, platform::isPseudoFsType(type), device, {}};
 }
 
 // A machine as the table sees it: mounts in mountinfo order, and per mount point what the

@@ -5,6 +5,7 @@
 // file (device and inode) with the rows of the groups.
 
 #include "core/duplicates/compare_buffer.h"
+#include "core/duplicates/content_buckets.h"
 #include "core/duplicates/dup_job.h"
 #include "core/engine/jobs_support.h"
 #include "core/lists/list_identities.h"
@@ -60,6 +61,8 @@ struct TDupEnv : TJobEnv {
         setAvailableMemoryForTests(-1);
         TCompareBuffer::setAllocationLimit(-1);
         TVLMOpt::setBlockLimit(-1);
+        setRunBucketsForTests(true);
+        setContentHashMaskForTests(~std::uint64_t{0});
     }
     void choices(bool content, bool name, bool ignoreExt) {
         easy->sameContent = content;

@@ -203,6 +203,7 @@ struct THandList {
 
 TEST(SameJob, SignaturesAreTakenFromTheFirstBlockAndRejectPairsWithoutReading) {
     TDupEnv env;
+    setRunBucketsForTests(false); // the comparison over whole runs, where signatures serve
     env.choices(true, false, false);
     std::string a = pattern(64, 1), b = a;
     b[63] = '#';
@@ -274,6 +275,7 @@ TEST(SameJob, AFileWhoseLengthChangedSinceTheScanEqualsNothing) {
 // run into the store again, each of them.
 TEST(SameJob, AFailedGroupStoreLoadIsNotTriedAgainForTheSameRun) {
     TDupEnv env;
+    setRunBucketsForTests(false); // the comparison over whole runs, where the store serves
     env.choices(true, false, false);
     THandList hand{env};
     for (int k = 0; k < 60; ++k) {
@@ -376,6 +378,7 @@ TEST(SameJob, StoppingDuringAComparisonShowsTheGroupsFoundSoFar) {
 
 TEST(SameJob, TheGroupStoreSpillsWhatDoesNotFitAndGivesTheSameGroups) {
     TDupEnv env;
+    setRunBucketsForTests(false); // the comparison over whole runs, where the store serves
     // 45 files of 100 bytes: three groups of 15; memory for 30 of them, so 15 go to the spill file.
     for (int k = 0; k < 45; ++k)
         env.tree.addFileWithContent("m/f" + std::to_string(k), pattern(100, k % 3));

@@ -19,11 +19,11 @@ namespace {
 using platform::TMount;
 
 std::vector<TMount> machine() {
-    return {{"/", "ext4", "/dev/sda1", false, "8:1"},
-            {"/mnt/d", "ext4", "/dev/sdb1", false, "8:17"},
-            {"/net/a", "nfs4", "srv:/a", false, "0:50"},
-            {"/net/b", "cifs", "//srv/b", false, "0:51"},
-            {"/run/user/1000", "tmpfs", "tmpfs", false, "0:60"}};
+    return {{"/", "ext4", "/dev/sda1", false, "8:1", {}},
+            {"/mnt/d", "ext4", "/dev/sdb1", false, "8:17", {}},
+            {"/net/a", "nfs4", "srv:/a", false, "0:50", {}},
+            {"/net/b", "cifs", "//srv/b", false, "0:51", {}},
+            {"/run/user/1000", "tmpfs", "tmpfs", false, "0:60", {}}};
 }
 
 // The drive table of machine(): the two disks and the two shares; the tmpfs is not a drive.

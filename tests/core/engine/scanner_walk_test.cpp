@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace ferrant::test {
 namespace {
@@ -238,6 +239,32 @@ TEST(ScannerWalk, ListingAheadChangesNothingButTheTime) {
             EXPECT_EQ(ahead.visited, alone.visited);
             EXPECT_EQ(ahead.folders, alone.folders);
         }
+    }
+}
+
+// A single-threaded run walks on its own thread: no helper is started, however many CPUs the
+// process may use. A threaded run on the same thread does start them (the count is the check's
+// own control).
+TEST(ScannerWalk, ASingleThreadedRunStartsNoWalkThreads) {
+    TFixtureTree tree;
+    for (int i = 0; i < 40; ++i)
+        tree.addFile("d" + std::to_string(i) + "/f.txt", 1);
+    const auto threadsOfAScan = [&](bool single) {
+        std::size_t made = 0;
+        std::vector<std::string> found;
+        std::thread t([&] {
+            TScanHarness h(tree.root());
+            h.single = single;
+            found = h.run();
+            made = platform::TThreadCrew::ofThisThread().threadCount();
+        });
+        t.join();
+        EXPECT_EQ(found.size(), 40u);
+        return made;
+    };
+    EXPECT_EQ(threadsOfAScan(true), 0u);
+    if (walkHelpers() > 0) {
+        EXPECT_GT(threadsOfAScan(false), 0u);
     }
 }
 

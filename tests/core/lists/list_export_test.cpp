@@ -1,7 +1,9 @@
 // The list exports against hand-written files, byte for byte, and against real readers: Python's
 // csv module and html.parser read back what was written.
+#include "core/lists/export_text.h"
 #include "core/lists/grid_rows.h"
 #include "core/lists/list_export.h"
+#include "core/platform/date_text.h"
 #include "core/platform/oledate.h"
 #include "core/platform/text.h"
 #include "core/support/file_size_limit.h"
@@ -195,6 +197,60 @@ TEST_F(ListExport, TxtColumnOfALongNonAsciiNameIsItsLengthInCharacters) {
                                     std::u16string(98, u' ') +
                                     u" /folder/    5 03/09/24 14:05:07   ----  \r\n";
     EXPECT_EQ(saved(*list, TListFormat::txt, dir.path() + "long.TXT"), utf16File(expected));
+}
+
+// The exports write dates digit by digit and the measuring pass reckons widths without the
+// texts: both must be what the grid shows, in every locale, for every kind of row and for dates
+// with and without a time, early or late.
+TEST_F(ListExport, DatesAndMeasuredWidthsAreThoseOfTheGridsTexts) {
+    std::vector<std::vector<std::uint8_t>> records;
+    const auto add = [&records](const void* rec, std::size_t size) {
+        std::vector<std::uint8_t> bytes(kTextRecordLength, 0);
+        std::memcpy(bytes.data(), rec, size);
+        records.push_back(bytes);
+    };
+    const double dates[] = {kDay,
+                            platform::oleDateFromParts(2024, 3, 9, 14, 5, 7),
+                            platform::oleDateFromParts(2024, 3, 5, 9, 4, 3),
+                            platform::oleDateFromParts(999, 12, 31, 23, 59, 59),
+                            platform::oleDateFromParts(100, 1, 1),
+                            platform::oleDateFromParts(9999, 12, 31, 0, 0, 1),
+                            platform::noDate()};
+    for (double date : dates) {
+        const TFoundRecord rec = file("nÃ¤me ÿ.txt", "/d/Ã¤/", 123456789, date, kAttrArchive);
+        add(&rec, sizeof rec);
+    }
+    std::string longName;
+    for (int i = 0; i < 300; ++i)
+        longName += "Ã¤";
+    for (const TFoundRecord& rec : {file(longName, "/d/", 1, kDay, 0), folderRow("/d/", "sub"),
+                                    member("x.zip", "/d/", "docs/Ã¤.txt", 10)})
+        add(&rec, sizeof rec);
+    const TTextRecord line = textLine("a found line that is longer than every cell");
+    add(&line, sizeof line);
+    for (const char* locale : {"C", "en_US.UTF-8", "de_DE.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, locale)) continue;
+        const TGridDateText written;
+        for (double date : dates) {
+            std::string text;
+            written.append(text, date);
+            EXPECT_EQ(text, platform::localDateTimeText(date)) << locale;
+        }
+        for (bool shortSizes : {true, false}) {
+            const TCellWidths cells(shortSizes);
+            for (const auto& bytes : records) {
+                TCellWidths::TWidths measured{};
+                cells.add(bytes.data(), kTextRecordLength, measured);
+                TGridRowTexts row;
+                recordRowTexts(bytes.data(), kTextRecordLength, shortSizes, row);
+                for (int c = kFirstShownColumn; c < kGridColumns; ++c) {
+                    const std::size_t expected = row.textLine ? 0 : characterCount(row.cells[c]);
+                    EXPECT_EQ(measured[c], expected) << locale << " column " << c << ": " << row.cells[c];
+                }
+            }
+        }
+    }
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(ListExport, HtmlEscapesDeclaresUtf8AndSpansTextLines) {

@@ -67,6 +67,10 @@ TEST(ParseMountInfoTest, ReadsFieldsAroundOptionalOnes) {
     EXPECT_EQ(mounts[4].fsType, "tmpfs");
     EXPECT_EQ(mounts[5].mountPoint, "/srv/bind");
     EXPECT_EQ(mounts[5].source, "/dev/sdb1");
+    // The mount's options, then the file system's own without a second "rw".
+    EXPECT_EQ(mounts[1].options, "rw,relatime");
+    EXPECT_EQ(mounts[2].options, "rw,relatime,errors=remount-ro");
+    EXPECT_EQ(mounts[3].options, "rw,vers=4.2");
 }
 
 TEST(ParseMountInfoTest, PseudoTypes) {
@@ -79,7 +83,7 @@ TEST(ParseMountInfoTest, PseudoTypes) {
 std::vector<TMount> mountsAt(std::initializer_list<const char*> points) {
     std::vector<TMount> mounts;
     for (const char* p : points)
-        mounts.push_back(TMount{p, "ext4", "/dev/x", false, "8:1"});
+        mounts.push_back(TMount{p, "ext4", "/dev/x", false, "8:1", {}});
     return mounts;
 }
 
@@ -182,7 +186,7 @@ TEST(VolumeTest, NonDeviceSourcesHaveNoLabelAndAreNotRemovable) {
     EXPECT_EQ(volumeLabel("server:/export"), "");
     EXPECT_EQ(volumeLabel("tmpfs"), "");
     EXPECT_FALSE(isRemovableDevice("server:/export"));
-    EXPECT_FALSE(isRemovableDevice(TMount{"/tmp", "tmpfs", "tmpfs", false, "0:46"}));
+    EXPECT_FALSE(isRemovableDevice(TMount{"/tmp", "tmpfs", "tmpfs", false, "0:46", {}}));
 }
 
 TEST(ReadMountsTest, ThisMachineHasARootMount) {

@@ -118,6 +118,13 @@ int main(int argc, char** argv) {
     page->btnSearch->click();
     waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
     shoot(main.get(), "found-files");
+    // The dialogs of the whole list: its options, saving it and the print preview.
+    shootNextModal("list-options", false);
+    main->pgList->miListOptions->trigger();
+    shootNextModal("save-list", false);
+    main->pgList->miSave->trigger();
+    shootNextModal("print-preview", false);
+    main->pgList->miPrint->trigger();
 
     // The dialogs that act on the found files, and their two questions.
     main->pgList->grid->setCurrentIndex(main->pgList->grid->model()->index(0, kColName));

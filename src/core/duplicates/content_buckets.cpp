@@ -1,0 +1,165 @@
+#include "core/duplicates/content_buckets.h"
+
+#include "core/platform/file_identity.h"
+#include "core/platform/rawfile.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace ferrant {
+namespace {
+
+constexpr std::int64_t kEndPiece = 4096;    // bytes hashed at each end in the first pass
+constexpr std::size_t kHashPiece = 1 << 20; // bytes read at a time for the whole-content hash
+std::atomic<std::uint64_t> gHashMask{~std::uint64_t{0}};
+std::atomic<bool> gBuckets{true};
+
+// What a file of the run is known by: its content hash, or, where it is no longer of the run's
+// length, its identity, or nothing at all (unreadable: alone).
+struct TKey {
+    enum class TKind : std::uint8_t { Hash, Changed, Unreadable };
+    TKind kind = TKind::Unreadable;
+    std::uint64_t a = 0, b = 0;
+    auto operator<=>(const TKey&) const = default;
+};
+
+class THasher {
+public:
+    explicit THasher(std::int64_t size)
+        : size_(size), buffer_(std::make_unique<std::uint8_t[]>(kHashPiece)) {}
+
+    // The key of the file at path from its two end pieces (the whole file when they cover it),
+    // or from its whole content.
+    TKey key(const std::string& path, bool whole, std::int64_t k) {
+        TKey out;
+        out.a = static_cast<std::uint64_t>(k);
+        platform::TRawFile file;
+        if (!file.open(path, platform::TRawFile::Mode::ReadOnly)) return out;
+        platform::TFileId id;
+        std::int64_t length = -1;
+        if (!platform::fileIdentity(file, id, length)) return out;
+        if (length != size_) {
+            out.kind = TKey::TKind::Changed;
+            out.a = id.device;
+            out.b = id.inode;
+            return out;
+        }
+        XXH3_state_t* state = state_.get();
+        XXH3_128bits_reset(state);
+        const bool ok = whole ? hashRange(file, 0, size_, state)
+                              : hashRange(file, 0, std::min(size_, kEndPiece), state) &&
+                                    (size_ <= kEndPiece ||
+                                     hashRange(file, std::max(kEndPiece, size_ - kEndPiece), size_, state));
+        if (!ok) return out;
+        const XXH128_hash_t h = XXH3_128bits_digest(state);
+        const std::uint64_t mask = gHashMask.load(std::memory_order_relaxed);
+        out.kind = TKey::TKind::Hash;
+        out.a = h.low64 & mask;
+        out.b = h.high64 & mask;
+        return out;
+    }
+
+private:
+    bool hashRange(const platform::TRawFile& file, std::int64_t from, std::int64_t to, XXH3_state_t* state) {
+        for (std::int64_t at = from; at < to;) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kHashPiece));
+            if (file.readAt(buffer_.get(), want, at) != static_cast<std::int64_t>(want)) return false;
+            XXH3_128bits_update(state, buffer_.get(), want);
+            at += static_cast<std::int64_t>(want);
+        }
+        return true;
+    }
+
+    struct TFreeState {
+        void operator()(XXH3_state_t* s) const { XXH3_freeState(s); }
+    };
+    std::int64_t size_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<XXH3_state_t, TFreeState> state_{XXH3_createState()};
+};
+
+// The files of keys (by index) sorted by key, the index breaking ties.
+std::vector<std::int64_t> byKey(const std::vector<TKey>& keys, std::vector<std::int64_t> files) {
+    std::sort(files.begin(), files.end(), [&](std::int64_t x, std::int64_t y) {
+        const TKey& kx = keys[static_cast<std::size_t>(x)];
+        const TKey& ky = keys[static_cast<std::size_t>(y)];
+        return kx != ky ? kx < ky : x < y;
+    });
+    return files;
+}
+
+// Calls fn(begin, end) for each stretch of equal keys in sorted.
+template <class TFn>
+void eachStretch(const std::vector<TKey>& keys, const std::vector<std::int64_t>& sorted, TFn fn) {
+    for (std::size_t from = 0; from < sorted.size();) {
+        std::size_t to = from + 1;
+        const TKey& k = keys[static_cast<std::size_t>(sorted[from])];
+        while (to < sorted.size() && keys[static_cast<std::size_t>(sorted[to])] == k)
+            ++to;
+        fn(from, to);
+        from = to;
+    }
+}
+
+} // namespace
+
+void setContentHashMaskForTests(std::uint64_t mask) {
+    gHashMask = mask;
+}
+
+void setRunBucketsForTests(bool on) {
+    gBuckets = on;
+}
+
+bool runBucketsOn() {
+    return gBuckets.load(std::memory_order_relaxed);
+}
+
+std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
+                                         const std::function<std::string(std::int64_t)>& pathOf,
+                                         const std::function<bool()>& stopped) {
+    std::vector<std::int32_t> bucket(static_cast<std::size_t>(n), -1);
+    THasher hasher(size);
+    std::vector<TKey> keys(static_cast<std::size_t>(n));
+    std::vector<std::int64_t> all(static_cast<std::size_t>(n));
+    for (std::int64_t k = 0; k < n; ++k) {
+        if (stopped()) return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
+        keys[static_cast<std::size_t>(k)] = hasher.key(pathOf(k), false, k);
+        all[static_cast<std::size_t>(k)] = k;
+    }
+    // The end pieces cover a short file whole: their hash is the whole content's.
+    const bool endsAreWhole = size <= 2 * kEndPiece;
+    std::int32_t next = 0;
+    const std::vector<std::int64_t> sorted = byKey(keys, std::move(all));
+    std::vector<std::int64_t> again;
+    eachStretch(keys, sorted, [&](std::size_t from, std::size_t to) {
+        if (to - from < 2) return;
+        const bool hashed = keys[static_cast<std::size_t>(sorted[from])].kind == TKey::TKind::Hash;
+        if (to - from == 2 || endsAreWhole || !hashed) {
+            for (std::size_t i = from; i < to; ++i)
+                bucket[static_cast<std::size_t>(sorted[i])] = next;
+            ++next;
+            return;
+        }
+        again.insert(again.end(), sorted.begin() + static_cast<std::ptrdiff_t>(from),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(to));
+    });
+    if (again.empty()) return bucket;
+    for (const std::int64_t k : again) {
+        if (stopped()) return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
+        keys[static_cast<std::size_t>(k)] = hasher.key(pathOf(k), true, k);
+    }
+    const std::vector<std::int64_t> resorted = byKey(keys, std::move(again));
+    eachStretch(keys, resorted, [&](std::size_t from, std::size_t to) {
+        if (to - from < 2) return;
+        for (std::size_t i = from; i < to; ++i)
+            bucket[static_cast<std::size_t>(resorted[i])] = next;
+        ++next;
+    });
+    return bucket;
+}
+
+} // namespace ferrant

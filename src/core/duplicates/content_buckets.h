@@ -1,0 +1,33 @@
+#pragma once
+// The buckets of a run of equal-size files: files in different buckets differ in content, so the
+// byte-for-byte comparison looks only inside a bucket. A run is split first by a hash of a small
+// piece at the start and one at the end of each file, then, where a bucket still holds more than
+// two files, by a hash of the whole content; a bucket of two is compared at once, which reads
+// those files no more than the hash would. Equal hashes prove nothing: the comparison decides.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ferrant {
+
+// The bucket of each of n files of length size (pathOf(k) names file k), numbered from 0; -1 for
+// a file whose bucket holds it alone, which then equals no other file of the run. A file that
+// cannot be read is alone; one whose length is no longer size shares a bucket only with other
+// names of the same file. stopped() is asked between files; when it answers true the buckets are
+// incomplete (every file alone).
+std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
+                                         const std::function<std::string(std::int64_t)>& pathOf,
+                                         const std::function<bool()>& stopped);
+
+// For tests: the hashes are cut to the bits of mask (0: every content collides with every other),
+// so that contents that differ share buckets. ~0 is the normal state.
+void setContentHashMaskForTests(std::uint64_t mask);
+
+// For tests: false makes every run compare leader by leader over the whole run, as a run with
+// archive members does (the signatures and the group content store at work). True is normal.
+void setRunBucketsForTests(bool on);
+bool runBucketsOn();
+
+} // namespace ferrant

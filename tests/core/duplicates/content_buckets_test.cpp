@@ -1,0 +1,89 @@
+// The hash buckets of the content comparison change nothing but the work: on random trees with
+// many files of one size, files that share their first and last bytes, large runs of one size and
+// hard links, the duplicates list (its rows, their order and the group numbers) is the one of
+// comparing each leader with every later entry of its size, and the groups are those of the full
+// contents. Hashes cut to nothing put every content of a size into one bucket: the byte-for-byte
+// comparison still keeps different contents apart.
+
+#include "dup_support.h"
+
+#include <random>
+
+namespace ferrant::test {
+namespace {
+
+// A content of the given length: the start and the end of base, and a middle marked by variant
+// (variant 0 is base itself), so that variants of one base share their ends.
+std::string variantOf(std::size_t length, unsigned base, unsigned variant) {
+    std::string s(length, '\0');
+    std::mt19937 r(base * 7919u + 1);
+    for (char& c : s)
+        c = static_cast<char>('a' + r() % 26);
+    if (variant > 0) s[length / 2] = static_cast<char>('A' + variant % 26);
+    return s;
+}
+
+// A tree of files drawn from few lengths and few contents per length: long runs of one size,
+// many equal pairs, contents equal at both ends, and hard links to some of them.
+void fillRandomTree(TFixtureTree& tree, unsigned seed) {
+    std::mt19937 r(seed);
+    const std::size_t lengths[] = {1, 16, 3000, 9000, 20000, 70000};
+    std::vector<std::string> made;
+    for (int k = 0; k < 90; ++k) {
+        const std::size_t length = lengths[r() % std::size(lengths)];
+        const unsigned base = r() % 2;
+        const unsigned variant = r() % 4;
+        const std::string rel = "t" + std::to_string(r() % 4) + "/f" + std::to_string(k);
+        tree.addFileWithContent(rel, variantOf(length, base, variant));
+        made.push_back(rel);
+        if (r() % 8 == 0) {
+            const std::string link = "links/l" + std::to_string(k);
+            tree.addHardLink(link, made[r() % made.size()]);
+        }
+    }
+}
+
+TEST(ContentBuckets, TheListIsThatOfComparingEveryLaterEntryOfTheSize) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        for (const bool store : {false, true}) {
+            for (const std::uint64_t mask : {~std::uint64_t{0}, std::uint64_t{0}}) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + (store ? " store" : " pairs") +
+                             (mask ? "" : " all hashes colliding"));
+                TDupEnv env;
+                frnSettings().useOptCompare = store;
+                frnSettings().minItemsGrp = 5;
+                fillRandomTree(env.tree, seed);
+                setRunBucketsForTests(false);
+                auto whole = env.run();
+                setRunBucketsForTests(true);
+                setContentHashMaskForTests(mask);
+                auto buckets = env.run();
+                EXPECT_EQ(env.groups(*buckets), env.groups(*whole));
+                EXPECT_EQ(env.groupFiles(*buckets), env.referenceGroups());
+                EXPECT_EQ(buckets->dupGroups, whole->dupGroups);
+                EXPECT_EQ(buckets->dupFiles, whole->dupFiles);
+                EXPECT_EQ(buckets->dupSize, whole->dupSize);
+                EXPECT_GT(buckets->dupGroups, 5);
+            }
+        }
+    }
+}
+
+TEST(ContentBuckets, DifferentContentsInOneBucketAreNeverOneGroup) {
+    TDupEnv env;
+    setContentHashMaskForTests(0);
+    // One length, three contents equal at both ends; two copies of the first, one of each other.
+    env.tree.addFileWithContent("a/x1", variantOf(10000, 3, 0));
+    env.tree.addFileWithContent("a/x2", variantOf(10000, 3, 1));
+    env.tree.addFileWithContent("a/x3", variantOf(10000, 3, 0));
+    env.tree.addFileWithContent("a/x4", variantOf(10000, 3, 2));
+    env.tree.addFileWithContent("b/y1", "ab");
+    env.tree.addFileWithContent("b/y2", "cd");
+    auto job = env.run();
+    EXPECT_EQ(env.groupFiles(*job), env.referenceGroups());
+    EXPECT_EQ(job->dupGroups, 1);
+    EXPECT_EQ(job->dupFiles, 1);
+}
+
+} // namespace
+} // namespace ferrant::test

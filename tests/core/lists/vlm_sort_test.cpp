@@ -458,7 +458,9 @@ TEST(VlmSort, RecordsCopiedFromTheMappingGiveTheFileThatReadingThemGives) {
                 EXPECT_EQ(last.substr(0, last.rfind(" in ")), way) << "budget " << budget << " kind " << kind;
             }
             EXPECT_TRUE(sorted[true] == sorted[false]) << "budget " << budget << " kind " << kind;
-            if (kind == 2) EXPECT_TRUE(sorted[true] == sortedByName(fileOrder)) << "budget " << budget;
+            if (kind == 2) {
+                EXPECT_TRUE(sorted[true] == sortedByName(fileOrder)) << "budget " << budget;
+            }
         }
     }
 }

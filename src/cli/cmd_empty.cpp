@@ -60,8 +60,16 @@ int runEmpty(TCliContext& ctx, std::span<const std::string> args) {
     request.keepRecentFiles = hours > 0;
     request.timeLimit = platform::oleDateNow() - hours / 24.0;
     request.dryRun = dryRun;
-    request.listener = [](TEmptyEvent event, const std::string& path, std::int64_t size) {
-        writeLine(std::string(eventText(event)) + "\t" + escapeField(path) + "\t" + std::to_string(size));
+    std::string line; // one buffer for all the lines: a cache may hold millions of files
+    request.listener = [&line](TEmptyEvent event, std::string_view dir, std::string_view name,
+                               std::int64_t size) {
+        line.assign(eventText(event));
+        line += '\t';
+        appendEscaped(line, dir);
+        appendEscaped(line, name);
+        line += '\t';
+        line += std::to_string(size);
+        writeLine(line);
     };
     const TEmptyFolderResult r = emptyFolder(folder, request);
     const std::string summary = formatMessage(59, r.deletedCount, getSizeText(r.deletedSize));

@@ -169,9 +169,16 @@ private slots:
         textView.attachList(lines.get());
         clickHeader(4);
         QCOMPARE(names(textView.model()), (QStringList{"m", "s"}));
+        // The record the page loads later is not the search's: the list keeps the block it ran with.
         text.showFoundLine = 0;
         clickHeader(4);
-        QCOMPARE(names(textView.model()), (QStringList{"s", "m"}));
+        QCOMPARE(names(textView.model()), (QStringList{"m", "s"}));
+        textView.detach();
+        ThdlFileList plainView(TMode::Text, *page_, &text);
+        text.showFoundLine = 1;
+        plainView.attachList(lines.get());
+        clickHeader(4);
+        QCOMPARE(names(plainView.model()), (QStringList{"s", "m"}));
     }
 
     void sortWarningAboveTheSetting() {
@@ -210,16 +217,28 @@ private slots:
                               {"g1c", "/d/", 1, 45009, kKindFile, 1},
                               {"g2a", "/e/", 2, 45001, kKindFile, 2},
                               {"g2b", "/e/", 2, 45001, kKindFile, 2}});
-        ThdlFileList view(TMode::Same, *page_, nullptr);
-        view.attachList(list.get());
-        view.showListPage();
-        QVERIFY(page_->miKeepNewest->isVisible());
-        page_->miKeepNewest->trigger();
-        QCOMPARE(selectedRows(page_->grid), (QList<int>{0, 2, 5}));
-        QCOMPARE(page_->lSelFiles->text(), QString("3"));
-        page_->miKeepOldest->trigger();
-        QCOMPARE(selectedRows(page_->grid), (QList<int>{2, 3, 5}));
-        QVERIFY(page_->isEnabled());
+        // Duplicates by content and by folder set carry groups alike.
+        for (TMode mode : {TMode::Same, TMode::DupSet}) {
+            ThdlFileList view(mode, *page_, nullptr);
+            view.attachList(list.get());
+            view.showListPage();
+            QVERIFY(page_->miKeepNewest->isVisible() && page_->miKeepOldest->isVisible());
+            page_->miKeepNewest->trigger();
+            QCOMPARE(selectedRows(page_->grid), (QList<int>{0, 2, 5}));
+            QCOMPARE(page_->lSelFiles->text(), QString("3"));
+            page_->miKeepOldest->trigger();
+            QCOMPARE(selectedRows(page_->grid), (QList<int>{2, 3, 5}));
+            QVERIFY(page_->isEnabled());
+            auto colour = [&](int row) {
+                return view.model()
+                    .data(view.model().index(row, kColName), Qt::BackgroundRole)
+                    .value<QBrush>()
+                    .color();
+            };
+            QVERIFY(colour(0) != colour(4));
+            QCOMPARE(colour(0), colour(2));
+            view.detach();
+        }
     }
 
     void folderSelections() {

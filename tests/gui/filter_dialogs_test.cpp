@@ -84,6 +84,26 @@ private slots:
         QCOMPARE(dialog.edSize->maxLength(), 6);
     }
 
+    void sizeDialogShowsAndKeepsLongStoredValues() {
+        TModalWatcher watcher;
+        auto ext = markedRecord();
+        ext->sizeKind = 1;
+        ext->sizeValue = 5000000;
+        ext->sizeFrom = 12345678;
+        ext->sizeTo = 99999999;
+        TfrmFileSize dialog(*ext);
+        dialog.show();
+        QCOMPARE(dialog.edSize->text(), QString("5000000"));
+        QCOMPARE(dialog.edFrom->text(), QString("12345678"));
+        QCOMPARE(dialog.edTo->text(), QString("99999999"));
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        QVERIFY(watcher.texts().isEmpty());
+        QVERIFY(dialog.copyBack(*ext));
+        QCOMPARE(ext->sizeValue, std::int64_t(5000000));
+        QCOMPARE(ext->sizeFrom, std::int64_t(12345678));
+        QCOMPARE(ext->sizeTo, std::int64_t(99999999));
+    }
+
     void sizeDialogChecks() {
         struct Case {
             const char* name;

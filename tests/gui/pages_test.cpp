@@ -10,7 +10,11 @@
 #include "gui/pages/text_options.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 
 #include <cstring>
 
@@ -157,6 +161,28 @@ private slots:
         QCOMPARE(watcher.texts(), QStringList{QString::fromStdString(formatMessage(0, 100))});
     }
 
+    void aDroppedFileAddsItsFolder() {
+        const QString folder = ferrant::test::testHome() + "dropped/";
+        ferrant::test::writeFile(folder + "a.txt", 3);
+        QDir().mkpath(folder + "sub");
+        TModalWatcher watcher;
+        TEasyPage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.easyGrid->clearGrid();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(folder + "a.txt"), QUrl::fromLocalFile(folder + "sub")});
+        QWidget* target = page.easyGrid->viewport();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(page.easyGrid->folderCount(), 2);
+        QCOMPARE(page.easyGrid->rowPath(0), folder);
+        QCOMPARE(page.easyGrid->rowPath(1), folder + "sub/");
+    }
+
     void duplicateBoxesKeepOneTicked() {
         TEasyPage page;
         page.cbSameContent->setChecked(true);
@@ -168,6 +194,18 @@ private slots:
         QTest::mouseClick(page.cbSameName, Qt::LeftButton);
         QVERIFY(page.cbSameContent->isChecked());
         QVERIFY(!page.cbIgnoreExt->isEnabled());
+        // Their captions are bold exactly while they are ticked, as every option box's.
+        for (QCheckBox* box : {page.cbSameContent, page.cbSameName, page.cbIgnoreExt})
+            QCOMPARE(box->font().bold(), box->isChecked());
+        QTest::mouseClick(page.cbSameName, Qt::LeftButton);
+        QVERIFY(page.cbSameName->isChecked() && page.cbSameName->font().bold());
+        auto easy = std::make_unique<EasyPar>();
+        easy->sameContent = 0;
+        easy->sameName = 1;
+        easy->ignoreExt = 1;
+        page.showRecord(*easy);
+        for (QCheckBox* box : {page.cbSameContent, page.cbSameName, page.cbIgnoreExt})
+            QCOMPARE(box->font().bold(), box->isChecked());
     }
 
     void textDialogRules() {

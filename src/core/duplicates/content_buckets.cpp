@@ -1,19 +1,24 @@
 #include "core/duplicates/content_buckets.h"
 
+#include "core/platform/cpus.h"
 #include "core/platform/file_identity.h"
 #include "core/platform/rawfile.h"
+#include "core/platform/thread_crew.h"
 
 #include <xxhash.h>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <system_error>
 
 namespace ferrant {
 namespace {
 
-constexpr std::int64_t kEndPiece = 4096;    // bytes hashed at each end in the first pass
-constexpr std::size_t kHashPiece = 1 << 20; // bytes read at a time for the whole-content hash
+constexpr std::int64_t kEndPiece = 4096;           // bytes hashed at each end in the first pass
+constexpr std::size_t kHashPiece = 1 << 20;        // bytes read at a time for the whole-content hash
+constexpr std::int64_t kHeldFileBytes = kEndPiece; // the longest file held for the comparison
+constexpr std::int64_t kHeldRunBytes = 32 << 20;   // and the most a run's held files take
 std::atomic<std::uint64_t> gHashMask{~std::uint64_t{0}};
 std::atomic<bool> gBuckets{true};
 
@@ -33,14 +38,15 @@ public:
 
     // The key of the file at path from its two end pieces (the whole file when they cover it),
     // or from its whole content.
-    TKey key(const std::string& path, bool whole, std::int64_t k) {
+    TKey key(const std::string& path, bool whole, std::int64_t k, THeldFile* held = nullptr) {
         TKey out;
         out.a = static_cast<std::uint64_t>(k);
         platform::TRawFile file;
         if (!file.open(path, platform::TRawFile::Mode::ReadOnly)) return out;
         platform::TFileId id;
         std::int64_t length = -1;
-        if (!platform::fileIdentity(file, id, length)) return out;
+        std::uint64_t links = 1;
+        if (!platform::fileIdentity(file, id, length, links)) return out;
         if (length != size_) {
             out.kind = TKey::TKind::Changed;
             out.a = id.device;
@@ -54,6 +60,14 @@ public:
                                     (size_ <= kEndPiece ||
                                      hashRange(file, std::max(kEndPiece, size_ - kEndPiece), size_, state));
         if (!ok) return out;
+        if (held) {
+            // The first piece covers the file whole (the caller holds only files that short).
+            held->held = true;
+            held->bytes.assign(reinterpret_cast<const char*>(buffer_.get()), static_cast<std::size_t>(size_));
+            held->device = id.device;
+            held->inode = id.inode;
+            held->links = links;
+        }
         const XXH128_hash_t h = XXH3_128bits_digest(state);
         const std::uint64_t mask = gHashMask.load(std::memory_order_relaxed);
         out.kind = TKey::TKind::Hash;
@@ -104,6 +118,68 @@ void eachStretch(const std::vector<TKey>& keys, const std::vector<std::int64_t>&
     }
 }
 
+// Keys the files of files (indices into keys), a batch at a time: the paths of a batch are taken
+// on the calling thread, which alone may ask pathOf and stopped, and its files are hashed side by
+// side, by the calling thread and by up to three helpers where the process may use the CPUs.
+// False when stopped.
+class TRunKeys {
+public:
+    TRunKeys(std::int64_t size, std::vector<TKey>& keys, std::vector<THeldFile>* held)
+        : size_(size), keys_(keys), held_(held), threads_(std::min(4u, platform::usableCpus())) {}
+
+    bool key(const std::vector<std::int64_t>& files, bool whole,
+             const std::function<std::string(std::int64_t)>& pathOf, const std::function<bool()>& stopped) {
+        std::vector<std::string> paths;
+        for (std::size_t from = 0; from < files.size(); from += kBatch) {
+            if (stopped()) return false;
+            const std::size_t to = std::min(files.size(), from + kBatch);
+            paths.clear();
+            for (std::size_t i = from; i < to; ++i)
+                paths.push_back(pathOf(files[i]));
+            hashBatch(files, from, paths, whole);
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBatch = 1024;
+
+    void hashBatch(const std::vector<std::int64_t>& files, std::size_t from,
+                   const std::vector<std::string>& paths, bool whole) {
+        std::atomic<std::size_t> nextFile{0};
+        const auto work = [&](THasher& hasher) {
+            for (std::size_t i; (i = nextFile.fetch_add(1, std::memory_order_relaxed)) < paths.size();) {
+                const std::int64_t k = files[from + i];
+                THeldFile* slot = held_ && !whole ? &(*held_)[static_cast<std::size_t>(k)] : nullptr;
+                keys_[static_cast<std::size_t>(k)] = hasher.key(paths[i], whole, k, slot);
+            }
+        };
+        // Helpers pay only for many files, or for long ones.
+        const std::int64_t bytes =
+            static_cast<std::int64_t>(paths.size()) * (whole ? size_ : std::min(size_, 2 * kEndPiece));
+        const unsigned helpers = bytes >= (8 << 20) || paths.size() >= 256 ? threads_ - 1 : 0;
+        platform::TThreadCrew::TGroup group(platform::TThreadCrew::shared());
+        for (unsigned t = 0; t < helpers; ++t) {
+            try {
+                group.run([&] {
+                    THasher hasher(size_);
+                    work(hasher);
+                });
+            } catch (const std::system_error&) {
+                break; // fewer hands only take longer
+            }
+        }
+        work(own_);
+        group.wait();
+    }
+
+    std::int64_t size_;
+    std::vector<TKey>& keys_;
+    std::vector<THeldFile>* held_;
+    unsigned threads_;
+    THasher own_{size_};
+};
+
 } // namespace
 
 void setContentHashMaskForTests(std::uint64_t mask) {
@@ -120,16 +196,22 @@ bool runBucketsOn() {
 
 std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
                                          const std::function<std::string(std::int64_t)>& pathOf,
-                                         const std::function<bool()>& stopped) {
+                                         const std::function<bool()>& stopped, std::vector<THeldFile>* held) {
     std::vector<std::int32_t> bucket(static_cast<std::size_t>(n), -1);
-    THasher hasher(size);
+    if (held) {
+        held->clear();
+        if (size <= kHeldFileBytes && n <= kHeldRunBytes / std::max<std::int64_t>(size, 1))
+            held->resize(static_cast<std::size_t>(n));
+        else
+            held = nullptr;
+    }
     std::vector<TKey> keys(static_cast<std::size_t>(n));
     std::vector<std::int64_t> all(static_cast<std::size_t>(n));
-    for (std::int64_t k = 0; k < n; ++k) {
-        if (stopped()) return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
-        keys[static_cast<std::size_t>(k)] = hasher.key(pathOf(k), false, k);
+    for (std::int64_t k = 0; k < n; ++k)
         all[static_cast<std::size_t>(k)] = k;
-    }
+    TRunKeys hashing(size, keys, held);
+    if (!hashing.key(all, false, pathOf, stopped))
+        return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
     // The end pieces cover a short file whole: their hash is the whole content's.
     const bool endsAreWhole = size <= 2 * kEndPiece;
     std::int32_t next = 0;
@@ -147,11 +229,12 @@ std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
         again.insert(again.end(), sorted.begin() + static_cast<std::ptrdiff_t>(from),
                      sorted.begin() + static_cast<std::ptrdiff_t>(to));
     });
+    if (held)
+        for (std::int64_t k = 0; k < n; ++k)
+            if (bucket[static_cast<std::size_t>(k)] < 0) (*held)[static_cast<std::size_t>(k)] = THeldFile{};
     if (again.empty()) return bucket;
-    for (const std::int64_t k : again) {
-        if (stopped()) return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
-        keys[static_cast<std::size_t>(k)] = hasher.key(pathOf(k), true, k);
-    }
+    if (!hashing.key(again, true, pathOf, stopped))
+        return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
     const std::vector<std::int64_t> resorted = byKey(keys, std::move(again));
     eachStretch(keys, resorted, [&](std::size_t from, std::size_t to) {
         if (to - from < 2) return;

@@ -12,14 +12,24 @@
 
 namespace ferrant {
 
+// A short file's content and identity as the hashing read them, for the comparison to use
+// instead of opening the file again.
+struct THeldFile {
+    bool held = false;
+    std::string bytes;
+    std::uint64_t device = 0, inode = 0, links = 1;
+};
+
 // The bucket of each of n files of length size (pathOf(k) names file k), numbered from 0; -1 for
 // a file whose bucket holds it alone, which then equals no other file of the run. A file that
 // cannot be read is alone; one whose length is no longer size shares a bucket only with other
 // names of the same file. stopped() is asked between files; when it answers true the buckets are
-// incomplete (every file alone).
+// incomplete (every file alone). Given held, files of a few KiB that share a bucket are held there
+// (per file, held false where one is not), while the run's files take little memory in all.
 std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
                                          const std::function<std::string(std::int64_t)>& pathOf,
-                                         const std::function<bool()>& stopped);
+                                         const std::function<bool()>& stopped,
+                                         std::vector<THeldFile>* held = nullptr);
 
 // For tests: the hashes are cut to the bits of mask (0: every content collides with every other),
 // so that contents that differ share buckets. ~0 is the normal state.

@@ -284,7 +284,8 @@ bool TSameFilesThread::compareRunByBuckets() {
         [&] {
             if (++hashed % 1000 == 0) uiHost().processEvents();
             return stopped();
-        });
+        },
+        &held_);
     // Per bucket, its files not in a group yet that are still to come as partners.
     std::vector<std::vector<std::int64_t>> open(
         static_cast<std::size_t>(bucket.empty() ? 0 : *std::max_element(bucket.begin(), bucket.end()) + 1));
@@ -300,10 +301,37 @@ bool TSameFilesThread::compareRunByBuckets() {
         partners.erase(partners.begin(), std::upper_bound(partners.begin(), partners.end(), i));
         if (!partners.empty()) leadInBucket(i, partners);
     }
+    held_.clear();
     i_ = runEnd_;
     j_ = i_ + 1;
     cur_ = record(i_);
     return true;
+}
+
+bool TSameFilesThread::compareHeld(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib,
+                                   const THeldFile& x, const THeldFile& y) {
+    openError_ = 0;
+    sameFile_ = false;
+    idA_ = idB_ = TEntryId{};
+    if (a.signatureSet && b.signatureSet && std::memcmp(a.signature, b.signature, sizeof a.signature) != 0)
+        return false;
+    if (x.device == y.device && x.inode == y.inode) {
+        sameFile_ = true;
+        return false;
+    }
+    idA_ = plainEntryId(x.device, x.inode, x.links);
+    idB_ = plainEntryId(y.device, y.inode, y.links);
+    // The whole file is its first block.
+    const auto n = static_cast<std::int64_t>(x.bytes.size());
+    if (!a.signatureSet) {
+        takeSignature(a, reinterpret_cast<const std::uint8_t*>(x.bytes.data()), n);
+        put(a, ia);
+    }
+    if (!b.signatureSet) {
+        takeSignature(b, reinterpret_cast<const std::uint8_t*>(y.bytes.data()), n);
+        put(b, ib);
+    }
+    return x.bytes == y.bytes;
 }
 
 void TSameFilesThread::leadInBucket(std::int64_t i, std::vector<std::int64_t>& partners) {
@@ -315,6 +343,16 @@ void TSameFilesThread::leadInBucket(std::int64_t i, std::vector<std::int64_t>& p
     // A row left out as another row of a file already compared leads nothing: its file did.
     if (cur_.group == kSameFileGroup) return;
     updateProgress(i);
+    const auto heldOf = [&](std::int64_t index) -> const THeldFile* {
+        const auto k = static_cast<std::size_t>(index - runFirst_);
+        return k < held_.size() && held_[k].held ? &held_[k] : nullptr;
+    };
+    const THeldFile* leaderHeld = heldOf(i);
+    const auto compareInBucket = [&](TFoundRecord& partner) {
+        const THeldFile* partnerHeld = heldOf(j_);
+        if (leaderHeld && partnerHeld) return compareHeld(cur_, i_, partner, j_, *leaderHeld, *partnerHeld);
+        return comparePair(cur_, i_, partner, j_);
+    };
     std::size_t kept = 0;
     std::size_t at = 0;
     for (; at < partners.size() && !stopped(); ++at) {
@@ -322,7 +360,7 @@ void TSameFilesThread::leadInBucket(std::int64_t i, std::vector<std::int64_t>& p
         j_ = partners[at];
         TFoundRecord partner = record(j_);
         sameFile_ = false;
-        if (partner.group == -1 && comparePair(cur_, i_, partner, j_)) {
+        if (partner.group == -1 && compareInBucket(partner)) {
             if (!job_.sameName || namesEqual(cur_, partner, job_.ignoreExt))
                 joinGroup(partner, j_, idA_, idB_);
         } else if (sameFile_) {

@@ -20,6 +20,7 @@
 // is no longer the one the scan recorded is unequal to every other. The counters count what
 // deleting all but one file of each group could free (see TGroupTally).
 
+#include "core/duplicates/content_buckets.h"
 #include "core/duplicates/group_tally.h"
 #include "core/duplicates/name_rule.h"
 #include "core/lists/found_record.h"
@@ -67,6 +68,9 @@ private:
     // partners keeps those still in none.
     void leadInBucket(std::int64_t i, std::vector<std::int64_t>& partners);
     bool comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib);
+    // comparePair for two files whose contents the hashing held.
+    bool compareHeld(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib, const THeldFile& x,
+                     const THeldFile& y);
     bool compareContents(const std::string& p1, TFoundRecord& a, std::int64_t ia, const std::string& p2,
                          TFoundRecord& b, std::int64_t ib);
     bool readablePath(const TFoundRecord& rec, std::string& path, std::string& tempCopy);
@@ -121,6 +125,7 @@ private:
     // (changed ones marked in runDirty_) unless it has more than kMaxHeldRecords.
     static constexpr std::int64_t kMaxHeldRecords = 20'000;
     std::vector<TFoundRecord> run_;
+    std::vector<THeldFile> held_; // the run's short files, as the hashing read them
     std::vector<std::uint8_t> runDirty_;
     std::int64_t runFirst_ = -1;
     std::int64_t runEnd_ = -1;

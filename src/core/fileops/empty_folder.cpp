@@ -39,8 +39,9 @@ bool TmyDelDirectory::Run() {
     return true;
 }
 
-void TmyDelDirectory::tell(TEmptyEvent event, const std::string& path, std::int64_t size) const {
-    if (listener_) listener_(event, path, size);
+void TmyDelDirectory::tell(TEmptyEvent event, std::string_view folder, std::string_view name,
+                           std::int64_t size) const {
+    if (listener_) listener_(event, folder, name, size);
 }
 
 bool TmyDelDirectory::deleteOne(platform::TDirReader& folder) {
@@ -60,19 +61,15 @@ void TmyDelDirectory::deleteFiles(platform::TDirReader& folder, const std::strin
         if (keepRecentFiles_ &&
             platform::oleDateFromFileTime(st.mtimeSeconds, st.mtimeNanoseconds) > timeLimit_)
             continue;
-        const bool listening = static_cast<bool>(listener_);
         if (dryRun_ || deleteOne(folder)) {
             ++deletedCount;
             deletedSize += st.size;
-            if (listening)
-                tell(dryRun_ ? TEmptyEvent::WouldDelete : TEmptyEvent::Deleted,
-                     path + std::string(folder.name()), st.size);
+            tell(dryRun_ ? TEmptyEvent::WouldDelete : TEmptyEvent::Deleted, path, folder.name(), st.size);
             continue;
         }
         ++notDeletedCount;
-        const std::string file = path + std::string(folder.name());
-        if (notDeleted.size() < kMaxNamed) notDeleted.push_back(file);
-        tell(TEmptyEvent::NotDeleted, file, st.size);
+        if (notDeleted.size() < kMaxNamed) notDeleted.push_back(path + std::string(folder.name()));
+        tell(TEmptyEvent::NotDeleted, path, folder.name(), st.size);
     }
 }
 

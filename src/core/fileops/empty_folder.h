@@ -29,8 +29,10 @@ namespace ferrant {
 
 // What happened to one file: deleted, would be deleted (dry run), or could not be deleted.
 enum class TEmptyEvent { Deleted, WouldDelete, NotDeleted };
-// Told of every file the run deletes, would delete or fails to delete: its path and size.
-using TEmptyListener = std::function<void(TEmptyEvent, const std::string& path, std::int64_t size)>;
+// Told of every file the run deletes, would delete or fails to delete: its folder (with a
+// trailing "/"), its name and its size. The views are valid during the call only.
+using TEmptyListener =
+    std::function<void(TEmptyEvent, std::string_view folder, std::string_view name, std::int64_t size)>;
 
 class TmyDelDirectory {
 public:
@@ -60,7 +62,7 @@ private:
     bool deleteOne(platform::TDirReader& folder);
     // True when the subfolder open in child, named name, must be left alone with all it holds.
     bool leftAlone(const platform::TDirReader& child, const std::string& name, const std::string& path) const;
-    void tell(TEmptyEvent event, const std::string& path, std::int64_t size) const;
+    void tell(TEmptyEvent event, std::string_view folder, std::string_view name, std::int64_t size) const;
 
     std::string root_;
     bool keepRecentFiles_;

@@ -4,8 +4,11 @@
 #include <sys/sysinfo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <fstream>
+#include <limits>
 #include <string>
 
 namespace ferrant::platform {
@@ -116,9 +119,26 @@ std::optional<unsigned> cpusOfQuota(std::string_view cpuMax) {
     return static_cast<unsigned>(std::max<unsigned long long>(1, (q + p - 1) / p));
 }
 
+// The cgroup's cap, read again at most once a second: pools are sized often (a walk per start
+// folder), and the cap seldom changes.
+static std::optional<unsigned> cgroupCpusNow() {
+    static std::atomic<std::int64_t> readAt{std::numeric_limits<std::int64_t>::min()};
+    static std::atomic<unsigned> cap{0}; // 0: none
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t last = readAt.load(std::memory_order_acquire);
+    if (last == std::numeric_limits<std::int64_t>::min() || now - last >= 1000) {
+        cap.store(cgroupCpus().value_or(0), std::memory_order_relaxed);
+        readAt.store(now, std::memory_order_release);
+    }
+    const unsigned n = cap.load(std::memory_order_relaxed);
+    return n > 0 ? std::optional<unsigned>(n) : std::nullopt;
+}
+
 unsigned usableCpus() {
     const unsigned cpus = affinityCpus();
-    const std::optional<unsigned> cap = cgroupCpus();
+    const std::optional<unsigned> cap = cgroupCpusNow();
     return cap ? std::max(1u, std::min(cpus, *cap)) : cpus;
 }
 

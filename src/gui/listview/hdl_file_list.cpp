@@ -31,7 +31,10 @@ std::array<std::uint8_t, 6>& ThdlFileList::sortFlags() {
 }
 
 ThdlFileList::ThdlFileList(TMode mode, TFoundPage& page, const TextPar* textPar)
-    : mode_(mode), page_(page), textPar_(textPar), model_(std::make_unique<TFileListModel>()) {}
+    : mode_(mode), page_(page), textPar_(std::make_unique<TextPar>()),
+      model_(std::make_unique<TFileListModel>()) {
+    if (textPar) *textPar_ = *textPar;
+}
 
 ThdlFileList::~ThdlFileList() {
     detach();
@@ -110,8 +113,10 @@ void ThdlFileList::showListPage() {
     for (QLabel* l : {page_.lDupGroups, page_.lDupFiles, page_.lDupSize})
         page_.showCounter(l, dupCounters);
     page_.showCounter(page_.lFoundText, mode_ == TMode::Text);
-    page_.miKeepNewest->setVisible(mode_ == TMode::Same);
-    page_.miKeepOldest->setVisible(mode_ == TMode::Same);
+    // Both duplicate searches, by content and by folder set, list their rows in groups.
+    const bool groups = mode_ == TMode::Same || mode_ == TMode::DupSet;
+    page_.miKeepNewest->setVisible(groups);
+    page_.miKeepOldest->setVisible(groups);
     sortFlags().fill(1);
     page_.lSelFiles->setText("0");
     page_.setStatus("-> Right-click into the list to see all options.");
@@ -173,8 +178,7 @@ void ThdlFileList::mergeVisibleTextLines() {
 void ThdlFileList::headerClick(int column) {
     TVLM* list = model_->list();
     if (!list || column < kFirstShownColumn || column > kLastShownColumn) return;
-    TextPar none{};
-    if (!sortOffered(mode_, textPar_ ? *textPar_ : none)) return;
+    if (!sortOffered(mode_, *textPar_)) return;
     if (list->Count() > frnSettings().sortWarningSize && !AskYesNo(MessageText(46))) return;
     page_.setStatus("Sorting, please wait...");
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -32,7 +32,8 @@ class TFoundPage;
 class ThdlFileList : public QObject {
     Q_OBJECT
 public:
-    // mode: the job mode; textPar: the job's text block (for the sort rule of mode 3), or nullptr.
+    // mode: the job mode; textPar: the job's text block (for the sort rule of mode 3), or nullptr;
+    // it is copied.
     ThdlFileList(TMode mode, TFoundPage& page, const TextPar* textPar);
     ~ThdlFileList() override;
 
@@ -115,7 +116,8 @@ private:
 
     const TMode mode_;
     TFoundPage& page_;
-    const TextPar* textPar_;
+    // A copy of the search's text block: the pages load other records while the list lives.
+    std::unique_ptr<TextPar> textPar_;
     std::unique_ptr<TFileListModel> model_;
     bool attached_ = false;
     TFunc* job_ = nullptr;

@@ -100,7 +100,11 @@ void TDisksPage::buildGrid() {
     for (int c = dcDrive; c < kDriveColumns; ++c)
         header->setSectionResizeMode(c, QHeaderView::Interactive);
     header->setStretchLastSection(true);
-    const int widths[] = {0, 0, 160, 80, 100, 110, 90, 220, 100};
+    // Starting widths that fit the page's design width; long mount points and labels are
+    // shortened in the middle rather than wrapped.
+    driveGrid->setWordWrap(false);
+    driveGrid->setTextElideMode(Qt::ElideMiddle);
+    const int widths[] = {0, 0, 120, 65, 90, 100, 80, 130, 100};
     for (int c = dcDrive; c < kDriveColumns; ++c)
         driveGrid->setColumnWidth(c, widths[c]);
     connect(header, &QHeaderView::sectionClicked, model, &TDriveGridModel::headerClicked);
@@ -210,7 +214,7 @@ void TDisksPage::gridMenu(const QPoint& pos) {
     driveGrid->selectRow(index.row());
     QMenu menu(this);
     menu.setObjectName("driveMenu");
-    QAction* open = menu.addAction("Open drive in Explorer");
+    QAction* open = menu.addAction("Open drive in File Manager");
     open->setObjectName("miOpenDrive");
     QAction* props = menu.addAction("Properties...");
     props->setObjectName("miDriveProperties");

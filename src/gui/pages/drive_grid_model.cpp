@@ -56,6 +56,8 @@ QVariant TDriveGridModel::data(const QModelIndex& index, int role) const {
     const int c = index.column();
     switch (role) {
     case Qt::DisplayRole: return QString::fromStdString(row.texts[c]);
+    case Qt::ToolTipRole: // long mount points and labels are shortened in their cells
+        return c == dcDrive || c == dcLabel ? QString::fromStdString(row.texts[c]) : QVariant();
     case Qt::TextAlignmentRole:
         return static_cast<int>(c == dcLabel ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     case Qt::ForegroundRole:

@@ -3,6 +3,7 @@
 #include "core/disks/drives.h"
 #include "core/search/search_params.h"
 #include "gui/app/widget_names.h"
+#include "gui/pages/bold_caption.h"
 #include "gui/pages/easy_rules.h"
 #include "gui/pages/page_parts.h"
 
@@ -49,6 +50,8 @@ TEasyPage::TEasyPage(QWidget* parent) : QWidget(parent) {
     cbIgnoreExt = new QCheckBox("Ignore File extension", grpDuplicates);
     nameWidget(cbIgnoreExt, "cbEasyIgnoreExt", "Ignore File extension");
     auto* dupLayout = new QHBoxLayout(grpDuplicates);
+    for (QCheckBox* box : {cbSameContent, cbSameName, cbIgnoreExt})
+        boldWhileChecked(box);
     dupLayout->addWidget(cbSameContent);
     dupLayout->addWidget(cbSameName);
     dupLayout->addWidget(cbIgnoreExt);

@@ -27,6 +27,18 @@ QComboBox* unitList(QWidget* parent, const char* objectName, const QString& acce
     return c;
 }
 
+// Shows a stored number whole: a field typed into takes six digits, but a record may hold a
+// longer one, which a cut would turn into another size on OK.
+void showNumber(QLineEdit* e, std::int64_t value) {
+    const QString text = QString::number(value);
+    if (text.size() > e->maxLength()) {
+        e->setMaxLength(int(text.size()));
+        e->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QString("[0-9]{0,%1}").arg(text.size())), e));
+    }
+    e->setText(text);
+}
+
 std::int64_t numberOf(const QLineEdit* e) {
     return e->text().toLongLong();
 }
@@ -65,12 +77,12 @@ TfrmFileSize::TfrmFileSize(const ExtPar& ext, QWidget* parent)
 void TfrmFileSize::showFilter() {
     const ExtPar& f = work();
     chooseKind(f.sizeKind);
-    edSize->setText(QString::number(f.sizeValue));
+    showNumber(edSize, f.sizeValue);
     cbSizeUnit->setCurrentIndex(unitIndex(f.sizeMeasure));
     chooseCompareItem(compareRadioItem(f.sizeCompare));
-    edFrom->setText(QString::number(f.sizeFrom));
+    showNumber(edFrom, f.sizeFrom);
     cbFromUnit->setCurrentIndex(unitIndex(f.fromMeasure));
-    edTo->setText(QString::number(f.sizeTo));
+    showNumber(edTo, f.sizeTo);
     cbToUnit->setCurrentIndex(unitIndex(f.toMeasure));
 }
 

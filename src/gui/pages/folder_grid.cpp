@@ -5,6 +5,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -149,7 +150,9 @@ void TFolderGrid::dropPaths(const QStringList& paths) {
             ShowError(formatMessage(0, kMaxFolders));
             break;
         }
-        addFolderRow(p, true);
+        // A dropped file stands for the folder it lies in.
+        const QFileInfo info(p);
+        addFolderRow(info.exists() && !info.isDir() ? info.absolutePath() : p, true);
     }
     emit foldersEdited();
 }

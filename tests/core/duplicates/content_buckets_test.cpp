@@ -24,9 +24,13 @@ std::string variantOf(std::size_t length, unsigned base, unsigned variant) {
 }
 
 // A tree of files drawn from few lengths and few contents per length: long runs of one size,
-// many equal pairs, contents equal at both ends, and hard links to some of them.
+// many equal pairs, contents equal at both ends, and hard links to some of them; with an odd seed
+// also a run of 300 short files in pairs and threes, enough to be hashed on several threads.
 void fillRandomTree(TFixtureTree& tree, unsigned seed) {
     std::mt19937 r(seed);
+    for (int k = 0; seed % 2 == 1 && k < 300; ++k)
+        tree.addFileWithContent("many/m" + std::to_string(k),
+                                variantOf(24, 5 + static_cast<unsigned>(r() % 120), 0));
     const std::size_t lengths[] = {1, 16, 3000, 9000, 20000, 70000};
     std::vector<std::string> made;
     for (int k = 0; k < 90; ++k) {

@@ -83,9 +83,9 @@ TEST_F(EmptyRulesTest, DeletesOnlyTheUsersOwnRegularFilesAndTheDryRunTellsTheSam
     TEmptyRequest dry;
     dry.dryRun = true;
     std::vector<std::string> wouldGo;
-    dry.listener = [&](TEmptyEvent e, const std::string& path, std::int64_t) {
+    dry.listener = [&](TEmptyEvent e, std::string_view dir, std::string_view name, std::int64_t) {
         EXPECT_EQ(e, TEmptyEvent::WouldDelete);
-        wouldGo.push_back(path.substr(tree.path("t/").size()));
+        wouldGo.push_back((std::string(dir) + std::string(name)).substr(tree.path("t/").size()));
     };
     const auto before = snapshot("t");
     const TEmptyFolderResult preview = emptyFolder(tree.path("t"), dry);
@@ -168,8 +168,8 @@ TEST_F(EmptyRulesTest, LeavesFerrantsWorkingFoldersAlone) {
         ::_exit(10);
     std::vector<std::string> told;
     TEmptyRequest request;
-    request.listener = [&](TEmptyEvent e, const std::string& path, std::int64_t) {
-        if (e == TEmptyEvent::NotDeleted) told.push_back(path);
+    request.listener = [&](TEmptyEvent e, std::string_view dir, std::string_view name, std::int64_t) {
+        if (e == TEmptyEvent::NotDeleted) told.push_back(std::string(dir) + std::string(name));
     };
     const TEmptyFolderResult r = emptyFolder(root + "t", request);
     const std::string stuck = root + "t/locked/stuck.txt";

@@ -16,6 +16,9 @@
 #include "gui/fileops/file_info.h"
 #include "gui/fileops/yes_no_all.h"
 #include "gui/listview/found_page.h"
+#include "gui/pages/disks_page.h"
+#include "gui/pages/drive_grid_model.h"
+#include "gui/pages/drive_properties.h"
 #include "gui/pages/easy_page.h"
 #include "gui/pages/ext_page.h"
 #include "gui/pages/options_page.h"
@@ -89,6 +92,8 @@ int main(int argc, char** argv) {
     shootNextModal("note-on-duplicates", true);
     auto main = std::make_unique<TfrmMain>();
     main->show();
+    // The panel's folder sizes come from a thread of their own.
+    waitUntil([&] { return main->sysPanel->sizesReady(); });
     shoot(main.get(), "start");
 
     main->mainBtnSearch->click();
@@ -185,6 +190,24 @@ int main(int argc, char** argv) {
     main->mainBtnSame->click();
     main->pgMain->setCurrentWidget(main->pgExtended);
     shoot(main.get(), "ext-parameters-duplicates");
+
+    // The largest files below the tree, started from "Disks Overview", and a drive's properties.
+    main->mainBtnDisk->click();
+    if (const TmyDrive* first = main->disksPage->model->driveAt(0)) {
+        TDriveProperties properties(*first, main.get());
+        shootNextModal("drive-properties", false);
+        properties.exec();
+    }
+    main->disksPage->edLargeCount->setValue(5);
+    main->disksPage->edLargeFolder->setText(tree);
+    main->disksPage->btnFindLarge->click();
+    waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
+    shoot(main.get(), "largest-files");
+
+    // "Empty" of the temporary folder asks first, with what it would delete.
+    main->closePageArea();
+    shootNextModal("empty-question", false);
+    main->sysPanel->emptyTemp();
 
     // A search that finds nothing leaves the progress window with its final text.
     main->mainBtnSearch->click();

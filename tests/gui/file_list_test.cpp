@@ -15,6 +15,7 @@
 #include "gui/listview/found_page.h"
 #include "gui/listview/hdl_file_list.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -316,6 +317,18 @@ private slots:
         QCOMPARE(watcher.texts(), QStringList(3, QString::fromStdString(MessageText(34))));
     }
 
+    void countersTellTheirCaptionAndValue() {
+        page_->lFoundFiles->setText("70011");
+        page_->lSelFiles->setText("2");
+        QAccessibleInterface* found = QAccessible::queryAccessibleInterface(page_->lFoundFiles);
+        QAccessibleInterface* selected = QAccessible::queryAccessibleInterface(page_->lSelFiles);
+        QVERIFY(found && selected);
+        QCOMPARE(found->text(QAccessible::Name), QString("Found Files: 70011"));
+        QCOMPARE(selected->text(QAccessible::Name), QString("Selected Files: 2"));
+        page_->lFoundFiles->setText("5");
+        QCOMPARE(found->text(QAccessible::Name), QString("Found Files: 5"));
+    }
+
     void whatNothingCouldOpenIsNamed() {
         QString asked;
         setShellRecorder(&asked, false);
@@ -344,7 +357,12 @@ private slots:
         QStringList shown;
         watcher.onDialog("frmProperties", [&](QWidget* w) {
             for (QLabel* l : w->findChildren<QLabel*>())
-                if (!l->accessibleName().isEmpty()) shown << l->accessibleName() + "=" + l->text();
+                if (l->buddy() == nullptr && l->objectName().startsWith('l')) {
+                    // What a screen reader hears: the caption and the value together.
+                    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(l);
+                    QVERIFY(a);
+                    shown << a->text(QAccessible::Name).replace(": ", "=");
+                }
             static_cast<QDialog*>(w)->accept();
         });
         showOwnProperties(QByteArray::fromStdString(path), nullptr);

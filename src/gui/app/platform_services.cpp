@@ -2,6 +2,7 @@
 
 #include "core/platform/file_ops.h"
 #include "core/search/messages.h"
+#include "gui/app/value_label.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -142,7 +143,7 @@ void showOwnProperties(const QByteArray& path, QWidget* parent) {
     auto add = [&](const QString& caption, const QString& value) {
         auto* l = new QLabel(value, &dialog);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        l->setAccessibleName(caption);
+        nameValueLabel(l, qPrintable("l" + QString(caption).remove(' ')), caption);
         form->addRow(caption + ":", l);
     };
     add("Path", QString::fromUtf8(path));

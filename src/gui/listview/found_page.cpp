@@ -1,6 +1,7 @@
 #include "gui/listview/found_page.h"
 
 #include "core/settings/options.h"
+#include "gui/app/value_label.h"
 #include "gui/app/widget_names.h"
 #include "gui/listview/file_list_model.h"
 #include "gui/listview/list_look.h"
@@ -25,7 +26,7 @@ QLabel* TFoundPage::counter(const char* objectName, const QString& caption, QGri
     auto* title = new QLabel(caption + ":", this);
     title->setObjectName(QString(objectName) + "Caption");
     auto* value = new QLabel("0", this);
-    nameWidget(value, objectName, caption);
+    nameValueLabel(value, objectName, caption);
     QFont bold = value->font();
     bold.setBold(true);
     value->setFont(bold);

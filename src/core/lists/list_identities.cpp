@@ -48,10 +48,16 @@ void TListIdentities::add(std::string_view folder, std::string_view name, const 
 }
 
 void TListIdentities::push(const TEntry& entry) {
+    // Grown by doubling up to the budget, never beyond it.
+    const std::size_t budget = memoryBudget();
+    if (entries_.size() == entries_.capacity() && entries_.size() < budget)
+        entries_.reserve(std::min(budget, std::max<std::size_t>(64, entries_.size() * 2)));
     entries_.push_back(entry);
+    tally_.set(entries_.capacity());
     sorted_ = false;
     // Should the file fail, the entries stay in memory: more memory, the same answers.
-    if (entries_.size() >= memoryBudget()) (void)spillEntries();
+    const bool crowded = entries_.size() >= std::min<std::size_t>(budget, 4096) && overAllBudget();
+    if (entries_.size() >= budget || crowded) (void)spillEntries();
 }
 
 void TListIdentities::add(const TFoundRecord& rec, const TListedId& id) {
@@ -135,6 +141,7 @@ void TListIdentities::merge(const TListIdentities& other) {
         entries_.push_back({key, TListedId{~0ull, ~0ull, 0, 0, 0}});
     }
     entries_.insert(entries_.end(), other.entries_.begin(), other.entries_.end());
+    tally_.set(entries_.capacity());
     for (const auto& [key, id] : other.changes_)
         changes_[key] = id;
     sorted_ = entries_.empty();

@@ -44,8 +44,9 @@ public:
 
     // The folder the entries beyond the memory budget go to (the list's temporary folder).
     void setTempFolder(const std::string& folder);
-    // How many entries a store keeps in memory before it writes them to its file; 0 restores
-    // the default. Tests set tiny budgets to force the file.
+    // How many entries a store keeps in memory before it writes them to its file; all stores
+    // together keep at most twice that (a store of a few thousand entries writes its own out when
+    // they hold more). 0 restores the default. Tests set tiny budgets to force the file.
     static void setMemoryBudget(std::size_t entries);
     // The file the entries beyond the budget are in; empty while there is none.
     std::string spillFile() const;
@@ -79,6 +80,18 @@ private:
         TListedId id;
     };
     struct TSpill;
+    // The entries one store holds in memory, counted into the total of all stores.
+    struct TTally {
+        std::size_t counted = 0;
+        TTally() = default;
+        TTally(TTally&& other) noexcept;
+        TTally& operator=(TTally&& other) noexcept;
+        TTally(const TTally&) = delete;
+        TTally& operator=(const TTally&) = delete;
+        ~TTally() { set(0); }
+        void set(std::size_t entries);
+    };
+    static bool overAllBudget();
     static std::uint64_t keyOf(std::string_view folder, std::string_view name);
     void settle() const;
     void settleInMemory() const;
@@ -98,6 +111,7 @@ private:
     std::unordered_map<std::uint64_t, TListedId> changes_;
     std::vector<TStart> starts_;
     std::string tempFolder_;
+    mutable TTally tally_;                  // entries_'s capacity
     mutable std::unique_ptr<TSpill> spill_; // entries beyond the budget, when there were any
 };
 

@@ -2,8 +2,9 @@
 // sort engine sorts it by key on the first look-up, and look-ups search the sorted file mapped
 // read-only.
 
-#include "core/lists/list_identities.h"
 #include "core/lists/list_identities_spill.h"
+
+#include "core/lists/list_identities.h"
 #include "core/platform/file_ops.h"
 #include "core/platform/files.h"
 #include "core/platform/folders.h"
@@ -14,15 +15,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace ferrant {
 namespace {
 
 constexpr std::size_t kRecordLength = 48;
 static_assert(sizeof(std::uint64_t) + sizeof(TListedId) == kRecordLength);
-// 8 MiB of entries in memory; the rest waits in the file.
-constexpr std::size_t kDefaultBudget = (8u << 20) / kRecordLength;
+// 2 MiB of entries in memory in one store, 4 MiB in all; the rest waits in the files. The
+// scanning threads free and grow their stores' memory, which their heaps keep: more would raise
+// the peak of a large search by several times the budget.
+constexpr std::size_t kDefaultBudget = (2u << 20) / kRecordLength;
 std::atomic<std::size_t> gBudget{0};
+std::atomic<std::size_t> gHeld{0}; // the entries all stores hold in memory
 
 // The engine compares signed 64-bit keys: the top bit flipped, they sort as the unsigned keys do.
 constexpr std::uint64_t kSignBit = 1ull << 63;
@@ -58,6 +63,28 @@ TListIdentities::TSpill::~TSpill() {
     if (!name.empty()) (void)platform::plainDelete(name);
 }
 
+TListIdentities::TTally::TTally(TTally&& other) noexcept : counted(std::exchange(other.counted, 0)) {}
+
+TListIdentities::TTally& TListIdentities::TTally::operator=(TTally&& other) noexcept {
+    if (this != &other) {
+        set(0);
+        counted = std::exchange(other.counted, 0);
+    }
+    return *this;
+}
+
+void TListIdentities::TTally::set(std::size_t entries) {
+    if (entries >= counted)
+        gHeld.fetch_add(entries - counted, std::memory_order_relaxed);
+    else
+        gHeld.fetch_sub(counted - entries, std::memory_order_relaxed);
+    counted = entries;
+}
+
+bool TListIdentities::overAllBudget() {
+    return gHeld.load(std::memory_order_relaxed) > 2 * memoryBudget();
+}
+
 void TListIdentities::setMemoryBudget(std::size_t entries) {
     gBudget.store(entries, std::memory_order_relaxed);
 }
@@ -91,7 +118,8 @@ bool TListIdentities::openSpill() const {
     folder = platform::withTrailingSlash(folder);
     auto spill = std::make_unique<TSpill>();
     spill->name = platform::makeUniqueTempFile(folder, "FRN");
-    if (spill->name.empty() || !spill->file.open(spill->name, platform::TRawFile::Mode::ReadWrite)) return false;
+    if (spill->name.empty() || !spill->file.open(spill->name, platform::TRawFile::Mode::ReadWrite))
+        return false;
     spill_ = std::move(spill);
     return true;
 }
@@ -111,12 +139,16 @@ bool TListIdentities::spillEntries() const {
     }
     spill_->records += static_cast<std::int64_t>(entries_.size());
     entries_.clear();
+    // The memory stays for the next entries unless the stores together hold too much.
+    if (overAllBudget()) std::vector<TEntry>().swap(entries_);
+    tally_.set(entries_.capacity());
     return true;
 }
 
 bool TListIdentities::settleSpilled() const {
     if (!spillEntries()) return false;
     std::vector<TEntry>().swap(entries_);
+    tally_.set(0);
     const std::string sorted =
         platform::makeUniqueTempFile(spill_->name.substr(0, spill_->name.rfind('/') + 1), "FRN");
     if (sorted.empty()) return false;
@@ -163,6 +195,7 @@ void TListIdentities::loadSpilled() const {
     entries_.reserve(entries_.size() + static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i)
         entries_.push_back({keyAt(spill_->map.data(), i), idAt(spill_->map.data(), i)});
+    tally_.set(entries_.capacity());
     spill_.reset();
 }
 

@@ -18,7 +18,7 @@ struct TListIdentities::TSpill {
     ~TSpill();
 
     std::string name;
-    platform::TRawFile file; // open while records are appended
+    platform::TRawFile file;   // open while records are appended
     platform::TMappedFile map; // the sorted records, once settled
     bool mapped = false;
     std::int64_t records = 0;

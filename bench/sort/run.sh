@@ -3,7 +3,9 @@
 # time with copying the same list file with cp, in the same run: at the default budget, at a
 # 16 MiB and at a 64 MiB budget (set through FERRANT_SORT_MEMORY, as a user would). Peak memory
 # is the sorting process's VmHWM. The last lines hold the figures against their targets: the
-# default budget at most 3 x cp, 16 MiB at most 5 x cp, the default no slower than 64 MiB. A
+# default budget at most 3 x cp, 16 MiB at most 5 x cp, the default no slower than 64 MiB. Beside
+# the peak stands the peak of anonymous memory (sampled): VmHWM also counts the pages of the list
+# that the sort maps to gather its records, pages that are in the page cache anyway. A
 # list this size stays in the page cache here, so the smaller budgets sort it with runs of keys
 # and gather the records from it; the 16 MiB sorts with runs of whole records (as where the list
 # would not stay in the page cache) are shown beside them, without a target. REPS rounds (5 by
@@ -46,11 +48,11 @@ for budget in default 16 64; do
     for kind in 2 1 6; do configs+=("$kind $budget"); done
 done
 for kind in 2 1 6; do configs+=("$kind 16 record-runs"); done
-declare -A times copies peak bmib
+declare -A times copies peak anon bmib
 # sort_once CONFIG ROUND: one cp and one sort of the configuration; the first round's result is
 # checked (order, same records).
 sort_once() {
-    local kind budget mode line ms p
+    local kind budget mode line ms p a
     read -r kind budget mode <<<"$1"
     local env=(env -u FERRANT_SORT_MEMORY) extra=()
     [[ $budget != default ]] && env=(env FERRANT_SORT_MEMORY=$((budget << 20)))
@@ -59,6 +61,8 @@ sort_once() {
     line=$("${env[@]}" "$bin" sort "$kind" "$list" "$work/sorted.dat" "${extra[@]}")
     ms=${line#ms=}; ms=${ms%% *}
     p=${line#*peak_kib=}; p=${p%% *}
+    a=${line#*anon_kib=}; a=${a%% *}
+    ((a > ${anon[$1]:-0})) && anon[$1]=$a
     bmib[$1]=${line##*budget_mib=}
     times[$1]+="$ms "
     ((p > ${peak[$1]:-0})) && peak[$1]=$p
@@ -79,9 +83,9 @@ for c in "${configs[@]}"; do
     copyms[$c]=$(median ${copies[$c]})
     read -r kind _ mode <<<"$c"
     awk -v k="$kind" -v ms="${sortms[$c]}" -v cp="${copyms[$c]}" -v mode="${mode:+ ($mode)}" \
-        -v peak="${peak[$c]}" -v b="${bmib[$c]}" -v all="${times[$c]% }" 'BEGIN {
-        printf "kind %s budget %4d MiB: sort %5d ms = %.2f x cp (%d ms)  peak %4d MiB  [%s]%s\n",
-               k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, all, mode }'
+        -v peak="${peak[$c]}" -v anon="${anon[$c]}" -v b="${bmib[$c]}" -v all="${times[$c]% }" 'BEGIN {
+        printf "kind %s budget %4d MiB: sort %5d ms = %.2f x cp (%d ms)  peak %4d MiB (anonymous %4d)  [%s]%s\n",
+               k, b, ms, ms / (cp > 0 ? cp : 1), cp, peak / 1024, anon / 1024, all, mode }'
 done
 
 # The sum over the three kinds, against the sum of the copies measured beside them.

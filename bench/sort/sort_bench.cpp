@@ -5,7 +5,8 @@
 //                                                   files below tree, repeated to the count
 //   sort_bench sort <kind> <list file> <output> [budget MiB [record-runs]]
 //                                                   sorts it with the sort engine, as TVLM::Sort does,
-//                                                   and prints "ms=<wall> peak_kib=<VmHWM>"; with
+//                                                   and prints "ms=<wall> peak_kib=<VmHWM>
+//                                                   anon_kib=<peak RssAnon, sampled>"; with
 //                                                   record-runs, as where the list does not stay in
 //                                                   the page cache (runs of whole records)
 //   sort_bench check <kind> <input> <sorted>        verifies that sorted holds the records of
@@ -17,6 +18,7 @@
 #include "core/sort/sort_engine.h"
 #include "core/sort/sort_keys.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -38,6 +41,40 @@ long peakKib() {
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return -1;
 }
+
+long statusKib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+            return std::stol(line.substr(n + 1));
+    return -1;
+}
+
+// The peak of the process's anonymous memory, sampled every few milliseconds while it lives: the
+// memory the sort allocates, without the pages of files it maps (which VmHWM counts too).
+class TAnonPeak {
+public:
+    TAnonPeak()
+        : thread_([this] {
+              while (!stop_.load()) {
+                  peak_ = std::max(peak_.load(), statusKib("RssAnon"));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+    ~TAnonPeak() { stop(); }
+    long stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return std::max(peak_.load(), statusKib("RssAnon"));
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long> peak_{0};
+    std::thread thread_;
+};
 
 struct TEntry {
     std::string name, folder;
@@ -98,6 +135,7 @@ int sortList(int kind, const std::string& in, const std::string& out, long budge
     const std::string command = TVLM::sortCommandText(kind, kFoundRecordLength);
     TSortControlBlock block;
     if (!makeSortControlBlock(block, in, out, "/dev/stderr")) return 1;
+    TAnonPeak anon;
     const auto start = std::chrono::steady_clock::now();
     SSIHandle h = 0;
     std::int32_t rc = SSICreateFromCommandString(&h, command.c_str(), &block);
@@ -114,7 +152,8 @@ int sortList(int kind, const std::string& in, const std::string& out, long budge
         std::cerr << "sort failed: " << text << "\n";
         return 1;
     }
-    std::cout << "ms=" << ms.count() << " peak_kib=" << peakKib()
+    const long anonKib = anon.stop();
+    std::cout << "ms=" << ms.count() << " peak_kib=" << peakKib() << " anon_kib=" << anonKib
               << " budget_mib=" << (sortMemoryBudget() >> 20) << "\n";
     return 0;
 }

@@ -13,8 +13,10 @@
 # --no-text-exclusions (*.DLL, *.ZIP, ... are left out by default), --hidden, --no-archives. It
 # runs from a copy in a folder without the document filters, so that PDF and RTF files are
 # searched as they are, as the peers do. grep counts lines and ferrant occurrences, so only the
-# sets of files with hits are compared; a pattern of plain ASCII letters keeps ferrant's passing
-# over 0 bytes (UTF-16 text) from finding files the peers cannot, which the comparison shows.
+# sets of files with hits are compared. Ferrant passes over 0 bytes in text mode, so that it finds
+# text stored as UTF-16 (fonts, colour profiles, ...), which the peers cannot: a file only ferrant
+# names counts as found by design when the pattern's bytes occur in it once its 0 bytes are taken
+# out (checked here, file by file); any other file named by one side alone is a difference.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build}
@@ -51,15 +53,40 @@ time_rounds "$reps"
 run_cmd ferrant 2>/dev/null | awk -F'\t' '$1 == 1 {print $6 $7}' | sort >"$work/ferrant.set"
 run_cmd grep | sed -n 's/:[1-9][0-9]*$//p' | sort >"$work/grep.set"
 run_cmd rg | sed 's/:[0-9]*$//' | sort >"$work/rg.set"
+# Compares the sets: a file only ferrant names is accounted for when the pattern occurs in it with
+# its 0 bytes taken out; every other file named by one side alone is a difference.
+compare_sets() {
+    python3 - "$pattern" "$work/ferrant.set" "$work/$1.set" "$1" <<'PY'
+import os, sys
+pattern, ours, theirs, peer = os.fsencode(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+def lines(path):
+    with open(path, "rb") as f:
+        return {line.rstrip(b"\n") for line in f if line.strip()}
+f, p = lines(ours), lines(theirs)
+by_design, extra = [], []
+for name in sorted(f - p):
+    try:
+        with open(name, "rb") as file:
+            data = file.read()
+    except OSError:
+        data = b""
+    (by_design if b"\0" in data and pattern in data.replace(b"\0", b"") else extra).append(name)
+missing = sorted(p - f)
+print(f"{peer}: {len(f & p)} files in both, {len(by_design)} more found by ferrant in text with 0 bytes"
+      " (UTF-16), by design")
+for label, names in (("only ferrant (not explained by 0 bytes)", extra), (f"only {peer}", missing)):
+    if names:
+        print(f"files with hits differ, {label}: {len(names)}", file=sys.stderr)
+        for n in names[:10]:
+            print("  " + os.fsdecode(n), file=sys.stderr)
+sys.exit(1 if extra or missing else 0)
+PY
+}
 same=1
 for peer in grep rg; do
-    if ! cmp -s "$work/ferrant.set" "$work/$peer.set"; then
-        same=0
-        echo "files with hits differ: ferrant vs $peer" >&2
-        diff "$work/ferrant.set" "$work/$peer.set" | head -10 >&2
-    fi
+    compare_sets "$peer" || same=0
 done
-echo "files with hits: $(wc -l <"$work/ferrant.set") each, $([ $same = 1 ] && echo same || echo DIFFERENT)"
+echo "files with hits: $(wc -l <"$work/ferrant.set") by ferrant, $([ $same = 1 ] && echo "the same as the peers'" || echo DIFFERENT)"
 
 rg_=$(ratio "${wall[ferrant]}" "${wall[grep]}")
 rr=$(ratio "${wall[ferrant]}" "${wall[rg]}")

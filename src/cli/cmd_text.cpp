@@ -142,7 +142,7 @@ extern const TCliCommand kCommand_text{
     "  --line-number          show the found lines with their numbers\n"
     "  --before N, --after N  show N lines (1 to 9) before or after each found line\n"
     "  --no-text-exclusions   search also the files the options leave out of text searches\n"
-    "                         (by default *.DLL, *.EXE, *.ZIP and others)\n" FERRANT_FIND_FLAGS_HELP
+    "                         (by default *.so, *.o, *.a, *.ZIP and others)\n" FERRANT_FIND_FLAGS_HELP
     "  (--sort only without the line flags)\n"
     "Option flags (override the stored options for this run):\n" FERRANT_OPTION_FLAGS_HELP
     "\n" FERRANT_ACTION_FLAGS_HELP "\n"

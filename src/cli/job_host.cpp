@@ -2,6 +2,7 @@
 
 #include "core/engine/jobs.h"
 #include "core/platform/process.h"
+#include "core/search/messages.h"
 
 #include <atomic>
 #include <cerrno>
@@ -111,6 +112,43 @@ void TJobHost::progressSetStatus(const std::string& text) {
     redraw(true);
 }
 
+void TJobHost::progressSetFoundText(std::int64_t count) {
+    std::lock_guard lock(mutex_);
+    hits_ = count;
+    redraw(false);
+}
+
+void TJobHost::progressSetProgress(int percent) {
+    std::lock_guard lock(mutex_);
+    percent_ = percent;
+    redraw(false);
+}
+
+void TJobHost::progressSetCompareSize(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    const auto from = text.find_first_not_of(' ');
+    fileLabel_ = MessageText(29) + " " + (from == std::string::npos ? std::string() : text.substr(from));
+    redraw(false);
+}
+
+void TJobHost::progressShowCompare(bool visible) {
+    std::lock_guard lock(mutex_);
+    if (!visible) fileLabel_.clear(), filePercent_ = -1;
+}
+
+void TJobHost::progressShowFileProgress(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    fileLabel_ = label;
+    filePercent_ = label.empty() ? -1 : 0;
+    redraw(false);
+}
+
+void TJobHost::progressSetFileProgress(int percent) {
+    std::lock_guard lock(mutex_);
+    filePercent_ = percent;
+    redraw(false);
+}
+
 void TJobHost::progressSetInfo(const std::string& text) {
     if (text.empty()) return; // clearing the info line shows nothing on a terminal
     std::lock_guard lock(mutex_);
@@ -157,8 +195,19 @@ void TJobHost::redraw(bool force) {
     if (now - opened_ < std::chrono::milliseconds(500)) return;
     if (!force && now - lastDraw_ < std::chrono::milliseconds(100)) return;
     lastDraw_ = now;
-    std::fprintf(stderr, "\r%s  found: %lld  folders: %lld\033[K", status_.c_str(),
-                 static_cast<long long>(found_), static_cast<long long>(folders_));
+    // What moves comes first, so that a narrow terminal still shows it.
+    std::string line = status_;
+    if (!fileLabel_.empty()) line += "  " + fileLabel_;
+    if (filePercent_ >= 0 && !fileLabel_.empty()) line += " " + std::to_string(filePercent_) + "%";
+    if (percent_ > 0) line += "  " + std::to_string(percent_) + "%";
+    line += "  found: " + std::to_string(found_) + "  folders: " + std::to_string(folders_);
+    if (hits_ >= 0) line += "  lines: " + std::to_string(hits_);
+    // A line longer than the terminal would wrap, and the carriage return would then redraw only
+    // its last part.
+    const int width = platform::terminalColumns(2);
+    if (width > 1 && line.size() >= static_cast<std::size_t>(width))
+        line.resize(static_cast<std::size_t>(width) - 1);
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
     lineShown_ = true;
 }

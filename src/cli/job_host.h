@@ -19,7 +19,9 @@ class TFunc;
 namespace ferrant::cli {
 
 // A TUiHost for the run of one job: messages go to the program's terminal host; while stderr is
-// a terminal a progress line (status, found files, searched folders) is redrawn on it at most ten
+// a terminal a progress line (status, found files, searched folders, found text lines, the
+// percentage, the size being compared or the large file being searched and its progress; cut to
+// the terminal's width) is redrawn on it at most ten
 // times a second, from half a second after the window opened on (a short run shows none), and
 // cleared when the progress window would close; the job's info texts (such as
 // "No files found.") are written as messages. Ctrl-C presses Stop: at the next processEvents the
@@ -44,6 +46,12 @@ public:
     void progressSetFoundFiles(std::int64_t count) override;
     void progressSetSearchedFolders(std::int64_t count) override;
     void progressSetStatus(const std::string& text) override;
+    void progressSetFoundText(std::int64_t count) override;
+    void progressSetProgress(int percent) override;
+    void progressSetCompareSize(const std::string& text) override;
+    void progressShowCompare(bool visible) override;
+    void progressShowFileProgress(const std::string& label) override;
+    void progressSetFileProgress(int percent) override;
     void progressSetInfo(const std::string& text) override;
     void progressFinished() override { clearLine(); }
     void progressSetStopHandler(std::function<void()> onStop) override;
@@ -71,6 +79,10 @@ private:
     std::string status_;
     std::int64_t found_ = 0;
     std::int64_t folders_ = 0;
+    std::int64_t hits_ = -1; // found text lines; -1 until the text search reports them
+    int percent_ = 0;        // the status bar's progress; 0: none
+    std::string fileLabel_;  // the compared size or the large file being searched
+    int filePercent_ = -1;   // the progress within that file; -1: none
     std::chrono::steady_clock::time_point lastDraw_{};
     std::chrono::steady_clock::time_point opened_{};
 };

@@ -108,7 +108,7 @@ TEST_F(Cli, OptionsResetStoresTheDefaultsAndOptionsShowsThem) {
         "excludedFolder.1=/usr/lib/",
         "excludedFolder.2=" + binFolder(),
         "excludedFolder.2.subfolders=1",
-        "textExclusion.0=*.DLL",
+        "textExclusion.0=*.so",
         "textExclusion.11=*.7Z",
         "list.fontSize=8",
         "list.fontName=Arial",

@@ -192,11 +192,22 @@ TEST_F(CliOutputForms, ALongRunShowsAProgressLineOnATerminalOnlyAndClearsIt) {
     const std::string big = box.tree.addFile("t/big.bin");
     ASSERT_EQ(box.runShell("truncate -s 3G " + shellQuote(big)).exitCode, 0);
 
-    const TCliResult tty = onTerminal({"text", "needle", root}, 200, "", true);
+    const TCliResult tty = onTerminal({"text", "needle", root}, 60, "", true);
     EXPECT_EQ(tty.exitCode, 1) << tty.out;
     const auto drawn = tty.out.find("found: ");
     ASSERT_NE(drawn, std::string::npos) << tty.out;
     EXPECT_NE(tty.out.find("\r\033[K", drawn), std::string::npos) << "the line is cleared at the end";
+    // Each drawing of the line stays within the terminal's width (a wrapped line could not be
+    // redrawn), and the search of the large file shows how far it got.
+    bool filePercent = false;
+    for (std::size_t at = tty.out.find('\r'); at != std::string::npos; at = tty.out.find('\r', at + 1)) {
+        const auto end = tty.out.find("\033[K", at);
+        if (end == std::string::npos || tty.out.find('\n', at) < end) continue;
+        const std::string line = tty.out.substr(at + 1, end - at - 1);
+        EXPECT_LT(line.size(), 60u) << line;
+        filePercent = filePercent || line.find('%') != std::string::npos;
+    }
+    EXPECT_TRUE(filePercent) << tty.out;
 
     const TCliResult pipe = onPipe({"text", "needle", root});
     EXPECT_EQ(pipe.exitCode, 1) << pipe.err;

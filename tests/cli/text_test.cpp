@@ -86,17 +86,17 @@ TEST_F(CliText, BadTextOptionsShowTheDialogsMessagesAndEndWithStatusTwo) {
 }
 
 TEST_F(CliText, TextExclusionsOfTheOptionsCanBeIgnored) {
-    add("lib.dll", "needle");
+    add("lib.so", "needle");
     add("a.txt", "needle");
     TCliResult r = text({"needle", root});
     EXPECT_EQ(rows(r), (std::vector<std::string>{"1 a.txt "}));
     r = text({"--no-text-exclusions", "needle", root});
     std::vector<std::string> got = rows(r);
     std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (std::vector<std::string>{"1 a.txt ", "1 lib.dll "}));
-    r = text({"-n", "*.dll", "needle", root});
+    EXPECT_EQ(got, (std::vector<std::string>{"1 a.txt ", "1 lib.so "}));
+    r = text({"-n", "*.so", "needle", root});
     EXPECT_EQ(r.exitCode, 2) << "the file pattern contradicts the exclusions";
-    EXPECT_NE(r.err.find("*.dll"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("*.so"), std::string::npos) << r.err;
 }
 
 } // namespace

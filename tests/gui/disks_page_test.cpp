@@ -15,6 +15,7 @@
 #include "gui/pages/disks_page.h"
 #include "gui/pages/drive_grid_model.h"
 #include "gui/pages/drive_properties.h"
+#include "gui/pages/easy_page.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -259,6 +260,29 @@ private slots:
         QCOMPARE(names, (QStringList{"f3.bin", "f1.bin", "f4.bin"}));
         QCOMPARE(main->pgList->lFoundFiles->text(), QString("3"));
         QVERIFY(watcher.texts().isEmpty());
+    }
+
+    void aSearchThatFindsNothingComesBackToThePage() {
+        const QString empty = ferrant::test::testHome() + "nothing-here/";
+        QDir().mkpath(empty + "sub");
+        TModalWatcher watcher;
+        auto main = window(watcher);
+        TDisksPage* page = main->disksPage;
+        QTest::mouseClick(main->mainBtnDisk, Qt::LeftButton);
+        page->edLargeCount->setValue(1);
+        page->edLargeFolder->setText(empty);
+        QTest::mouseClick(page->btnFindLarge, Qt::LeftButton);
+        auto* host = dynamic_cast<TQtHost*>(&uiHost());
+        QVERIFY(host);
+        QTRY_VERIFY_WITH_TIMEOUT(host->progressWindow() &&
+                                     host->progressWindow()->findChild<QPushButton*>("btnCont")->isVisible(),
+                                 10000);
+        QTest::mouseClick(host->progressWindow()->findChild<QPushButton*>("btnCont"), Qt::LeftButton);
+        QTRY_VERIFY(main->isVisible());
+        QCOMPARE(main->pgMain->currentWidget(), static_cast<QWidget*>(page));
+        QVERIFY(!main->pgMain->isTabVisible(main->pgMain->indexOf(main->pgList)));
+        QVERIFY(!main->pgMain->isTabVisible(main->pgMain->indexOf(static_cast<QWidget*>(main->pgEasy))));
+        QCOMPARE(main->mode(), TMode::Large);
     }
 
     void panelLinesAndNotAvailable() {

@@ -15,6 +15,7 @@
 #include "gui/listview/found_page.h"
 #include "gui/listview/hdl_file_list.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -217,16 +218,28 @@ private slots:
                               {"g1c", "/d/", 1, 45009, kKindFile, 1},
                               {"g2a", "/e/", 2, 45001, kKindFile, 2},
                               {"g2b", "/e/", 2, 45001, kKindFile, 2}});
-        ThdlFileList view(TMode::Same, *page_, nullptr);
-        view.attachList(list.get());
-        view.showListPage();
-        QVERIFY(page_->miKeepNewest->isVisible());
-        page_->miKeepNewest->trigger();
-        QCOMPARE(selectedRows(page_->grid), (QList<int>{0, 2, 5}));
-        QCOMPARE(page_->lSelFiles->text(), QString("3"));
-        page_->miKeepOldest->trigger();
-        QCOMPARE(selectedRows(page_->grid), (QList<int>{2, 3, 5}));
-        QVERIFY(page_->isEnabled());
+        // Duplicates by content and by folder set carry groups alike.
+        for (TMode mode : {TMode::Same, TMode::DupSet}) {
+            ThdlFileList view(mode, *page_, nullptr);
+            view.attachList(list.get());
+            view.showListPage();
+            QVERIFY(page_->miKeepNewest->isVisible() && page_->miKeepOldest->isVisible());
+            page_->miKeepNewest->trigger();
+            QCOMPARE(selectedRows(page_->grid), (QList<int>{0, 2, 5}));
+            QCOMPARE(page_->lSelFiles->text(), QString("3"));
+            page_->miKeepOldest->trigger();
+            QCOMPARE(selectedRows(page_->grid), (QList<int>{2, 3, 5}));
+            QVERIFY(page_->isEnabled());
+            auto colour = [&](int row) {
+                return view.model()
+                    .data(view.model().index(row, kColName), Qt::BackgroundRole)
+                    .value<QBrush>()
+                    .color();
+            };
+            QVERIFY(colour(0) != colour(4));
+            QCOMPARE(colour(0), colour(2));
+            view.detach();
+        }
     }
 
     void folderSelections() {
@@ -304,6 +317,36 @@ private slots:
         QCOMPARE(watcher.texts(), QStringList(3, QString::fromStdString(MessageText(34))));
     }
 
+    void countersTellTheirCaptionAndValue() {
+        page_->lFoundFiles->setText("70011");
+        page_->lSelFiles->setText("2");
+        QAccessibleInterface* found = QAccessible::queryAccessibleInterface(page_->lFoundFiles);
+        QAccessibleInterface* selected = QAccessible::queryAccessibleInterface(page_->lSelFiles);
+        QVERIFY(found && selected);
+        QCOMPARE(found->text(QAccessible::Name), QString("Found Files: 70011"));
+        QCOMPARE(selected->text(QAccessible::Name), QString("Selected Files: 2"));
+        page_->lFoundFiles->setText("5");
+        QCOMPARE(found->text(QAccessible::Name), QString("Found Files: 5"));
+    }
+
+    void whatNothingCouldOpenIsNamed() {
+        QString asked;
+        setShellRecorder(&asked, false);
+        auto list = makeList({{"a.txt", "/d/x/", 1, 45000}, {"", "/d/sub/", 0, 45000, kKindFolder}});
+        ThdlFileList view(TMode::Find, *page_, nullptr);
+        view.attachList(list.get());
+        TModalWatcher watcher;
+        page_->grid->setCurrentIndex(view.model().index(0, kColName));
+        page_->miOpen->trigger();
+        page_->miExplore->trigger();
+        page_->grid->setCurrentIndex(view.model().index(1, kColName));
+        page_->miOpen->trigger();
+        setShellRecorder(nullptr);
+        QCOMPARE(watcher.texts(), (QStringList{"No program is registered to open \"/d/x/a.txt\".",
+                                               "No program is registered to open \"/d/x/\".",
+                                               "No program is registered to open \"/d/sub/\"."}));
+    }
+
     void ownPropertiesOfANameThatIsNoUtf8() {
         const std::string path = ferrant::test::testHome().toStdString() + "caf\xe9.bin";
         {
@@ -314,7 +357,12 @@ private slots:
         QStringList shown;
         watcher.onDialog("frmProperties", [&](QWidget* w) {
             for (QLabel* l : w->findChildren<QLabel*>())
-                if (!l->accessibleName().isEmpty()) shown << l->accessibleName() + "=" + l->text();
+                if (l->buddy() == nullptr && l->objectName().startsWith('l')) {
+                    // What a screen reader hears: the caption and the value together.
+                    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(l);
+                    QVERIFY(a);
+                    shown << a->text(QAccessible::Name).replace(": ", "=");
+                }
             static_cast<QDialog*>(w)->accept();
         });
         showOwnProperties(QByteArray::fromStdString(path), nullptr);

@@ -20,7 +20,11 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTabBar>
 #include <QTableView>
 #include <QUrl>
@@ -166,6 +170,26 @@ private slots:
         QTest::keyClick(main->pgEasy->cbFileName->lineEdit(), Qt::Key_Return);
         QTRY_COMPARE(watcher.texts(), QStringList{noFolder});
         QCOMPARE(main->pgEasy->cbFileName->currentText(), QString("*.none"));
+    }
+
+    void everyMenuItemHasItsOwnAcceleratorAndNoWindowsWords() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        for (const char* name : {"helpMenu", "dupMenu", "popupList"}) {
+            auto* menu = main->findChild<QMenu*>(name);
+            QVERIFY2(menu, name);
+            QSet<QChar> keys;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                const QString text = a->text();
+                QVERIFY2(!text.contains("Explorer"), qPrintable(text));
+                const QKeySequence key = QKeySequence::mnemonic(text);
+                QVERIFY2(!key.isEmpty(), qPrintable(text));
+                const QChar letter = text.at(text.indexOf(QRegularExpression("&[^&]")) + 1).toLower();
+                QVERIFY2(!keys.contains(letter), qPrintable(text));
+                keys.insert(letter);
+            }
+        }
     }
 
     void searchWithNoFolderTickedKeepsTheEarlierResults() {

@@ -188,11 +188,11 @@ private slots:
 
         QTest::mouseClick(page.btnExclFilesDefaults, Qt::LeftButton);
         QCOMPARE(texts(*o).size(), 12);
-        QCOMPARE(texts(*o).first(), QString("*.DLL"));
+        QCOMPARE(texts(*o).first(), QString("*.so"));
         page.exclFilesOpt->selectRow(0);
         QTest::mouseClick(page.btnExclFilesRemove, Qt::LeftButton);
         QCOMPARE(texts(*o).size(), 11);
-        QCOMPARE(texts(*o).first(), QString("*.EXE"));
+        QCOMPARE(texts(*o).first(), QString("*.o"));
         QCOMPARE(page.exclFilesOpt->rowCount(), 101);
 
         // An entry that would exclude everything stays in editing; a plain one goes in at once.

@@ -5,6 +5,7 @@
 #include "gui/app/progress_window.h"
 #include "gui/app/qt_host.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +21,25 @@ class ProgressTest : public QObject {
     }
 
 private slots:
+    void valueLabelsTellTheirCaptionAndCurrentValue() {
+        TfrmProgress w(TMode::Text, true);
+        w.show();
+        auto heard = [&](const char* name) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w.findChild<QLabel*>(name));
+            return a ? a->text(QAccessible::Name) : QString();
+        };
+        w.setFoundFiles(378);
+        w.setSearchedFolders(87000);
+        w.setFoundText(12);
+        w.setStatus("Searching /srv");
+        QCOMPARE(heard("lFoundFiles"), QString("Found Files: 378"));
+        QCOMPARE(heard("lSearchedDir"), QString("Searched Directories: 87000"));
+        QCOMPARE(heard("lFoundText"), QString("Found Text: 12"));
+        QCOMPARE(heard("statusText"), QString("Status: Searching /srv"));
+        w.setFoundFiles(720149);
+        QCOMPARE(heard("lFoundFiles"), QString("Found Files: 720149"));
+    }
+
     void linesOfEachMode() {
         struct {
             TMode mode;

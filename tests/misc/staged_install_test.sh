@@ -113,6 +113,22 @@ check "bash completes the formats" bash -c '[ "$(echo $(complete_words ferrant-c
 check "bash completes the commands" bash -c 'complete_words ferrant-cli dup | grep -qx dupset'
 check "bash completes a command's flags" bash -c 'complete_words ferrant-cli text --line | grep -qx -- --line-number'
 
+if command -v zsh >/dev/null; then
+  check "the zsh completion parses" zsh -n "$root/share/zsh/vendor-completions/_ferrant-cli"
+fi
+if command -v fish >/dev/null; then
+  fish_complete() { fish -c "source '$root/share/fish/vendor_completions.d/ferrant-cli.fish'; complete -C '$1'" | cut -f1 | tr '\n' ' '; }
+  check "fish completes the sort kinds" test "$(fish_complete 'ferrant-cli find --sort size')" = "size size-desc "
+  check "fish completes the commands" test "$(fish_complete 'ferrant-cli dup')" = "dups dupset "
+fi
+
+# The screenshots the metainfo names are in the source tree, where its addresses point.
+if [ -f "$root/share/metainfo/io.github.ferrant.Ferrant.metainfo.xml" ]; then
+  for shot in $(grep -o 'docs/screenshots/[a-z-]*\.png' "$root/share/metainfo/io.github.ferrant.Ferrant.metainfo.xml"); do
+    check "the screenshot $shot" test -s "$here/../../$shot"
+  done
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1

@@ -67,7 +67,8 @@ std::string lineText(const TTextRecord& rec) {
 std::optional<std::uint32_t> rowBackground(const TFoundRecord& rec, TMode mode, std::uint32_t groupColor1,
                                            std::uint32_t groupColor2) {
     if (rec.kind == kKindDeleted) return 0xC0C0C0u;
-    if (mode == TMode::Same && rec.group >= 0) return rec.group % 2 == 0 ? groupColor1 : groupColor2;
+    if ((mode == TMode::Same || mode == TMode::DupSet) && rec.group >= 0)
+        return rec.group % 2 == 0 ? groupColor1 : groupColor2;
     return std::nullopt;
 }
 

@@ -12,7 +12,9 @@ namespace {
 TOptions gOptions{};
 TListOptions gListOptions{};
 
-constexpr const char* kDefaultTextExclusions[] = {"*.DLL", "*.EXE", "*.OBJ", "*.SYS", "*.TMP", "*.ZIP",
+// Binary kinds a text search on Linux skips (shared and static libraries, objects, kernel
+// modules), then the archives, which are still looked into by the archive options.
+constexpr const char* kDefaultTextExclusions[] = {"*.so",  "*.o",   "*.a",   "*.ko",  "*.TMP", "*.ZIP",
                                                   "*.CAB", "*.ARJ", "*.LZH", "*.RAR", "*.TAR", "*.7Z"};
 
 } // namespace

@@ -34,6 +34,7 @@ std::map<SSIHandle, std::unique_ptr<TSortJob>> gJobs;
 SSIHandle gNextHandle = 1;
 std::atomic<std::int64_t> gBudget{0};
 std::atomic<std::int64_t> gGatherLimit{-1};
+std::atomic<bool> gGatherMapped{true};
 // Below this a budget would hold too few records to merge runs sensibly.
 constexpr std::int64_t kMinSortBudget = 64 << 10;
 
@@ -110,6 +111,14 @@ void setSortGatherLimit(std::int64_t bytes) {
 std::int64_t sortGatherLimit() {
     const std::int64_t set = gGatherLimit.load();
     return set >= 0 ? set : platform::availableMemory() / 2;
+}
+
+void setSortGatherMapped(bool mapped) {
+    gGatherMapped.store(mapped);
+}
+
+bool sortGatherMapped() {
+    return gGatherMapped.load();
 }
 
 std::int32_t SSICreateFromCommandString(SSIHandle* handle, const char* commandText,

@@ -72,4 +72,11 @@ std::int64_t sortMemoryBudget();
 void setSortGatherLimit(std::int64_t bytes);
 std::int64_t sortGatherLimit();
 
+// Whether a sort that gathers its records from the input copies them from a read-only mapping of
+// it (true, the default) or reads them with a system call for each stretch of neighbouring
+// records (as it does where no mapping can be had). Both write the same bytes; tests compare
+// them.
+void setSortGatherMapped(bool mapped);
+bool sortGatherMapped();
+
 } // namespace ferrant

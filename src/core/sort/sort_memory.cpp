@@ -432,6 +432,18 @@ bool readRecordsAt(const platform::TRawFile* inputs, std::size_t inputCount, std
     return ok.load();
 }
 
+void copyRecordsAt(const std::uint8_t* data, std::uint32_t len, std::size_t count, std::uint8_t* out,
+                   const std::function<std::uint32_t(std::size_t)>& index) {
+    // The first touch of each page of the mapping faults it in: that, not the copy, is the work
+    // that the threads share.
+    const unsigned parts = threadsFor(static_cast<std::int64_t>(count), kReadsPerThread);
+    parallelFor(parts, [&](unsigned p) {
+        const std::size_t from = count * p / parts, to = count * (p + 1) / parts;
+        for (std::size_t i = from; i < to; ++i)
+            std::memcpy(out + i * len, data + std::size_t{index(i)} * len, len);
+    });
+}
+
 TGatherPipeline::TGatherPipeline(const platform::TRawFile& in, const std::string& inPath,
                                  const platform::TRawFile& out, std::uint32_t len, std::size_t blockBytes,
                                  std::int64_t total)
@@ -443,7 +455,10 @@ TGatherPipeline::TGatherPipeline(const platform::TRawFile& in, const std::string
         slot.indices.reserve(perBlock_);
         slot.records = std::make_unique_for_overwrite<std::uint8_t[]>(perBlock_ * len_);
     }
-    inputs_.resize(threadsFor(static_cast<std::int64_t>(perBlock_), kReadsPerThread));
+    if (sortGatherMapped() && map_.open(inPath) && map_.size() != in.size()) map_.close();
+    // Without a mapping the threads read through descriptors of their own.
+    inputs_.resize(
+        map_.data() != nullptr ? 0 : threadsFor(static_cast<std::int64_t>(perBlock_), kReadsPerThread));
     for (platform::TRawFile& file : inputs_) {
         if (!file.open(inPath, platform::TRawFile::Mode::ReadOnly)) {
             inputs_.clear(); // the descriptor open already serves every thread
@@ -517,8 +532,11 @@ void TGatherPipeline::gather(TSlot& slot) {
     const std::vector<std::uint32_t>& at = slot.indices;
     try {
         const bool own = !inputs_.empty();
-        if (!readRecordsAt(own ? inputs_.data() : &in_, own ? inputs_.size() : 1, len_, at.size(),
-                           slot.records.get(), [&at](std::size_t i) { return at[i]; })) {
+        if (map_.data() != nullptr) {
+            copyRecordsAt(map_.data(), len_, at.size(), slot.records.get(),
+                          [&at](std::size_t i) { return at[i]; });
+        } else if (!readRecordsAt(own ? inputs_.data() : &in_, own ? inputs_.size() : 1, len_, at.size(),
+                                  slot.records.get(), [&at](std::size_t i) { return at[i]; })) {
             readFailed_ = true;
             return;
         }

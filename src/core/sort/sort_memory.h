@@ -113,10 +113,15 @@ bool readRecordsAt(const platform::TRawFile* inputs, std::size_t inputCount, std
                    std::size_t count, std::uint8_t* out,
                    const std::function<std::uint32_t(std::size_t)>& index);
 
+// Copies the count records of the mapped input data at the positions index(0 .. count-1) into
+// out, one after the other, on the sort's threads.
+void copyRecordsAt(const std::uint8_t* data, std::uint32_t recordLength, std::size_t count, std::uint8_t* out,
+                   const std::function<std::uint32_t(std::size_t)>& index);
+
 // Gathers blocks of records from an input at the positions a merge yields and writes them to the
-// output from offset 0 on: each block is read by the sort's threads, driven by a thread of its
-// own while the merge goes on with the next, and written by a write queue while later ones are
-// read.
+// output from offset 0 on: each block is copied from a read-only mapping of the input (or, where
+// none can be had, read from it) by the sort's threads, driven by a thread of its own while the
+// merge goes on with the next, and written by a write queue while later ones are gathered.
 class TGatherPipeline {
 public:
     static constexpr int kSlots = 3;
@@ -141,6 +146,8 @@ public:
     // gathering thread could not get the memory it needed.
     std::int32_t finish();
     std::int32_t code() const;
+    // True when the records are copied from a mapping of the input, false when they are read.
+    bool mapped() const { return map_.data() != nullptr; }
 
 private:
     struct TSlot {
@@ -157,6 +164,9 @@ private:
     // The threads read through descriptors of their own where they can be had: sharing one costs
     // every read an atomic count on the shared open file.
     std::vector<platform::TRawFile> inputs_;
+    // The input mapped: a record is copied at the cost of touching its pages, where a read of it
+    // costs a system call. Empty when the records are read instead.
+    platform::TMappedFile map_;
     std::uint32_t len_;
     std::size_t perBlock_;
     TSlot slots_[kSlots];

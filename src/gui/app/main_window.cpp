@@ -154,9 +154,9 @@ void TfrmMain::buildWindow() {
 
     dupMenu = new QMenu(this);
     dupMenu->setObjectName("dupMenu");
-    QAction* within = dupMenu->addAction("Within drives && folders");
+    QAction* within = dupMenu->addAction("&Within drives && folders");
     within->setObjectName("miDupWithin");
-    QAction* against = dupMenu->addAction("Against another set of folders");
+    QAction* against = dupMenu->addAction("&Against another set of folders");
     against->setObjectName("miDupAgainst");
     connect(within, &QAction::triggered, this, [this] { chooseMode(TMode::Same); });
     connect(against, &QAction::triggered, this, [this] { chooseMode(TMode::DupSet); });
@@ -166,11 +166,11 @@ void TfrmMain::buildWindow() {
 
     helpMenu = new QMenu(this);
     helpMenu->setObjectName("helpMenu");
-    QAction* content = helpMenu->addAction("Content");
+    QAction* content = helpMenu->addAction("&Content");
     content->setObjectName("miHelpContent");
-    QAction* about = helpMenu->addAction("About Ferrant...");
+    QAction* about = helpMenu->addAction("&About Ferrant...");
     about->setObjectName("miHelpAbout");
-    QAction* dataPath = helpMenu->addAction("Open Data-Path in Explorer");
+    QAction* dataPath = helpMenu->addAction("Open &Data-Path in File Manager");
     dataPath->setObjectName("miHelpDataPath");
     connect(content, &QAction::triggered, this, [this] { openHelp(1); });
     connect(about, &QAction::triggered, this, &TfrmMain::showAbout);
@@ -857,11 +857,11 @@ void TfrmMain::openHelp(int context) {
     }
     QUrl url = QUrl::fromLocalFile(file);
     url.setFragment(QString::number(context));
-    openUrl(url);
+    openUrlOrSay(url);
 }
 
 void TfrmMain::openDataFolder() {
-    exploreFolder(QString::fromStdString(frnSettings().dataFolder));
+    exploreFolderOrSay(QByteArray::fromStdString(frnSettings().dataFolder));
 }
 
 } // namespace ferrant::gui

@@ -1,6 +1,8 @@
 #include "gui/app/platform_services.h"
 
 #include "core/platform/file_ops.h"
+#include "core/search/messages.h"
+#include "gui/app/value_label.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -21,19 +23,22 @@ namespace ferrant::gui {
 namespace {
 
 QString* gRecorder = nullptr;
+bool gRecordedOpens = true;
 
 QString encodedText(const QUrl& url) {
     return QString::fromLatin1(url.toEncoded());
 }
 
-bool record(const QString& what, const QString& text) {
+// True when a recorder took the request; opened then holds its answer.
+bool record(const QString& what, const QString& text, bool* opened = nullptr) {
     if (!gRecorder) return false;
     *gRecorder += what + " " + text + "\n";
+    if (opened) *opened = gRecordedOpens;
     return true;
 }
 
-bool record(const QString& what, const QByteArray& path) {
-    return record(what, encodedText(fileUrlOf(path)));
+bool record(const QString& what, const QByteArray& path, bool* opened = nullptr) {
+    return record(what, encodedText(fileUrlOf(path)), opened);
 }
 
 // Calls a method of the freedesktop file manager interface with one URI; false when no file
@@ -64,8 +69,25 @@ QString permissionText(std::uint32_t mode) {
 
 } // namespace
 
-void setShellRecorder(QString* recorder) {
+void setShellRecorder(QString* recorder, bool opened) {
     gRecorder = recorder;
+    gRecordedOpens = opened;
+}
+
+QString notOpenedText(const QByteArray& path) {
+    return QString("No program is registered to open \"%1\".").arg(QString::fromUtf8(path));
+}
+
+void openPathOrSay(const QByteArray& path) {
+    if (!openPath(path)) ShowError(notOpenedText(path).toStdString());
+}
+
+void exploreFolderOrSay(const QByteArray& folder) {
+    if (!exploreFolder(folder)) ShowError(notOpenedText(folder).toStdString());
+}
+
+void openUrlOrSay(const QUrl& url) {
+    if (!openUrl(url)) ShowError(notOpenedText(QFile::encodeName(url.toLocalFile())).toStdString());
 }
 
 QUrl fileUrlOf(const QByteArray& path) {
@@ -73,7 +95,8 @@ QUrl fileUrlOf(const QByteArray& path) {
 }
 
 bool openPath(const QByteArray& path) {
-    if (record("open", path)) return true;
+    bool opened = false;
+    if (record("open", path, &opened)) return opened;
     return QDesktopServices::openUrl(fileUrlOf(path));
 }
 
@@ -82,12 +105,14 @@ bool openPath(const QString& path) {
 }
 
 bool openUrl(const QUrl& url) {
-    if (record("open", url.toString())) return true;
+    bool opened = false;
+    if (record("open", url.toString(), &opened)) return opened;
     return QDesktopServices::openUrl(url);
 }
 
 bool exploreFolder(const QByteArray& folder) {
-    if (record("explore", folder)) return true;
+    bool opened = false;
+    if (record("explore", folder, &opened)) return opened;
     if (callFileManager("ShowFolders", folder)) return true;
     return QDesktopServices::openUrl(fileUrlOf(folder));
 }
@@ -118,7 +143,7 @@ void showOwnProperties(const QByteArray& path, QWidget* parent) {
     auto add = [&](const QString& caption, const QString& value) {
         auto* l = new QLabel(value, &dialog);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        l->setAccessibleName(caption);
+        nameValueLabel(l, qPrintable("l" + QString(caption).remove(' ')), caption);
         form->addRow(caption + ":", l);
     };
     add("Path", QString::fromUtf8(path));

@@ -37,8 +37,17 @@ void showOwnProperties(const QByteArray& path, QWidget* parent);
 // The file URL of a path, every byte that is not plain ASCII percent-encoded.
 QUrl fileUrlOf(const QByteArray& path);
 
+// The message when the desktop could not open a path (no program is registered for it).
+QString notOpenedText(const QByteArray& path);
+// openPath, exploreFolder and openUrl, each followed by notOpenedText in an error box when
+// nothing opened the path.
+void openPathOrSay(const QByteArray& path);
+void exploreFolderOrSay(const QByteArray& folder);
+void openUrlOrSay(const QUrl& url);
+
 // For tests: when set, the services only record what they were asked ("open <url>",
-// "explore <url>", "properties <url>", each URL encoded) into this text and touch nothing.
-void setShellRecorder(QString* recorder);
+// "explore <url>", "properties <url>", each URL encoded) into this text, touch nothing, and
+// answer opened (or, with opened false, that nothing could open it).
+void setShellRecorder(QString* recorder, bool opened = true);
 
 } // namespace ferrant::gui

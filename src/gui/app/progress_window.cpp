@@ -2,6 +2,7 @@
 
 #include "core/search/messages.h"
 #include "core/settings/options.h"
+#include "gui/app/value_label.h"
 #include "gui/app/widget_names.h"
 
 #include <QApplication>
@@ -42,12 +43,16 @@ TfrmProgress::TfrmProgress(TMode mode, bool showProgress, QWidget* parent)
     btnCont->hide();
     ltText = addLabel("ltText", "Searching Text:");
     lText = addLabel("lText", "");
+    nameValueLabel(lText, "lText", ltText->text());
     ltSearchedDir = addLabel("ltSearchedDir", "Searched Directories:");
     lSearchedDir = addLabel("lSearchedDir", "0");
+    nameValueLabel(lSearchedDir, "lSearchedDir", ltSearchedDir->text());
     ltFoundFiles = addLabel("ltFoundFiles", "Found Files:");
     lFoundFiles = addLabel("lFoundFiles", "0");
+    nameValueLabel(lFoundFiles, "lFoundFiles", ltFoundFiles->text());
     ltFoundText = addLabel("ltFoundText", "Found Text:");
     lFoundText = addLabel("lFoundText", "0");
+    nameValueLabel(lFoundText, "lFoundText", ltFoundText->text());
     lShowProgress = addLabel("lShowProgress", "");
     ltCompare = addLabel("ltCompare", "Comparing files of  size:");
     ltCompare->hide();
@@ -61,7 +66,7 @@ TfrmProgress::TfrmProgress(TMode mode, bool showProgress, QWidget* parent)
     nameWidget(statusBar, "statusBar");
     statusBar->setSizeGripEnabled(false);
     statusText = new QLabel(statusBar);
-    nameWidget(statusText, "statusText");
+    nameValueLabel(statusText, "statusText", "Status");
     statusProgress = new QProgressBar(statusBar);
     nameWidget(statusProgress, "statusProgress");
     statusProgress->setRange(0, 100);

@@ -1,6 +1,7 @@
 #include "gui/listview/found_page.h"
 
 #include "core/settings/options.h"
+#include "gui/app/value_label.h"
 #include "gui/app/widget_names.h"
 #include "gui/listview/file_list_model.h"
 #include "gui/listview/list_look.h"
@@ -25,7 +26,7 @@ QLabel* TFoundPage::counter(const char* objectName, const QString& caption, QGri
     auto* title = new QLabel(caption + ":", this);
     title->setObjectName(QString(objectName) + "Caption");
     auto* value = new QLabel("0", this);
-    nameWidget(value, objectName, caption);
+    nameValueLabel(value, objectName, caption);
     QFont bold = value->font();
     bold.setBold(true);
     value->setFont(bold);
@@ -115,23 +116,23 @@ TFoundPage::TFoundPage(QWidget* parent) : QWidget(parent) {
         a->setObjectName(objectName);
         return a;
     };
-    miKeepNewest = item("miKeepNewest", "Select in each group all except newest file");
-    miKeepOldest = item("miKeepOldest", "Select in each group all except oldest file");
-    miSelFolder = item("miSelFolder", "Select all Files in Folder");
-    miSelNotFolder = item("miSelNotFolder", "Select all Files NOT in Folder");
-    miMoreSel = item("miMoreSel", "More Selections...");
+    miKeepNewest = item("miKeepNewest", "Select in each group all except &newest file");
+    miKeepOldest = item("miKeepOldest", "Select in each group all except &oldest file");
+    miSelFolder = item("miSelFolder", "Select all Files in &Folder");
+    miSelNotFolder = item("miSelNotFolder", "Select all Files NO&T in Folder");
+    miMoreSel = item("miMoreSel", "&More Selections...");
     popup->addSeparator();
-    miOpen = item("miOpen", "Open/Run");
-    miCopy = item("miCopy", "Copy...");
-    miMove = item("miMove", "Move...");
-    miDelete = item("miDelete", "Delete...");
-    miRename = item("miRename", "Rename...");
-    miProperties = item("miProperties", "Properties...");
-    miExplore = item("miExplore", "Open Directory in Explorer");
+    miOpen = item("miOpen", "Open/R&un");
+    miCopy = item("miCopy", "&Copy...");
+    miMove = item("miMove", "Mo&ve...");
+    miDelete = item("miDelete", "&Delete...");
+    miRename = item("miRename", "&Rename...");
+    miProperties = item("miProperties", "Prop&erties...");
+    miExplore = item("miExplore", "Open Directory in File M&anager");
     popup->addSeparator();
-    miListOptions = item("miListOptions", "List Options...");
-    miSave = item("miSave", "Save List...");
-    miPrint = item("miPrint", "Print List...");
+    miListOptions = item("miListOptions", "&List Options...");
+    miSave = item("miSave", "&Save List...");
+    miPrint = item("miPrint", "&Print List...");
 
     connect(btnFontPlus, &QPushButton::clicked, this, &TFoundPage::fontPlusClick);
     connect(btnFontMinus, &QPushButton::clicked, this, &TFoundPage::fontMinusClick);

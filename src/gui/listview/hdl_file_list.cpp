@@ -113,8 +113,10 @@ void ThdlFileList::showListPage() {
     for (QLabel* l : {page_.lDupGroups, page_.lDupFiles, page_.lDupSize})
         page_.showCounter(l, dupCounters);
     page_.showCounter(page_.lFoundText, mode_ == TMode::Text);
-    page_.miKeepNewest->setVisible(mode_ == TMode::Same);
-    page_.miKeepOldest->setVisible(mode_ == TMode::Same);
+    // Both duplicate searches, by content and by folder set, list their rows in groups.
+    const bool groups = mode_ == TMode::Same || mode_ == TMode::DupSet;
+    page_.miKeepNewest->setVisible(groups);
+    page_.miKeepOldest->setVisible(groups);
     sortFlags().fill(1);
     page_.lSelFiles->setText("0");
     page_.setStatus("-> Right-click into the list to see all options.");
@@ -206,14 +208,14 @@ QByteArray ThdlFileList::rowPath(int row, bool folderOnly) const {
 void ThdlFileList::openRow(int row) {
     std::uint8_t kind = model_->kindOf(row);
     if (kind == kKindFolder)
-        exploreFolder(rowPath(row, true));
+        exploreFolderOrSay(rowPath(row, true));
     else if (kind == kKindFile || kind == kKindArchiveMember)
-        openPath(rowPath(row, false));
+        openPathOrSay(rowPath(row, false));
 }
 
 void ThdlFileList::openFolder(int row) {
     if (!model_->record(row)) return;
-    exploreFolder(rowPath(row, true));
+    exploreFolderOrSay(rowPath(row, true));
 }
 
 void ThdlFileList::properties(int row) {

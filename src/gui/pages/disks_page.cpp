@@ -214,7 +214,7 @@ void TDisksPage::gridMenu(const QPoint& pos) {
     driveGrid->selectRow(index.row());
     QMenu menu(this);
     menu.setObjectName("driveMenu");
-    QAction* open = menu.addAction("Open drive in Explorer");
+    QAction* open = menu.addAction("Open drive in File Manager");
     open->setObjectName("miOpenDrive");
     QAction* props = menu.addAction("Properties...");
     props->setObjectName("miDriveProperties");

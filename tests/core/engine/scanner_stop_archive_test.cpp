@@ -220,14 +220,14 @@ TEST(ScannerArchives, NameGateStillLooksIntoArchivesWhoseNameDoesNotMatch) {
 
 TEST(ScannerTextExclusions, ExcludedFilesAreNotFoundButExcludedArchivesAreLookedInto) {
     TFixtureTree tree;
-    tree.addFile("lib.DLL", 10);
+    tree.addFile("lib.so", 10);
     tree.addFile("text.txt", 10);
     tree.addFile("Pack.zip", 10);
     TFakeArchives fake;
     fake.members["Pack.zip"] = {memberBlock("inside.txt", 3)};
     THookGuard guard(&fake);
     TScanHarness h(tree.root());
-    h.mode = TMode::Text; // text search; the default options exclude "*.DLL", "*.ZIP" and ten more
+    h.mode = TMode::Text; // text search; the default options exclude "*.so", "*.ZIP" and ten more
     h.opts.searchArchives = 1;
     EXPECT_EQ(sorted(h.run()), (std::vector<std::string>{"Pack.zip#inside.txt", "text.txt"}));
     // The excluded archive still counts as visited; the excluded plain file does not.
@@ -236,12 +236,12 @@ TEST(ScannerTextExclusions, ExcludedFilesAreNotFoundButExcludedArchivesAreLooked
 
 TEST(ScannerTextExclusions, OnlyInPlainTextSearches) {
     TFixtureTree tree;
-    tree.addFile("lib.DLL", 10);
+    tree.addFile("lib.so", 10);
     for (TMode mode : {TMode::Find, TMode::Text}) {
         TScanHarness h(tree.root());
         h.mode = mode;
         if (mode == TMode::Text) h.easy->textPar.hexMode = 1; // a hexadecimal search looks at every file
-        EXPECT_EQ(h.run(), (std::vector<std::string>{"lib.DLL"})) << static_cast<int>(mode);
+        EXPECT_EQ(h.run(), (std::vector<std::string>{"lib.so"})) << static_cast<int>(mode);
     }
 }
 

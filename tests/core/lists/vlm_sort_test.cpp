@@ -1,15 +1,19 @@
 #include "core/lists/vlm.h"
+#include "core/platform/text.h"
 #include "core/settings/frn_ini.h"
 #include "core/sort/sort_command.h"
 #include "core/sort/sort_engine.h"
+#include "core/support/env_var.h"
 #include "core/support/recording_host.h"
 #include "lists_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 namespace ferrant {
 namespace {
@@ -370,6 +374,94 @@ TEST(VlmSort, SortOfAListBeyondTheSortBudgetUsesRunsAndKeepsOrderStable) {
     for (int i = 0; i < 600; ++i) {
         const auto* r = reinterpret_cast<const TFoundRecord*>(list.Get(i));
         ASSERT_EQ(shortString(r->name), "n" + std::to_string(order[i])) << i;
+    }
+}
+
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Random records with names and folders that repeat, differ only in case, or share prefixes.
+std::vector<TFoundRecord> randomRecords(int n, unsigned seed) {
+    const char* const names[] = {"readme",     "README", "a.txt", "A.TXT", "libz.so.1",
+                                 "libz.so.10", "Ärger",  "ärger", ""};
+    const char* const folders[] = {"/usr/lib/", "/usr/LIB/", "/home/été/", "/"};
+    std::mt19937 rng(seed);
+    std::vector<TFoundRecord> out;
+    for (int i = 0; i < n; ++i) {
+        std::string name = names[rng() % std::size(names)];
+        if (rng() % 2 == 0) name += std::to_string(rng() % 40);
+        out.push_back(
+            fileRecord(name, folders[rng() % std::size(folders)], static_cast<std::int64_t>(rng() % 50)));
+    }
+    return out;
+}
+
+// The order of kind 2 written plainly: name, then folder without regard to case, the larger
+// first, then the names and folders as they are; equal records keep their order.
+std::vector<std::uint8_t> sortedByName(std::vector<TFoundRecord> records) {
+    const auto before = [](const TFoundRecord& a, const TFoundRecord& b) {
+        if (const int c = platform::compareNoCase(shortString(a.name), shortString(b.name))) return c < 0;
+        if (const int c = platform::compareNoCase(shortString(a.folder), shortString(b.folder))) return c < 0;
+        if (a.size != b.size) return a.size > b.size;
+        if (const int c = shortString(a.name).compare(shortString(b.name))) return c < 0;
+        return shortString(a.folder).compare(shortString(b.folder)) < 0;
+    };
+    std::stable_sort(records.begin(), records.end(), before);
+    std::vector<std::uint8_t> bytes(records.size() * kFoundRecordLength);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        std::memcpy(bytes.data() + i * kFoundRecordLength, &records[i], kFoundRecordLength);
+    return bytes;
+}
+
+// Lists whose records the engine gathers from their file: it copies them from a mapping or reads
+// them, and both give the same list file, byte for byte; for the name order also the plain one.
+// The records lie in the memory part and in the file part; the budgets sort by keys alone (one
+// merge) and with runs of keys (many runs).
+TEST(VlmSort, RecordsCopiedFromTheMappingGiveTheFileThatReadingThemGives) {
+    constexpr int n = 3000, capacity = 20;
+    const std::vector<TFoundRecord> records = randomRecords(n, 17);
+    // The first sort writes the memory part after the records that overflowed into the file.
+    std::vector<TFoundRecord> fileOrder(records.begin() + capacity, records.end());
+    fileOrder.insert(fileOrder.end(), records.begin(), records.begin() + capacity);
+    test::TEnvVar logging("FERRANT_SORT_LOG", "1");
+    const struct {
+        std::int64_t budget;
+        const char* way; // how the log says the sort went
+    } ways[] = {{1 << 20, "sorted by keys"},
+                {100 << 10, "sorted by runs of keys"},
+                {16 << 10, "sorted by runs of keys"}};
+    for (const auto& [budget, way] : ways) {
+        for (const int kind : {2, 10, 1}) {
+            std::vector<std::uint8_t> sorted[2];
+            for (const bool mapped : {true, false}) {
+                TListTempDir dir;
+                setSortMemoryBudget(budget);
+                setSortGatherMapped(mapped);
+                TVLM list;
+                ASSERT_TRUE(list.Create(capacity, kFoundRecordLength));
+                for (TFoundRecord r : records)
+                    ASSERT_TRUE(list.Add(&r));
+                const bool ok = list.Sort(kind);
+                setSortGatherMapped(true);
+                setSortMemoryBudget(0);
+                ASSERT_TRUE(ok) << "budget " << budget << " kind " << kind;
+                sorted[mapped] = fileBytes(list.fileName());
+                ASSERT_EQ(sorted[mapped].size(), std::size_t{n} * kFoundRecordLength);
+                // The memory part holds the first records of the file again.
+                ASSERT_EQ(std::memcmp(list.Get(0), sorted[mapped].data(), kFoundRecordLength), 0);
+                std::ifstream log(dir.path() + "sortsol.log");
+                std::string line, last;
+                while (std::getline(log, line))
+                    last = line;
+                EXPECT_EQ(last.substr(0, last.rfind(" in ")), way) << "budget " << budget << " kind " << kind;
+            }
+            EXPECT_TRUE(sorted[true] == sorted[false]) << "budget " << budget << " kind " << kind;
+            if (kind == 2) {
+                EXPECT_TRUE(sorted[true] == sortedByName(fileOrder)) << "budget " << budget;
+            }
+        }
     }
 }
 

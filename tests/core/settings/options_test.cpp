@@ -54,7 +54,7 @@ TEST(Options, DefaultsByteByByte) {
         expectByte(25891 + k, 1);
         expectByte(25992 + k, 1);
     }
-    const char* patterns[] = {"*.DLL", "*.EXE", "*.OBJ", "*.SYS", "*.TMP", "*.ZIP",
+    const char* patterns[] = {"*.so",  "*.o",   "*.a",   "*.ko",  "*.TMP", "*.ZIP",
                               "*.CAB", "*.ARJ", "*.LZH", "*.RAR", "*.TAR", "*.7Z"};
     for (std::size_t k = 0; k < 12; ++k)
         expectText(26093 + 201 * k, patterns[k]);

@@ -2,6 +2,7 @@
 #include "core/sort/sort_command.h"
 #include "core/sort/sort_engine.h"
 #include "core/sort/sort_keys.h"
+#include "core/sort/sort_memory.h"
 #include "core/support/env_var.h"
 #include "core/support/temp_dir.h"
 
@@ -323,6 +324,92 @@ TEST(ExternalSort, MatchesTheReferenceOrderWithRunsOfKeys) {
     expectEveryKindInOrder({{100 << 10, kGatherDefault, "sorted by runs of keys"},
                             {16 << 10, kGatherDefault, "sorted by runs of keys"}},
                            kGatherDefault);
+}
+
+class GatherMappedGuard {
+public:
+    explicit GatherMappedGuard(bool mapped) { setSortGatherMapped(mapped); }
+    ~GatherMappedGuard() { setSortGatherMapped(true); }
+};
+
+// The gathering copies records from a mapping of the input or reads them; either way the output
+// holds the records at the positions put, in that order: scattered ones, stretches of neighbours
+// (read at once), repeats, the first and the last record, across blocks of a few records.
+TEST(GatherPipeline, CopiesFromTheMappingWhatReadsGive) {
+    TTempDir dir;
+    constexpr std::uint32_t len = 804;
+    constexpr int n = 2000;
+    const TBytes data = makeRecords(n, len, 21);
+    const std::string in = dir.folder() + "in.dat";
+    writeFile(in, data);
+    std::mt19937 rng(3);
+    std::vector<std::uint32_t> positions;
+    for (int i = 0; i < 3000; ++i) {
+        const auto at = static_cast<std::uint32_t>(rng() % n);
+        const std::uint32_t stretch = rng() % 4 == 0 ? rng() % 30 : 1;
+        for (std::uint32_t k = 0; k < stretch && at + k < n; ++k)
+            positions.push_back(at + k);
+    }
+    positions.insert(positions.end(), {0, n - 1, n - 1, 0});
+    TBytes want;
+    for (const std::uint32_t at : positions)
+        want.insert(want.end(), data.begin() + std::ptrdiff_t{at} * len,
+                    data.begin() + std::ptrdiff_t{at + 1} * len);
+    for (const bool mapped : {true, false}) {
+        for (const std::size_t blockBytes :
+             {std::size_t{7} * len, std::size_t{200} * len, std::size_t{16} << 20}) {
+            GatherMappedGuard mode(mapped);
+            const std::string out = dir.folder() + "out.dat";
+            platform::TRawFile input, output;
+            ASSERT_TRUE(input.open(in, platform::TRawFile::Mode::ReadOnly));
+            ASSERT_TRUE(output.open(out, platform::TRawFile::Mode::Create));
+            {
+                TGatherPipeline pipeline(input, in, output, len, blockBytes,
+                                         static_cast<std::int64_t>(positions.size()));
+                EXPECT_EQ(pipeline.mapped(), mapped);
+                for (const std::uint32_t at : positions)
+                    ASSERT_TRUE(pipeline.put(at));
+                ASSERT_EQ(pipeline.finish(), kSortOk);
+            }
+            output.close();
+            EXPECT_TRUE(readFile(out) == want) << "mapped " << mapped << " block " << blockBytes;
+        }
+    }
+}
+
+// A sort whose records are gathered from the input writes the same bytes whether it copies them
+// from the mapping or reads them: by keys alone (one merge of the sorted parts) and with few and
+// many runs of keys, for names, sizes and dates, against the reference order.
+TEST(ExternalSort, GatheringFromTheMappingSortsAsReadingDoes) {
+    TTempDir dir;
+    test::TEnvVar logging("FERRANT_SORT_LOG", "1");
+    const TBytes data = makeRecords(2500, kRecordLength, 31);
+    const std::string in = dir.folder() + "in.dat", out = dir.folder() + "out.dat",
+                      log = dir.folder() + "sort.log";
+    writeFile(in, data);
+    const TSortWay ways[] = {{900 << 10, kGatherDefault, "sorted by keys"},
+                             {100 << 10, kGatherDefault, "sorted by runs of keys"},
+                             {16 << 10, kGatherDefault, "sorted by runs of keys"}};
+    for (const int kind : {2, 3, 10, 1, 6}) {
+        const std::string command = commandFor(kind, kRecordLength);
+        TSortSpec spec;
+        std::string error;
+        ASSERT_EQ(parseSortCommand(command, spec, error), kSortOk);
+        const TBytes want = referenceSort(spec, data);
+        for (const TSortWay& w : ways) {
+            BudgetGuard budget(w.budget);
+            TBytes got[2];
+            for (const bool mapped : {true, false}) {
+                GatherMappedGuard mode(mapped);
+                ASSERT_EQ(runSort(command, in, out, log), kSortOk)
+                    << "kind " << kind << " budget " << w.budget;
+                EXPECT_EQ(lastLogLine(log), w.way) << "kind " << kind << " budget " << w.budget;
+                got[mapped] = readFile(out);
+            }
+            EXPECT_TRUE(got[true] == got[false]) << "kind " << kind << " budget " << w.budget;
+            EXPECT_TRUE(got[true] == want) << "kind " << kind << " budget " << w.budget;
+        }
+    }
 }
 
 TEST(ExternalSortOtherShapes, TextRecordsAndKeysAtOtherOffsets) {

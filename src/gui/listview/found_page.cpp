@@ -41,6 +41,8 @@ TFoundPage::TFoundPage(QWidget* parent) : QWidget(parent) {
     grid = new QTableView(this);
     nameWidget(grid, "fileList", "Found files");
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the grid for the next control; the arrow keys move within it.
+    grid->setTabKeyNavigation(false);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);

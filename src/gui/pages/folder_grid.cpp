@@ -41,6 +41,8 @@ TFolderGrid::TFolderGrid(const char* objectName, const QString& heading, const Q
     nameWidget(this, objectName, heading);
     setHorizontalHeaderLabels({"", checkHeading, "Drive/Folder", "Subdir."});
     setColumnHidden(0, true);
+    setTabKeyNavigation(false); // Tab leaves the grid; the arrow keys move within it
+
     verticalHeader()->hide();
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -205,7 +205,9 @@ TEST(JobsFind, SummedCountersOfSeveralWorkersAreRedrawnOncePastAStep) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(counterDueSince(c.shown, c.count), c.due) << c.shown << " -> " << c.count;
-        if (c.due && c.shown >= 0 && c.shown != c.count) EXPECT_FALSE(counterDue(c.count)) << c.count;
+        if (c.due && c.shown >= 0 && c.shown != c.count) {
+            EXPECT_FALSE(counterDue(c.count)) << c.count; // the plain rule would not redraw it
+        }
     }
 }
 

@@ -189,6 +189,28 @@ TEST(JobsFind, ProgressStepsOfBothRuns) {
     }
 }
 
+TEST(JobsFind, SummedCountersOfSeveralWorkersAreRedrawnOncePastAStep) {
+    // The count of all workers grows in jumps: it need never land on a step of its band.
+    struct {
+        std::int64_t shown, count;
+        bool due;
+    } cases[] = {
+        {378, 725500, true},     // far past: the window must not keep 378
+        {101500, 102900, false}, // within one step of 10000, away from its tolerance
+        {101500, 112500, true},  // past 110000
+        {-1, 7, true},           // nothing shown yet
+        {2003, 2017, false},     // within a step of 50, and 2017 is not near a step
+        {2003, 2077, true},      // past 2050
+        {120000, 120000, true},  // on a step, as counterDue
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(counterDueSince(c.shown, c.count), c.due) << c.shown << " -> " << c.count;
+        if (c.due && c.shown >= 0 && c.shown != c.count) {
+            EXPECT_FALSE(counterDue(c.count)) << c.count; // the plain rule would not redraw it
+        }
+    }
+}
+
 TEST(JobsFind, RenameEntryChangesOnlyFileRows) {
     TJobEnv env;
     TFunc job(TMode::Find, true, *env.easy, *env.ext);

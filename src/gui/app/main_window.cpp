@@ -776,6 +776,7 @@ void TfrmMain::showFoundPage(const TFoundLabels& labels) {
     } else {
         pgMain->setCurrentWidget(pgList); // the list page's show step runs on the change
     }
+    if (!labels.status.empty()) pgList->setStatus(QString::fromStdString(labels.status));
     if (auto* host = qtHost()) host->progressClose();
 }
 

@@ -87,6 +87,7 @@ TEST(JobsFind, StoppingASingleThreadedSearchShowsTheFilesFoundSoFar) {
     EXPECT_EQ(rows, job.foundCount);
     EXPECT_EQ(env.host.calls().back(), "close: ");
     EXPECT_EQ(env.host.mainWindowCalls().at(1), "showList");
+    EXPECT_EQ(env.host.labels().status, "The search was stopped: the list is partial.");
 }
 
 TEST(JobsFind, StopActsInsideALongFolderWithoutMatches) {
@@ -108,7 +109,8 @@ TEST(JobsFind, StopActsInsideALongFolderWithoutMatches) {
     EXPECT_TRUE(pressed);
     EXPECT_GE(job.visitedCount, 1000);
     EXPECT_LT(job.visitedCount, 3000);
-    EXPECT_EQ(env.host.callsOf("info-line"), std::vector<std::string>{"No files found."});
+    EXPECT_EQ(env.host.callsOf("info-line"),
+              std::vector<std::string>{"The search was stopped. No files found."});
 }
 
 TEST(JobsFind, StopPressedBeforeTheScanBeginsKeepsItFromScanning) {
@@ -130,7 +132,9 @@ TEST(JobsFind, StopPressedBeforeTheScanBeginsKeepsItFromScanning) {
         ASSERT_TRUE(TJobEnv::waitForEnd(job));
         EXPECT_TRUE(pressed);
         EXPECT_EQ(job.folderCount, 0) << threaded;
-        EXPECT_EQ(env.host.callsOf("info-line"), std::vector<std::string>{"No files found."}) << threaded;
+        EXPECT_EQ(env.host.callsOf("info-line"),
+                  std::vector<std::string>{"The search was stopped. No files found."})
+            << threaded;
     }
 }
 

@@ -5,6 +5,9 @@
 #
 #   bench/dups/run.sh [build folder] [tree]      (REPS=5: timed rounds, median taken)
 #
+# A tree given as shape:NAME is one of the hard shapes of bench/dups/make_shape.py (ends8m,
+# small16, pairs50m), made below $TMPDIR for the run and removed afterwards.
+#
 # The cache is warm (every command runs once before the timed rounds). ferrant-cli runs with a
 # fresh settings store and --no-excluded-folders (the default table keeps /usr/ out of every
 # search), --no-archives and --hidden, so that it looks at what the peers look at. The group sets
@@ -29,6 +32,11 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
 mkdir -p "$XDG_CONFIG_HOME"
 flags=(--no-excluded-folders --no-archives --hidden)
+if [[ $tree == shape:* ]]; then
+    echo "making the shape ${tree#shape:} ..."
+    python3 "$here/bench/dups/make_shape.py" "${tree#shape:}" "$work/tree"
+    tree=$work/tree
+fi
 
 names=(ferrant jdupes rdfind)
 run_cmd() {

@@ -66,6 +66,21 @@ void TJobHost::takeLineAway() {
     clearLine();
 }
 
+void TJobHost::showError(const std::string& text) {
+    takeLineAway();
+    terminal_.showError(text);
+}
+
+void TJobHost::showPlain(const std::string& text) {
+    takeLineAway();
+    terminal_.showPlain(text);
+}
+
+void TJobHost::showInformation(const std::string& text) {
+    takeLineAway();
+    terminal_.showInformation(text);
+}
+
 bool TJobHost::askYesNo(const std::string& text) {
     takeLineAway();
     return terminal_.askYesNo(text);
@@ -84,6 +99,13 @@ int TJobHost::askOverwrite(const std::string& fileName, const std::string& sourc
 
 void TJobHost::progressOpen(TMode, bool) {
     std::lock_guard lock(mutex_);
+    if (!windowOpen_) opened_ = std::chrono::steady_clock::now();
+    windowOpen_ = true;
+}
+
+void TJobHost::progressOpenAction(const std::string& doneLabel) {
+    std::lock_guard lock(mutex_);
+    doneLabel_ = doneLabel;
     if (!windowOpen_) opened_ = std::chrono::steady_clock::now();
     windowOpen_ = true;
 }
@@ -110,6 +132,12 @@ void TJobHost::progressSetStatus(const std::string& text) {
     std::lock_guard lock(mutex_);
     status_ = text;
     redraw(true);
+}
+
+void TJobHost::progressSetEntry(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    status_ = name;
+    redraw(false);
 }
 
 void TJobHost::progressSetFoundText(std::int64_t count) {
@@ -200,8 +228,12 @@ void TJobHost::redraw(bool force) {
     if (!fileLabel_.empty()) line += "  " + fileLabel_;
     if (filePercent_ >= 0 && !fileLabel_.empty()) line += " " + std::to_string(filePercent_) + "%";
     if (percent_ > 0) line += "  " + std::to_string(percent_) + "%";
-    line += "  found: " + std::to_string(found_) + "  folders: " + std::to_string(folders_);
-    if (hits_ >= 0) line += "  lines: " + std::to_string(hits_);
+    if (!doneLabel_.empty()) {
+        line += "  " + doneLabel_ + ": " + std::to_string(found_);
+    } else {
+        line += "  found: " + std::to_string(found_) + "  folders: " + std::to_string(folders_);
+        if (hits_ >= 0) line += "  lines: " + std::to_string(hits_);
+    }
     // A line longer than the terminal would wrap, and the carriage return would then redraw only
     // its last part.
     const int width = platform::terminalColumns(2);

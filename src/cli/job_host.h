@@ -33,9 +33,10 @@ public:
     TJobHost(const TJobHost&) = delete;
     TJobHost& operator=(const TJobHost&) = delete;
 
-    void showError(const std::string& text) override { terminal_.showError(text); }
-    void showPlain(const std::string& text) override { terminal_.showPlain(text); }
-    void showInformation(const std::string& text) override { terminal_.showInformation(text); }
+    // A message takes the progress line away first, so that it stands on a line of its own.
+    void showError(const std::string& text) override;
+    void showPlain(const std::string& text) override;
+    void showInformation(const std::string& text) override;
     bool askYesNo(const std::string& text) override;
     int askYesNoAll(const std::string& question, const std::string& path) override;
     int askOverwrite(const std::string& fileName, const std::string& sourceDetails,
@@ -57,6 +58,14 @@ public:
     void progressSetStopHandler(std::function<void()> onStop) override;
     void processEvents() override;
     void runOnUiThreadAndWait(const std::function<void()>& fn) override;
+
+    // Opens the progress line of an action on listed files: the entry being handled, the
+    // percentage and "<doneLabel>: N" (for example "deleted: 120") in place of the search's counts.
+    // The counts come through progressSetEntry, progressSetProgress and progressSetFoundFiles.
+    void progressOpenAction(const std::string& doneLabel);
+    // The entry an action handles now: shown at the line's next drawing (at most ten a second),
+    // where a search's status text is drawn at once.
+    void progressSetEntry(const std::string& name);
 
     // True once Ctrl-C was pressed.
     bool stopped() const;
@@ -81,6 +90,7 @@ private:
     std::int64_t folders_ = 0;
     std::int64_t hits_ = -1; // found text lines; -1 until the text search reports them
     int percent_ = 0;        // the status bar's progress; 0: none
+    std::string doneLabel_;  // an action's word for its done count; empty for a search
     std::string fileLabel_;  // the compared size or the large file being searched
     int filePercent_ = -1;   // the progress within that file; -1: none
     std::chrono::steady_clock::time_point lastDraw_{};

@@ -10,6 +10,7 @@
 #include "core/platform/files.h"
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace ferrant::cli {
@@ -60,7 +61,8 @@ TSelection selectionOf(TVLM& list, const TListActions& actions) {
 // Counts the failed entries of a run and names each on stderr.
 class TFailures {
 public:
-    TFailures(TTerminalHost& terminal, std::string verb) : terminal_(terminal), verb_(std::move(verb)) {}
+    // Messages go through the run's host, which takes the progress line away before each.
+    TFailures(TUiHost& terminal, std::string verb) : terminal_(terminal), verb_(std::move(verb)) {}
     void operator()(std::int64_t, TEntryOutcome outcome, const std::string& path) {
         if (outcome == TEntryOutcome::Truncated) {
             ++count_;
@@ -90,10 +92,28 @@ public:
     std::int64_t count() const { return count_; }
 
 private:
-    TTerminalHost& terminal_;
+    TUiHost& terminal_;
     std::string verb_;
     std::string why_;
     std::int64_t count_ = 0;
+};
+
+// Shows the run's entry, percentage and done count on the host's progress line (on a terminal,
+// from half a second on), and takes the line away at the end.
+class TActionProgress {
+public:
+    TActionProgress(TJobHost& host, TRunView& view, const std::string& doneLabel) : host_(host) {
+        host.progressOpenAction(doneLabel);
+        view.status = [&host](const std::string& name) { host.progressSetEntry(name); };
+        view.progress = [&host](int percent) { host.progressSetProgress(percent); };
+        view.doneCount = [&host](std::int64_t done) { host.progressSetFoundFiles(done); };
+    }
+    ~TActionProgress() { host_.progressClose(); }
+    TActionProgress(const TActionProgress&) = delete;
+    TActionProgress& operator=(const TActionProgress&) = delete;
+
+private:
+    TJobHost& host_;
 };
 
 bool runDelete(TTerminalHost& terminal, TVLM& list, const TListActions& a, TSelection sel) {
@@ -101,11 +121,12 @@ bool runDelete(TTerminalHost& terminal, TVLM& list, const TListActions& a, TSele
     run.recycle = a.deleteMode == TListActions::TDelete::Trash;
     run.overwrite = a.deleteMode == TListActions::TDelete::Overwrite;
     run.removeEmptyFolders = a.removeEmptyFolders;
-    TFailures failures(terminal, "deleted");
+    TJobHost host(terminal);
+    TFailures failures(host, "deleted");
     run.view.entryDone = std::ref(failures);
     run.view.entryWhy = [&failures](std::int64_t i, const std::string& why) { failures.why(i, why); };
-    TJobHost host(terminal);
     host.progressSetStopHandler([&run] { run.requestCancel(); });
+    TActionProgress progress(host, run.view, "deleted");
     run.Delete();
     host.progressSetStopHandler({});
     return failures.count() == 0 && !host.stopped();
@@ -117,12 +138,14 @@ bool runCopy(TTerminalHost& terminal, TVLM& list, const TListActions& a, TSelect
     run.targetText = run.copyMode ? a.copyTo : a.moveTo;
     run.keepFolders = a.keepStructure;
     terminal.setAnswerOverwrite(a.overwrite);
-    TFailures failures(terminal, run.copyMode ? "copied" : "moved");
+    TJobHost host(terminal);
+    TFailures failures(host, run.copyMode ? "copied" : "moved");
     run.view.entryDone = std::ref(failures);
     run.view.entryWhy = [&failures](std::int64_t i, const std::string& why) { failures.why(i, why); };
-    TJobHost host(terminal);
     host.progressSetStopHandler([&run] { run.requestCancel(); });
+    std::optional<TActionProgress> progress(std::in_place, host, run.view, run.copyMode ? "copied" : "moved");
     run.Run();
+    progress.reset(); // the summary below stands on a line of its own
     host.progressSetStopHandler({});
     if (run.start() != TCopyFiles::TStart::Started) return false;
     terminal.showInformation(run.notDoneWord() + " " + std::to_string(run.notCopiedCount()));

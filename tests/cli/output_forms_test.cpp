@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 namespace ferrant::test {
@@ -212,6 +215,34 @@ TEST_F(CliOutputForms, ALongRunShowsAProgressLineOnATerminalOnlyAndClearsIt) {
     const TCliResult pipe = onPipe({"text", "needle", root});
     EXPECT_EQ(pipe.exitCode, 1) << pipe.err;
     EXPECT_EQ(pipe.err.find("found: "), std::string::npos) << pipe.err;
+    EXPECT_EQ(pipe.err.find('\r'), std::string::npos) << pipe.err;
+}
+
+TEST_F(CliOutputForms, AnActionShowsItsProgressOnATerminalOnlyAndClearsIt) {
+    // The question about the read-only file, answered a second later, keeps the run going past
+    // the half second after which the line is drawn.
+    auto makeFiles = [&] {
+        const std::string ro = box.tree.addFileWithContent("t/0ro.txt", "r");
+        ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+        for (int i = 0; i < 200; ++i)
+            box.tree.addFileWithContent("t/f" + std::to_string(1000 + i) + ".txt", "x");
+    };
+    makeFiles();
+    const std::string inner = "stty cols 80 2>/dev/null; " +
+                              cli({"find", "--sort", "name", root, "--delete", "plain"}) + " >/dev/null";
+    const TCliResult tty = box.runShell("(sleep 1; echo a; sleep 1) | SHELL=/bin/sh script -qefc " +
+                                        shellQuote(inner) + " /dev/null");
+    EXPECT_EQ(tty.exitCode, 0) << tty.out;
+    const auto drawn = tty.out.rfind("deleted: ");
+    ASSERT_NE(drawn, std::string::npos) << tty.out;
+    EXPECT_NE(tty.out.find("\r\033[K", drawn), std::string::npos) << "the line is cleared at the end";
+    EXPECT_NE(tty.out.find("Deleted files: 201"), std::string::npos) << tty.out;
+    EXPECT_FALSE(std::filesystem::exists(box.tree.path("t/f1199.txt")));
+
+    makeFiles();
+    const TCliResult pipe = onPipe({"--yes", "find", root, "--delete", "plain"});
+    EXPECT_EQ(pipe.exitCode, 0) << pipe.err;
+    EXPECT_EQ(pipe.err.find("deleted: "), std::string::npos) << pipe.err;
     EXPECT_EQ(pipe.err.find('\r'), std::string::npos) << pipe.err;
 }
 

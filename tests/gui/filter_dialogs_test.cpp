@@ -99,9 +99,11 @@ private slots:
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
         QVERIFY(watcher.texts().isEmpty());
         QVERIFY(dialog.copyBack(*ext));
-        QCOMPARE(ext->sizeValue, std::int64_t(5000000));
-        QCOMPARE(ext->sizeFrom, std::int64_t(12345678));
-        QCOMPARE(ext->sizeTo, std::int64_t(99999999));
+        // The record is packed: its fields are copied out before QCOMPARE binds them to references.
+        const std::int64_t value = ext->sizeValue, from = ext->sizeFrom, to = ext->sizeTo;
+        QCOMPARE(value, std::int64_t(5000000));
+        QCOMPARE(from, std::int64_t(12345678));
+        QCOMPARE(to, std::int64_t(99999999));
     }
 
     void sizeDialogChecks() {

@@ -18,6 +18,7 @@
 #include "gui/pages/easy_page.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -190,6 +191,52 @@ private slots:
                 keys.insert(letter);
             }
         }
+    }
+
+    void theGridsMenuFromTheKeyboardOpensAtTheCurrentRowAndTabLeavesTheGrid() {
+        TModalWatcher watcher;
+        auto main = makeWindow(watcher);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
+        main->pgMain->setCurrentWidget(main->pgEasy);
+        searchOnlyFixture(*main);
+        main->pgEasy->cbFileName->setEditText("*");
+        QTest::mouseClick(main->pgEasy->btnSearch, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(main->pgMain->currentWidget(), static_cast<QWidget*>(main->pgList), 10000);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QTableView* grid = main->pgList->grid;
+        QVERIFY(grid->model()->rowCount() >= 3);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(2, kColName));
+        const QPoint expected =
+            grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).center());
+        auto openAndClose = [&](auto press) {
+            QPoint shownAt(-1, -1);
+            QTimer::singleShot(50, [&] {
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    if (popup == main->pgList->popup) shownAt = popup->pos();
+                    popup->close();
+                }
+            });
+            press();
+            return shownAt;
+        };
+        const auto shiftF10 = [&] { QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier); };
+        const auto menuKey = [&] {
+            QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(5, 5), grid->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(grid, &e);
+        };
+        const auto ctrlM = [&] { QTest::keyClick(grid, Qt::Key_M, Qt::ControlModifier); };
+        QCOMPARE(openAndClose(shiftF10), expected);
+        QCOMPARE(openAndClose(menuKey), expected);
+        QCOMPARE(openAndClose(ctrlM), expected);
+        QCOMPARE(grid->currentIndex().row(), 2);
+        // Tab goes on to the next control instead of the next cell.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QVERIFY(!grid->hasFocus());
     }
 
     void searchWithNoFolderTickedKeepsTheEarlierResults() {

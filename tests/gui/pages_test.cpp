@@ -121,6 +121,8 @@ private slots:
         page.easyGrid->addFolderRow("/a/", true); // no row twice
         QCOMPARE(page.easyGrid->rowCount(), 2);
         QCOMPARE(page.easyGrid->rowPath(0), QString("/a/"));
+        QCOMPARE(page.easyGrid->item(0, 2)->toolTip(), QString("/a/"));
+        QCOMPARE(page.easyGrid->textElideMode(), Qt::ElideMiddle);
         QVERIFY(page.easyGrid->rowSearch(0) && page.easyGrid->rowSubdirs(0));
         page.easyGrid->clickCheck(0, 1);
         QVERIFY(!page.easyGrid->rowSearch(0));

@@ -221,6 +221,7 @@ void TFunc::showFoundList() {
     labels.foundFiles = getCountText(foundCount);
     labels.totalSize = getSizeText(foundSize);
     if (mode == TMode::Text) labels.foundText = getCountText(foundTextLines);
+    if (stopFlag) labels.status = "The search was stopped: the list is partial.";
     uiHost().showFoundPage(labels);
 }
 
@@ -257,7 +258,8 @@ void TFunc::Finish() {
             uiHost().progressSetStatus(failure);
             uiHost().progressFinished();
         } else if (nothing) {
-            showNothingFound(MessageText(mode == TMode::Text ? 22 : 5));
+            const std::string text = MessageText(mode == TMode::Text ? 22 : 5);
+            showNothingFound(stopFlag ? "The search was stopped. " + text : text);
         } else {
             showFoundList();
         }

@@ -48,4 +48,10 @@ bool counterDue(std::int64_t count) {
     return count % band.step <= band.tolerance;
 }
 
+bool counterDueSince(std::int64_t shown, std::int64_t count) {
+    if (counterDue(count)) return true;
+    const std::int64_t step = counterBand(count).step;
+    return shown < 0 || count / step != shown / step;
+}
+
 } // namespace ferrant

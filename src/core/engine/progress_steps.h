@@ -32,5 +32,8 @@ struct TCounterBand {
 TCounterBand counterBand(std::int64_t count);
 // count mod step <= tolerance for the band of count.
 bool counterDue(std::int64_t count);
+// Whether a summed counter is redrawn: counterDue, or count has passed a step of its band since
+// the value last shown. Several workers' counts add up in jumps that may never land on a step.
+bool counterDueSince(std::int64_t shown, std::int64_t count);
 
 } // namespace ferrant

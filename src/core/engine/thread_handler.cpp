@@ -225,14 +225,18 @@ void TMyThreadHandler::ShowCounters() {
     if (!options().showProgress) return;
     if (found != lastFound_) {
         lastFound_ = found;
-        if (counterDue(found) || !shownFoundAboveZero_) {
+        if (counterDueSince(shownFound_, found) || !shownFoundAboveZero_) {
             if (found > 0) shownFoundAboveZero_ = true;
+            shownFound_ = found;
             show([found] { uiHost().progressSetFoundFiles(found); });
         }
     }
     if (folders != lastFolders_) {
         lastFolders_ = folders;
-        if (counterDue(folders)) show([folders] { uiHost().progressSetSearchedFolders(folders); });
+        if (counterDueSince(shownFolders_, folders)) {
+            shownFolders_ = folders;
+            show([folders] { uiHost().progressSetSearchedFolders(folders); });
+        }
     }
 }
 

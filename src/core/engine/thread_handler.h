@@ -113,6 +113,8 @@ private:
     std::int64_t lastFound_ = -1;
     std::int64_t lastFolders_ = -1;
     bool shownFoundAboveZero_ = false;
+    std::int64_t shownFound_ = -1; // the counts the progress window shows now
+    std::int64_t shownFolders_ = -1;
     bool combineResult_ = false;
     std::atomic<bool> onUiThread_{false}; // the job's Finish is running on the user-interface thread
     std::thread thread_;

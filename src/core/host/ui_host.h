@@ -33,6 +33,8 @@ struct TFoundLabels {
     std::string dupFiles;
     std::string dupGroups;
     std::string dupSize;
+    // The list page's status line: why the list may be incomplete (a stopped search); empty else.
+    std::string status;
 };
 
 class TUiHost {

@@ -36,6 +36,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
@@ -183,7 +184,8 @@ void TfrmMain::buildWindow() {
     connect(mainBtnOptions, &QPushButton::clicked, this, &TfrmMain::enterOptions);
     connect(mainBtnHelp, &QPushButton::clicked, this, [this] {
         pressModeButton(mode_); // the help button opens its menu and keeps the mode's button pressed
-        helpMenu->popup(QCursor::pos());
+        // Below the button, wherever the mouse is: it may have been pressed from the keyboard.
+        helpMenu->popup(mainBtnHelp->mapToGlobal(QPoint(0, mainBtnHelp->height())));
     });
 
     pgMain = new QTabWidget(this);
@@ -245,16 +247,14 @@ void TfrmMain::buildWindow() {
 
     // Key preview: the window sees Esc before its controls (a field would keep it otherwise).
     qApp->installEventFilter(this);
+    // The grid's menu from the keyboard opens at the current row, which it acts on.
     for (QKeySequence keys :
          {QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_M)),
-          QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))}) {
+          QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)),
+          QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_F10)), QKeySequence(Qt::Key_Menu)}) {
         auto* menuKey = new QShortcut(keys, pgList->grid);
         menuKey->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(menuKey, &QShortcut::activated, this, [this] {
-            if (!listView_) return;
-            QRect cell = pgList->grid->visualRect(pgList->grid->currentIndex());
-            listView_->popupAt(cell.isValid() ? cell.center() : QPoint(10, 10), false);
-        });
+        connect(menuKey, &QShortcut::activated, this, &TfrmMain::gridMenuAtCurrentRow);
     }
 }
 
@@ -336,11 +336,24 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         escapePressed();
         return true;
     }
+    // A menu asked for from the keyboard (the platform's Menu key) opens at the current row, not
+    // at the top-left cell the view would hand on.
+    if (event->type() == QEvent::ContextMenu && watched == pgList->grid &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        gridMenuAtCurrentRow();
+        return true;
+    }
     if (watched == logo && event->type() == QEvent::MouseButtonDblClick) {
         showAbout();
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::gridMenuAtCurrentRow() {
+    if (!listView_) return;
+    const QRect cell = pgList->grid->visualRect(pgList->grid->currentIndex());
+    listView_->popupAt(cell.isValid() ? cell.center() : QPoint(10, 10), false);
 }
 
 void TfrmMain::readCommandLine(const QStringList& args) {
@@ -763,6 +776,7 @@ void TfrmMain::showFoundPage(const TFoundLabels& labels) {
     } else {
         pgMain->setCurrentWidget(pgList); // the list page's show step runs on the change
     }
+    if (!labels.status.empty()) pgList->setStatus(QString::fromStdString(labels.status));
     if (auto* host = qtHost()) host->progressClose();
 }
 

@@ -150,6 +150,7 @@ private:
     void escapePressed();
     void setTabShown(QWidget* page, bool shown);
     bool foundTabKept() const;
+    void gridMenuAtCurrentRow();
     void pressModeButton(TMode mode);
     void applyExtDefaults();
 

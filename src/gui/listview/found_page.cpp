@@ -41,6 +41,11 @@ TFoundPage::TFoundPage(QWidget* parent) : QWidget(parent) {
     grid = new QTableView(this);
     nameWidget(grid, "fileList", "Found files");
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the grid for the next control; the arrow keys move within it.
+    grid->setTabKeyNavigation(false);
+    // Long folder paths lose their middle, so that two folders below one tree stay apart; the
+    // tooltip holds the whole text.
+    grid->setTextElideMode(Qt::ElideMiddle);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -41,6 +41,8 @@ TFolderGrid::TFolderGrid(const char* objectName, const QString& heading, const Q
     nameWidget(this, objectName, heading);
     setHorizontalHeaderLabels({"", checkHeading, "Drive/Folder", "Subdir."});
     setColumnHidden(0, true);
+    setTabKeyNavigation(false); // Tab leaves the grid; the arrow keys move within it
+
     verticalHeader()->hide();
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -48,6 +50,7 @@ TFolderGrid::TFolderGrid(const char* objectName, const QString& heading, const Q
     horizontalHeader()->setSectionResizeMode(kColPath, QHeaderView::Stretch);
     // One line per folder; a long path is shortened in its middle.
     setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
@@ -71,6 +74,7 @@ void TFolderGrid::setRow(int row, const QString& path, bool search, bool subdirs
         setItem(row, c, cell);
     }
     item(row, kColPath)->setText(path);
+    item(row, kColPath)->setToolTip(path); // the whole path where the cell shows it shortened
     item(row, kColSearch)->setTextAlignment(Qt::AlignCenter);
     item(row, kColSubdirs)->setTextAlignment(Qt::AlignCenter);
     setRowChecks(row, search, subdirs);

@@ -77,6 +77,7 @@ TPatternGrid::TPatternGrid(const char* objectName, const QString& heading, bool 
     nameWidget(this, objectName, heading);
     setHorizontalHeaderLabels({"", "Filename"});
     setColumnHidden(0, true);
+    setTabKeyNavigation(false); // Tab leaves the grid; the arrow keys move within it
     verticalHeader()->hide();
     horizontalHeader()->setSectionResizeMode(kColPattern, QHeaderView::Stretch);
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -87,6 +87,7 @@ TEST(JobsFind, StoppingASingleThreadedSearchShowsTheFilesFoundSoFar) {
     EXPECT_EQ(rows, job.foundCount);
     EXPECT_EQ(env.host.calls().back(), "close: ");
     EXPECT_EQ(env.host.mainWindowCalls().at(1), "showList");
+    EXPECT_EQ(env.host.labels().status, "The search was stopped: the list is partial.");
 }
 
 TEST(JobsFind, StopActsInsideALongFolderWithoutMatches) {
@@ -108,7 +109,8 @@ TEST(JobsFind, StopActsInsideALongFolderWithoutMatches) {
     EXPECT_TRUE(pressed);
     EXPECT_GE(job.visitedCount, 1000);
     EXPECT_LT(job.visitedCount, 3000);
-    EXPECT_EQ(env.host.callsOf("info-line"), std::vector<std::string>{"No files found."});
+    EXPECT_EQ(env.host.callsOf("info-line"),
+              std::vector<std::string>{"The search was stopped. No files found."});
 }
 
 TEST(JobsFind, StopPressedBeforeTheScanBeginsKeepsItFromScanning) {
@@ -130,7 +132,9 @@ TEST(JobsFind, StopPressedBeforeTheScanBeginsKeepsItFromScanning) {
         ASSERT_TRUE(TJobEnv::waitForEnd(job));
         EXPECT_TRUE(pressed);
         EXPECT_EQ(job.folderCount, 0) << threaded;
-        EXPECT_EQ(env.host.callsOf("info-line"), std::vector<std::string>{"No files found."}) << threaded;
+        EXPECT_EQ(env.host.callsOf("info-line"),
+                  std::vector<std::string>{"The search was stopped. No files found."})
+            << threaded;
     }
 }
 
@@ -186,6 +190,28 @@ TEST(JobsFind, ProgressStepsOfBothRuns) {
         EXPECT_EQ(folderCountDue(c.n), c.folder) << c.n;
         EXPECT_EQ(foundTextDue(c.n), c.text) << c.n;
         EXPECT_EQ(counterDue(c.n), c.threaded) << c.n;
+    }
+}
+
+TEST(JobsFind, SummedCountersOfSeveralWorkersAreRedrawnOncePastAStep) {
+    // The count of all workers grows in jumps: it need never land on a step of its band.
+    struct {
+        std::int64_t shown, count;
+        bool due;
+    } cases[] = {
+        {378, 725500, true},     // far past: the window must not keep 378
+        {101500, 102900, false}, // within one step of 10000, away from its tolerance
+        {101500, 112500, true},  // past 110000
+        {-1, 7, true},           // nothing shown yet
+        {2003, 2017, false},     // within a step of 50, and 2017 is not near a step
+        {2003, 2077, true},      // past 2050
+        {120000, 120000, true},  // on a step, as counterDue
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(counterDueSince(c.shown, c.count), c.due) << c.shown << " -> " << c.count;
+        if (c.due && c.shown >= 0 && c.shown != c.count) {
+            EXPECT_FALSE(counterDue(c.count)) << c.count; // the plain rule would not redraw it
+        }
     }
 }
 

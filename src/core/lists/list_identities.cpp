@@ -1,5 +1,7 @@
 #include "core/lists/list_identities.h"
 
+#include "core/lists/list_identities_spill.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -30,15 +32,32 @@ std::uint64_t TListIdentities::keyOf(std::string_view folder, std::string_view n
     return mix(h, name);
 }
 
+TListIdentities::TListIdentities() = default;
+TListIdentities::~TListIdentities() = default;
+TListIdentities::TListIdentities(TListIdentities&&) noexcept = default;
+TListIdentities& TListIdentities::operator=(TListIdentities&&) noexcept = default;
+
 void TListIdentities::add(std::string_view folder, std::string_view name, const TListedId& id) {
     const std::uint64_t key = keyOf(folder, name);
-    if (!entries_.empty() && sorted_) {
+    if ((!entries_.empty() || spill_) && sorted_) {
         // Looked up already: what a file operation learns afterwards (a moved file) goes beside.
         changes_[key] = id;
         return;
     }
-    entries_.push_back({key, id});
+    push({key, id});
+}
+
+void TListIdentities::push(const TEntry& entry) {
+    // Grown by doubling up to the budget, never beyond it.
+    const std::size_t budget = memoryBudget();
+    if (entries_.size() == entries_.capacity() && entries_.size() < budget)
+        entries_.reserve(std::min(budget, std::max<std::size_t>(64, entries_.size() * 2)));
+    entries_.push_back(entry);
+    tally_.set(entries_.capacity());
     sorted_ = false;
+    // Should the file fail, the entries stay in memory: more memory, the same answers.
+    const bool crowded = entries_.size() >= std::min<std::size_t>(budget, 4096) && overAllBudget();
+    if (entries_.size() >= budget || crowded) (void)spillEntries();
 }
 
 void TListIdentities::add(const TFoundRecord& rec, const TListedId& id) {
@@ -54,6 +73,7 @@ const TListedId* TListIdentities::find(std::string_view folder, std::string_view
     if (const auto it = changes_.find(key); it != changes_.end()) return &it->second;
     settle();
     if (std::binary_search(conflicts_.begin(), conflicts_.end(), key)) return nullptr;
+    if (spill_) return findSpilled(key);
     const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
                                      [](const TEntry& e, std::uint64_t k) { return e.key < k; });
     return it != entries_.end() && it->key == key ? &it->id : nullptr;
@@ -61,6 +81,12 @@ const TListedId* TListIdentities::find(std::string_view folder, std::string_view
 
 void TListIdentities::settle() const {
     if (sorted_) return;
+    if (spill_ && !settleSpilled()) loadSpilled();
+    if (!spill_) settleInMemory();
+    sorted_ = true;
+}
+
+void TListIdentities::settleInMemory() const {
     std::sort(entries_.begin(), entries_.end(), [](const TEntry& a, const TEntry& b) {
         return a.key != b.key ? a.key < b.key : order(a.id) < order(b.id);
     });
@@ -82,7 +108,6 @@ void TListIdentities::settle() const {
     entries_.resize(out);
     std::sort(conflicts_.begin(), conflicts_.end());
     conflicts_.erase(std::unique(conflicts_.begin(), conflicts_.end()), conflicts_.end());
-    sorted_ = true;
 }
 
 void TListIdentities::addStart(const std::string& folder, std::uint64_t device, std::uint64_t inode) {
@@ -105,6 +130,10 @@ const TListIdentities::TStart* TListIdentities::startOf(std::string_view folder)
 
 void TListIdentities::merge(const TListIdentities& other) {
     if (&other == this) return;
+    if (spill_ || other.spill_ || entries_.size() + other.entries_.size() >= memoryBudget()) {
+        mergeSpilling(other);
+        return;
+    }
     other.settle();
     for (const std::uint64_t key : other.conflicts_) {
         // Two entries that cannot both be true keep the key conflicting here as well.
@@ -112,6 +141,7 @@ void TListIdentities::merge(const TListIdentities& other) {
         entries_.push_back({key, TListedId{~0ull, ~0ull, 0, 0, 0}});
     }
     entries_.insert(entries_.end(), other.entries_.begin(), other.entries_.end());
+    tally_.set(entries_.capacity());
     for (const auto& [key, id] : other.changes_)
         changes_[key] = id;
     sorted_ = entries_.empty();
@@ -120,6 +150,7 @@ void TListIdentities::merge(const TListIdentities& other) {
 }
 
 void TListIdentities::clear() {
+    spill_.reset();
     entries_.clear();
     conflicts_.clear();
     changes_.clear();
@@ -129,7 +160,7 @@ void TListIdentities::clear() {
 
 std::size_t TListIdentities::size() const {
     settle();
-    return entries_.size() + changes_.size();
+    return entries_.size() + changes_.size() + (spill_ ? spill_->unique : 0);
 }
 
 } // namespace ferrant

@@ -301,7 +301,10 @@ bool TVLM::Put(const void* record, std::int64_t index) {
 }
 
 TListIdentities& TVLM::identities() {
-    if (!identities_) identities_ = std::make_shared<TListIdentities>();
+    if (!identities_) {
+        identities_ = std::make_shared<TListIdentities>();
+        identities_->setTempFolder(tempFolder_);
+    }
     return *identities_;
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+#include <vector>
+
 namespace ferrant {
 namespace {
 
@@ -83,6 +87,144 @@ TEST(ListIdentities, ListsTakeTheirSourcesIdentitiesAlong) {
     EXPECT_EQ(*target.identities().find(rec), idOf(4));
     ASSERT_TRUE(TVLM::TakeOverList(groups, target));
     EXPECT_EQ(*groups.identities().find(rec), idOf(4));
+}
+
+// A budget of a few entries forces the file for the length of a test.
+class SpilledIdentities : public ::testing::Test {
+protected:
+    ~SpilledIdentities() override { TListIdentities::setMemoryBudget(0); }
+    test::TListTempDir dir_;
+};
+
+struct TNoted {
+    std::string folder, name;
+    TListedId id;
+};
+
+// Random rows over a few hundred paths: most listed once, some listed twice as the same file,
+// some naming two different files.
+std::vector<TNoted> randomRows(unsigned seed, int count) {
+    std::mt19937 random(seed);
+    std::vector<TNoted> rows;
+    for (int i = 0; i < count; ++i) {
+        const int path = static_cast<int>(random() % 2500);
+        const unsigned kind = random() % 10;
+        const std::uint64_t inode = kind == 0 ? random() % 3 + 900000 : static_cast<std::uint64_t>(path);
+        rows.push_back(
+            {"/d" + std::to_string(path % 37) + "/", "f" + std::to_string(path), idOf(inode, path)});
+    }
+    return rows;
+}
+
+void addAll(TListIdentities& ids, const std::vector<TNoted>& rows, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && i < rows.size(); ++i)
+        ids.add(rows[i].folder, rows[i].name, rows[i].id);
+}
+
+// Every path of rows (and some never noted) is answered alike by both stores.
+void expectSameAnswers(const TListIdentities& reference, const TListIdentities& spilled) {
+    int conflicting = 0, known = 0;
+    for (int path = 0; path < 2600; ++path) {
+        const std::string folder = "/d" + std::to_string(path % 37) + "/", name = "f" + std::to_string(path);
+        const TListedId* want = reference.find(folder, name);
+        const TListedId* got = spilled.find(folder, name);
+        ASSERT_EQ(want == nullptr, got == nullptr) << folder << name;
+        if (want) {
+            EXPECT_EQ(*want, *got) << folder << name;
+            ++known;
+        } else if (path < 2500) {
+            ++conflicting;
+        }
+    }
+    // The rows hold both kinds, or the comparison proves little.
+    EXPECT_GT(known, 1000);
+    EXPECT_GT(conflicting, 20);
+}
+
+TEST_F(SpilledIdentities, AnswerAsTheMemoryStoreDoes) {
+    const std::vector<TNoted> rows = randomRows(1, 5000);
+    TListIdentities reference;
+    addAll(reference, rows, 0, rows.size());
+    ASSERT_TRUE(reference.spillFile().empty());
+    TListIdentities::setMemoryBudget(64);
+    TListIdentities spilled;
+    spilled.setTempFolder(dir_.path());
+    addAll(spilled, rows, 0, rows.size());
+    ASSERT_FALSE(spilled.spillFile().empty());
+    expectSameAnswers(reference, spilled);
+    // Learnt after the first look-up: found at once and winning over the file.
+    for (TListIdentities* ids : {&reference, &spilled}) {
+        ids->add(rows[0].folder, rows[0].name, idOf(77));
+        ids->add("/new/", "n", idOf(78));
+    }
+    EXPECT_EQ(*spilled.find(rows[0].folder, rows[0].name), idOf(77));
+    expectSameAnswers(reference, spilled);
+}
+
+TEST_F(SpilledIdentities, MergedStoresAnswerAsMergedMemoryStores) {
+    const std::vector<TNoted> rows = randomRows(2, 6000);
+    // Four parts merged in turn, some looked up (settled) before, some not; the budget only lets
+    // the first store stay in memory.
+    const auto build = [&](std::size_t budget, TListIdentities& target) {
+        TListIdentities::setMemoryBudget(budget);
+        std::vector<TListIdentities> parts(4);
+        const std::size_t bounds[] = {0, 30, 2500, 4000, rows.size()};
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            parts[p].setTempFolder(dir_.path());
+            addAll(parts[p], rows, bounds[p], bounds[p + 1]);
+        }
+        (void)parts[1].find("/d0/", "f0");
+        (void)parts[0].find("/d0/", "f0");
+        target.merge(parts[0]);
+        target.merge(parts[1]);
+        (void)target.find("/d0/", "f0");
+        target.merge(parts[2]);
+        target.merge(parts[3]);
+        // A part merged again changes nothing.
+        target.merge(parts[1]);
+    };
+    TListIdentities reference, spilled;
+    spilled.setTempFolder(dir_.path());
+    build(0, reference);
+    ASSERT_TRUE(reference.spillFile().empty());
+    build(100, spilled);
+    ASSERT_FALSE(spilled.spillFile().empty());
+    expectSameAnswers(reference, spilled);
+    // Only the merged store's file is left.
+    EXPECT_EQ(dir_.files().size(), 1u);
+}
+
+TEST_F(SpilledIdentities, TheFileGoesWithTheStore) {
+    TListIdentities::setMemoryBudget(8);
+    const std::vector<TNoted> rows = randomRows(3, 200);
+    {
+        TListIdentities ids;
+        ids.setTempFolder(dir_.path());
+        addAll(ids, rows, 0, rows.size());
+        const std::string unsorted = ids.spillFile();
+        ASSERT_FALSE(unsorted.empty());
+        EXPECT_TRUE(std::filesystem::exists(unsorted));
+        (void)ids.find("/d0/", "f0");
+        // Sorted into a file of its own, the unsorted one deleted.
+        EXPECT_FALSE(std::filesystem::exists(unsorted));
+        EXPECT_EQ(dir_.files().size(), 1u);
+        ids.clear();
+        EXPECT_TRUE(dir_.files().empty());
+        EXPECT_EQ(ids.find(rows[0].folder, rows[0].name), nullptr);
+        addAll(ids, rows, 0, rows.size());
+        EXPECT_EQ(dir_.files().size(), 1u);
+    }
+    EXPECT_TRUE(dir_.files().empty());
+    // A list's store spills into the list's temporary folder and goes with the list.
+    {
+        TVLM list;
+        ASSERT_TRUE(list.Create(2, kFoundRecordLength));
+        addAll(list.identities(), rows, 0, rows.size());
+        EXPECT_EQ(dir_.files().size(), 2u);
+        EXPECT_EQ(std::filesystem::path(list.identities().spillFile()).parent_path(),
+                  std::filesystem::path(dir_.path()).parent_path());
+    }
+    EXPECT_TRUE(dir_.files().empty());
 }
 
 } // namespace

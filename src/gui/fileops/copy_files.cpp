@@ -1,6 +1,7 @@
 #include "gui/fileops/copy_files.h"
 
 #include "gui/app/widget_names.h"
+#include "gui/fileops/run_status.h"
 #include "gui/pages/bold_caption.h"
 
 #include <QCloseEvent>
@@ -86,18 +87,10 @@ void TfrmCopyFiles::buildControls() {
     connect(btnCopy, &QPushButton::clicked, this, &TfrmCopyFiles::btnCopyClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmCopyFiles::btnCancelClick);
 
-    statusBar = new QStatusBar(this);
-    statusBar->setObjectName("statusBar");
-    statusBar->setSizeGripEnabled(false);
-    statusText = label(statusBar, "statusText", {});
-    statusProgress = new QProgressBar(statusBar);
-    statusProgress->setObjectName("statusProgress");
-    statusProgress->setRange(0, 100);
-    statusProgress->setValue(0);
-    statusProgress->setFixedWidth(140);
-    statusProgress->setTextVisible(false);
-    statusBar->addWidget(statusText, 1);
-    statusBar->addPermanentWidget(statusProgress);
+    const TRunStatus status = makeRunStatus(this);
+    statusBar = status.bar;
+    statusText = status.text;
+    statusProgress = status.progress;
 
     auto* target = new QHBoxLayout;
     target->addWidget(edPath, 1);
@@ -124,12 +117,7 @@ void TfrmCopyFiles::buildControls() {
     body->addLayout(counts);
     body->addStretch(1);
     body->addLayout(buttons);
-    auto* margins = new QWidget(this);
-    margins->setLayout(body);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(margins, 1);
-    layout->addWidget(statusBar);
+    layOutAboveStatus(this, body, statusBar);
     setMinimumWidth(460);
     resize(520, sizeHint().height());
 }

@@ -1,6 +1,7 @@
 #include "gui/fileops/del_files.h"
 
 #include "gui/app/widget_names.h"
+#include "gui/fileops/run_status.h"
 #include "gui/pages/bold_caption.h"
 
 #include <QCloseEvent>
@@ -91,19 +92,10 @@ void TfrmDelFIles::buildControls() {
     connect(btnDelete, &QPushButton::clicked, this, &TfrmDelFIles::btnDeleteClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmDelFIles::btnCancelClick);
 
-    statusBar = new QStatusBar(this);
-    statusBar->setObjectName("statusBar");
-    statusBar->setSizeGripEnabled(false);
-    statusText = new QLabel(statusBar);
-    statusText->setObjectName("statusText");
-    statusProgress = new QProgressBar(statusBar);
-    statusProgress->setObjectName("statusProgress");
-    statusProgress->setRange(0, 100);
-    statusProgress->setValue(0);
-    statusProgress->setFixedWidth(140);
-    statusProgress->setTextVisible(false);
-    statusBar->addWidget(statusText, 1);
-    statusBar->addPermanentWidget(statusProgress);
+    const TRunStatus status = makeRunStatus(this);
+    statusBar = status.bar;
+    statusText = status.text;
+    statusProgress = status.progress;
 
     auto* counts = new QGridLayout;
     counts->addWidget(ltSelFiles, 0, 0);
@@ -127,12 +119,7 @@ void TfrmDelFIles::buildControls() {
     body->addWidget(lNote);
     body->addStretch(1);
     body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* margins = new QWidget(this);
-    margins->setLayout(body);
-    layout->addWidget(margins, 1);
-    layout->addWidget(statusBar);
+    layOutAboveStatus(this, body, statusBar);
     resize(460, sizeHint().height());
     setMinimumWidth(400);
 }

@@ -1,9 +1,7 @@
 #include "gui/fileops/file_info.h"
 
 #include "core/host/ui_host.h"
-#include "gui/app/widget_names.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -21,7 +19,7 @@ QLabel* label(QWidget* parent, const char* objectName, const QString& text = {})
 
 } // namespace
 
-TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent), answer_(kAnswerCancel) {
+TfrmFileInfo::TfrmFileInfo(QWidget* parent) : TfrmAnswerDialog(parent) {
     setObjectName("frmFileInfo");
     setWindowTitle("Ferrant");
     lHeading = label(this, "lHeading", "A file with the same name exists in the target directory.");
@@ -56,11 +54,7 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent), answer_(kAnswerCa
     details->addWidget(ltDest, 1, 0);
     details->addWidget(lDest, 1, 1);
     details->setColumnStretch(1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* b : {btnYes, btnYesAll, btnNo, btnNoAll, btnCancel})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
+    QHBoxLayout* buttons = buttonRow({btnYes, btnYesAll, btnNo, btnNoAll, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lHeading);
     layout->addWidget(lQuestion);
@@ -72,36 +66,15 @@ TfrmFileInfo::TfrmFileInfo(QWidget* parent) : QDialog(parent), answer_(kAnswerCa
     setMinimumWidth(520);
 }
 
-QPushButton* TfrmFileInfo::button(const char* objectName, const QString& caption, int result) {
-    auto* b = new QPushButton(caption, this);
-    nameWidget(b, objectName, caption);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, result] {
-        answer_ = result;
-        done(result);
-    });
-    return b;
-}
-
-void TfrmFileInfo::reject() {
-    answer_ = kAnswerCancel;
-    done(kAnswerCancel);
-}
-
 int TfrmFileInfo::ask(const QString& fileName, const QString& sourceDetails, const QString& targetDetails) {
     lFile->setText(fileName);
     lSource->setText(sourceDetails);
     lDest->setText(targetDetails);
-    answer_ = kAnswerCancel;
-    adjustSize();
-    exec();
-    return answer_;
+    return execAnswer();
 }
 
 int askOverwriteDialog(const QString& fileName, const QString& sourceDetails, const QString& targetDetails) {
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent) parent = QApplication::activeWindow();
-    TfrmFileInfo dialog(parent);
+    TfrmFileInfo dialog(questionParent());
     return dialog.ask(fileName, sourceDetails, targetDetails);
 }
 

@@ -4,29 +4,23 @@
 // existing target, and answers Yes 6, No 7, Yes to All 10, No to All 9 or Cancel 2 (also for
 // Escape and the close box).
 
-#include <QDialog>
+#include "gui/fileops/answer_dialog.h"
+
 #include <QLabel>
 #include <QPushButton>
 
 namespace ferrant::gui {
 
-class TfrmFileInfo : public QDialog {
+class TfrmFileInfo : public TfrmAnswerDialog {
     Q_OBJECT
 public:
     explicit TfrmFileInfo(QWidget* parent = nullptr);
 
     // Fills the labels, shows the dialog modally and answers the button's result.
     int ask(const QString& fileName, const QString& sourceDetails, const QString& targetDetails);
-    int answer() const { return answer_; }
 
     QLabel *lHeading, *lQuestion, *lFile, *ltSource, *lSource, *ltDest, *lDest;
     QPushButton *btnYes, *btnNo, *btnYesAll, *btnNoAll, *btnCancel;
-
-    void reject() override;
-
-private:
-    QPushButton* button(const char* objectName, const QString& caption, int result);
-    int answer_;
 };
 
 // Asks through a TfrmFileInfo over the active window.

@@ -1,15 +1,13 @@
 #include "gui/fileops/yes_no_all.h"
 
 #include "core/host/ui_host.h"
-#include "gui/app/widget_names.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace ferrant::gui {
 
-TfrmYesNoAll::TfrmYesNoAll(QWidget* parent) : QDialog(parent), answer_(kAnswerCancel) {
+TfrmYesNoAll::TfrmYesNoAll(QWidget* parent) : TfrmAnswerDialog(parent) {
     setObjectName("frmYesNoAll");
     setWindowTitle("Ferrant");
     lText1 = new QLabel(this);
@@ -30,11 +28,7 @@ TfrmYesNoAll::TfrmYesNoAll(QWidget* parent) : QDialog(parent), answer_(kAnswerCa
     btnCancel = button("btnCancel", "Cancel", kAnswerCancel);
     btnNo->setDefault(true); // Enter never deletes a file by accident
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* b : {btnYes, btnYesAll, btnNo, btnNoAll, btnCancel})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
+    QHBoxLayout* buttons = buttonRow({btnYes, btnYesAll, btnNo, btnNoAll, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lText1);
     layout->addWidget(lText2);
@@ -43,36 +37,14 @@ TfrmYesNoAll::TfrmYesNoAll(QWidget* parent) : QDialog(parent), answer_(kAnswerCa
     setMinimumWidth(480);
 }
 
-QPushButton* TfrmYesNoAll::button(const char* objectName, const QString& caption, int result) {
-    auto* b = new QPushButton(caption, this);
-    nameWidget(b, objectName, caption);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, result] {
-        answer_ = result;
-        done(result);
-    });
-    return b;
-}
-
-// Escape and the close box come here: they answer Cancel.
-void TfrmYesNoAll::reject() {
-    answer_ = kAnswerCancel;
-    done(kAnswerCancel);
-}
-
 int TfrmYesNoAll::ask(const QString& question, const QString& path) {
     lText1->setText(question);
     lText2->setText(path);
-    answer_ = kAnswerCancel;
-    adjustSize();
-    exec();
-    return answer_;
+    return execAnswer();
 }
 
 int askYesNoAllDialog(const QString& question, const QString& path) {
-    QWidget* parent = QApplication::activeModalWidget();
-    if (!parent) parent = QApplication::activeWindow();
-    TfrmYesNoAll dialog(parent);
+    TfrmYesNoAll dialog(questionParent());
     return dialog.ask(question, path);
 }
 

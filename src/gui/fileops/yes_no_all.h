@@ -4,30 +4,23 @@
 // with their fixed results (Yes 6, No 7, Yes to All 10, No to All 9, Cancel 2). Escape and the
 // window's close box answer Cancel.
 
-#include <QDialog>
+#include "gui/fileops/answer_dialog.h"
+
 #include <QLabel>
 #include <QPushButton>
 
 namespace ferrant::gui {
 
-class TfrmYesNoAll : public QDialog {
+class TfrmYesNoAll : public TfrmAnswerDialog {
     Q_OBJECT
 public:
     explicit TfrmYesNoAll(QWidget* parent = nullptr);
 
     // Sets the two labels, shows the dialog modally and answers the button's result.
     int ask(const QString& question, const QString& path);
-    // The answer of the last showing (Cancel until a button was pressed).
-    int answer() const { return answer_; }
 
     QLabel *lText1, *lText2;
     QPushButton *btnYes, *btnNo, *btnYesAll, *btnNoAll, *btnCancel;
-
-    void reject() override;
-
-private:
-    QPushButton* button(const char* objectName, const QString& caption, int result);
-    int answer_;
 };
 
 // Asks through a TfrmYesNoAll over the active window.

@@ -5,6 +5,7 @@
 #include "core/lists/vlm.h"
 #include "core/search/messages.h"
 #include "gui/app/widget_names.h"
+#include "gui/fileops/run_status.h"
 #include "gui/listview/file_list_model.h"
 #include "gui/listview/hdl_file_list.h"
 
@@ -93,19 +94,10 @@ void TfrmSelections::buildControls() {
     connect(btnSelect, &QPushButton::clicked, this, &TfrmSelections::btnSelectClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
-    statusBar = new QStatusBar(this);
-    statusBar->setObjectName("statusBar");
-    statusBar->setSizeGripEnabled(false);
-    statusText = new QLabel(statusBar);
-    statusText->setObjectName("statusText");
-    statusProgress = new QProgressBar(statusBar);
-    statusProgress->setObjectName("statusProgress");
-    statusProgress->setRange(0, 100);
-    statusProgress->setValue(0);
-    statusProgress->setFixedWidth(140);
-    statusProgress->setTextVisible(false);
-    statusBar->addWidget(statusText, 1);
-    statusBar->addPermanentWidget(statusProgress);
+    const TRunStatus status = makeRunStatus(this);
+    statusBar = status.bar;
+    statusText = status.text;
+    statusProgress = status.progress;
 
     auto* count = new QHBoxLayout;
     count->addWidget(ltSelections);
@@ -130,12 +122,7 @@ void TfrmSelections::buildControls() {
     body->addLayout(fields);
     body->addStretch(1);
     body->addLayout(buttons);
-    auto* margins = new QWidget(this);
-    margins->setLayout(body);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(margins, 1);
-    layout->addWidget(statusBar);
+    layOutAboveStatus(this, body, statusBar);
     setMinimumWidth(480);
     resize(540, sizeHint().height());
 }

@@ -4,7 +4,6 @@
 #include "gui/fileops/run_status.h"
 #include "gui/pages/bold_caption.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -34,7 +33,7 @@ QLabel* countLabel(QWidget* parent, const char* objectName, const QString& capti
 } // namespace
 
 TfrmCopyFiles::TfrmCopyFiles(TVLM& list, TSelection selection, bool copyMode, QWidget* parent)
-    : QDialog(parent), run_(std::make_unique<TCopyFiles>(list, std::move(selection))) {
+    : TfrmRunDialog(parent), run_(std::make_unique<TCopyFiles>(list, std::move(selection))) {
     run_->copyMode = copyMode;
     setObjectName("frmCopyFiles");
     setWindowTitle(copyMode ? "Copy Files" : "Move Files");
@@ -155,25 +154,6 @@ void TfrmCopyFiles::btnCopyClick() {
     if (run_->start() != TStart::Started) return;
     showCounts();
     if (run_->allCopied()) accept();
-}
-
-void TfrmCopyFiles::btnCancelClick() {
-    if (run_->busy())
-        run_->requestCancel();
-    else
-        QDialog::reject();
-}
-
-void TfrmCopyFiles::reject() {
-    btnCancelClick();
-}
-
-void TfrmCopyFiles::closeEvent(QCloseEvent* event) {
-    if (run_->busy()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 } // namespace ferrant::gui

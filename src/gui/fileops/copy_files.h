@@ -7,9 +7,9 @@
 // did every selected entry; it cannot be closed while a run is busy (Cancel then stops the run).
 
 #include "core/fileops/cpyfiles.h"
+#include "gui/fileops/run_dialog.h"
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -22,7 +22,7 @@
 
 namespace ferrant::gui {
 
-class TfrmCopyFiles : public QDialog {
+class TfrmCopyFiles : public TfrmRunDialog {
     Q_OBJECT
 public:
     // copyMode false: move. The list and the selection stay the caller's.
@@ -30,11 +30,10 @@ public:
     ~TfrmCopyFiles() override;
 
     bool copyMode() const { return run_->copyMode; }
-    bool busy() const { return run_->busy(); }
+    bool busy() const override { return run_->busy(); }
     std::int64_t copiedCount() const { return run_->copiedCount(); }
 
     void btnCopyClick();
-    void btnCancelClick();
     void browseClick();
     // The folder picker of the browse button (start folder in, the chosen folder or empty out);
     // replaceable in tests.
@@ -49,12 +48,8 @@ public:
     QLabel* statusText;
     QProgressBar* statusProgress;
 
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
+    void cancelRun() override { run_->requestCancel(); }
     void buildControls();
     void setRunning(bool running);
     void showCounts();

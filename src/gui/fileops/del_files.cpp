@@ -4,7 +4,6 @@
 #include "gui/fileops/run_status.h"
 #include "gui/pages/bold_caption.h"
 
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -34,7 +33,7 @@ QLabel* noteLabel(QWidget* parent, const char* objectName, const QString& text) 
 } // namespace
 
 TfrmDelFIles::TfrmDelFIles(TVLM& list, TSelection selection, QWidget* parent)
-    : QDialog(parent), run_(std::make_unique<TDeleteFiles>(list, std::move(selection))) {
+    : TfrmRunDialog(parent), run_(std::make_unique<TDeleteFiles>(list, std::move(selection))) {
     setObjectName("frmDelFiles");
     setWindowTitle("Delete Files");
     buildControls();
@@ -140,26 +139,6 @@ void TfrmDelFIles::btnDeleteClick() {
     setRunning(false);
     labelDeleted->setText(QString::number(run_->deletedCount()));
     if (run_->allDeleted()) accept();
-}
-
-void TfrmDelFIles::btnCancelClick() {
-    if (run_->busy())
-        run_->requestCancel();
-    else
-        QDialog::reject();
-}
-
-// Escape: as the Cancel button.
-void TfrmDelFIles::reject() {
-    btnCancelClick();
-}
-
-void TfrmDelFIles::closeEvent(QCloseEvent* event) {
-    if (run_->busy()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 } // namespace ferrant::gui

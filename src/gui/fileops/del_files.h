@@ -7,9 +7,9 @@
 // entry). The list view reads the totals after the dialog has closed.
 
 #include "core/fileops/deletefiles.h"
+#include "gui/fileops/run_dialog.h"
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,7 +19,7 @@
 
 namespace ferrant::gui {
 
-class TfrmDelFIles : public QDialog {
+class TfrmDelFIles : public TfrmRunDialog {
     Q_OBJECT
 public:
     // The list and the selection (list indices in grid order) stay the caller's.
@@ -31,10 +31,9 @@ public:
     std::int64_t totalDeletedSize() const { return run_->totalDeletedSize(); }
     // Something was deleted: the grid's selection is to be cleared.
     bool refresh() const { return run_->refresh(); }
-    bool busy() const { return run_->busy(); }
+    bool busy() const override { return run_->busy(); }
 
     void btnDeleteClick();
-    void btnCancelClick();
 
     QLabel *ltText, *lSelFiles, *ltDeleted, *labelDeleted, *lRecycleNote, *lNote;
     QCheckBox *cbRecycle, *cbSecureDel, *cbDelEmpty;
@@ -43,12 +42,8 @@ public:
     QLabel* statusText;
     QProgressBar* statusProgress;
 
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
+    void cancelRun() override { run_->requestCancel(); }
     void buildControls();
     void setRunning(bool running);
 

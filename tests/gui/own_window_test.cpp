@@ -20,7 +20,10 @@
 #include "gui/pages/text_options.h"
 
 #include <QDialog>
+#include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 using namespace ferrant;
 using namespace ferrant::gui;
@@ -35,7 +38,6 @@ private slots:
     void everyDialogIsAWindowOfItsOwnCentredOnTheMainWindow() {
         TModalWatcher watcher;
         auto main = makeMainWindow(watcher);
-        main->setGeometry(40, 30, 720, 540); // inside the offscreen screen of 800 x 600
         const TFoundRecord rec{};
         const TmyDrive drive{};
         const TextPar text{};
@@ -57,8 +59,18 @@ private slots:
             QCOMPARE(dialog->windowType(), Qt::Window);
             QVERIFY2(dialog->windowHandle()->transientParent() == nullptr, name);
             QCOMPARE(dialog->parentWidget(), main.get());
-            const QPoint offset = dialog->frameGeometry().center() - main->frameGeometry().center();
-            QVERIFY2(offset.manhattanLength() <= 4, qPrintable(QString("%1 off by %2,%3 size %4x%5").arg(name).arg(offset.x()).arg(offset.y()).arg(dialog->width()).arg(dialog->height())));
+            // Centred on the main window, then moved inside the screen as far as it must be.
+            const QRect screen = dialog->screen()->availableGeometry();
+            const QRect frame = dialog->frameGeometry();
+            QRect expected(QPoint(0, 0), frame.size());
+            expected.moveCenter(main->frameGeometry().center());
+            expected.moveLeft(
+                std::max(screen.left(), std::min(expected.left(), screen.right() - frame.width())));
+            expected.moveTop(
+                std::max(screen.top(), std::min(expected.top(), screen.bottom() - frame.height())));
+            const QPoint offset = frame.topLeft() - expected.topLeft();
+            QVERIFY2(offset.manhattanLength() <= 4,
+                     qPrintable(QString("%1 off by %2,%3").arg(name).arg(offset.x()).arg(offset.y())));
         }
     }
 
@@ -71,10 +83,11 @@ private slots:
         QTimer::singleShot(0, &question, [&] {
             QTest::qWait(50);
             // A click on the blocked main window activates it; the question must come back.
-            const auto watch = connect(qApp, &QGuiApplication::focusWindowChanged, &question,
-                                       [&](QWindow* w) { handedOn = handedOn || w == question.windowHandle(); });
+            const auto watch =
+                connect(qApp, &QGuiApplication::focusWindowChanged, &question,
+                        [&](QWindow* w) { handedOn = handedOn || w == question.windowHandle(); });
             main->activateWindow();
-            QTest::qWaitFor([&] { return handedOn; }, 1000);
+            static_cast<void>(QTest::qWaitFor([&] { return handedOn; }, 1000)); // judged below
             disconnect(watch);
             question.reject();
         });

@@ -137,7 +137,7 @@ void ThdlFileList::fitColumns() {
     const QFontMetrics fm(model_->listFont());
     const int pad = 12;
     const int least[] = {0, 0, fm.horizontalAdvance("10239 bytes") + pad,
-                         fm.horizontalAdvance(QString::fromStdString(platform::localDateTimeText(45000.5))) +
+                         fm.horizontalAdvance(QString::fromStdString(platform::shownDateTimeText(45000.5))) +
                              pad,
                          fm.horizontalAdvance("Attrib.") + pad};
     constexpr int kFolder = kColFolder - kFirstShownColumn;

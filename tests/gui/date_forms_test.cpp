@@ -103,9 +103,14 @@ private slots:
             const char* pattern;
             QString qt;
         } cases[] = {
-            {"%m/%d/%Y", "MM/dd/yyyy"},   {"%d.%m.%Y", "dd.MM.yyyy"},    {"%Y-%m-%d", "yyyy-MM-dd"},
-            {"%e %b %Y", "d MMM yyyy"},   {"%Y年%m月%d日", "yyyy'年'MM'月'dd'日'"}, {"%d de %B de %Y", "dd' de 'MMMM' de 'yyyy"},
-            {"%d'%m %Y", "dd''''MM yyyy"},     {"%d %j", ""},
+            {"%m/%d/%Y", "MM/dd/yyyy"},
+            {"%d.%m.%Y", "dd.MM.yyyy"},
+            {"%Y-%m-%d", "yyyy-MM-dd"},
+            {"%e %b %Y", "d MMM yyyy"},
+            {"%Y年%m月%d日", "yyyy'年'MM'月'dd'日'"},
+            {"%d de %B de %Y", "dd' de 'MMMM' de 'yyyy"},
+            {"%d'%m %Y", "dd''''MM yyyy"},
+            {"%d %j", ""},
         };
         for (const auto& c : cases)
             QCOMPARE(qtDateFormat(c.pattern), c.qt);

@@ -3,6 +3,7 @@
 // large again, and the found-files grid's columns fitting their texts when the list font grows.
 #include "gui_test_support.h"
 
+#include "core/lists/row_texts.h"
 #include "core/settings/options.h"
 #include "gui/app/main_window.h"
 #include "gui/app/qt_host.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -115,6 +117,21 @@ private:
     QFont saved_;
 };
 
+// The cells of the visible rows whose text the grid would shorten, as "row:column".
+QSet<QString> shortenedCells(QTableView* grid) {
+    QSet<QString> out;
+    auto* model = qobject_cast<TFileListModel*>(grid->model());
+    const QFontMetrics fm(model->listFont());
+    const int margin = (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) * 2;
+    for (int r = 0; r < model->rowCount() && grid->rowViewportPosition(r) < grid->viewport()->height(); ++r)
+        for (int c = kColName; c <= kColAttrib; ++c) {
+            const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
+            if (grid->columnWidth(c) < fm.horizontalAdvance(text) + margin)
+                out << QString("%1:%2").arg(r).arg(c);
+        }
+    return out;
+}
+
 } // namespace
 
 class LayoutTest : public QObject {
@@ -123,6 +140,7 @@ class LayoutTest : public QObject {
     QString fixture_;
 
     void searchOnlyFixture(TfrmMain& main, const QString& pattern) {
+        main.pgMain->setCurrentWidget(main.pgEasy);
         TEasyPage* page = main.pgEasy;
         page->easyGrid->clearGrid();
         page->easyGrid->addFolderRow(fixture_, true);
@@ -218,6 +236,63 @@ private slots:
         showDuplicates(*main);
         look("found duplicates");
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+    }
+
+    void theColumnsGrowWithTheListFont() {
+        TModalWatcher watcher;
+        auto main = ferrant::test::makeMainWindow(watcher);
+        QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
+        searchOnlyFixture(*main, "*");
+        TFoundPage* page = main->pgList;
+        settle(main.get());
+        const QSet<QString> before = shortenedCells(page->grid);
+        const int least = page->fontSize();
+        const auto keptSize = listOptions().fontSize;
+        while (page->btnFontPlus->isEnabled())
+            QTest::mouseClick(page->btnFontPlus, Qt::LeftButton);
+        QCOMPARE(page->fontSize(), kListFontSizeMax);
+        QVERIFY(page->fontSize() > least);
+        settle(main.get());
+        // Every text that showed whole, but the long folders', still shows whole: the folders
+        // give up the room.
+        QStringList cut;
+        for (const QString& cell : shortenedCells(page->grid))
+            if (!before.contains(cell) && !cell.endsWith(QString(":%1").arg(kColFolder))) cut << cell;
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" ")));
+        listOptions().fontSize = keptSize;
+    }
+
+    void theFolderColumnTakesTheSpareWidth() {
+        TModalWatcher watcher;
+        auto main = ferrant::test::makeMainWindow(watcher);
+        QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
+        searchOnlyFixture(*main, "small.txt"); // lays the grid out at the window's size
+        TFoundPage* page = main->pgList;
+        // A folder wider than its share of the grid, in a grid with room to spare for it.
+        const QFontMetrics fm(qobject_cast<TFileListModel*>(page->grid->model())->listFont());
+        const int usable = page->grid->viewport()->width();
+        QString folder = fixture_ + "deep/";
+        while (fm.horizontalAdvance(folder) < usable / 2)
+            folder += "sub/";
+        ferrant::test::writeFile(folder + "far.txt", 3);
+        searchOnlyFixture(*main, "far.txt");
+        settle(main.get());
+        auto* model = qobject_cast<TFileListModel*>(page->grid->model());
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->data(model->index(0, kColFolder), Qt::DisplayRole).toString(), folder);
+        const QSet<QString> cut = shortenedCells(page->grid);
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringList(cut.values()).join(" ")));
+        // A folder longer than the grid is wide loses its middle; every other text stays whole.
+        QString longer = folder;
+        while (fm.horizontalAdvance(longer) < usable)
+            longer += "sub/";
+        ferrant::test::writeFile(longer + "far.txt", 3);
+        searchOnlyFixture(*main, "far.txt");
+        settle(main.get());
+        QCOMPARE(model->rowCount(), 2);
+        const int longRow =
+            model->data(model->index(0, kColFolder), Qt::DisplayRole).toString() == longer ? 0 : 1;
+        QCOMPARE(shortenedCells(page->grid), (QSet<QString>{QString("%1:%2").arg(longRow).arg(kColFolder)}));
     }
 };
 

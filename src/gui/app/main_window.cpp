@@ -320,6 +320,22 @@ void TfrmMain::changeEvent(QEvent* event) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
     }
+    // The dialogs are windows of their own, which the window system does not keep above the main
+    // window: when the blocked main window is activated (a click on it or on its taskbar button),
+    // the open dialog comes to the front instead.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (modal && modal != this && modal->isVisible()) {
+            QMetaObject::invokeMethod(
+                modal,
+                [modal] {
+                    if (!modal) return;
+                    modal->raise();
+                    modal->activateWindow();
+                },
+                Qt::QueuedConnection);
+        }
+    }
     QWidget::changeEvent(event);
 }
 

@@ -192,6 +192,7 @@ void TFoundPage::stepFont(int delta) {
     applyFontSize(size + delta);
     // The list options keep the size; a size of 0 is kept as 8.
     listOptions().fontSize = size + delta == 0 ? 8 : size + delta;
+    emit listFontStepped();
 }
 
 } // namespace ferrant::gui

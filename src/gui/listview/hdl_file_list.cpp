@@ -138,7 +138,7 @@ std::array<int, 5> ThdlFileList::columnNeeds() const {
     const int pad = 12;
     std::array<int, 5> need{
         0, 0, fm.horizontalAdvance("10239 bytes"),
-        fm.horizontalAdvance(QString::fromStdString(platform::localDateTimeText(45000.5))),
+        fm.horizontalAdvance(QString::fromStdString(platform::shownDateTimeText(45000.5))),
         fm.horizontalAdvance("Attrib.")};
     QTableView* grid = page_.grid;
     const int rows = model_->rowCount();

@@ -117,8 +117,8 @@ public:
     bool data(const void* bytes, std::size_t n) override {
         const auto len = static_cast<std::int64_t>(n);
         for (std::size_t k = 0; k < current_->sizes.size() && !failed_; ++k)
-            failed_ = at_ + len > current_->sizes[k] ||
-                      spill_.writeAt(bytes, n, current_->offsets[k] + at_) != len;
+            failed_ =
+                at_ + len > current_->sizes[k] || spill_.writeAt(bytes, n, current_->offsets[k] + at_) != len;
         at_ += len;
         return !failed_;
     }
@@ -177,9 +177,9 @@ void TMemberContents::releaseRun(std::int64_t first) {
     if (run != runs_.end()) run->second.buckets = {};
 }
 
-bool TMemberContents::prepare(TVLM& list, std::int64_t first, std::int64_t count, const std::string& tempFolder,
-                              const std::atomic<bool>* stop, const std::function<bool()>& stopped,
-                              const std::function<void()>& tick) {
+bool TMemberContents::prepare(TVLM& list, std::int64_t first, std::int64_t count,
+                              const std::string& tempFolder, const std::atomic<bool>* stop,
+                              const std::function<bool()>& stopped, const std::function<void()>& tick) {
     clear();
     findRuns(list, first, count);
     eachArchive(false, tick, [&](std::uint32_t a, const std::function<void()>* ownTick) {
@@ -215,11 +215,13 @@ bool TMemberContents::prepare(TVLM& list, std::int64_t first, std::int64_t count
     return true;
 }
 
-template <class TPass> void TMemberContents::eachArchive(bool copies, const std::function<void()>& tick, TPass pass) {
+template <class TPass>
+void TMemberContents::eachArchive(bool copies, const std::function<void()>& tick, TPass pass) {
     std::vector<std::uint32_t> todo;
     for (std::uint32_t a = 0; a < archives_.size(); ++a) {
         const auto& ids = archiveMembers_[a];
-        if (!copies || std::any_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return members_[id].wanted; }))
+        if (!copies ||
+            std::any_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return members_[id].wanted; }))
             todo.push_back(a);
     }
     (copies ? copyPasses_ : hashPasses_) += static_cast<std::int64_t>(todo.size());
@@ -268,7 +270,8 @@ void TMemberContents::findRuns(TVLM& list, std::int64_t first, std::int64_t coun
         TMember m;
         m.row = row;
         m.size = size;
-        auto [it, added] = archiveIndex.try_emplace(entryPath(rec), static_cast<std::uint32_t>(archives_.size()));
+        auto [it, added] =
+            archiveIndex.try_emplace(entryPath(rec), static_cast<std::uint32_t>(archives_.size()));
         if (added) archives_.push_back(it->first);
         m.archive = it->second;
         m.path = shortString(rec.member.memberPath);

@@ -70,8 +70,8 @@ private:
         std::uint32_t archive = 0; // index into archives_
         std::string path;          // the member path as listed
         TKnownContent content;
-        bool wanted = false;       // shares a bucket with another entry: a copy is needed
-        std::int64_t copyAt = -1;  // its copy's offset in the spill file
+        bool wanted = false;      // shares a bucket with another entry: a copy is needed
+        std::int64_t copyAt = -1; // its copy's offset in the spill file
     };
     struct TRun {
         std::int64_t end = 0;

@@ -136,9 +136,11 @@ TEST(DupMemberBuckets, MembersGroupByContentAcrossArchivesAndPlainFiles) {
         const std::string same = contentOf(20000, 0), other = contentOf(20000, 1);
         env.tree.addFileWithContent("plain", same);
         env.tree.addFileWithContent("twice-src", other);
-        writeArchive(env.tree.path("a.zip"), TTestFormat::Zip,
-                     {fileMember("x", same), fileMember("y", other), fileMember("d", same), fileMember("d", same)});
-        writeArchive(env.tree.path("b.tar"), TTestFormat::Tar, {fileMember("in/x", same), fileMember("z", other)});
+        writeArchive(
+            env.tree.path("a.zip"), TTestFormat::Zip,
+            {fileMember("x", same), fileMember("y", other), fileMember("d", same), fileMember("d", same)});
+        writeArchive(env.tree.path("b.tar"), TTestFormat::Tar,
+                     {fileMember("in/x", same), fileMember("z", other)});
         auto job = env.run();
         EXPECT_EQ(env.groupSets(*job),
                   (std::set<std::set<std::string>>{{"plain", "a.zip:x", "b.tar:in/x"},

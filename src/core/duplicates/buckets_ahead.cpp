@@ -14,10 +14,10 @@ namespace ferrant {
 
 namespace {
 
-constexpr std::int64_t kWindowFiles = 32768;          // files queued ahead
+constexpr std::int64_t kWindowFiles = 32768;                 // files queued ahead
 constexpr std::int64_t kWindowHeld = std::int64_t{32} << 20; // and the most their held contents take
-constexpr std::int64_t kLongestRun = 2048;  // a longer run is hashed when the walk comes to it
-constexpr std::int64_t kRowBlock = 256;     // records read ahead at a time
+constexpr std::int64_t kLongestRun = 2048; // a longer run is hashed when the walk comes to it
+constexpr std::int64_t kRowBlock = 256;    // records read ahead at a time
 // A run with this many bytes may be hashed whole: it takes helpers of its own.
 constexpr std::int64_t kManyBytes = std::int64_t{64} << 20;
 std::int64_t gWindow = 0, gLongestRun = 0;
@@ -154,8 +154,8 @@ std::vector<std::int32_t> TBucketsAhead::take(std::int64_t first, std::int64_t n
     if (scan_ < 0) scan_ = first;
     // Runs queued before this one were compared another way; a run queued under another length
     // (a record that could not be read) is not this one.
-    while (!queue_.empty() && (queue_.front()->first < first ||
-                               (queue_.front()->first == first && queue_.front()->n != n))) {
+    while (!queue_.empty() &&
+           (queue_.front()->first < first || (queue_.front()->first == first && queue_.front()->n != n))) {
         std::unique_lock lock(mutex_);
         TRun* front = queue_.front().get();
         if (!front->started) todo_.erase(std::find(todo_.begin(), todo_.end(), front));

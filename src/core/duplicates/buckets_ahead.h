@@ -69,10 +69,10 @@ private:
     TVLM& list_;
     std::int64_t count_;
     std::int64_t window_, longestRun_;
-    std::int64_t scan_ = -1;       // where the reading ahead goes on; -1: not begun
-    bool scanEnded_ = false;       // the rest of the list holds nothing to hash ahead
-    std::int64_t filesAhead_ = 0;  // files in queue_
-    std::int64_t heldAhead_ = 0;   // the most bytes their held files may take
+    std::int64_t scan_ = -1;      // where the reading ahead goes on; -1: not begun
+    bool scanEnded_ = false;      // the rest of the list holds nothing to hash ahead
+    std::int64_t filesAhead_ = 0; // files in queue_
+    std::int64_t heldAhead_ = 0;  // the most bytes their held files may take
     std::deque<std::unique_ptr<TRun>> queue_;
     std::vector<std::uint8_t> rows_; // a block of records read ahead, from rowsFirst_ on
     std::int64_t rowsFirst_ = 0, rowsCount_ = 0;

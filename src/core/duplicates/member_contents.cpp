@@ -296,7 +296,7 @@ bool TMemberContents::bucketRuns(TVLM& list, const std::function<bool()>& stoppe
                 bool got = false;
                 return entryPath(recordAt(list, runFirst + k, got));
             },
-            stopped, nullptr,
+            stopped, nullptr, 0,
             [&](std::int64_t k) -> const TKnownContent* {
                 const TMember* m = std::as_const(*this).member(runFirst + k);
                 return m ? &m->content : nullptr;

@@ -269,6 +269,7 @@ bool TRowOutput::exportTo(TVLM& list, int before) {
     });
     TExportSettings settings;
     settings.shortSizes = listOptions().shortSizes != 0;
+    settings.fullYearDates = false; // the command line's lists keep the locale's short date
     settings.stopRequested = [before] { return interruptCount() != before; };
     std::int64_t failedRow = 0;
     const TExportResult result = exportList(list, listFormat(state_->format), sink, settings, &failedRow);

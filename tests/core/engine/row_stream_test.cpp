@@ -37,8 +37,8 @@ private:
 // Eleven subfolders of perFolder files and two files of the root: a multi-threaded run divides
 // them between two workers.
 void buildTree(TFixtureTree& tree, int perFolder) {
-    for (const char* folder : {"kilo", "alpha", "bravo", "charlie", "delta", "echo", "fox", "golf", "hotel",
-                               "india", "juliet"})
+    for (const char* folder :
+         {"kilo", "alpha", "bravo", "charlie", "delta", "echo", "fox", "golf", "hotel", "india", "juliet"})
         for (int i = 0; i < perFolder; ++i)
             tree.addFile(std::string(folder) + "/f" + std::to_string(i) + ".txt", 1);
     tree.addFile("own1.txt", 1);
@@ -64,8 +64,8 @@ TEST(RowStream, StreamedRowsAndTheListAreTheRowsOfAKeptListInItsOrder) {
     struct TCase {
         const char* name;
         bool threaded;
-        int limit;          // maxFolderThreads
-        bool allStreamed;   // every row goes to the stream, none stays in the list
+        int limit;        // maxFolderThreads
+        bool allStreamed; // every row goes to the stream, none stays in the list
     } const cases[] = {
         {"single-threaded", false, 4, true},
         {"two workers one after the other", true, 1, true},
@@ -103,7 +103,8 @@ TEST(RowStream, AStreamThatRefusesStopsTheRun) {
         ASSERT_TRUE(TJobEnv::waitForEnd(job));
         EXPECT_TRUE(job.stopFlag.load());
         EXPECT_FALSE(stream.rows.empty());
-        EXPECT_LT(stream.rows.size() + static_cast<std::size_t>(job.resultList() ? job.resultList()->Count() : 0),
+        EXPECT_LT(stream.rows.size() +
+                      static_cast<std::size_t>(job.resultList() ? job.resultList()->Count() : 0),
                   11u * 200u + 2u);
     }
 }

@@ -84,7 +84,9 @@ TEST(RowStream, StreamedRowsAndTheListAreTheRowsOfAKeptListInItsOrder) {
         std::int64_t kept = -1;
         EXPECT_EQ(runRows(env, &stream, &kept), expected);
         EXPECT_GT(stream.rows.size(), 0u) << "the first worker streams";
-        if (c.allStreamed) EXPECT_EQ(kept, 0);
+        if (c.allStreamed) {
+            EXPECT_EQ(kept, 0);
+        }
     }
 }
 

@@ -34,7 +34,7 @@ struct TKey {
 class THasher {
 public:
     explicit THasher(std::int64_t size)
-        : size_(size), buffer_(std::make_unique<std::uint8_t[]>(kHashPiece)) {}
+        : size_(size), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kHashPiece)) {}
 
     // The key of the file at path from its two end pieces (the whole file when they cover it),
     // or from its whole content.
@@ -120,12 +120,13 @@ void eachStretch(const std::vector<TKey>& keys, const std::vector<std::int64_t>&
 
 // Keys the files of files (indices into keys), a batch at a time: the paths of a batch are taken
 // on the calling thread, which alone may ask pathOf and stopped, and its files are hashed side by
-// side, by the calling thread and by up to three helpers where the process may use the CPUs.
+// side, by the calling thread and by helpers (up to threads in all) where the process may use the CPUs.
 // False when stopped.
 class TRunKeys {
 public:
-    TRunKeys(std::int64_t size, std::vector<TKey>& keys, std::vector<THeldFile>* held)
-        : size_(size), keys_(keys), held_(held), threads_(std::min(4u, platform::usableCpus())) {}
+    TRunKeys(std::int64_t size, std::vector<TKey>& keys, std::vector<THeldFile>* held, unsigned threads)
+        : size_(size), keys_(keys), held_(held),
+          threads_(threads > 0 ? threads : std::max(1u, std::min(8u, platform::usableCpus()))) {}
 
     bool key(const std::vector<std::int64_t>& files, bool whole,
              const std::function<std::string(std::int64_t)>& pathOf, const std::function<bool()>& stopped) {
@@ -194,13 +195,18 @@ bool runBucketsOn() {
     return gBuckets.load(std::memory_order_relaxed);
 }
 
+std::int64_t mostHeldBytes(std::int64_t size, std::int64_t n) {
+    return size > 0 && size <= kHeldFileBytes && n <= kHeldRunBytes / size ? n * size : 0;
+}
+
 std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
                                          const std::function<std::string(std::int64_t)>& pathOf,
-                                         const std::function<bool()>& stopped, std::vector<THeldFile>* held) {
+                                         const std::function<bool()>& stopped, std::vector<THeldFile>* held,
+                                         unsigned threads) {
     std::vector<std::int32_t> bucket(static_cast<std::size_t>(n), -1);
     if (held) {
         held->clear();
-        if (size <= kHeldFileBytes && n <= kHeldRunBytes / std::max<std::int64_t>(size, 1))
+        if (mostHeldBytes(size, n) > 0)
             held->resize(static_cast<std::size_t>(n));
         else
             held = nullptr;
@@ -209,7 +215,7 @@ std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
     std::vector<std::int64_t> all(static_cast<std::size_t>(n));
     for (std::int64_t k = 0; k < n; ++k)
         all[static_cast<std::size_t>(k)] = k;
-    TRunKeys hashing(size, keys, held);
+    TRunKeys hashing(size, keys, held, threads);
     if (!hashing.key(all, false, pathOf, stopped))
         return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
     // The end pieces cover a short file whole: their hash is the whole content's.

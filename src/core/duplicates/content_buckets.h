@@ -26,10 +26,15 @@ struct THeldFile {
 // names of the same file. stopped() is asked between files; when it answers true the buckets are
 // incomplete (every file alone). Given held, files of a few KiB that share a bucket are held there
 // (per file, held false where one is not), while the run's files take little memory in all.
+// The files are hashed on up to threads threads (the calling one among them); 0 lets the run's
+// length and the usable CPUs decide.
 std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
                                          const std::function<std::string(std::int64_t)>& pathOf,
                                          const std::function<bool()>& stopped,
-                                         std::vector<THeldFile>* held = nullptr);
+                                         std::vector<THeldFile>* held = nullptr, unsigned threads = 0);
+
+// The most bytes contentBuckets holds for a run of n files of length size.
+std::int64_t mostHeldBytes(std::int64_t size, std::int64_t n);
 
 // For tests: the hashes are cut to the bits of mask (0: every content collides with every other),
 // so that contents that differ share buckets. ~0 is the normal state.

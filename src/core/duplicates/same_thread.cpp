@@ -1,6 +1,7 @@
 #include "core/duplicates/same_thread.h"
 
 #include "core/archives/archive_hdl.h"
+#include "core/duplicates/buckets_ahead.h"
 #include "core/duplicates/compare_buffer.h"
 #include "core/duplicates/content_buckets.h"
 #include "core/duplicates/dup_job.h"
@@ -61,6 +62,8 @@ const TMemberSource& archiveMemberSource() {
 
 TSameFilesThread::TSameFilesThread(TDupFunc& job, TVLM& input)
     : job_(job), list_(input), tempFolder_(platform::withTrailingSlash(frnSettings().tempFolder)) {}
+
+TSameFilesThread::~TSameFilesThread() = default;
 
 bool TSameFilesThread::stopped() const {
     return stopFlag || job_.stopFlag;
@@ -174,6 +177,7 @@ void TSameFilesThread::Execute() {
                 compareOneLeader();
         }
     }
+    ahead_.reset();
     flushRun();
     leader_.file.close();
     platform::removeTree(tempFolder_ + "arch/");
@@ -278,14 +282,9 @@ bool TSameFilesThread::compareRunByBuckets() {
     for (std::int64_t k = 0; k < n; ++k)
         if (record(runFirst_ + k).inArchive) return false;
     showCompareSize(runSize_);
-    std::int64_t hashed = 0;
-    const std::vector<std::int32_t> bucket = contentBuckets(
-        runSize_, n, [&](std::int64_t k) { return entryPath(record(runFirst_ + k)); },
-        [&] {
-            if (++hashed % 1000 == 0) uiHost().processEvents();
-            return stopped();
-        },
-        &held_);
+    if (!ahead_) ahead_ = std::make_unique<TBucketsAhead>(list_, count_);
+    const std::vector<std::int32_t> bucket = ahead_->take(
+        runFirst_, n, runSize_, held_, [&] { return stopped(); }, [] { uiHost().processEvents(); });
     // Per bucket, its files not in a group yet that are still to come as partners.
     std::vector<std::vector<std::int64_t>> open(
         static_cast<std::size_t>(bucket.empty() ? 0 : *std::max_element(bucket.begin(), bucket.end()) + 1));

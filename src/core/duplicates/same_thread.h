@@ -29,12 +29,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 namespace ferrant {
 
+class TBucketsAhead;
 class TDupFunc;
 class TVLM;
 
@@ -48,6 +50,7 @@ public:
     // input: the job's scan list, sorted and updated in place. The job and the list must outlive
     // the worker's Execute.
     TSameFilesThread(TDupFunc& job, TVLM& input);
+    ~TSameFilesThread();
 
     // The whole comparison; ends by calling the job's FinishCompare, except when the sort of a
     // content comparison fails (after its message).
@@ -125,7 +128,8 @@ private:
     // (changed ones marked in runDirty_) unless it has more than kMaxHeldRecords.
     static constexpr std::int64_t kMaxHeldRecords = 20'000;
     std::vector<TFoundRecord> run_;
-    std::vector<THeldFile> held_; // the run's short files, as the hashing read them
+    std::vector<THeldFile> held_;          // the run's short files, as the hashing read them
+    std::unique_ptr<TBucketsAhead> ahead_; // the buckets of the runs to come
     std::vector<std::uint8_t> runDirty_;
     std::int64_t runFirst_ = -1;
     std::int64_t runEnd_ = -1;

@@ -52,16 +52,37 @@ struct TTextReaders::TReader final : TTextSink {
     std::vector<TTextRecord> rows;
 };
 
+namespace {
+std::atomic<int> gReaderCount{-1};
+std::mutex gLimitsMutex;
+TTextReaders::TLimits gLimits;
+
+TTextReaders::TLimits currentLimits() {
+    std::lock_guard lock(gLimitsMutex);
+    return gLimits;
+}
+} // namespace
+
+void TTextReaders::setReaderCount(int n) {
+    gReaderCount = n;
+}
+
+void TTextReaders::setLimits(const TLimits& limits) {
+    std::lock_guard lock(gLimitsMutex);
+    gLimits = limits;
+}
+
 unsigned TTextReaders::readerCount(bool multiThreaded) {
     if (!multiThreaded) return 0;
+    if (const int n = gReaderCount.load(); n >= 0) return static_cast<unsigned>(n);
     const unsigned cpus = platform::usableCpus();
     return cpus <= 1 ? 0 : std::min(cpus, kMaxReaders);
 }
 
 TTextReaders::TTextReaders(const TTextOptions& options, unsigned readers, const std::atomic<bool>& jobStop,
                            TTaker& taker)
-    : options_(options), jobStop_(jobStop), taker_(taker) {
-    slots_.resize(kWindow);
+    : options_(options), jobStop_(jobStop), taker_(taker), limits_(currentLimits()) {
+    slots_.resize(std::max<std::size_t>(limits_.window, 1));
     for (unsigned i = 0; i < readers; ++i)
         readers_.push_back(std::make_unique<TReader>(*this));
     group_ = std::make_unique<platform::TThreadCrew::TGroup>(platform::TThreadCrew::ofThisThread());
@@ -83,9 +104,7 @@ TTextReaders::~TTextReaders() {
 void TTextReaders::closeReaders() {
     stop_.store(true, std::memory_order_relaxed);
     closing_.store(true);
-    {
-        std::lock_guard lock(mutex_);
-    }
+    { std::lock_guard lock(mutex_); }
     work_.notify_all();
     room_.notify_all();
     if (group_) group_->wait();
@@ -163,8 +182,8 @@ void TTextReaders::runTask(TReader& reader, TTextTask& task, std::uint64_t seq) 
 bool TTextReaders::overBudget(const TTextTask& task, std::uint64_t seq) const {
     if (closing_.load() || readerStopped()) return false;
     // The oldest task is never held up by the others: its rows go to the job's thread.
-    if (seq == head_.load()) return task.rows.size() >= kOldestRows;
-    return keptBytes_.load() >= kRowBudget;
+    if (seq == head_.load()) return task.rows.size() >= limits_.oldestRows;
+    return keptBytes_.load() >= limits_.rowBudget;
 }
 
 void TTextReaders::keepRows(TReader& reader) {
@@ -185,7 +204,7 @@ void TTextReaders::keepRows(TReader& reader) {
 void TTextReaders::finishTask(TReader& reader) {
     TTextTask& task = *reader.task;
     const std::size_t bytes = reader.rows.size() * sizeof(TTextRecord);
-    if (reader.streamed || (bytes > 0 && keptBytes_.load() + bytes >= kRowBudget)) {
+    if (reader.streamed || (bytes > 0 && keptBytes_.load() + bytes >= limits_.rowBudget)) {
         keepRows(reader);
         std::lock_guard lock(mutex_);
         task.done.store(true);
@@ -215,9 +234,9 @@ void TTextReaders::stop() {
 
 TTextTask& TTextReaders::nextTask() {
     if (taker_.stopRequested()) stop();
-    while (filled_ - head_.load(std::memory_order_relaxed) >= kWindow)
+    while (filled_ - head_.load(std::memory_order_relaxed) >= slots_.size())
         takeHead(true);
-    std::unique_ptr<TTextTask>& t = slots_[filled_ % kWindow];
+    std::unique_ptr<TTextTask>& t = slots_[filled_ % slots_.size()];
     if (!t) t = std::make_unique<TTextTask>();
     return *t;
 }

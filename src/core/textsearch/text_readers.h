@@ -6,8 +6,8 @@
 // holds the files and their lines in the order, and with the rows, of a search of one file after
 // another.
 //
-// Memory stays bounded: the window holds at most kWindow tasks, the rows kept for tasks that are
-// not the oldest one may hold about kRowBudget bytes (a reader waits before it keeps more), and
+// Memory stays bounded (TLimits): the window holds at most 1024 tasks, the rows kept for tasks
+// that are not the oldest one may hold about 16 MiB (a reader waits before it keeps more), and
 // the rows of the oldest task are handed over while its reader still produces them.
 //
 // A stop keeps a prefix: results are taken in order up to the first task that the stop
@@ -74,14 +74,21 @@ public:
         virtual void waiting(TTextTask& task) = 0;
     };
 
-    static constexpr std::size_t kWindow = 1024;
-    static constexpr std::size_t kRowBudget = std::size_t{16} << 20;
-    static constexpr std::size_t kOldestRows = 1024; // rows of the oldest task kept before waiting
+    // How far the readers may run ahead of the job's thread.
+    struct TLimits {
+        std::size_t window = 1024;                     // tasks handed over and not taken back
+        std::size_t rowBudget = std::size_t{16} << 20; // bytes of rows kept for the later tasks
+        std::size_t oldestRows = 1024;                 // rows of the oldest task kept before waiting
+    };
     static constexpr unsigned kMaxReaders = 8;
 
     // How many readers a search uses: one per usable CPU, at most kMaxReaders; none with one CPU
     // or when multiThreaded is off (the job then searches each file itself).
     static unsigned readerCount(bool multiThreaded);
+    // For tests: n readers whenever multiThreaded is on (-1: by the CPUs again), and other limits
+    // (TLimits{}: the usual ones). Read when a search starts.
+    static void setReaderCount(int n);
+    static void setLimits(const TLimits& limits);
 
     // Starts readers threads, each with its own read buffer and file scan. options, jobStop and
     // taker must outlive the object. Throws when no thread can be made.
@@ -107,7 +114,7 @@ public:
 private:
     struct TReader;
     void closeReaders();
-    TTextTask& slot(std::uint64_t seq) { return *slots_[seq % kWindow]; }
+    TTextTask& slot(std::uint64_t seq) { return *slots_[seq % slots_.size()]; }
 
     // Readers.
     void readerLoop(TReader& reader);
@@ -134,6 +141,7 @@ private:
     const TTextOptions& options_;
     const std::atomic<bool>& jobStop_;
     TTaker& taker_;
+    const TLimits limits_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> closing_{false};
     std::vector<std::unique_ptr<TTextTask>> slots_;
@@ -146,7 +154,7 @@ private:
     std::uint64_t filled_ = 0;              // tasks filled (job's thread), handed over in batches
     std::atomic<std::size_t> keptBytes_{0}; // rows kept with tasks, not yet taken back
 
-    std::mutex mutex_; // for the sleeps below, and the rows of tasks that hand them over early
+    std::mutex mutex_;               // for the sleeps below, and the rows of tasks that hand them over early
     std::condition_variable work_;   // readers wait for tasks
     std::condition_variable room_;   // readers wait for the budget
     std::condition_variable headCv_; // the job's thread waits for the oldest task
@@ -155,7 +163,7 @@ private:
     std::atomic<bool> headWaiting_{false};
     std::atomic<bool> headHeld_{false}; // the oldest task's reader waits for its rows to be taken
 
-    bool dropping_ = false; // a stop interrupted a task: later ones are dropped (job's thread)
+    bool dropping_ = false;           // a stop interrupted a task: later ones are dropped (job's thread)
     std::vector<TTextRecord> taking_; // the job's thread's copy of rows being taken
 };
 

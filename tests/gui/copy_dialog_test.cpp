@@ -201,10 +201,10 @@ private slots:
         QVERIFY(name == "a.txt" || name == "b.txt");
         QCOMPARE(source0, QString::fromStdString(MyGetFileInfoStr((root + "src/" + name).toStdString())));
         QCOMPARE(dest0, QString::fromStdString(MyGetFileInfoStr((target + name).toStdString())));
-        // Size, then the locale's date and time of the file.
+        // Size, then the date (as the grid shows it) and time of the file.
         const double when =
             platform::oleDateFromFileTime(QFileInfo(target + name).lastModified().toSecsSinceEpoch(), 0);
-        QVERIFY2(dest0.contains(" - " + QString::fromStdString(platform::localDateText(when)) + " "),
+        QVERIFY2(dest0.contains(" - " + QString::fromStdString(platform::shownDateText(when)) + " "),
                  qPrintable(dest0));
         QCOMPARE(notCopied, QString("2"));
         QCOMPARE(watcher.texts(), QStringList{"Files copied: 0"});

@@ -22,7 +22,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -208,6 +210,36 @@ private slots:
         QVERIFY(own.value("Used").startsWith("95.00 GB"));
         QVERIFY(own.value("Free").startsWith("5.00 GB"));
         QCOMPARE(own.value("Mount options"), QString("rw,relatime"));
+    }
+
+    void theDriveMenuOpensOnTheRowWithItsOwnAccelerators() {
+        TModalWatcher watcher;
+        auto main = window(watcher);
+        TDisksPage* page = main->disksPage;
+        QTest::mouseClick(main->mainBtnDisk, Qt::LeftButton);
+        QTableView* grid = page->driveGrid;
+        QTRY_VERIFY(grid->model()->rowCount() > 1);
+        QString fault = "no menu opened";
+        QString shell;
+        setShellRecorder(&shell);
+        // The menu runs its own loop: look at it and choose "Open" with its accelerator from there.
+        QTimer::singleShot(100, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            fault = menu->objectName() == "driveMenu" ? ferrant::test::menuAcceleratorFault(*menu)
+                                                      : "the menu is " + menu->objectName();
+            QTest::keyClick(menu, Qt::Key_O);
+            if (menu->isVisible()) menu->close();
+        });
+        QTRY_VERIFY(grid->isVisible());
+        const QPoint at = grid->visualRect(grid->model()->index(1, dcFree)).center();
+        emit grid->customContextMenuRequested(at);
+        setShellRecorder(nullptr);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QModelIndexList rows = grid->selectionModel()->selectedRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().row(), 1);
+        QCOMPARE(shell, QString("explore file:///mnt/share\n"));
     }
 
     void numberFieldAndFolderMessages() {

@@ -140,14 +140,14 @@ private slots:
         ext->dateCompare = 1;
         ext->date = platform::oleDateFromParts(2024, 3, 5);
         ext->time = (22 * 60 + 30) / 1440.0;
-        QCOMPARE(dateSummary(*ext).first, std::string("after 05-Mar-24 22:30"));
+        QCOMPARE(dateSummary(*ext).first, std::string("after 03/05/2024 22:30"));
         ext->dateKind = 2;
         ext->dateFrom = platform::oleDateFromParts(2024, 1, 1);
         ext->timeFrom = 0;
         ext->dateTo = platform::oleDateFromParts(2024, 1, 31);
         ext->timeTo = (23 * 60 + 59) / 1440.0;
-        QCOMPARE(dateSummary(*ext),
-                 (std::pair<std::string, std::string>{"between 01-Jan-24 00:00", "and     31-Jan-24 23:59"}));
+        QCOMPARE(dateSummary(*ext), (std::pair<std::string, std::string>{"between 01/01/2024 00:00",
+                                                                         "and     01/31/2024 23:59"}));
     }
 
     void folderGridRulesAndCheckedBoxes() {

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <unistd.h>
 
@@ -107,6 +109,21 @@ std::unique_ptr<ferrant::gui::TfrmMain> makeMainWindow(TModalWatcher& watcher) {
     auto main = std::make_unique<ferrant::gui::TfrmMain>();
     main->show();
     return main;
+}
+
+QString menuAcceleratorFault(const QMenu& menu) {
+    QSet<QChar> keys;
+    for (const QAction* a : menu.actions()) {
+        if (a->isSeparator()) continue;
+        const QString text = a->text();
+        if (text.contains("Explorer")) return text + ": a Windows word";
+        const int amp = text.indexOf(QRegularExpression("&[^&]"));
+        if (amp < 0) return text + ": no accelerator";
+        const QChar letter = text.at(amp + 1).toLower();
+        if (keys.contains(letter)) return text + ": an accelerator of an item before it";
+        keys.insert(letter);
+    }
+    return {};
 }
 
 void writeFile(const QString& path, qint64 size) {

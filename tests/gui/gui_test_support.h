@@ -4,6 +4,7 @@
 // that answers modal boxes and dialogs the way a person would.
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -60,6 +61,11 @@ std::unique_ptr<ferrant::gui::TfrmMain> makeMainWindow(TModalWatcher& watcher);
 
 // Writes a file of the given size (filled with 'x') below the folder, making its parents.
 void writeFile(const QString& path, qint64 size);
+
+// What is wrong with the accelerators of a menu's items: empty when every item (separators
+// aside) has one ("&" before a letter) that no other item of the menu has and no caption holds
+// the Windows word "Explorer"; else the caption at fault with the reason.
+QString menuAcceleratorFault(const QMenu& menu);
 
 } // namespace ferrant::test
 

@@ -179,17 +179,8 @@ private slots:
         for (const char* name : {"helpMenu", "dupMenu", "popupList"}) {
             auto* menu = main->findChild<QMenu*>(name);
             QVERIFY2(menu, name);
-            QSet<QChar> keys;
-            for (QAction* a : menu->actions()) {
-                if (a->isSeparator()) continue;
-                const QString text = a->text();
-                QVERIFY2(!text.contains("Explorer"), qPrintable(text));
-                const QKeySequence key = QKeySequence::mnemonic(text);
-                QVERIFY2(!key.isEmpty(), qPrintable(text));
-                const QChar letter = text.at(text.indexOf(QRegularExpression("&[^&]")) + 1).toLower();
-                QVERIFY2(!keys.contains(letter), qPrintable(text));
-                keys.insert(letter);
-            }
+            const QString fault = ferrant::test::menuAcceleratorFault(*menu);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
     }
 

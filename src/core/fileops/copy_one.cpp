@@ -97,7 +97,7 @@ std::string MyGetFileInfoStr(const std::string& path) {
     const platform::TFileStatus st = platform::fileStatus(path);
     if (!st.exists()) return {};
     const double date = platform::oleDateFromFileTime(st.mtimeSeconds, st.mtimeNanoseconds);
-    const std::string day = platform::localDateText(date);
+    const std::string day = platform::shownDateText(date);
     return getSizeText(st.size) + " - " + (day.empty() ? day : day + " " + platform::localTimeText(date));
 }
 

@@ -50,7 +50,8 @@ int moveListedFile(const platform::TFolderChain& folder, const std::string& name
                    const std::string& target, bool replace);
 
 // The details the overwrite question shows for a file: its size text, " - ", and its modification
-// date and time in the locale's short date and time forms. Empty when the file cannot be examined.
+// date and time in the shown date form (the year in four digits) and the locale's time form. Empty when the
+// file cannot be examined.
 std::string MyGetFileInfoStr(const std::string& path);
 
 } // namespace ferrant

@@ -75,7 +75,7 @@ std::uint32_t count(std::string_view text) {
 
 } // namespace
 
-TCellWidths::TCellWidths(bool shortSizes) : shortSizes_(shortSizes) {}
+TCellWidths::TCellWidths(bool shortSizes, bool fullYear) : shortSizes_(shortSizes), dates_(fullYear) {}
 
 // --- Dates -----------------------------------------------------------------------------------
 
@@ -124,19 +124,25 @@ void appendNumeric(std::string& out, std::string_view pattern, const TParts& t) 
 
 } // namespace
 
-TGridDateText::TGridDateText() : date_(platform::shortDateFormat()), time_(platform::timeFormat()) {
+TGridDateText::TGridDateText(bool fullYear)
+    : date_(fullYear ? platform::shownDateFormat() : platform::shortDateFormat()),
+      time_(platform::timeFormat()) {
     // %j (the day of the year) is left to strftime: it is no field of a date value.
     numeric_ = numericPattern(date_) && numericPattern(time_) && date_.find("%j") == std::string::npos &&
                time_.find("%j") == std::string::npos;
-    dateOnly_ = count(platform::localDateTimeText(platform::oleDateFromParts(2001, 1, 1)));
-    dateAndTime_ = count(platform::localDateTimeText(platform::oleDateFromParts(2001, 1, 1, 1, 1, 1)));
+    dateOnly_ = count(formatted(platform::oleDateFromParts(2001, 1, 1)));
+    dateAndTime_ = count(formatted(platform::oleDateFromParts(2001, 1, 1, 1, 1, 1)));
+}
+
+std::string TGridDateText::formatted(double date) const {
+    return platform::dateTimeTextWith(date, date_);
 }
 
 void TGridDateText::append(std::string& out, double date) const {
     TParts t{};
     if (!platform::oleDateToParts(date, t.year, t.month, t.day, t.hour, t.minute, t.second)) return;
     if (!numeric_ || t.year < 1000 || t.year > 9999) {
-        out += platform::localDateTimeText(date);
+        out += formatted(date);
         return;
     }
     appendNumeric(out, date_, t);
@@ -150,7 +156,7 @@ std::uint32_t TGridDateText::width(double date) const {
     if (!platform::oleDateToParts(date, year, month, day, hour, minute, second)) return 0;
     if (numeric_ && year >= 1000 && year <= 9999)
         return hour == 0 && minute == 0 && second == 0 ? dateOnly_ : dateAndTime_;
-    return count(platform::localDateTimeText(date));
+    return count(formatted(date));
 }
 
 void TCellWidths::add(const std::uint8_t* record, std::uint16_t, TWidths& widths) const {

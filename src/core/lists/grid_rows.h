@@ -26,19 +26,22 @@ struct TGridRowTexts {
 // The header row: empty columns 0 and 1, then " File", " Folder", "Size", "Modified", "Attrib.".
 void headerRowTexts(TGridRowTexts& row);
 
-// The grid's date texts for a run of rows, the same as platform::localDateTimeText: the locale's
-// forms are read once, and forms made of numeric fields alone (day, month, two-digit year, hours,
-// minutes, seconds, and a four-digit year from 1000 on) are written digit by digit; any other
-// form, and any other year, goes through strftime. Made after the locale is set.
+// The date texts for a run of rows, the same as platform::shownDateTimeText (the grid's form, the
+// year in four digits) or, with fullYear false, platform::localDateTimeText (the locale's own
+// short date, the form of the command line's lists): the locale's forms are read once, and forms made of
+// numeric fields alone (day, month, two-digit year, hours, minutes, seconds, and a four-digit year from 1000
+// on) are written digit by digit; any other form, and any other year, goes through strftime. Made after the
+// locale is set.
 class TGridDateText {
 public:
-    TGridDateText();
+    explicit TGridDateText(bool fullYear);
     // Appends the text of date (nothing when it is out of range).
     void append(std::string& out, double date) const;
     // Its length in characters.
     std::uint32_t width(double date) const;
 
 private:
+    std::string formatted(double date) const;
     bool numeric_ = false;
     std::string date_, time_;
     std::uint32_t dateOnly_ = 0, dateAndTime_ = 0;
@@ -62,8 +65,8 @@ namespace ferrant {
 class TCellWidths {
 public:
     using TWidths = std::array<std::uint32_t, kGridColumns>;
-    // Reads the locale's date forms: made after the locale is set.
-    explicit TCellWidths(bool shortSizes);
+    // Reads the locale's date forms (fullYear as TGridDateText's): made after the locale is set.
+    TCellWidths(bool shortSizes, bool fullYear);
     // Raises widths[c] to the width of each cell of the record's row; a found text line counts
     // for none.
     void add(const std::uint8_t* record, std::uint16_t recordLength, TWidths& widths) const;

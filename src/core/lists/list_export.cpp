@@ -55,7 +55,7 @@ TExportResult eachBatch(const TVLM& list, const TExportSettings& settings,
                         const std::function<bool(const std::string&)>& take, std::int64_t* failedRow) {
     const std::uint16_t length = list.recordLength();
     const bool shortSizes = settings.shortSizes;
-    const TGridDateText dates;
+    const TGridDateText dates(settings.fullYearDates);
     TBatchPrinter printer(list.Count(), TBatchPrinter::threadsFor(list.Count()),
                           [&](std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records,
                               std::string& text, std::int64_t& failed) {
@@ -198,7 +198,7 @@ TExportResult measureList(const TVLM& list, const TExportSettings& settings, TWi
     TGridRowTexts header;
     headerRowTexts(header);
     measureRow(header, widths);
-    const TCellWidths cells(settings.shortSizes);
+    const TCellWidths cells(settings.shortSizes, settings.fullYearDates);
     const std::uint16_t length = list.recordLength();
     TBatchPrinter printer(list.Count(), TBatchPrinter::threadsFor(list.Count()),
                           [&](std::int64_t first, std::int64_t n, std::vector<std::uint8_t>& records,

@@ -41,6 +41,9 @@ TListFormat listFormatOfFile(std::string_view fileName);
 struct TExportSettings {
     // Sizes in the short form (the list options' flag), else in bytes with thousands separators.
     bool shortSizes = true;
+    // Dates as the grid shows them, the year in four digits; else in the locale's own short date
+    // form, as the command line writes them.
+    bool fullYearDates = true;
     // Asked between blocks of rows; true stops the export (the result is then stopped).
     std::function<bool()> stopRequested;
 };

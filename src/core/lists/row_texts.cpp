@@ -54,7 +54,7 @@ std::string cellText(const TFoundRecord& rec, int column, bool shortSizes) {
         return shownText(shortString(rec.name));
     case kColFolder: return shownText(shortString(rec.folder));
     case kColSize: return shortSizes ? getSizeText(rec.size) : getCountText(rec.size);
-    case kColDate: return platform::localDateTimeText(rec.date);
+    case kColDate: return platform::shownDateTimeText(rec.date);
     case kColAttrib: return attributeText(rec.attributes);
     default: return {};
     }

@@ -38,7 +38,7 @@ std::string attributeText(std::uint32_t attributes);
 // The text of one cell of a record (the shown columns; empty for any other column). shortSizes
 // chooses getSizeText over getCountText for the size column. A folder row shows "*Folder*" as
 // its name; an archive member shows the last component of its member path, "*(", the archive's
-// name and ")".
+// name and ")". The date is platform::shownDateTimeText (the year in four digits).
 std::string cellText(const TFoundRecord& rec, int column, bool shortSizes);
 
 // A text line of a text search list: the found line (offset 804 of a text record).

@@ -67,12 +67,25 @@ std::string dateTextWith(double date, const char* pattern) {
     return dateToTm(date, tm) ? format(pattern, tm) : std::string();
 }
 
-std::string localDateTimeText(double date) {
+std::string dateTimeTextWith(double date, const std::string& datePattern) {
     std::tm tm;
     if (!dateToTm(date, tm)) return {};
-    std::string text = format(shortDateFormat(), tm);
+    std::string text = format(datePattern, tm);
     if (tm.tm_hour != 0 || tm.tm_min != 0 || tm.tm_sec != 0) text += " " + format(timeFormat(), tm);
     return text;
+}
+
+std::string localDateTimeText(double date) {
+    return dateTimeTextWith(date, shortDateFormat());
+}
+
+std::string shownDateText(double date) {
+    std::tm tm;
+    return dateToTm(date, tm) ? format(shownDateFormat(), tm) : std::string();
+}
+
+std::string shownDateTimeText(double date) {
+    return dateTimeTextWith(date, shownDateFormat());
 }
 
 void appendIsoDateText(std::string& out, double date, bool cut) {

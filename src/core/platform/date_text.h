@@ -27,6 +27,13 @@ std::string dateTextWith(double date, const char* pattern);
 // time when the time of day is not midnight. Empty when the value is out of range.
 std::string localDateTimeText(double date);
 
+// The same two texts in the shown date form (shownDateFormat, the year in four digits): the
+// desktop program's dates.
+std::string shownDateText(double date);
+std::string shownDateTimeText(double date);
+// The grid's form with any strftime date pattern in place of the locale's short date.
+std::string dateTimeTextWith(double date, const std::string& datePattern);
+
 // Appends "YYYY-MM-DD HH:MM:SS" of a date value to out, the time rounded to the nearest second
 // or, with cut, with the fraction of a second dropped as the date filter drops it
 // (oleDateToPartsCut). Appends nothing when the value is out of range. Written digit by digit,

@@ -34,6 +34,28 @@ std::string shortDateFormat() {
     return f && *f ? std::string(f) : std::string("%m/%d/%y");
 }
 
+std::string widenYear(const std::string& pattern) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 == pattern.size()) {
+            out += pattern[i];
+            continue;
+        }
+        const char c = pattern[++i];
+        if (c == 'y')
+            out += "%Y";
+        else if (c == 'D')
+            out += "%m/%d/%Y";
+        else
+            out += '%', out += c;
+    }
+    return out;
+}
+
+std::string shownDateFormat() {
+    return widenYear(shortDateFormat());
+}
+
 std::string timeFormat() {
     const char* f = ::nl_langinfo(T_FMT);
     return f && *f ? std::string(f) : std::string("%H:%M:%S");

@@ -18,5 +18,11 @@ std::string decimalSeparator();
 // the C locale).
 std::string shortDateFormat();
 std::string timeFormat();
+// The short date format with its year widened to four digits ("%m/%d/%Y" in the C locale,
+// "%d.%m.%Y" in de_DE): the one form in which the desktop program shows dates, in its grid, its
+// date pickers and its summaries. Stored texts (parameter sets) keep shortDateFormat.
+std::string shownDateFormat();
+// widenYear's rule on any strftime date pattern: "%y" becomes "%Y" and "%D" "%m/%d/%Y".
+std::string widenYear(const std::string& pattern);
 
 } // namespace ferrant::platform

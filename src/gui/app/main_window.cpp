@@ -15,6 +15,7 @@
 #include "core/settings/settings_store.h"
 #include "gui/app/app_style.h"
 #include "gui/app/job_factory.h"
+#include "gui/app/least_size.h"
 #include "gui/app/platform_services.h"
 #include "gui/app/program_icon.h"
 #include "gui/app/progress_window.h"
@@ -122,7 +123,6 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::buildWindow() {
     setWindowTitle("Ferrant 4.6");
     resize(945, 597);
-    setMinimumSize(652, 492);
 
     auto* left = new QWidget(this);
     left->setObjectName("leftPanel");
@@ -151,7 +151,8 @@ void TfrmMain::buildWindow() {
     logo->setAlignment(Qt::AlignCenter);
     logo->installEventFilter(this);
     leftLayout->addWidget(logo);
-    left->setFixedWidth(200);
+    // As wide as the design has it, or as the mode buttons need with a larger font.
+    left->setFixedWidth(std::max(200, left->sizeHint().width()));
 
     dupMenu = new QMenu(this);
     dupMenu->setObjectName("dupMenu");
@@ -225,6 +226,8 @@ void TfrmMain::buildWindow() {
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(left);
     layout->addLayout(right, 1);
+    // The smallest window shows every page of every mode whole; 652 x 492 at the least.
+    new TLeastSize(this, left, {pgMain, sysPanel}, QSize(652, 492));
 
     connect(pgEasy->btnSearch, &QPushButton::clicked, this, &TfrmMain::btnSearchClick);
     connect(pgEasy->btnTextChange, &QPushButton::clicked, this, &TfrmMain::openTextOptions);
@@ -316,6 +319,22 @@ void TfrmMain::changeEvent(QEvent* event) {
         options().minimizeToTray && tray && tray->isVisible()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+    }
+    // The dialogs are windows of their own, which the window system does not keep above the main
+    // window: when the blocked main window is activated (a click on it or on its taskbar button),
+    // the open dialog comes to the front instead.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        QPointer<QWidget> modal = QApplication::activeModalWidget();
+        if (modal && modal != this && modal->isVisible()) {
+            QMetaObject::invokeMethod(
+                modal,
+                [modal] {
+                    if (!modal) return;
+                    modal->raise();
+                    modal->activateWindow();
+                },
+                Qt::QueuedConnection);
+        }
     }
     QWidget::changeEvent(event);
 }

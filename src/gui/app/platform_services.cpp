@@ -1,13 +1,14 @@
 #include "gui/app/platform_services.h"
 
+#include "core/platform/date_text.h"
 #include "core/platform/file_ops.h"
+#include "core/platform/oledate.h"
 #include "core/search/messages.h"
 #include "gui/app/value_label.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -156,8 +157,10 @@ void showOwnProperties(const QByteArray& path, QWidget* parent) {
                     : st.type == TEntryType::File   ? "file"
                                                     : "other");
         if (st.type == TEntryType::File) add("Size", QLocale().toString(qlonglong(st.size)) + " bytes");
+        // The day as the grid shows it, and always the time.
+        const double date = platform::oleDateFromFileTime(st.mtimeSeconds, st.mtimeNanoseconds);
         add("Modified",
-            QLocale().toString(QDateTime::fromSecsSinceEpoch(st.mtimeSeconds), QLocale::LongFormat));
+            QString::fromStdString(platform::shownDateText(date) + " " + platform::localTimeText(date)));
         add("Owner",
             QString::fromStdString(platform::userName(st.owner) + ":" + platform::groupName(st.group)));
         add("Permissions", permissionText(st.mode));

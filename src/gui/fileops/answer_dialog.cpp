@@ -1,13 +1,16 @@
 #include "gui/fileops/answer_dialog.h"
 
 #include "core/host/ui_host.h"
+#include "gui/app/own_window.h"
 #include "gui/app/widget_names.h"
 
 #include <QApplication>
 
 namespace ferrant::gui {
 
-TfrmAnswerDialog::TfrmAnswerDialog(QWidget* parent) : QDialog(parent), answer_(kAnswerCancel) {}
+TfrmAnswerDialog::TfrmAnswerDialog(QWidget* parent) : QDialog(parent), answer_(kAnswerCancel) {
+    giveOwnTaskbarButton(this);
+}
 
 QPushButton* TfrmAnswerDialog::button(const char* objectName, const QString& caption, int result) {
     auto* b = new QPushButton(caption, this);

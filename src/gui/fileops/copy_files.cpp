@@ -1,5 +1,6 @@
 #include "gui/fileops/copy_files.h"
 
+#include "gui/app/own_window.h"
 #include "gui/app/widget_names.h"
 #include "gui/fileops/run_status.h"
 #include "gui/pages/bold_caption.h"
@@ -34,6 +35,7 @@ QLabel* countLabel(QWidget* parent, const char* objectName, const QString& capti
 
 TfrmCopyFiles::TfrmCopyFiles(TVLM& list, TSelection selection, bool copyMode, QWidget* parent)
     : TfrmRunDialog(parent), run_(std::make_unique<TCopyFiles>(list, std::move(selection))) {
+    giveOwnTaskbarButton(this);
     run_->copyMode = copyMode;
     setObjectName("frmCopyFiles");
     setWindowTitle(copyMode ? "Copy Files" : "Move Files");

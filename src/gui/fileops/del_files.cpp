@@ -1,5 +1,6 @@
 #include "gui/fileops/del_files.h"
 
+#include "gui/app/own_window.h"
 #include "gui/app/widget_names.h"
 #include "gui/fileops/run_status.h"
 #include "gui/pages/bold_caption.h"
@@ -34,6 +35,7 @@ QLabel* noteLabel(QWidget* parent, const char* objectName, const QString& text) 
 
 TfrmDelFIles::TfrmDelFIles(TVLM& list, TSelection selection, QWidget* parent)
     : TfrmRunDialog(parent), run_(std::make_unique<TDeleteFiles>(list, std::move(selection))) {
+    giveOwnTaskbarButton(this);
     setObjectName("frmDelFiles");
     setWindowTitle("Delete Files");
     buildControls();

@@ -2,6 +2,7 @@
 
 #include "core/fileops/myrename.h"
 #include "core/search/messages.h"
+#include "gui/app/own_window.h"
 #include "gui/app/widget_names.h"
 
 #include <QFileDialog>
@@ -22,6 +23,7 @@ QString fromBytes(std::string_view bytes) {
 
 TfrmRename::TfrmRename(const TFoundRecord& rec, QWidget* parent, TVLM* list)
     : QDialog(parent), rec_(rec), list_(list) {
+    giveOwnTaskbarButton(this);
     setObjectName("frmRename");
     setWindowTitle("Rename");
     shownName_ = fromBytes(renameCurrentName(rec_));

@@ -25,6 +25,8 @@ QLabel* TFoundPage::counter(const char* objectName, const QString& caption, QGri
                             int column) {
     auto* title = new QLabel(caption + ":", this);
     title->setObjectName(QString(objectName) + "Caption");
+    // A caption stands apart from the value before it.
+    if (column > 0) title->setContentsMargins(title->fontMetrics().averageCharWidth() * 2, 0, 0, 0);
     auto* value = new QLabel("0", this);
     nameValueLabel(value, objectName, caption);
     QFont bold = value->font();
@@ -59,17 +61,19 @@ TFoundPage::TFoundPage(QWidget* parent) : QWidget(parent) {
     grid->horizontalHeader()->setMinimumSectionSize(0);
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
+    // Three rows of three: the duplicate counters keep the middle, which stays empty where they
+    // are hidden, so that every caption and its value keep their whole width.
     auto* counters = new QGridLayout;
     lFoundFiles = counter("lFoundFiles", "Found Files", counters, 0, 0);
     lTotalSize = counter("lTotalSize", "Total Size", counters, 1, 0);
+    lSelFiles = counter("lSelFiles", "Selected Files", counters, 2, 0);
     lDupGroups = counter("lDupGroups", "Duplicate Groups", counters, 0, 1);
     lDupFiles = counter("lDupFiles", "Duplicate Files", counters, 1, 1);
-    lDupSize = counter("lDupSize", "Duplicate Size", counters, 0, 2);
-    lDelFiles = counter("lDelFiles", "Deleted Files", counters, 0, 3);
-    lDelSize = counter("lDelSize", "Deleted Size", counters, 1, 3);
-    lFoundText = counter("lFoundText", "Found Text", counters, 1, 2);
-    lSelFiles = counter("lSelFiles", "Selected Files", counters, 0, 4);
-    counters->setColumnStretch(10, 1);
+    lDupSize = counter("lDupSize", "Duplicate Size", counters, 2, 1);
+    lDelFiles = counter("lDelFiles", "Deleted Files", counters, 0, 2);
+    lDelSize = counter("lDelSize", "Deleted Size", counters, 1, 2);
+    lFoundText = counter("lFoundText", "Found Text", counters, 2, 2);
+    counters->setColumnStretch(6, 1);
 
     auto* hint = new QLabel("-> Right-click into the list to see all available functions.", this);
     hint->setObjectName("lHint");
@@ -190,6 +194,7 @@ void TFoundPage::stepFont(int delta) {
     applyFontSize(size + delta);
     // The list options keep the size; a size of 0 is kept as 8.
     listOptions().fontSize = size + delta == 0 ? 8 : size + delta;
+    emit listFontStepped();
 }
 
 } // namespace ferrant::gui

@@ -50,6 +50,10 @@ public:
     void fontMinusClick();
     void setStatus(const QString& text) { statusText->setText(text); }
 
+signals:
+    // "+" or "-" changed the list font.
+    void listFontStepped();
+
 private:
     void stepFont(int delta);
     QLabel* counter(const char* name, const QString& caption, QGridLayout* grid, int row, int column);

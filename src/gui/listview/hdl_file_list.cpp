@@ -56,6 +56,11 @@ void ThdlFileList::attachList(TVLM* list, TFunc* job) {
                                 [this](const QModelIndex& index) { openRow(index.row()); });
         connections_ << connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
                                 &ThdlFileList::mergeVisibleTextLines);
+        // The columns grow and shrink with the font, so that "+" cuts no text that showed.
+        connections_ << connect(&page_, &TFoundPage::listFontStepped, this, [this] {
+            fitColumns();
+            mergeVisibleTextLines();
+        });
         connections_ << connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                                 &ThdlFileList::updateSelectedCount);
         connections_ << connect(grid, &QWidget::customContextMenuRequested, this,
@@ -125,40 +130,66 @@ void ThdlFileList::showListPage() {
     mergeVisibleTextLines();
 }
 
+std::array<int, 5> ThdlFileList::columnNeeds() const {
+    // The widest text of each shown column among its header and the rows on screen (never the
+    // whole list: it may hold millions); the size, date and attribute columns at least as wide as
+    // a typical text, so that scrolling to other rows seldom cuts them.
+    const QFontMetrics fm(model_->listFont());
+    const int pad = 12;
+    std::array<int, 5> need{
+        0, 0, fm.horizontalAdvance("10239 bytes"),
+        fm.horizontalAdvance(QString::fromStdString(platform::shownDateTimeText(45000.5))),
+        fm.horizontalAdvance("Attrib.")};
+    QTableView* grid = page_.grid;
+    const int rows = model_->rowCount();
+    int first = std::max(0, grid->rowAt(0));
+    int last = grid->rowAt(std::max(0, grid->viewport()->height() - 1));
+    if (last < 0) last = rows - 1;
+    last = std::min({last, rows - 1, first + 200});
+    for (std::size_t i = 0; i < need.size(); ++i) {
+        const int column = kFirstShownColumn + static_cast<int>(i);
+        const QString header = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        need[i] = std::max(need[i], grid->horizontalHeader()->fontMetrics().horizontalAdvance(header));
+        for (int r = first; r <= last; ++r) {
+            if (model_->kindOf(r) == kKindTextLine) continue;
+            need[i] = std::max(
+                need[i],
+                fm.horizontalAdvance(model_->data(model_->index(r, column), Qt::DisplayRole).toString()));
+        }
+        need[i] += pad;
+    }
+    return need;
+}
+
 void ThdlFileList::fitColumns() {
     QTableView* grid = page_.grid;
     int usable = grid->viewport()->width();
     if (usable <= 0) usable = grid->width();
     grid->setColumnWidth(kColHidden, 0);
     grid->setColumnWidth(kColCheck, 0);
-    // The size, date and attribute columns get at least the width of a typical text, so that a
-    // narrow window cuts the folder column rather than the dates; the folder gives up the rest.
+    // The size, date and attribute columns get their texts' width, the file column its share of
+    // the grid at most, and the folder column the rest: its long paths need the room most. When
+    // the folders fit with room to spare, the file names get it; only then are the shares of a
+    // narrow grid (at least 40 pixels for the folder) what cuts the texts, and the folder first.
     // Both tables are indexed by column - kFirstShownColumn.
-    const QFontMetrics fm(model_->listFont());
-    const int pad = 12;
-    const int least[] = {0, 0, fm.horizontalAdvance("10239 bytes") + pad,
-                         fm.horizontalAdvance(QString::fromStdString(platform::localDateTimeText(45000.5))) +
-                             pad,
-                         fm.horizontalAdvance("Attrib.") + pad};
+    const std::array<int, 5> need = columnNeeds();
+    constexpr int kName = kColName - kFirstShownColumn;
     constexpr int kFolder = kColFolder - kFirstShownColumn;
-    constexpr int kAttrib = kColAttrib - kFirstShownColumn;
-    int widths[kAttrib + 1];
-    int used = 0;
-    for (int i = 0; i < kAttrib; ++i) {
-        widths[i] = std::max(usable / 100 * kWidthShares[i], least[i]);
-        used += widths[i];
-    }
-    widths[kAttrib] = usable - used - 5;
-    if (widths[kAttrib] < least[kAttrib]) {
-        widths[kFolder] = std::max(40, widths[kFolder] - (least[kAttrib] - widths[kAttrib]));
-        widths[kAttrib] = least[kAttrib];
-    }
-    int over = 5 - usable;
+    std::array<int, 5> widths = need;
+    widths[kName] = std::min(need[kName], usable / 100 * kWidthShares[kName]);
+    widths[kFolder] = 0;
+    int rest = usable - 5;
     for (int w : widths)
-        over += w;
-    if (over > 0) widths[kFolder] = std::max(40, widths[kFolder] - over);
-    for (int i = 0; i <= kAttrib; ++i)
-        grid->setColumnWidth(kFirstShownColumn + i, widths[i]);
+        rest -= w;
+    widths[kFolder] = std::max(40, rest);
+    const int spare = widths[kFolder] - need[kFolder];
+    if (spare > 0) {
+        const int more = std::min(spare, need[kName] - widths[kName]);
+        widths[kName] += more;
+        widths[kFolder] -= more;
+    }
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        grid->setColumnWidth(kFirstShownColumn + static_cast<int>(i), widths[i]);
 }
 
 void ThdlFileList::mergeVisibleTextLines() {

@@ -64,7 +64,8 @@ public:
     void updateSelectedCount();
     // Spans the visible text lines of a text search from column 2 to the row's end.
     void mergeVisibleTextLines();
-    // Sets the column widths from their shares of the grid's width.
+    // Sets the column widths to their texts on screen in the list font; the folder column takes
+    // what the others leave (after each font change, resize and new list).
     void fitColumns();
     // The context menu at a point of the grid's viewport (Ctrl+M: the current row).
     void popupAt(const QPoint& viewportPos, bool fromMouse);
@@ -103,6 +104,8 @@ public:
 
 private:
     QByteArray rowPath(int row, bool folderOnly) const;
+    // The width each shown column needs for its header and the texts of the rows on screen.
+    std::array<int, 5> columnNeeds() const;
     // The frame of a selection run: window disabled, the walk with its progress, the rows selected.
     void
     runSelection(bool keepSelection, std::int64_t smallWindowAbove,

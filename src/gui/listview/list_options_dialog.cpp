@@ -1,6 +1,7 @@
 #include "gui/listview/list_options_dialog.h"
 
 #include "core/settings/settings_store.h"
+#include "gui/app/own_window.h"
 #include "gui/app/widget_names.h"
 #include "gui/listview/found_page.h"
 #include "gui/listview/list_look.h"
@@ -31,6 +32,7 @@ QFont withinListSizes(QFont font) {
 TfrmListOpt::TfrmListOpt(const QFont& font, const TListOptions& options, QWidget* parent)
     : QDialog(parent),
       font_(font), colours_{options.groupColor1, options.groupColor2, options.selectionColor} {
+    giveOwnTaskbarButton(this);
     setObjectName("frmListOpt");
     setWindowTitle("File list options");
 

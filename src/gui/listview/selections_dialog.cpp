@@ -4,6 +4,7 @@
 #include "core/lists/selections.h"
 #include "core/lists/vlm.h"
 #include "core/search/messages.h"
+#include "gui/app/own_window.h"
 #include "gui/app/widget_names.h"
 #include "gui/fileops/run_status.h"
 #include "gui/listview/file_list_model.h"
@@ -44,6 +45,7 @@ QToolButton* pickerButton(QWidget* parent, const char* objectName, const QString
 } // namespace
 
 TfrmSelections::TfrmSelections(ThdlFileList& view, QWidget* parent) : QDialog(parent), view_(view) {
+    giveOwnTaskbarButton(this);
     setObjectName("frmSelections");
     setWindowTitle("Selections");
     buildControls();

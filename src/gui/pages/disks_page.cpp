@@ -214,9 +214,9 @@ void TDisksPage::gridMenu(const QPoint& pos) {
     driveGrid->selectRow(index.row());
     QMenu menu(this);
     menu.setObjectName("driveMenu");
-    QAction* open = menu.addAction("Open drive in File Manager");
+    QAction* open = menu.addAction("&Open drive in File Manager");
     open->setObjectName("miOpenDrive");
-    QAction* props = menu.addAction("Properties...");
+    QAction* props = menu.addAction("&Properties...");
     props->setObjectName("miDriveProperties");
     const int row = index.row();
     connect(open, &QAction::triggered, this, [this, row] { openDrive(row); });

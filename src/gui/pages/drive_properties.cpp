@@ -2,6 +2,7 @@
 
 #include "core/disks/drive_grid.h"
 #include "core/search/conversions.h"
+#include "gui/app/own_window.h"
 #include "gui/app/platform_services.h"
 
 #include <QDialogButtonBox>
@@ -19,6 +20,7 @@ QString sizeText(std::int64_t bytes) {
 } // namespace
 
 TDriveProperties::TDriveProperties(const TmyDrive& d, QWidget* parent) : QDialog(parent) {
+    giveOwnTaskbarButton(this);
     setObjectName("frmDriveProperties");
     setWindowTitle("Properties of " + QString::fromStdString(d.drive));
     auto* form = new QFormLayout;

@@ -1,5 +1,7 @@
 #include "gui/pages/dup_notice.h"
 
+#include "gui/app/own_window.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -7,6 +9,7 @@
 namespace ferrant::gui {
 
 TfrmDupWarning::TfrmDupWarning(QWidget* parent) : QDialog(parent) {
+    giveOwnTaskbarButton(this);
     setObjectName("frmDupWarning");
     setWindowTitle("Ferrant");
     auto* heading = new QLabel("<b>NOTE on Find Duplicate File function and file deletions:</b>", this);

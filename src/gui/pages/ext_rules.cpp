@@ -23,7 +23,7 @@ std::string format(const char* pattern, const std::string& a, const std::string&
 }
 
 std::string day(double date) {
-    return platform::dateTextWith(date, "%d-%b-%y");
+    return platform::shownDateText(date);
 }
 
 std::string timeOfDay(double time) {

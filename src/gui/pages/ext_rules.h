@@ -13,8 +13,9 @@ namespace ferrant::gui {
 
 // "ignored" / ""; "larger than 10 KB" / ""; "between     1 KB" / "and       500 MB".
 std::pair<std::string, std::string> sizeSummary(const ExtPar& ext);
-// "ignored" / ""; "after 05-Mar-24 22:30" / ""; "between 01-Jan-24 00:00" / "and     31-Jan-24 23:59"
-// (days "dd-mmm-yy" with the locale's month names, times "hh:nn").
+// "ignored" / ""; "after 03/05/2024 22:30" / ""; "between 01/01/2024 00:00" /
+// "and     01/31/2024 23:59" (days in the shown date form, as the grid and the date pickers show
+// them, times "hh:nn"; the examples are the C locale's).
 std::pair<std::string, std::string> dateSummary(const ExtPar& ext);
 
 } // namespace ferrant::gui

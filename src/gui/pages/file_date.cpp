@@ -1,5 +1,6 @@
 #include "gui/pages/file_date.h"
 
+#include "core/platform/locale.h"
 #include "core/platform/oledate.h"
 #include "core/search/conversions.h"
 #include "core/search/messages.h"
@@ -7,6 +8,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ferrant::gui {
@@ -31,13 +33,60 @@ double timeValueOf(const QTime& time) {
     return (time.hour() * 60 + time.minute()) / 1440.0;
 }
 
+QString qtDateFormat(const std::string& pattern) {
+    QString out, literal;
+    const auto flush = [&] {
+        if (literal.isEmpty()) return;
+        // Letters are fields in Qt's terms and a quote begins a quoted run: both go in quotes.
+        const bool quote =
+            std::any_of(literal.begin(), literal.end(), [](QChar c) { return c.isLetter() || c == '\''; });
+        out += quote ? "'" + QString(literal).replace("'", "''") + "'" : literal;
+        literal.clear();
+    };
+    const QString p = QString::fromStdString(pattern);
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        if (p[i] != '%' || i + 1 == p.size()) {
+            literal += p[i];
+            continue;
+        }
+        const QChar c = p[++i];
+        const char* field = c == 'd'               ? "dd"
+                            : c == 'e'             ? "d"
+                            : c == 'm'             ? "MM"
+                            : c == 'Y'             ? "yyyy"
+                            : c == 'y'             ? "yy"
+                            : c == 'b' || c == 'h' ? "MMM"
+                            : c == 'B'             ? "MMMM"
+                            : c == 'a'             ? "ddd"
+                            : c == 'A'             ? "dddd"
+                                                   : nullptr;
+        if (c == '%' || c == 'n' || c == 't') {
+            literal += c == '%' ? QChar('%') : c == 'n' ? QChar('\n') : QChar('\t');
+            continue;
+        }
+        if (!field) return {};
+        flush();
+        out += field;
+    }
+    flush();
+    return out;
+}
+
+QString pickerDateFormat() {
+    const QString shown = qtDateFormat(platform::shownDateFormat());
+    if (!shown.isEmpty()) return shown;
+    QString qt = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!qt.contains("yyyy")) qt.replace("yy", "yyyy");
+    return qt;
+}
+
 namespace {
 
 QDateEdit* datePicker(QWidget* parent, const char* objectName, const QString& accessible) {
     auto* d = new QDateEdit(parent);
     nameWidget(d, objectName, accessible);
     d->setCalendarPopup(true);
-    d->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    d->setDisplayFormat(pickerDateFormat());
     return d;
 }
 

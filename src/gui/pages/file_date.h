@@ -21,6 +21,14 @@ double dateValueOf(const QDate& day);
 QTime qTimeOf(double time);
 double timeValueOf(const QTime& time);
 
+// A strftime date pattern as a Qt display format ("%d.%m.%Y" gives "dd.MM.yyyy"), letters of the
+// pattern's own text quoted; empty when the pattern holds a conversion with no Qt equivalent.
+QString qtDateFormat(const std::string& pattern);
+// The date pickers' format: the shown date form (platform::shownDateFormat) in Qt's terms, so
+// that a picker shows a day as the grid and the summaries do; where that form cannot be written
+// so, Qt's short date form of the locale with its year widened to four digits.
+QString pickerDateFormat();
+
 class TfrmFileDate : public TFilterDialog {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "gui/pages/filter_dialog.h"
 
+#include "gui/app/own_window.h"
 #include "gui/app/widget_names.h"
 #include "gui/pages/bold_caption.h"
 
@@ -27,6 +28,7 @@ TFilterDialog::TFilterDialog(const ExtPar& ext, std::size_t offset, std::size_t 
                              const std::array<TCaption, 3>& kinds, const std::array<TCaption, 3>& compares,
                              QWidget* parent)
     : QDialog(parent), work_(std::make_unique<ExtPar>()), offset_(offset), bytes_(bytes) {
+    giveOwnTaskbarButton(this);
     std::memcpy(reinterpret_cast<char*>(work_.get()) + offset, reinterpret_cast<const char*>(&ext) + offset,
                 bytes);
     rbSpecific = radio(this, kinds[0].objectName, kinds[0].caption);

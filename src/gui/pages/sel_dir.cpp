@@ -1,6 +1,7 @@
 #include "gui/pages/sel_dir.h"
 
 #include "core/disks/drives.h"
+#include "gui/app/own_window.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -29,6 +30,7 @@ QTreeWidgetItem* folderItem(const QString& name, const QString& path) {
 } // namespace
 
 TfrmSelDir::TfrmSelDir(QWidget* parent) : QDialog(parent) {
+    giveOwnTaskbarButton(this);
     setObjectName("frmSelDir");
     setWindowTitle("Directories");
     setSizeGripEnabled(true);

@@ -1,6 +1,7 @@
 #include "gui/pages/text_options.h"
 
 #include "core/search/messages.h"
+#include "gui/app/own_window.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,6 +44,7 @@ int digitOf(const QLineEdit* e) {
 } // namespace
 
 TfrmText::TfrmText(const TextPar& start, QWidget* parent) : QDialog(parent) {
+    giveOwnTaskbarButton(this);
     setObjectName("frmText");
     setWindowTitle("Text Search");
     auto* lText = new QLabel("Text", this);

@@ -125,9 +125,11 @@ std::string utf16File(std::u16string_view text) {
     return bytes;
 }
 
-std::string saved(const TVLM& list, TListFormat format, const std::string& path, bool shortSizes = false) {
+std::string saved(const TVLM& list, TListFormat format, const std::string& path, bool shortSizes = false,
+                  bool fullYearDates = true) {
     TExportSettings settings;
     settings.shortSizes = shortSizes;
+    settings.fullYearDates = fullYearDates;
     std::string error;
     EXPECT_TRUE(saveListFile(list, path, format, settings, error)) << error;
     return readFile(path);
@@ -143,17 +145,17 @@ TEST_F(ListExport, CsvOfOddNamesIsQuotedGuardedAndUtf16) {
     auto list = oddList();
     const std::u16string expected =
         u"\"\",\"\", File, Folder,Size,Modified,Attrib.\r\n"
-        u"\"\",\"\",\"say \"\"hi\"\", ok.txt\",/d/,102400,03/09/24 14:05:07,a---\r\n"
-        u"\"\",\"\",'=cmd|' /C calc'!A0,/d/,1,01/02/24,a-r-\r\n"
+        u"\"\",\"\",\"say \"\"hi\"\", ok.txt\",/d/,102400,03/09/2024 14:05:07,a---\r\n"
+        u"\"\",\"\",'=cmd|' /C calc'!A0,/d/,1,01/02/2024,a-r-\r\n"
         u"\"\",\"\",\"<script>alert(\"\"x\"\")</script>\",/d/<b>/,0,\"\",'---h\r\n"
-        u"\"\",\"\",\"two\r\nlines\",/d/,5,01/02/24,a---\r\n"
-        u"\"\",\"\",bad\uFFFD\uFFFDname,/d/\uFFFD(/,6,01/02/24,a---\r\n"
-        u"\"\",\"\",*Folder*,/d/sub/,0,01/02/24,'----\r\n"
-        u"\"\",\"\",a.txt*(x.zip),/d/,10,01/02/24,a---\r\n"
+        u"\"\",\"\",\"two\r\nlines\",/d/,5,01/02/2024,a---\r\n"
+        u"\"\",\"\",bad\uFFFD\uFFFDname,/d/\uFFFD(/,6,01/02/2024,a---\r\n"
+        u"\"\",\"\",*Folder*,/d/sub/,0,01/02/2024,'----\r\n"
+        u"\"\",\"\",a.txt*(x.zip),/d/,10,01/02/2024,a---\r\n"
         u"\"\",\"\"," +
         std::u16string(150, u'n') + std::u16string(49, u'm') +
-        u",/d/,7,01/02/24,a---\r\n"
-        u"\"\",\"\",'@home +1,/d/,8,01/02/24,a---\r\n";
+        u",/d/,7,01/02/2024,a---\r\n"
+        u"\"\",\"\",'@home +1,/d/,8,01/02/2024,a---\r\n";
     EXPECT_EQ(saved(*list, TListFormat::csv, dir.path() + "odd.csv"), utf16File(expected));
 }
 
@@ -175,7 +177,8 @@ TEST_F(ListExport, TxtWidthsCountCharactersAndTextLinesSpanTheRow) {
                                     u"  12: total = \"5\" & <more>                      \r\n"
                                     u"  bad\uFFFDline                                      \r\n"
                                     u"  \u00e4.txt           /d/e/      7 01/02/24   a---  \r\n";
-    EXPECT_EQ(saved(*list, TListFormat::txt, dir.path() + "text.txt"), utf16File(expected));
+    // The command line's date form, the locale's own short date (two-digit years in the C locale).
+    EXPECT_EQ(saved(*list, TListFormat::txt, dir.path() + "text.txt", false, false), utf16File(expected));
 }
 
 TEST_F(ListExport, TxtColumnOfALongNonAsciiNameIsItsLengthInCharacters) {
@@ -196,7 +199,7 @@ TEST_F(ListExport, TxtColumnOfALongNonAsciiNameIsItsLengthInCharacters) {
                                     u"  b" +
                                     std::u16string(98, u' ') +
                                     u" /folder/    5 03/09/24 14:05:07   ----  \r\n";
-    EXPECT_EQ(saved(*list, TListFormat::txt, dir.path() + "long.TXT"), utf16File(expected));
+    EXPECT_EQ(saved(*list, TListFormat::txt, dir.path() + "long.TXT", false, false), utf16File(expected));
 }
 
 // The exports write dates digit by digit and the measuring pass reckons widths without the
@@ -230,22 +233,27 @@ TEST_F(ListExport, DatesAndMeasuredWidthsAreThoseOfTheGridsTexts) {
     add(&line, sizeof line);
     for (const char* locale : {"C", "en_US.UTF-8", "de_DE.UTF-8"}) {
         if (!std::setlocale(LC_ALL, locale)) continue;
-        const TGridDateText written;
-        for (double date : dates) {
-            std::string text;
-            written.append(text, date);
-            EXPECT_EQ(text, platform::localDateTimeText(date)) << locale;
-        }
-        for (bool shortSizes : {true, false}) {
-            const TCellWidths cells(shortSizes);
-            for (const auto& bytes : records) {
-                TCellWidths::TWidths measured{};
-                cells.add(bytes.data(), kTextRecordLength, measured);
-                TGridRowTexts row;
-                recordRowTexts(bytes.data(), kTextRecordLength, shortSizes, row);
-                for (int c = kFirstShownColumn; c < kGridColumns; ++c) {
-                    const std::size_t expected = row.textLine ? 0 : characterCount(row.cells[c]);
-                    EXPECT_EQ(measured[c], expected) << locale << " column " << c << ": " << row.cells[c];
+        // The grid's form (four-digit years) and the command line's (the locale's own).
+        for (bool fullYear : {true, false}) {
+            const TGridDateText written(fullYear);
+            for (double date : dates) {
+                std::string text;
+                written.append(text, date);
+                EXPECT_EQ(text,
+                          fullYear ? platform::shownDateTimeText(date) : platform::localDateTimeText(date))
+                    << locale;
+            }
+            for (bool shortSizes : {true, false}) {
+                const TCellWidths cells(shortSizes, fullYear);
+                for (const auto& bytes : records) {
+                    TCellWidths::TWidths measured{};
+                    cells.add(bytes.data(), kTextRecordLength, measured);
+                    TGridRowTexts row;
+                    recordRowTexts(bytes.data(), kTextRecordLength, shortSizes, row, &written);
+                    for (int c = kFirstShownColumn; c < kGridColumns; ++c) {
+                        const std::size_t expected = row.textLine ? 0 : characterCount(row.cells[c]);
+                        EXPECT_EQ(measured[c], expected) << locale << " column " << c << ": " << row.cells[c];
+                    }
                 }
             }
         }
@@ -263,12 +271,12 @@ TEST_F(ListExport, HtmlEscapesDeclaresUtf8AndSpansTextLines) {
         "class=\"r\">Size</th>"
         "<th class=\"c\">Modified</th><th class=\"c\">Attrib.</th></tr>\n"
         "<tr><td class=\"h\"></td><td class=\"h\"></td><td>notes &amp; &lt;b&gt;.txt</td><td>/d/</td>"
-        "<td class=\"r\">12</td><td class=\"c\">01/02/24</td><td class=\"c\">a---</td></tr>\n"
+        "<td class=\"r\">12</td><td class=\"c\">01/02/2024</td><td class=\"c\">a---</td></tr>\n"
         "<tr><td class=\"h\"></td><td class=\"h\"></td><td colspan=\"5\">12: total = &quot;5&quot; &amp; "
         "&lt;more&gt;</td></tr>\n"
         "<tr><td class=\"h\"></td><td class=\"h\"></td><td colspan=\"5\">bad\xef\xbf\xbdline</td></tr>\n"
         "<tr><td class=\"h\"></td><td class=\"h\"></td><td>\xc3\xa4.txt</td><td>/d/e/</td>"
-        "<td class=\"r\">7</td><td class=\"c\">01/02/24</td><td class=\"c\">a---</td></tr>\n"
+        "<td class=\"r\">7</td><td class=\"c\">01/02/2024</td><td class=\"c\">a---</td></tr>\n"
         "</table>\n</body>\n</html>\n";
     ASSERT_GE(html.size(), table.size());
     EXPECT_EQ(html.substr(html.size() - table.size()), table);

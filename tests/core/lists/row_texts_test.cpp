@@ -55,9 +55,9 @@ TEST(RowTexts, SizeInShortFormOrBytesAndDateWithTimeUnlessMidnight) {
     EXPECT_EQ(cellText(rec, kColSize, true), " 1.2 MB");
     EXPECT_EQ(cellText(rec, kColSize, false), "1234567");
     rec.date = platform::oleDateFromParts(2024, 3, 9, 0, 0, 0);
-    EXPECT_EQ(cellText(rec, kColDate, true), "03/09/24");
+    EXPECT_EQ(cellText(rec, kColDate, true), "03/09/2024");
     rec.date = platform::oleDateFromParts(2024, 3, 9, 14, 5, 7);
-    EXPECT_EQ(cellText(rec, kColDate, true), "03/09/24 14:05:07");
+    EXPECT_EQ(cellText(rec, kColDate, true), "03/09/2024 14:05:07");
     rec.date = 1e300; // beyond every calendar
     EXPECT_EQ(cellText(rec, kColDate, true), "");
     if (std::setlocale(LC_ALL, "en_US.UTF-8")) {

@@ -15,6 +15,18 @@ TEST(LocaleTest, CLocaleFormats) {
     EXPECT_EQ(thousandsSeparator(), "");
     EXPECT_EQ(shortDateFormat(), "%m/%d/%y");
     EXPECT_EQ(timeFormat(), "%H:%M:%S");
+    EXPECT_EQ(shownDateFormat(), "%m/%d/%Y");
+}
+
+TEST(LocaleTest, TheShownDateFormWidensEveryTwoDigitYear) {
+    const struct {
+        const char *pattern, *shown;
+    } cases[] = {
+        {"%m/%d/%y", "%m/%d/%Y"}, {"%d.%m.%Y", "%d.%m.%Y"}, {"%D", "%m/%d/%Y"},
+        {"%y-%m-%d", "%Y-%m-%d"}, {"%d%%y %y", "%d%%y %Y"}, {"%e %b %y", "%e %b %Y"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(widenYear(c.pattern), c.shown) << c.pattern;
 }
 
 TEST(MemoryTest, AvailableWithinTotal) {

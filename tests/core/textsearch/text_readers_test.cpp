@@ -57,7 +57,8 @@ struct TReadersEnv : TTextEnv {
         TResult r;
         r.hits = job.Go();
         for (std::int64_t i = 0; job.resultList() && i < job.resultList()->Count(); ++i)
-            r.records.emplace_back(reinterpret_cast<const char*>(job.resultList()->Get(i)), sizeof(TTextRecord));
+            r.records.emplace_back(reinterpret_cast<const char*>(job.resultList()->Get(i)),
+                                   sizeof(TTextRecord));
         r.foundFiles = job.foundCount;
         r.foundSize = job.foundSize;
         r.foundText = job.foundTextLines;
@@ -105,7 +106,7 @@ TNaive naive(const std::string& content, const std::string& pattern, bool fold, 
 
 struct TTreeShape {
     int smallFiles;
-    int largeFiles;       // 0.6 to 1.3 MB, across read blocks
+    int largeFiles;        // 0.6 to 1.3 MB, across read blocks
     bool hugeFile = false; // one of 6 MiB, which shows its own progress
 };
 
@@ -184,8 +185,16 @@ const std::vector<TSearchMode>& searchModes() {
              e.tp().firstOnly = 1;
              e.lines(0, 2);
          }},
-        {"Fast", [](TReadersEnv& e) { e.text("needle"); e.tp().fastSearch = 1; }},
-        {"HexWithZero", [](TReadersEnv& e) { e.hex("e\0"s, "6500"); e.tp().showFoundLine = 1; }},
+        {"Fast",
+         [](TReadersEnv& e) {
+             e.text("needle");
+             e.tp().fastSearch = 1;
+         }},
+        {"HexWithZero",
+         [](TReadersEnv& e) {
+             e.hex("e\0"s, "6500");
+             e.tp().showFoundLine = 1;
+         }},
     };
     return modes;
 }
@@ -259,9 +268,7 @@ TEST(TextReadersReference, ManySmallFilesAFewLargeOnesAgreeWithANaiveSearch) {
 // comes back), so that files of mode 000 cannot be opened.
 class TAsNobody {
 public:
-    TAsNobody() {
-        ok_ = ::setgroups(0, nullptr) == 0 && ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
+    TAsNobody() { ok_ = ::setgroups(0, nullptr) == 0 && ::setegid(65534) == 0 && ::seteuid(65534) == 0; }
     ~TAsNobody() {
         (void)::seteuid(0);
         (void)::setegid(0);

@@ -104,7 +104,8 @@ private slots:
             options().multiThreaded = static_cast<std::uint8_t>(threads);
             QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
             search(*main, "*.txt");
-            QTRY_COMPARE_WITH_TIMEOUT(main->pgMain->currentWidget(), static_cast<QWidget*>(main->pgList), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(main->pgMain->currentWidget(), static_cast<QWidget*>(main->pgList),
+                                      20000);
             QCOMPARE(main->pgList->lFoundFiles->text(), QString("1"));
             const QLabel* status = main->pgList->statusText;
             QCOMPARE(status->text(), QString("Not searched, could not be read: 2 folders."));

@@ -27,6 +27,7 @@ class TVLM;
 struct TFoundLabels;
 class TSearchThread;
 class TMyThreadHandler;
+class TRowStream;
 
 using TSearchThrArray = std::vector<std::unique_ptr<TSearchThread>>;
 
@@ -125,6 +126,10 @@ public:
     TDirLists dirLists;                          // groups of folders, one per worker
     bool multiThreaded = false;                  // the current or last run used several workers
     std::unique_ptr<TSearchThread> singleWorker; // while a single-threaded run lasts
+    // Where the workers hand their found records as they make them, instead of keeping them
+    // (row_stream.h), or nullptr (the default: every record is kept). Not owned; set before Go
+    // and kept until the run has ended. Only for jobs whose workers keep plain found records.
+    TRowStream* rowStream = nullptr;
 
     // Counters: changed under scanLock() in a multi-threaded run.
     std::int64_t foundCount = 0;

@@ -133,7 +133,7 @@ void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
     // enters the subfolders depth-first. The stop flag and the progress are looked at exactly
     // where those passes look at them.
     TWalkAhead walk(*this);
-    walk.start(folder_, withSubfolders, kind.shortReadIsEnd, s_.singleThread_);
+    walk.start(folder_, withSubfolders, kind.shortReadIsEnd, s_.singleThread_ && !s_.walkAhead_);
     while (const TWalkChunk* chunk = walk.next()) {
         for (const TWalkEvent& ev : chunk->events) {
             for (std::uint64_t i = 0; i < ev.passedEntries; ++i) {

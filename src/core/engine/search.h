@@ -75,6 +75,10 @@ public:
     // filter switches the name gate off (see useNameGate).
     void setCallbacks(TVisitFn onVisit, TFolderFn onFolder, TFilterFn onFilter, TFoundFn onFound);
     void setProgress(TProgressFn onProgress) { onProgress_ = std::move(onProgress); }
+    // Lets the walk of a scan on the user-interface thread read ahead with helper threads, as a
+    // multi-threaded worker's walk does (the order is the same): for a single-threaded run that
+    // has threads of its own at work behind the walk. Off by default.
+    void setWalkAhead(bool on) { walkAhead_ = on; }
 
     // Declares that the installed filter is the standard one (easyFilter or extFilter by the page,
     // perhaps answering false once the worker stops). The scanner then tests names against the
@@ -168,6 +172,7 @@ private:
     bool fromSimplePage_;
     bool singleThread_;
     bool nameGate_ = false;
+    bool walkAhead_ = false;
     std::atomic<bool> stop_{false};
     mutable std::mutex notEnteredMutex_; // a stopping worker reads the first path from another thread
     std::string firstNotEntered_;

@@ -25,6 +25,8 @@ QLabel* TFoundPage::counter(const char* objectName, const QString& caption, QGri
                             int column) {
     auto* title = new QLabel(caption + ":", this);
     title->setObjectName(QString(objectName) + "Caption");
+    // A caption stands apart from the value before it.
+    if (column > 0) title->setContentsMargins(title->fontMetrics().averageCharWidth() * 2, 0, 0, 0);
     auto* value = new QLabel("0", this);
     nameValueLabel(value, objectName, caption);
     QFont bold = value->font();

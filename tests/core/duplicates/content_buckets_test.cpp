@@ -5,6 +5,9 @@
 // contents. Hashes cut to nothing put every content of a size into one bucket: the byte-for-byte
 // comparison still keeps different contents apart.
 
+#include "core/duplicates/buckets_ahead.h"
+#include "core/engine/archive_reader_hook.h"
+#include "core/support/archive_maker.h"
 #include "dup_support.h"
 
 #include <random>
@@ -68,6 +71,64 @@ TEST(ContentBuckets, TheListIsThatOfComparingEveryLaterEntryOfTheSize) {
                 EXPECT_EQ(buckets->dupFiles, whole->dupFiles);
                 EXPECT_EQ(buckets->dupSize, whole->dupSize);
                 EXPECT_GT(buckets->dupGroups, 5);
+            }
+        }
+    }
+}
+
+// Many lengths with a few files each, equal ends within a length, hard links, a run longer than
+// the hashing ahead takes, and a run with an archive member (compared leader by leader): the runs
+// the walk comes to next are hashed on several threads while it compares the ones before.
+void fillManyRuns(TFixtureTree& tree, unsigned seed) {
+    std::mt19937 r(seed);
+    std::vector<std::string> made;
+    for (int length = 0; length < 70; ++length) {
+        const std::size_t size = 1 + r() % 12000;
+        const int files = 1 + static_cast<int>(r() % 6);
+        for (int k = 0; k < files; ++k) {
+            const std::string rel =
+                "s" + std::to_string(r() % 5) + "/l" + std::to_string(length) + "_" + std::to_string(k);
+            tree.addFileWithContent(rel, variantOf(size, length, r() % 3));
+            made.push_back(rel);
+        }
+        if (r() % 6 == 0) tree.addHardLink("links/h" + std::to_string(length), made[r() % made.size()]);
+    }
+    for (int k = 0; k < 30; ++k)
+        tree.addFileWithContent("long/f" + std::to_string(k), variantOf(40, 900 + k % 11, 0));
+    tree.addFileWithContent("m/plain1", variantOf(333, 77, 0));
+    tree.addFileWithContent("m/plain2", variantOf(333, 77, 0));
+    tree.addFolder("z");
+    writeArchive(tree.path("z/a.zip"), TTestFormat::Zip, {fileMember("in/m.txt", variantOf(333, 78, 0))});
+}
+
+TEST(ContentBuckets, RunsHashedAheadOnSeveralThreadsGiveTheListOfComparingEveryLaterEntry) {
+    installArchiveReader();
+    struct TWindow {
+        const char* what;
+        std::int64_t files, longestRun;
+    };
+    for (unsigned seed = 11; seed <= 13; ++seed) {
+        for (const TWindow w : {TWindow{"default window", 0, 0}, TWindow{"window of 5 files", 5, 4}}) {
+            for (const std::uint64_t mask : {~std::uint64_t{0}, std::uint64_t{0}}) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + ", " + w.what +
+                             (mask ? "" : ", all colliding"));
+                TDupEnv env;
+                options().searchArchives = 1;
+                frnSettings().useOptCompare = false;
+                fillManyRuns(env.tree, seed);
+                setRunBucketsForTests(false);
+                auto whole = env.run();
+                setRunBucketsForTests(true);
+                setContentHashMaskForTests(mask);
+                TBucketsAhead::setWindowForTests(w.files, w.longestRun);
+                auto ahead = env.run();
+                TBucketsAhead::setWindowForTests(0, 0);
+                EXPECT_EQ(env.groups(*ahead), env.groups(*whole));
+                EXPECT_EQ(env.groupFiles(*ahead), env.referenceGroups());
+                EXPECT_EQ(ahead->dupGroups, whole->dupGroups);
+                EXPECT_EQ(ahead->dupFiles, whole->dupFiles);
+                EXPECT_EQ(ahead->dupSize, whole->dupSize);
+                EXPECT_GT(ahead->dupGroups, 20);
             }
         }
     }

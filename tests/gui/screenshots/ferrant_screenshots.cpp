@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
@@ -203,6 +204,26 @@ int main(int argc, char** argv) {
     main->disksPage->btnFindLarge->click();
     waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
     shoot(main.get(), "largest-files");
+
+    // A duplicates list with all its counters, at the start size and the smallest size; the
+    // extended page of the text search at the smallest size.
+    QFile::copy(tree + "Documents/report 2024.txt", tree + "photos/report 2024 copy.txt");
+    main->mainBtnSame->click();
+    main->pgMain->setCurrentWidget(main->pgEasy);
+    page->easyGrid->clearGrid();
+    page->easyGrid->addFolderRow(tree, true);
+    page->cbFileName->setEditText("*");
+    page->btnSearch->click();
+    waitUntil([&] { return main->isVisible() && main->pgMain->currentWidget() == main->pgList; });
+    shoot(main.get(), "found-duplicates");
+    const QSize startSize = main->size();
+    main->resize(main->minimumSize());
+    shoot(main.get(), "found-duplicates-smallest");
+    main->textDialog = [](bool, const EasyPar&, const ExtPar&, TextPar&) { return false; };
+    main->mainBtnText->click();
+    main->pgMain->setCurrentWidget(main->pgExtended);
+    shoot(main.get(), "ext-parameters-text-smallest");
+    main->resize(startSize);
 
     // "Empty" of the temporary folder asks first, with what it would delete.
     main->closePageArea();

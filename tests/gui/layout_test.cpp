@@ -193,7 +193,13 @@ private slots:
         settle(main.get());
         QStringList cut = cutCaptions(main->pgList);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
-        // The smallest window keeps them whole too.
+        // The smallest window keeps them whole too, and a long status line wraps rather than
+        // widening the window.
+        const QSize least = main->minimumSize();
+        main->pgList->setStatus("The search was stopped: the list is partial. 12,345 folders could not be "
+                                "read and were skipped.");
+        settle(main.get());
+        QCOMPARE(main->minimumSize().width(), least.width());
         main->resize(main->minimumSize());
         settle(main.get());
         cut = cutCaptions(main->pgList);

@@ -92,6 +92,9 @@ TFoundPage::TFoundPage(QWidget* parent) : QWidget(parent) {
     statusBar->setSizeGripEnabled(false);
     statusText = new QLabel(statusBar);
     statusText->setObjectName("listStatusText");
+    // A long status (a stopped search, folders that could not be read) takes a second line
+    // rather than widening the window.
+    statusText->setWordWrap(true);
     statusProgress = new QProgressBar(statusBar);
     statusProgress->setObjectName("listStatusProgress");
     statusProgress->setRange(0, 100);

@@ -300,6 +300,7 @@ private slots:
         ferrant::test::writeFile(longer + "far.txt", 3);
         searchOnlyFixture(*main, "far.txt");
         settle(main.get());
+        model = qobject_cast<TFileListModel*>(page->grid->model()); // the new search's list
         QCOMPARE(model->rowCount(), 2);
         const int longRow =
             model->data(model->index(0, kColFolder), Qt::DisplayRole).toString() == longer ? 0 : 1;

@@ -143,7 +143,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBatch = 1024;
+    static constexpr std::size_t kBatch = 8192;
 
     void hashBatch(const std::vector<std::int64_t>& files, std::size_t from,
                    const std::vector<std::string>& paths, bool whole) {

@@ -126,7 +126,7 @@ class TRunKeys {
 public:
     TRunKeys(std::int64_t size, std::vector<TKey>& keys, std::vector<THeldFile>* held, unsigned threads)
         : size_(size), keys_(keys), held_(held),
-          threads_(threads > 0 ? threads : std::max(1u, std::min(8u, platform::usableCpus()))) {}
+          threads_(threads > 0 ? threads : std::max(1u, std::min(6u, platform::usableCpus()))) {}
 
     bool key(const std::vector<std::int64_t>& files, bool whole,
              const std::function<std::string(std::int64_t)>& pathOf, const std::function<bool()>& stopped) {

@@ -315,14 +315,19 @@ bool TVLM::putRecords(std::int64_t first, std::int64_t n, const std::uint8_t* re
     const std::int64_t slot = filePosition(first) / len;
     const std::int64_t flushed = flushedRecords();
     const std::int64_t toFile = std::clamp<std::int64_t>(flushed - slot, 0, end - first);
-    // The read-ahead window may hold some of the records: the next Get reads them anew.
-    if (toFile > 0) dropReadWindow();
+    // The read-ahead window may hold some of the records: they are changed there too.
+    const std::int64_t from = std::max(slot, windowFirst_);
+    const std::int64_t to = std::min(slot + toFile, windowFirst_ + windowCount_);
+    if (from < to)
+        std::memcpy(window_.get() + (from - windowFirst_) * len, records + (from - slot) * len,
+                    static_cast<std::size_t>((to - from) * len));
     for (std::int64_t done = 0; done < toFile;) {
         const TSpot spot = locate(slot + done);
         const std::int64_t bytes = std::min(spot.left, toFile - done) * len;
         errno = 0;
         if (spot.file->writeAt(records, static_cast<std::size_t>(bytes), spot.record * len) != bytes) {
             lastError_ = errno;
+            dropReadWindow(); // the file may hold a piece of the new records
             return false;
         }
         records += bytes;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace ferrant {
 
@@ -293,7 +294,9 @@ bool TSameFilesThread::compareRunByBuckets() {
     for (std::int64_t k = 0; k < n; ++k)
         if (record(runFirst_ + k).inArchive) return false;
     showCompareSize(runSize_);
-    if (!ahead_) ahead_ = std::make_unique<TBucketsAhead>(list_, count_);
+    // Files with a progress bar of their own are compared here, where the bar moves.
+    if (!ahead_)
+        ahead_ = std::make_unique<TBucketsAhead>(list_, count_, job_.buffer.blockSize(), kFileBarSize);
     const std::vector<std::int32_t> bucket = ahead_->take(
         runFirst_, n, runSize_, held_, [&] { return stopped(); }, [] { uiHost().processEvents(); });
     // Per bucket, its files not in a group yet that are still to come as partners.
@@ -333,17 +336,14 @@ bool TSameFilesThread::compareHeld(TFoundRecord& a, std::int64_t ia, TFoundRecor
     }
     idA_ = plainEntryId(x.device, x.inode, x.links);
     idB_ = plainEntryId(y.device, y.inode, y.links);
-    // The whole file is its first block.
-    const auto n = static_cast<std::int64_t>(x.bytes.size());
-    if (!a.signatureSet) {
-        takeSignature(a, reinterpret_cast<const std::uint8_t*>(x.bytes.data()), n);
-        put(a, ia);
+    // Both first blocks were read whole: the signatures are what comparing them would take.
+    for (auto [rec, index, file] : {std::tuple{&a, ia, &x}, std::tuple{&b, ib, &y}}) {
+        if (rec->signatureSet) continue;
+        std::memcpy(rec->signature, file->signature, sizeof rec->signature);
+        rec->signatureSet = 1;
+        put(*rec, index);
     }
-    if (!b.signatureSet) {
-        takeSignature(b, reinterpret_cast<const std::uint8_t*>(y.bytes.data()), n);
-        put(b, ib);
-    }
-    return x.bytes == y.bytes;
+    return x.content == y.content;
 }
 
 void TSameFilesThread::leadInBucket(std::int64_t i, std::vector<std::int64_t>& partners) {

@@ -71,7 +71,7 @@ private:
     // partners keeps those still in none.
     void leadInBucket(std::int64_t i, std::vector<std::int64_t>& partners);
     bool comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib);
-    // comparePair for two files whose contents the hashing held.
+    // comparePair for two files the hashing compared byte for byte already.
     bool compareHeld(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib, const THeldFile& x,
                      const THeldFile& y);
     bool compareContents(const std::string& p1, TFoundRecord& a, std::int64_t ia, const std::string& p2,
@@ -131,7 +131,7 @@ private:
     // kMaxHeldRecords of them.
     static constexpr std::int64_t kMaxHeldRecords = 20'000;
     std::vector<TFoundRecord> run_;
-    std::vector<THeldFile> held_;          // the run's short files, as the hashing read them
+    std::vector<THeldFile> held_;          // what the hashing learnt of the run's files
     std::unique_ptr<TBucketsAhead> ahead_; // the buckets of the runs to come
     std::vector<std::uint8_t> runDirty_;
     std::int64_t runFirst_ = -1;

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Times `ferrant-cli text --case PATTERN TREES` against `grep -r -a -c PATTERN TREES` and
-# `rg -a -c -uu -j1 PATTERN TREES` (both single-threaded) on the same trees in the same run,
-# checks that all three name the same files with hits, and prints the ratios with the target:
-# at most 1.0 x grep's wall time.
+# Times `ferrant-cli text --case PATTERN TREES` against `rg -uuu -l PATTERN TREES` (ripgrep with
+# its threads, the target peer), `grep -r -a -c PATTERN TREES` and `rg -a -c -uu -j1 PATTERN
+# TREES` (both single-threaded) on the same trees in the same run, for a frequent and a rare word,
+# checks that all of them name the same files with hits, and prints the ratios with the target:
+# at most 1.0 x rg -uuu -l's wall time. ferrant-cli --single-thread (no reader threads) is timed
+# beside it.
 #
-#   bench/text/run.sh [build folder] [pattern] [tree...]   (default Copyright, /usr/share
+#   bench/text/run.sh [build folder] [pattern] [tree...]   (default: Copyright and
+#                                                           LZMA_STREAM_HEADER in /usr/share
 #                                                           /usr/include; REPS=7 timed rounds)
 #
 # The cache is warm (every command runs once before the timed rounds), and each round runs every
@@ -17,10 +20,12 @@
 # text stored as UTF-16 (fonts, colour profiles, ...), which the peers cannot: a file only ferrant
 # names counts as found by design when the pattern's bytes occur in it once its 0 bytes are taken
 # out (checked here, file by file); any other file named by one side alone is a difference.
+# Both ferrant runs must print the same list, row for row.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build}
-pattern=${2:-Copyright}
+patterns=(Copyright LZMA_STREAM_HEADER)
+[ $# -lt 2 ] || patterns=("$2")
 shift $(($# > 2 ? 2 : $#))
 trees=("$@")
 [ ${#trees[@]} -gt 0 ] || trees=(/usr/share /usr/include)
@@ -39,20 +44,17 @@ cp "$build/bin/ferrant-cli" "$work/bin/"
 cli=$work/bin/ferrant-cli
 flags=(--case --no-excluded-folders --no-text-exclusions --hidden --no-archives)
 
-names=(ferrant grep rg)
+names=(ferrant ferrant1 rgl grep rg)
 run_cmd() {
     case $1 in
     ferrant) "$cli" --temp-dir "$work/tmp" text "${flags[@]}" "$pattern" "${trees[@]}" ;;
+    ferrant1) "$cli" --temp-dir "$work/tmp" text --single-thread "${flags[@]}" "$pattern" "${trees[@]}" ;;
+    rgl) rg -uuu -l -- "$pattern" "${trees[@]}" ;;
     grep) grep -r -a -c -- "$pattern" "${trees[@]}" ;;
     rg) rg -a -c -uu -j1 -- "$pattern" "${trees[@]}" ;;
     esac
 }
-time_rounds "$reps"
 
-# The files with hits: ferrant's file rows (folder + name), grep's counts above 0, rg's lines.
-run_cmd ferrant 2>/dev/null | awk -F'\t' '$1 == 1 {print $6 $7}' | sort >"$work/ferrant.set"
-run_cmd grep | sed -n 's/:[1-9][0-9]*$//p' | sort >"$work/grep.set"
-run_cmd rg | sed 's/:[0-9]*$//' | sort >"$work/rg.set"
 # Compares the sets: a file only ferrant names is accounted for when the pattern occurs in it with
 # its 0 bytes taken out; every other file named by one side alone is a difference.
 compare_sets() {
@@ -82,14 +84,40 @@ for label, names in (("only ferrant (not explained by 0 bytes)", extra), (f"only
 sys.exit(1 if extra or missing else 0)
 PY
 }
-same=1
-for peer in grep rg; do
-    compare_sets "$peer" || same=0
-done
-echo "files with hits: $(wc -l <"$work/ferrant.set") by ferrant, $([ $same = 1 ] && echo "the same as the peers'" || echo DIFFERENT)"
 
-rg_=$(ratio "${wall[ferrant]}" "${wall[grep]}")
-rr=$(ratio "${wall[ferrant]}" "${wall[rg]}")
-echo "text / grep -r -a -c:       $rg_ (target <= 1.0: $(verdict "$rg_" 1.0))"
-echo "text / rg -a -c -uu -j1:    $rr"
-[ $same = 1 ]
+all_same=1
+all_met=1
+for pattern in "${patterns[@]}"; do
+    echo "== $pattern  (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+    # The outputs first: the times count only when they agree.
+    run_cmd ferrant 2>/dev/null >"$work/ferrant.rows"
+    run_cmd ferrant1 2>/dev/null >"$work/ferrant1.rows"
+    same=1
+    cmp -s "$work/ferrant.rows" "$work/ferrant1.rows" || {
+        echo "ferrant with and without reader threads: the lists DIFFER" >&2
+        same=0
+    }
+    # The files with hits: ferrant's file rows (folder + name), grep's counts above 0, rg's lines.
+    awk -F'\t' '$1 == 1 {print $6 $7}' "$work/ferrant.rows" | sort >"$work/ferrant.set"
+    run_cmd rgl | sort >"$work/rgl.set"
+    run_cmd grep | sed -n 's/:[1-9][0-9]*$//p' | sort >"$work/grep.set"
+    run_cmd rg | sed 's/:[0-9]*$//' | sort >"$work/rg.set"
+    for peer in rgl grep rg; do
+        compare_sets "$peer" || same=0
+    done
+    echo "files with hits: $(wc -l <"$work/ferrant.set") by ferrant, $([ $same = 1 ] && echo "the same as the peers'" || echo DIFFERENT)"
+    unset times wall
+    time_rounds "$reps"
+    rl=$(ratio "${wall[ferrant]}" "${wall[rgl]}")
+    r1=$(ratio "${wall[ferrant1]}" "${wall[rgl]}")
+    rg_=$(ratio "${wall[ferrant]}" "${wall[grep]}")
+    rr=$(ratio "${wall[ferrant]}" "${wall[rg]}")
+    echo "text / rg -uuu -l:             $rl (target <= 1.0: $(verdict "$rl" 1.0))"
+    echo "text --single-thread / rg -l:  $r1"
+    echo "text / grep -r -a -c:          $rg_"
+    echo "text / rg -a -c -uu -j1:       $rr"
+    [ "$(verdict "$rl" 1.0)" = met ] || all_met=0
+    [ $same = 1 ] || all_same=0
+done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+[ $all_same = 1 ] && [ $all_met = 1 ]

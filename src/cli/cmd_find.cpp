@@ -5,6 +5,7 @@
 #include "cli/search_run.h"
 #include "core/engine/jobs.h"
 #include "core/lists/vlm.h"
+#include "core/platform/cpus.h"
 #include "core/search/search_params.h"
 #include "core/settings/options.h"
 
@@ -14,6 +15,14 @@ namespace ferrant::cli {
 namespace {
 
 const std::string kCmd = "find";
+
+// A list that is only printed, unsorted and not acted on, is printed as the scan finds its rows
+// instead of being kept first. Where the scan runs on several CPUs at once, keeping the list costs
+// it nothing (a thread of its own stores the records) and the rows print on several threads at the
+// end, so there the list is kept.
+bool printsAsFound(const TFindArgs& a, int sortKind) {
+    return sortKind < 0 && !a.actions.any() && (!options().multiThreaded || platform::usableCpus() <= 1);
+}
 
 int runFind(TCliContext& ctx, std::span<const std::string> args) {
     TFindArgs a = parseFindArgs(kCmd, args);
@@ -26,6 +35,7 @@ int runFind(TCliContext& ctx, std::span<const std::string> args) {
     if (!checkExtPar(TMode::Find, *ext, true, options().textExclusions)) return kExitFailure;
     TRowOutput output(kCmd, a.output);
     TFind job(false, *easy, *ext);
+    if (printsAsFound(a, sortKind)) job.rowStream = output.stream();
     runToEnd(job, host);
     a.actions.terminal = &ctx.host;
     return endSearch(kCmd, job, output, sortKind, &a.actions);

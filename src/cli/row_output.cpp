@@ -5,6 +5,7 @@
 #include "cli/row_format.h"
 #include "cli/row_table.h"
 #include "cli/row_views.h"
+#include "core/engine/row_stream.h"
 #include "core/lists/batch_printer.h"
 #include "core/lists/list_export.h"
 #include "core/lists/vlm.h"
@@ -99,6 +100,10 @@ struct TRowOutput::TState {
     TRowFormat format = TRowFormat::tsv;
     TTableStyle table;
     std::atomic<std::int64_t> cutRows{0}; // rows -0 left out
+    std::unique_ptr<TRowStream> rowStream;
+    std::int64_t streamedRows = 0;
+    int streamError = 0; // the errno of a failed write of the stream's rows (0: none given)
+    bool streamFailed = false;
 
     [[noreturn]] void failed(int error) {
         if (error == EPIPE) throw TCliExit{kExitOk};
@@ -173,28 +178,70 @@ TRowOutput::~TRowOutput() = default;
 
 namespace {
 
-// The lines of the rows [first, first + n) in format (tsv, json or print0): false when a record
-// cannot be read, with failedRow the first such row. cutRows counts the rows -0 leaves out.
+// The line of one record in format (tsv, json or print0). cutRows counts the rows -0 leaves out.
+void appendLine(std::string& text, const std::uint8_t* row, std::uint16_t length, TRowFormat format,
+                std::atomic<std::int64_t>& cutRows) {
+    if (format == TRowFormat::print0) {
+        bool cut = false;
+        appendPathNul(text, row, cut);
+        if (cut) cutRows.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (format == TRowFormat::json)
+        appendJsonRow(text, row, length);
+    else
+        appendRow(text, row, length);
+    text += '\n';
+}
+
+// The lines of the rows [first, first + n): false when a record cannot be read, with failedRow
+// the first such row.
 bool formatLines(const TVLM& list, TRowFormat format, std::atomic<std::int64_t>& cutRows, std::int64_t first,
                  std::int64_t n, std::vector<std::uint8_t>& records, std::string& text,
                  std::int64_t& failedRow) {
     const std::uint16_t length = list.recordLength();
-    return forEachRecord(list, first, n, records, failedRow, [&](const std::uint8_t* row) {
-        if (format == TRowFormat::print0) {
-            bool cut = false;
-            appendPathNul(text, row, cut);
-            if (cut) cutRows.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
-        if (format == TRowFormat::json)
-            appendJsonRow(text, row, length);
-        else
-            appendRow(text, row, length);
-        text += '\n';
-    });
+    return forEachRecord(list, first, n, records, failedRow,
+                         [&](const std::uint8_t* row) { appendLine(text, row, length, format, cutRows); });
 }
 
 } // namespace
+
+// Prints the records a search hands over, on the worker's thread, into the output's buffer.
+class TRowOutput::TStream : public TRowStream {
+public:
+    explicit TStream(TState& state) : state_(state) {}
+    bool put(const std::uint8_t* records, std::size_t n, std::uint16_t length) override {
+        if (state_.streamFailed) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            appendLine(state_.buffer, records + i * length, length, state_.format, state_.cutRows);
+        state_.streamedRows += static_cast<std::int64_t>(n);
+        if (state_.buffer.size() < kChunk) return true;
+        errno = 0;
+        if (std::fwrite(state_.buffer.data(), 1, state_.buffer.size(), state_.stream) ==
+            state_.buffer.size()) {
+            state_.buffer.clear();
+            return true;
+        }
+        state_.streamError = errno;
+        state_.streamFailed = true;
+        return false;
+    }
+
+private:
+    TState& state_;
+};
+
+TRowStream* TRowOutput::stream() {
+    const TRowFormat f = state_->format;
+    if (f != TRowFormat::tsv && f != TRowFormat::json && f != TRowFormat::print0) return nullptr;
+    if (state_->path.empty() && platform::isTerminal(1)) return nullptr;
+    if (!state_->rowStream) state_->rowStream = std::make_unique<TStream>(*state_);
+    return state_->rowStream.get();
+}
+
+std::int64_t TRowOutput::streamedRows() const {
+    return state_->streamedRows;
+}
 
 namespace {
 
@@ -234,6 +281,7 @@ bool TRowOutput::exportTo(TVLM& list, int before) {
 }
 
 bool TRowOutput::write(TVLM& list) {
+    if (state_->streamFailed) state_->failed(state_->streamError);
     // An interrupt of the search came before: what it found is printed whole.
     const int before = interruptCount();
     switch (state_->format) {
@@ -293,7 +341,9 @@ bool TRowOutput::writeLines(TVLM& list, int before) {
     bool stopped = false;
     const TRowFormat format = state_->format;
     std::atomic<std::int64_t>& cutRows = state_->cutRows;
-    TBatchPrinter printer(count, TBatchPrinter::threadsFor(count),
+    // A single-threaded run prints on this thread alone too.
+    const int threads = options().multiThreaded ? TBatchPrinter::threadsFor(count) : 0;
+    TBatchPrinter printer(count, threads,
                           [&list, format, &cutRows](std::int64_t first, std::int64_t n,
                                                     std::vector<std::uint8_t>& records, std::string& lines,
                                                     std::int64_t& failed) {
@@ -309,6 +359,7 @@ bool TRowOutput::writeLines(TVLM& list, int before) {
 }
 
 void TRowOutput::commit() {
+    if (state_->streamFailed) state_->failed(state_->streamError);
     state_->flush();
     if (state_->path.empty()) {
         errno = 0;

@@ -3,13 +3,15 @@
 // threads for a long list.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
 namespace ferrant {
 class TVLM;
-}
+class TRowStream;
+} // namespace ferrant
 
 namespace ferrant::cli {
 
@@ -72,6 +74,16 @@ public:
     // was written).
     void commit();
 
+    // For a search that hands its records over as it finds them (core/engine/row_stream.h): the
+    // stream that prints them at once, in the tab-separated, JSON-lines and -0 forms, when the
+    // rows go to a file or a pipe (on a terminal they would mix with the progress line); nullptr
+    // for the other forms, which need the whole list first. The rows it printed come before those
+    // that write prints, and a failure to write them ends the program at write or commit, as a
+    // failed write there does.
+    TRowStream* stream();
+    // The rows the stream printed.
+    std::int64_t streamedRows() const;
+
     // The text to mark in the table's text lines: the searched text, compared as the search did.
     void setHighlight(const std::string& text, bool caseSensitive);
 
@@ -81,6 +93,7 @@ private:
     bool writeLines(TVLM& list, int interruptsBefore);
 
     struct TState;
+    class TStream;
     static void chooseTerminalForm(const std::string& command, const TOutputFlags& flags, TState& state);
     std::unique_ptr<TState> state_;
 };

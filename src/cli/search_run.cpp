@@ -71,7 +71,9 @@ int endSearch(const std::string& command, TFunc& job, TRowOutput& output, int so
         // A saved list has its header row even without records.
         if (list && !output.write(*list)) return kExitInterrupted;
         output.commit();
-        return stopped ? kExitInterrupted : kExitNothingFound;
+        if (stopped) return kExitInterrupted;
+        // The rows printed as they were found are in no list.
+        return output.streamedRows() > 0 ? kExitOk : kExitNothingFound;
     }
     if (sortKind >= 0 && !list->Sort(sortKind))
         fail(command + ": --sort: the list could not be sorted: " + list->sortFailure());

@@ -62,7 +62,7 @@ TJobHost prepareSearch(TCliContext& ctx, const std::string& command, const TOpti
 // untouched; otherwise the list is sorted by sortKind (when not negative; a failed sort ends the
 // program naming its cause), written and committed. The
 // result: kExitInterrupted when an interrupt stopped the search or the printing, else kExitOk,
-// or kExitNothingFound for an empty list.
+// or kExitNothingFound for an empty list and no rows printed by the output's stream.
 // With actions, the action runs on the sorted list before it is printed, unless the search was
 // interrupted (a partial list is no ground for deleting or moving files); a failed entry then
 // gives kExitFailure, an interrupt during the action kExitInterrupted.

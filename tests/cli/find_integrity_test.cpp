@@ -76,14 +76,27 @@ TEST_F(CliFindIntegrity, AListThatCannotGrowIsAFailureNotAShortResult) {
     // Past the 5000 records a list keeps in memory and the about 1,300 (1 MiB) it collects before it
     // writes them to its file as one block.
     addMany("many", 6600);
+    // The table needs the whole list before its first row, so the list is kept however the scan
+    // runs (tab-separated rows may be printed as they are found instead).
     for (const std::string threads : {"--single-thread", ""}) {
-        TCliResult r = box.runShell("trap '' XFSZ; ulimit -f 200; " + program() + " find " + threads + " " +
-                                    shellQuote(root));
+        TCliResult r = box.runShell("trap '' XFSZ; ulimit -f 200; " + program() + " find --format table " +
+                                    threads + " " + shellQuote(root));
         EXPECT_EQ(r.exitCode, 2) << threads << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << threads << ": " << r.out.size() << " bytes of rows";
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << threads << ": " << r.err;
         EXPECT_NE(r.err.find(box.tmp), std::string::npos) << threads << ": " << r.err;
     }
+}
+
+// Rows printed as the scan finds them keep no list: when the output cannot take them, the run
+// stops and fails naming the output, as a failed write of a kept list does.
+TEST_F(CliFindIntegrity, RowsPrintedAsFoundThatCannotBeWrittenAreAFailure) {
+    addMany("many", 6600);
+    TCliResult r = box.runShell("trap '' XFSZ; ulimit -f 200; " + program() + " find --single-thread " +
+                                shellQuote(root));
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("cannot write the output: File too large"), std::string::npos) << r.err;
+    EXPECT_LE(r.out.size(), 200u * 1024u);
 }
 
 TEST_F(CliFindIntegrity, AFullTemporaryFolderSaysDiskIsFull) {

@@ -251,6 +251,32 @@ TEST_F(CliOutputForms, AnActionShowsItsProgressOnATerminalOnlyAndClearsIt) {
 const std::vector<std::string> kOddNames = {"new\nline",   "tab\tname", "bad\xff\xfe", "quo\"te's",
                                             "back\\slash", "plain.txt", "caf\xc3\xa9"};
 
+// A single-threaded search prints the rows of a pipe or a file as it finds them, while on a
+// terminal it keeps its list and prints it at the end: the same lines in the same order.
+TEST_F(CliOutputForms, RowsPrintedAsFoundAreTheLinesOfTheKeptList) {
+    for (int f = 0; f < 12; ++f)
+        for (int i = 0; i < 250; ++i) // 3,000 rows: past the list's memory part and many blocks
+            box.tree.addFileWithContent("t/d" + std::to_string(f) + "/f " + std::to_string(i) + ".txt",
+                                        std::string(static_cast<std::size_t>(i % 7 + 1), 'x'));
+    box.tree.addFileWithContent("t/tab\tand\\backslash.txt", "x");
+    for (const std::string format : {"tsv", "json"}) {
+        SCOPED_TRACE(format);
+        const std::vector<std::string> args{"find", "--single-thread", "--format", format, root};
+        const TCliResult kept = onTerminal(args);
+        const TCliResult piped = onPipe(args);
+        ASSERT_EQ(piped.exitCode, 0) << piped.err;
+        EXPECT_EQ(piped.outLines().size(), 3001u);
+        EXPECT_EQ(piped.outLines(), screenLines(kept.out));
+        std::vector<std::string> toFile = args;
+        toFile.insert(toFile.begin() + 1, {"--output", box.tree.path("rows.out")});
+        ASSERT_EQ(box.runShell(cli(toFile)).exitCode, 0);
+        EXPECT_EQ(readFile(box.tree.path("rows.out")), piped.out);
+    }
+    const TCliResult none = onPipe({"find", "--single-thread", "-n", "*.none", root});
+    EXPECT_EQ(none.exitCode, 1) << none.err;
+    EXPECT_TRUE(none.out.empty());
+}
+
 TEST_F(CliOutputForms, JsonLinesGiveBackEveryNameExactly) {
     if (!haveTool(box, "python3")) GTEST_SKIP() << "python3 is not installed: no JSON reader";
     std::set<std::string> expected;

@@ -75,7 +75,16 @@ bool hasZipEndRecord(int fd, std::int64_t size) {
            std::string_view::npos;
 }
 
+std::function<void(const std::string&)>& openHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
 } // namespace
+
+void setArchiveOpenHookForTests(std::function<void(const std::string&)> hook) {
+    openHook() = std::move(hook);
+}
 
 std::int64_t unpackLimitFor(std::int64_t archiveSize) {
     const std::int64_t floor = gUnpackFloor.load(std::memory_order_relaxed);
@@ -124,6 +133,7 @@ std::int64_t TArchiveReader::seekCallback(struct archive*, void* p, std::int64_t
 bool TArchiveReader::open(const std::string& path) {
     platform::TUtf8LocaleScope utf8;
     path_ = path;
+    if (openHook()) openHook()(path);
     fd_ = platform::openRegularFileForReading(path);
     if (!fd_.valid()) return false;
     fileSize_ = platform::fileSizeOf(fd_.fd());

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ enum class TReadResult { Entry, End, Error, Stopped, Cut };
 std::int64_t unpackLimitFor(std::int64_t archiveSize);
 // For tests: the floor of unpackLimitFor (bytes); 0 puts back the default.
 void setUnpackLimitFloor(std::int64_t bytes);
+
+// For tests: hook is called with the path of every archive file a reader opens, on the opening
+// thread (empty: none). Set it while no archive is being read.
+void setArchiveOpenHookForTests(std::function<void(const std::string&)> hook);
 
 class TArchiveReader {
 public:

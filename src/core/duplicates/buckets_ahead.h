@@ -8,7 +8,7 @@
 // found by reading the list ahead on the calling thread (readRecords, which leaves the list's own
 // read buffers alone), and their paths are handed to the threads; the buckets of a run are those
 // contentBuckets gives, whichever thread took them. A run with an archive member is not hashed
-// ahead (its walk compares it leader by leader), nor is a run too long for the window: take hashes
+// ahead (its buckets come from TMemberContents), nor is a run too long for the window: take hashes
 // that one at once, on all the threads it may use.
 
 #include "core/duplicates/content_buckets.h"

@@ -192,6 +192,7 @@ void TSameFilesThread::Execute() {
     ahead_.reset();
     flushRun();
     leader_.file.close();
+    members_.release();
     platform::removeTree(tempFolder_ + "arch/");
     host.progressShowCompare(false);
     job_.dupGroups = groups_;
@@ -291,14 +292,23 @@ void TSameFilesThread::compareOneLeader() {
 bool TSameFilesThread::compareRunByBuckets() {
     if (!runBucketsOn() || i_ != runFirst_ || runEnd_ - runFirst_ < 2) return false;
     const std::int64_t n = runEnd_ - runFirst_;
-    for (std::int64_t k = 0; k < n; ++k)
-        if (record(runFirst_ + k).inArchive) return false;
+    bool members = false;
+    for (std::int64_t k = 0; k < n && !members; ++k)
+        members = record(runFirst_ + k).inArchive;
+    if (members && (members_.preparedFrom() < 0 || runFirst_ < members_.preparedFrom()) && !prepareMembers())
+        return false;
+    const std::vector<std::int32_t>* memberBuckets = members ? members_.buckets(runFirst_) : nullptr;
+    if (members && !memberBuckets) return false;
     showCompareSize(runSize_);
+    held_.clear();
     // Files with a progress bar of their own are compared here, where the bar moves.
-    if (!ahead_)
+    if (!members && !ahead_)
         ahead_ = std::make_unique<TBucketsAhead>(list_, count_, job_.buffer.blockSize(), kFileBarSize);
-    const std::vector<std::int32_t> bucket = ahead_->take(
-        runFirst_, n, runSize_, held_, [&] { return stopped(); }, [] { uiHost().processEvents(); });
+    const std::vector<std::int32_t> bucket =
+        members
+            ? *memberBuckets
+            : ahead_->take(
+                  runFirst_, n, runSize_, held_, [&] { return stopped(); }, [] { uiHost().processEvents(); });
     // Per bucket, its files not in a group yet that are still to come as partners.
     std::vector<std::vector<std::int64_t>> open(
         static_cast<std::size_t>(bucket.empty() ? 0 : *std::max_element(bucket.begin(), bucket.end()) + 1));
@@ -317,10 +327,20 @@ bool TSameFilesThread::compareRunByBuckets() {
         leadInBucket(i, partners);
     }
     held_.clear();
+    if (members) members_.releaseRun(runFirst_);
     i_ = runEnd_;
     j_ = i_ + 1;
     cur_ = record(i_);
     return true;
+}
+
+bool TSameFilesThread::prepareMembers() {
+    std::int64_t ticks = 0;
+    return members_.prepare(
+        list_, runFirst_, count_, tempFolder_, &stopFlag, [&] { return stopped(); },
+        [&] {
+            if (++ticks % 32 == 0) uiHost().processEvents();
+        });
 }
 
 bool TSameFilesThread::compareHeld(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib,
@@ -416,6 +436,7 @@ bool TSameFilesThread::comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecor
     idA_ = idB_ = TEntryId{};
     if (a.signatureSet && b.signatureSet && std::memcmp(a.signature, b.signature, sizeof a.signature) != 0)
         return false;
+    if (members_.covers(ia) || members_.covers(ib)) return compareCopied(a, ia, b, ib);
     std::string p1, p2, copy1, copy2;
     bool equal = false;
     if (!readablePath(a, p1, copy1)) {
@@ -472,17 +493,7 @@ bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, s
     if (size != entrySize(a) || size2 != entrySize(b)) return false;
     TUiHost& host = uiHost();
     const bool fileBar = size > kFileBarSize;
-    if (fileBar) {
-        host.progressShowFileBar(true);
-        host.progressSetFileProgress(0);
-        host.progressSetCompareSize(getSizeText(size));
-        host.processEvents();
-        fileBarShown_ = true;
-    } else {
-        if (fileBarShown_) host.progressShowFileBar(false);
-        fileBarShown_ = false;
-        showCompareSize(size);
-    }
+    showPairSize(size);
     const std::int64_t blockSize = job_.buffer.blockSize();
     if (size > blockSize) {
         f1.adviseSequential();
@@ -521,6 +532,91 @@ bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, s
     return true;
 }
 
+void TSameFilesThread::showPairSize(std::int64_t size) {
+    TUiHost& host = uiHost();
+    if (size > kFileBarSize) {
+        host.progressShowFileBar(true);
+        host.progressSetFileProgress(0);
+        host.progressSetCompareSize(getSizeText(size));
+        host.processEvents();
+        fileBarShown_ = true;
+    } else {
+        if (fileBarShown_) host.progressShowFileBar(false);
+        fileBarShown_ = false;
+        showCompareSize(size);
+    }
+}
+
+bool TSameFilesThread::openSide(const TFoundRecord& rec, std::int64_t row, TSide& side, TEntryId& id) {
+    if (rec.inArchive) {
+        std::int64_t offset = 0, length = 0;
+        if (!members_.copyOf(row, offset, length)) return false;
+        side.file = &members_.spill();
+        side.base = offset;
+        side.length = length;
+        return true;
+    }
+    platform::TFileId file;
+    std::uint64_t links = 1;
+    if (!side.own.open(entryPath(rec), platform::TRawFile::Mode::ReadOnly) ||
+        !platform::fileIdentity(side.own, file, side.length, links))
+        return false;
+    id = plainEntryId(file.device, file.inode, links);
+    side.file = &side.own;
+    return true;
+}
+
+bool TSameFilesThread::compareCopied(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib) {
+    TSide x, y;
+    // A member that could not be had fails as its extraction would, before any file is opened.
+    if (a.inArchive && !members_.copyOf(ia, x.base, x.length)) {
+        openError_ = 1;
+        return false;
+    }
+    if (b.inArchive && !members_.copyOf(ib, y.base, y.length)) {
+        openError_ = 2;
+        return false;
+    }
+    if (!openSide(a, ia, x, idA_) || !openSide(b, ib, y, idB_)) return false;
+    const std::int64_t size = x.length;
+    if (size != entrySize(a) || y.length != entrySize(b)) return false;
+    showPairSize(size);
+    const std::int64_t blockSize = job_.buffer.blockSize();
+    std::uint8_t* r1 = job_.buffer.first();
+    std::uint8_t* r2 = job_.buffer.second();
+    for (std::int64_t offset = 0; offset < size;) {
+        if (stopped()) return false;
+        uiHost().processEvents();
+        const std::int64_t chunk = std::min(size - offset, blockSize);
+        const auto want = static_cast<std::size_t>(chunk);
+        if (x.file->readAt(r1, want, x.base + offset) != chunk ||
+            y.file->readAt(r2, want, y.base + offset) != chunk)
+            return false;
+        if (offset == 0) {
+            if (!a.signatureSet) {
+                takeSignature(a, r1, chunk);
+                put(a, ia);
+            }
+            if (!b.signatureSet) {
+                takeSignature(b, r2, chunk);
+                put(b, ib);
+            }
+        }
+        if (std::memcmp(r1, r2, want) != 0) return false;
+        offset += chunk;
+        if (fileBarShown_) uiHost().progressSetFileProgress(static_cast<int>(offset * 100 / size));
+    }
+    // A member's file is its archive's, with its member path.
+    if (a.inArchive) idA_ = entryId(a);
+    if (b.inArchive) idB_ = entryId(b);
+    // Two rows of one member of one archive file.
+    if (a.inArchive && b.inArchive && idA_.known && idA_ == idB_) {
+        sameFile_ = true;
+        return false;
+    }
+    return true;
+}
+
 // The file of the row whose content is the store's item: as the store opened it for a plain
 // file; the archive file and member path for a member (read from a copy).
 TEntryId TSameFilesThread::storeEntryId(const TVLMOpt& store, std::int64_t item,
@@ -542,7 +638,7 @@ bool TSameFilesThread::decideGroupInMemory(std::int64_t& first, std::int64_t& la
     if (c < s.minItemsGrp) return false;
     // Reading the available memory costs a file read: once per run, and only for runs that pass
     // the two tests above.
-    if (runBudget_ < 0) runBudget_ = (availablePhysicalMemory() / 100) * s.useMemoryPercent;
+    if (runBudget_ < 0) runBudget_ = groupStoreBudget(availablePhysicalMemory(), s.useMemoryPercent);
     const std::int64_t budget = runBudget_;
     const std::int64_t spill = budget >= c * size ? 0 : (c - budget / size) * size;
     platform::TVolumeInfo volume = platform::readVolume(tempFolder_);

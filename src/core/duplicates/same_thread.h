@@ -8,8 +8,10 @@
 // A run of equal-size files is split into buckets by content hashes first (see contentBuckets), and
 // each leader compares only the later files of its bucket, in the walk's order, so that the groups
 // and their numbers are those of comparing every later entry of the run. Contents are compared
-// block by block through the job's two read buffers, stopping at the first difference. A run that
-// holds archive members compares leader by leader over the whole run instead: a 20-byte signature
+// block by block through the job's two read buffers, stopping at the first difference. Archive
+// members are hashed and copied out archive by archive when the walk meets the first run that
+// holds one (see TMemberContents), and their runs are split by the same buckets. Without the
+// buckets (a switch for tests) runs compare leader by leader instead: a 20-byte signature
 // per record (the last bytes of its first block) lets most repeated comparisons reject a pair
 // without opening a file, and large groups of small files of one size are read once into the
 // group content store and compared there. In name mode entries are grouped by name alone.
@@ -22,6 +24,7 @@
 
 #include "core/duplicates/content_buckets.h"
 #include "core/duplicates/group_tally.h"
+#include "core/duplicates/member_contents.h"
 #include "core/duplicates/name_rule.h"
 #include "core/lists/found_record.h"
 #include "core/lists/vlm_opt.h"
@@ -74,9 +77,24 @@ private:
     // comparePair for two files the hashing compared byte for byte already.
     bool compareHeld(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib, const THeldFile& x,
                      const THeldFile& y);
+    // comparePair for two entries of which one at least is a member read ahead (see
+    // TMemberContents): members are read from their copies.
+    bool compareCopied(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib);
+    // The bytes of one side of compareCopied.
+    struct TSide {
+        platform::TRawFile own;
+        const platform::TRawFile* file = nullptr;
+        std::int64_t base = 0;
+        std::int64_t length = -1;
+    };
+    bool openSide(const TFoundRecord& rec, std::int64_t row, TSide& side, TEntryId& id);
+    // Shows the size of a pair about to be compared, with the file's own bar for a large one.
+    void showPairSize(std::int64_t size);
     bool compareContents(const std::string& p1, TFoundRecord& a, std::int64_t ia, const std::string& p2,
                          TFoundRecord& b, std::int64_t ib);
     bool readablePath(const TFoundRecord& rec, std::string& path, std::string& tempCopy);
+    // The archive members from the run the walk is at to the end of the list; false when stopped.
+    bool prepareMembers();
     void updateProgress(std::int64_t i);
     void showCompareSize(std::int64_t size);
     bool decideGroupInMemory(std::int64_t& first, std::int64_t& last, std::int64_t& itemsInMemory);
@@ -133,6 +151,7 @@ private:
     std::vector<TFoundRecord> run_;
     std::vector<THeldFile> held_;          // what the hashing learnt of the run's files
     std::unique_ptr<TBucketsAhead> ahead_; // the buckets of the runs to come
+    TMemberContents members_;
     std::vector<std::uint8_t> runDirty_;
     std::int64_t runFirst_ = -1;
     std::int64_t runHeldFirst_ = -1;

@@ -24,8 +24,10 @@ namespace ferrant {
 struct EasyPar;
 struct ExtPar;
 class TVLM;
+struct TFoundLabels;
 class TSearchThread;
 class TMyThreadHandler;
+class TRowStream;
 
 using TSearchThrArray = std::vector<std::unique_ptr<TSearchThread>>;
 
@@ -124,6 +126,10 @@ public:
     TDirLists dirLists;                          // groups of folders, one per worker
     bool multiThreaded = false;                  // the current or last run used several workers
     std::unique_ptr<TSearchThread> singleWorker; // while a single-threaded run lasts
+    // Where the workers hand their found records as they make them, instead of keeping them
+    // (row_stream.h), or nullptr (the default: every record is kept). Not owned; set before Go
+    // and kept until the run has ended. Only for jobs whose workers keep plain found records.
+    TRowStream* rowStream = nullptr;
 
     // Counters: changed under scanLock() in a multi-threaded run.
     std::int64_t foundCount = 0;
@@ -134,7 +140,13 @@ public:
     std::int64_t notEnteredCount = 0;
     std::string firstNotEntered;
     std::int64_t unreadableCount = 0; // folders the scan could not open (counted as empty)
-    std::int64_t deletedFiles = 0;    // added to by the list view's delete operation
+    // The first kKeptUnreadableFolders of them, and the files a text search could not open.
+    std::vector<std::string> unreadableFolders;
+    std::int64_t unreadableFileCount = 0;
+    // Adds the folders another part of the search could not read to unreadableFolders, as far
+    // as there is room (the counts are added by the caller).
+    void keepUnreadable(const std::vector<std::string>& folders);
+    std::int64_t deletedFiles = 0; // added to by the list view's delete operation
     std::int64_t deletedBytes = 0;
     // Found text lines of a text search (TMode::Text), kept by that job; 0 in every other job.
     std::int64_t foundTextLines = 0;
@@ -145,6 +157,12 @@ protected:
     // Finish's step for a scan that left folders out for want of file descriptors: one line in the
     // progress window's info and status texts naming how many and the first.
     void reportNotEntered();
+    // "Not searched, could not be read: 3 folders" (with the files before the folders when a
+    // text search could not open some); empty when everything could be read.
+    std::string unreadableText() const;
+    // The list page's status for a result: that the search was stopped and what could not be
+    // read, with the names of the unreadable folders as the details.
+    void addScanNotes(TFoundLabels& labels) const;
     // Finish's step for a job that found nothing: text (a catalogue message) as the progress
     // window's info and status texts, Stop hidden and "Main Window" shown, the folder count shown.
     void showNothingFound(const std::string& text);

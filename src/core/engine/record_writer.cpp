@@ -13,11 +13,11 @@ constexpr std::size_t kBlockBytes = 1 << 20;
 
 } // namespace
 
-TRecordWriter::TRecordWriter(TVLM& list)
+TRecordWriter::TRecordWriter(TVLM& list, bool onScanThread)
     : list_(list), length_(list.recordLength()), capacity_(std::max<std::size_t>(1, kBlockBytes / length_)),
       filling_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ * length_)),
       writing_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_ * length_)),
-      storesHere_(platform::usableCpus() <= 1) {}
+      storesHere_(onScanThread || platform::usableCpus() <= 1) {}
 
 TRecordWriter::~TRecordWriter() {
     finish();

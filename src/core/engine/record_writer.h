@@ -22,7 +22,9 @@ class TVLM;
 
 class TRecordWriter {
 public:
-    explicit TRecordWriter(TVLM& list);
+    // onScanThread: the records are stored on the thread that adds them, with no writing thread
+    // (as always on a single usable CPU, where such a thread only takes turns with the scan).
+    explicit TRecordWriter(TVLM& list, bool onScanThread = false);
     // finish, and the writing task ends.
     ~TRecordWriter();
     TRecordWriter(const TRecordWriter&) = delete;
@@ -56,7 +58,6 @@ private:
     std::atomic<bool> ended_{false}; // failed_, for add to look at without the lock
     bool quit_ = false;
     std::unique_ptr<platform::TThreadCrew::TGroup> thread_; // the writing, once the first block is full
-    // On a single usable CPU a writing thread only takes turns with the scan: the scan stores.
     const bool storesHere_;
 };
 

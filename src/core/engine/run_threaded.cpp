@@ -7,6 +7,7 @@
 #include "core/engine/search_thread.h"
 #include "core/engine/thread_handler.h"
 #include "core/host/ui_host.h"
+#include "core/platform/cpus.h"
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
 
@@ -38,6 +39,10 @@ void TFunc::RunThreaded() {
     }
     int limit = groupedByDrive ? frnSettings().maxThreads : frnSettings().maxFolderThreads;
     limit = std::clamp(limit, 1, 10);
+    // Folders of one drive divided among workers share its reads and the CPUs: more of them at
+    // once than the process has CPUs only take turns, and keep the later ones from streaming
+    // their records (row_stream.h). Workers of different drives still read side by side.
+    if (!groupedByDrive) limit = std::min(limit, static_cast<int>(platform::usableCpus()));
     PrepareThreads();
     supervisor_ = std::make_unique<TMyThreadHandler>(*this, workers_, limit);
     if (stopFlag) supervisor_->StopAll(); // Stop was pressed before the supervisor existed

@@ -25,6 +25,9 @@
 
 namespace ferrant {
 
+// How many of the folders a scan could not read it names; the rest it only counts.
+inline constexpr std::size_t kKeptUnreadableFolders = 20;
+
 struct EasyPar;
 struct ExtPar;
 class TArchiveHdl;
@@ -72,6 +75,10 @@ public:
     // filter switches the name gate off (see useNameGate).
     void setCallbacks(TVisitFn onVisit, TFolderFn onFolder, TFilterFn onFilter, TFoundFn onFound);
     void setProgress(TProgressFn onProgress) { onProgress_ = std::move(onProgress); }
+    // Lets the walk of a scan on the user-interface thread read ahead with helper threads, as a
+    // multi-threaded worker's walk does (the order is the same): for a single-threaded run that
+    // has threads of its own at work behind the walk. Off by default.
+    void setWalkAhead(bool on) { walkAhead_ = on; }
 
     // Declares that the installed filter is the standard one (easyFilter or extFilter by the page,
     // perhaps answering false once the worker stops). The scanner then tests names against the
@@ -144,6 +151,11 @@ public:
         std::lock_guard lock(notEnteredMutex_);
         return firstNotEntered_;
     }
+    // The first kKeptUnreadableFolders of those folders (paths with a trailing "/"), as met.
+    std::vector<std::string> unreadableFolders() const {
+        std::lock_guard lock(notEnteredMutex_);
+        return unreadableFolders_;
+    }
 
 private:
     friend class TScanWalkState;
@@ -160,9 +172,11 @@ private:
     bool fromSimplePage_;
     bool singleThread_;
     bool nameGate_ = false;
+    bool walkAhead_ = false;
     std::atomic<bool> stop_{false};
     mutable std::mutex notEnteredMutex_; // a stopping worker reads the first path from another thread
     std::string firstNotEntered_;
+    std::vector<std::string> unreadableFolders_;         // under notEnteredMutex_ as well
     std::string_view wholeName_;                         // of the entry being handed to the callbacks
     const platform::TDirEntryStat* entryStat_ = nullptr; // and its metadata (the archive's for a member)
 

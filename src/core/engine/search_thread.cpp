@@ -2,6 +2,7 @@
 
 #include "core/engine/jobs.h"
 #include "core/engine/record_writer.h"
+#include "core/engine/row_stream.h"
 #include "core/engine/search.h"
 #include "core/engine/thread_handler.h"
 #include "core/host/ui_host.h"
@@ -13,7 +14,16 @@
 #include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 
+#include <cstring>
+
 namespace ferrant {
+namespace {
+
+// Records handed to the row stream at a time: few enough that the block stays in the cache
+// between the scan that fills it and the printing that reads it.
+constexpr std::size_t kStreamRecords = 256;
+
+} // namespace
 
 TSearchThread::TSearchThread(TMode mode, int index, bool singleRun, bool fromSimplePage, const EasyPar& easy,
                              const ExtPar& ext, const TDirGroup* dirList, TFunc* job)
@@ -65,6 +75,8 @@ void TSearchThread::addFound(const std::string& folder, const FoundEntry& entry)
 }
 
 void TSearchThread::noteIdentity(const TFoundRecord& rec) {
+    // A streamed row is in no list that could be acted on.
+    if (streaming_) return;
     TListedId id;
     if (list && scanner->entryIdentity(id)) list->identities().add(rec, id);
 }
@@ -76,8 +88,14 @@ void TSearchThread::noteStartFolder(const std::string& folder) {
 }
 
 bool TSearchThread::addRecord(const void* record) {
+    if (streaming_) {
+        if (streamFailed_) return false;
+        std::memcpy(streamBlock_.data() + streamFilled_ * streamLength_, record, streamLength_);
+        return ++streamFilled_ < kStreamRecords || streamOut();
+    }
     if (list) {
-        if (!writer_) writer_ = std::make_unique<TRecordWriter>(*list);
+        // A single-threaded run stores its records itself: the option asks for one thread.
+        if (!writer_) writer_ = std::make_unique<TRecordWriter>(*list, singleRun);
         if (writer_->add(record)) return true;
     }
     listFailed(list ? listFailureText(*list, false) : createError_);
@@ -85,7 +103,28 @@ bool TSearchThread::addRecord(const void* record) {
 }
 
 void TSearchThread::finishRecords() {
+    if (streaming_) {
+        if (streamOut()) streamedAll.store(true, std::memory_order_release);
+        return;
+    }
     if (writer_ && !writer_->finish()) listFailed(listFailureText(*list, false));
+}
+
+bool TSearchThread::chooseStreaming() const {
+    if (!job || !job->rowStream || !list) return false;
+    return singleRun || (supervisor && supervisor->streamedBefore(index));
+}
+
+bool TSearchThread::streamOut() {
+    const std::size_t n = streamFilled_;
+    streamFilled_ = 0;
+    if (streamFailed_) return false;
+    if (n == 0 || job->rowStream->put(streamBlock_.data(), n, streamLength_)) return true;
+    // The output failed (its owner tells why): nothing more can go out, so the run ends.
+    streamFailed_ = true;
+    stop();
+    job->stopPressed();
+    return false;
 }
 
 void TSearchThread::listFailed(const std::string& text) {
@@ -106,6 +145,11 @@ void TSearchThread::scanGroup() {
         done = true;
         running = false;
         return;
+    }
+    streaming_ = chooseStreaming();
+    if (streaming_) {
+        streamLength_ = list->recordLength();
+        streamBlock_.resize(kStreamRecords * streamLength_);
     }
     if (dirList) {
         // Whatever ends the scan, the records handed over are in the list before it is let go.
@@ -177,6 +221,7 @@ void TSearchThread::mergeCounters() {
         job->notEnteredCount = scanner->notEnteredCount;
         job->firstNotEntered = scanner->firstNotEntered();
         job->unreadableCount = scanner->unreadableCount;
+        job->unreadableFolders = scanner->unreadableFolders();
         return;
     }
     std::lock_guard lock(scanLock());
@@ -188,6 +233,7 @@ void TSearchThread::mergeCounters() {
     if (job->notEnteredCount == 0) job->firstNotEntered = scanner->firstNotEntered();
     job->notEnteredCount += scanner->notEnteredCount;
     job->unreadableCount += scanner->unreadableCount;
+    job->keepUnreadable(scanner->unreadableFolders());
     countersMerged = true;
 }
 

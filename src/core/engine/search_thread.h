@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ferrant {
 
@@ -78,6 +79,9 @@ public:
     std::atomic<bool> countersMerged{false};
     std::atomic<bool> running{false}; // has work to do or waits for its turn
     std::atomic<bool> done{false};
+    // The worker streamed every record of its scan to the job's row stream (set once its last
+    // records are out): the next worker may stream too.
+    std::atomic<bool> streamedAll{false};
     std::unique_ptr<TmySearch> scanner;
     std::unique_ptr<TVLM> list;
     const TDirGroup* dirList;
@@ -89,8 +93,18 @@ private:
     void installCallbacks();
     void scanGroup();
     void listFailed(const std::string& text);
-    // Waits until every record handed to the writer is in the list.
+    // Waits until every record handed to the writer is in the list, or puts the last records
+    // out to the row stream.
     void finishRecords();
+    // Whether this worker's records go to the job's row stream (row_stream.h), decided as its
+    // scan begins.
+    bool chooseStreaming() const;
+    bool streamOut();
+    bool streaming_ = false;
+    bool streamFailed_ = false;
+    std::vector<std::uint8_t> streamBlock_; // records waiting for the row stream
+    std::size_t streamFilled_ = 0;
+    std::uint16_t streamLength_ = 0;
     std::string createError_; // why the list could not be made
     std::atomic<bool> listFailed_{false};
     std::unique_ptr<TRecordWriter> writer_; // declared after the list: gone before it

@@ -192,6 +192,13 @@ void TMyThreadHandler::withWorkers(const std::function<void(const TSearchThrArra
     f(workers_);
 }
 
+bool TMyThreadHandler::streamedBefore(int index) {
+    std::lock_guard lock(workersMutex_);
+    for (int i = 0; i < index && i < static_cast<int>(workers_.size()); ++i)
+        if (!workers_[static_cast<std::size_t>(i)]->streamedAll.load(std::memory_order_acquire)) return false;
+    return true;
+}
+
 void TMyThreadHandler::freeWorkers() {
     std::lock_guard lock(workersMutex_);
     for (auto& worker : workers_)

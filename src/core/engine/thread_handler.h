@@ -70,6 +70,9 @@ public:
     // Calls f with the workers, under the lock with which they are freed at the end of the run
     // (f then sees none).
     void withWorkers(const std::function<void(const TSearchThrArray&)>& f);
+    // True when every worker before worker index has ended its scan and streamed all of its
+    // records to the job's row stream (row_stream.h): worker index may stream its own then.
+    bool streamedBefore(int index);
 
     int limit() const { return limit_; }
     bool finished() const { return finished_.load(); }

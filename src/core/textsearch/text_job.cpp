@@ -56,6 +56,7 @@ TText::TText(bool fromSimplePage, const ExtPar& ext, const EasyPar& easy)
     : TFunc(TMode::Text, fromSimplePage, easy, ext), textPar(fromSimplePage ? easy.textPar : ext.textPar) {}
 
 TText::~TText() {
+    readers_.reset();
     endRun(); // the scan's callbacks point into this object
 }
 
@@ -84,6 +85,15 @@ void TText::PrepareThreads() {
         [this](const std::string& folder, const FoundEntry& entry, TArchiveHdl* reader) {
             searchEntry(folder, entry, reader);
         });
+    const unsigned readers = TTextReaders::readerCount(options().multiThreaded != 0);
+    if (readers == 0 || options_.pattern.empty()) return;
+    try {
+        readers_ = std::make_unique<TTextReaders>(options_, readers, stopFlag, static_cast<TTaker&>(*this));
+        // The readers keep up with a walk that reads ahead; one on this thread alone holds them up.
+        s.setWalkAhead(true);
+    } catch (const std::exception&) {
+        readers_.reset(); // no threads to be had: every file is searched here
+    }
 }
 
 std::int64_t TText::Go() {
@@ -115,6 +125,7 @@ std::int64_t TText::Go() {
     } catch (...) {
         // The progress window stays as it was; what was found so far stays in the list.
     }
+    readers_.reset();
     scan_.reset();
     buffer_.reset();
     markGoReturned();
@@ -156,6 +167,43 @@ bool TText::prepareFile(const std::string& folder, const FoundEntry& entry, TArc
 
 void TText::searchEntry(const std::string& folder, const FoundEntry& entry, TArchiveHdl* reader) {
     if (entry.isFolder() || !scan_) return;
+    if (readers_) {
+        if (!entry.inArchive) {
+            handOver(folder, entry);
+            return;
+        }
+        readers_->drain();
+    }
+    searchHere(folder, entry, reader);
+}
+
+void TText::handOver(const std::string& folder, const FoundEntry& entry) {
+    TTextTask& t = readers_->nextTask();
+    TFileToSearch f;
+    f.path.swap(t.path);                          // its room, kept from the task before
+    (void)prepareFile(folder, entry, nullptr, f); // a plain file has its path always
+    t.converted = std::move(f.converted);
+    t.path.swap(f.path);
+    if (!taskFolder_ || *taskFolder_ != folder) taskFolder_ = std::make_shared<const std::string>(folder);
+    t.folder = taskFolder_;
+    t.entry = entry;
+    t.size = f.size;
+    t.hasId = singleWorker && singleWorker->scanner && singleWorker->scanner->entryIdentity(t.id);
+    readers_->submit();
+}
+
+void TText::countFile(bool hadHits, std::int64_t size) {
+    foundTextLines = hitCount_;
+    if (!hadHits || !singleWorker) return;
+    TmySearch& s = *singleWorker->scanner;
+    s.foundCount.add();
+    s.foundSize.add(size);
+    foundCount = s.foundCount;
+    foundSize = s.foundSize;
+    folderCount = s.folderCount;
+}
+
+void TText::searchHere(const std::string& folder, const FoundEntry& entry, TArchiveHdl* reader) {
     const std::int64_t hitsBefore = hitCount_;
     TFileToSearch f;
     // Runs also when the search of the file ends with an exception.
@@ -168,14 +216,7 @@ void TText::searchEntry(const std::string& folder, const FoundEntry& entry, TArc
             if (!f.extracted.empty()) deleteListFile(f.extracted);
             if (job.largeFile_) uiHost().progressShowFileProgress({});
             job.largeFile_ = false;
-            job.foundTextLines = job.hitCount_;
-            if (job.hitCount_ == hitsBefore || !job.singleWorker) return;
-            TmySearch& s = *job.singleWorker->scanner;
-            s.foundCount.add();
-            s.foundSize.add(f.size);
-            job.foundCount = s.foundCount;
-            job.foundSize = s.foundSize;
-            job.folderCount = s.folderCount;
+            job.countFile(job.hitCount_ != hitsBefore, f.size);
         }
     } after{*this, f, hitsBefore};
 
@@ -195,14 +236,13 @@ void TText::searchEntry(const std::string& folder, const FoundEntry& entry, TArc
 }
 
 void TText::Finish() {
-    if (unreadableFiles_ > 0 || unreadableCount > 0) {
-        const auto part = [](std::int64_t n, const char* one, const char* many) {
-            return getCountText(n) + " " + (n == 1 ? one : many);
-        };
-        std::string text = "Not searched, could not be read: ";
-        if (unreadableFiles_ > 0) text += part(unreadableFiles_, "file", "files");
-        if (unreadableFiles_ > 0 && unreadableCount > 0) text += " and ";
-        if (unreadableCount > 0) text += part(unreadableCount, "folder", "folders");
+    if (readers_) {
+        readers_->drain();
+        readers_.reset();
+        hideFileProgress();
+    }
+    unreadableFileCount = unreadableFiles_;
+    if (const std::string text = unreadableText(); !text.empty()) {
         TUiHost& host = uiHost();
         host.progressSetInfo(text);
         host.progressSetStatus(text);
@@ -210,27 +250,65 @@ void TText::Finish() {
     TFunc::Finish();
 }
 
+TVLM* TText::rowList() const {
+    if (singleWorker && singleWorker->list) return singleWorker->list.get();
+    return resultList();
+}
+
 void TText::outputLine(std::string_view text, bool hit) {
-    TVLM* list = singleWorker ? singleWorker->list.get() : nullptr;
+    TVLM* list = rowList();
     if (list == nullptr || folder_ == nullptr || entry_ == nullptr) return;
     if (fileRecordPending_) {
         fileRecordPending_ = false;
-        std::memset(&record_, 0, sizeof record_);
-        makeFoundRecord(record_.file, *folder_, *entry_);
+        makeTextFileRecord(record_, *folder_, *entry_);
         TListedId id; // the file as the scan examined it: the search is still inside its callback
-        if (singleWorker->scanner && singleWorker->scanner->entryIdentity(id))
+        if (singleWorker && singleWorker->scanner && singleWorker->scanner->entryIdentity(id))
             list->identities().add(record_.file, id);
         list->Add(&record_);
     }
     if (!options_.linesWanted) return;
-    TTextRecord line = record_;
-    line.file.reserved2 = 1;
-    line.file.kind = kKindTextLine;
-    line.file.reserved1 = -1;
-    line.file.color =
-        (hit && (options_.before > 0 || options_.after > 0)) ? kHitLineColor : kContextLineColor;
-    setShortString(line.lineText, text);
+    TTextRecord line;
+    makeTextLineRecord(line, record_, text, hit, options_);
     list->Add(&line);
+}
+
+void TText::takeRows(TTextTask& task, std::span<const TTextRecord> rows) {
+    TVLM* list = rowList();
+    if (list == nullptr) return;
+    for (const TTextRecord& row : rows) {
+        if (!task.fileRowTaken) {
+            task.fileRowTaken = true;
+            if (task.hasId) list->identities().add(row.file, task.id);
+        }
+        list->Add(&row);
+    }
+}
+
+void TText::takeEnd(TTextTask& task) {
+    hitCount_ += task.hits;
+    if (task.openFailed) ++unreadableFiles_;
+    countFile(task.hits > 0, task.size);
+    if (progressTask_ == &task) hideFileProgress();
+}
+
+void TText::waiting(TTextTask& task) {
+    TUiHost& host = uiHost();
+    if (progressTask_ != nullptr && progressTask_ != &task) hideFileProgress();
+    // A large file shows its progress while the list waits for it, as when it is searched here.
+    if (task.size > kLargeFile) {
+        if (progressTask_ != &task)
+            host.progressShowFileProgress(MessageText(31) + " " + getSizeText(task.size));
+        progressTask_ = &task;
+        const std::int64_t done = task.bytesRead.load(std::memory_order_relaxed);
+        host.progressSetFileProgress(static_cast<int>(std::min<std::int64_t>(done * 100 / task.size, 100)));
+    }
+    host.processEvents();
+}
+
+void TText::hideFileProgress() {
+    if (progressTask_ == nullptr) return;
+    uiHost().progressShowFileProgress({});
+    progressTask_ = nullptr;
 }
 
 void TText::blockRead(std::int64_t done) {

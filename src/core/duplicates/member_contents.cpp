@@ -1,0 +1,313 @@
+#include "core/duplicates/member_contents.h"
+
+#include "core/archives/member_pass.h"
+#include "core/duplicates/name_rule.h"
+#include "core/lists/found_record.h"
+#include "core/lists/vlm.h"
+#include "core/platform/cpus.h"
+#include "core/platform/files.h"
+#include "core/platform/memory.h"
+#include "core/platform/thread_crew.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+namespace ferrant {
+namespace {
+
+TFoundRecord recordAt(TVLM& list, std::int64_t row, bool& ok) {
+    TFoundRecord rec{};
+    const std::uint8_t* p = list.Get(row);
+    ok = p != nullptr;
+    if (ok) std::memcpy(&rec, p, sizeof rec);
+    return rec;
+}
+
+} // namespace
+
+// One pass through one archive, for the hashes or for the copies of its members. A member counts
+// as readable as the extraction of that one member would find it: exactly one member of its path
+// came out whole, and no later one of it broke off.
+class TMemberPass : public TMemberSink {
+public:
+    TMemberPass(TMemberContents& owner, std::uint32_t archive, bool copies,
+                const std::function<bool()>& stopped, const std::function<void()>* tick)
+        : owner_(owner), ids_(owner.archiveMembers_[archive]), copies_(copies), stopped_(stopped),
+          tick_(tick) {
+        for (std::uint32_t id : ids_) {
+            TMemberContents::TMember& m = owner_.members_[id];
+            m.whole = 0;
+            m.present = false;
+        }
+    }
+
+    bool wants(const std::string& path) override {
+        const auto range = std::equal_range(ids_.begin(), ids_.end(), std::string_view(path), Less{owner_});
+        first_ = range.first;
+        last_ = range.second;
+        if (copies_)
+            while (first_ != last_ && !owner_.members_[*first_].wanted)
+                ++first_;
+        return first_ != last_;
+    }
+
+    void begin(const std::string&) override {
+        at_ = 0;
+        failed_ = false;
+        hashers_.resize(static_cast<std::size_t>(last_ - first_));
+        std::size_t k = 0;
+        for (auto it = first_; it != last_; ++it, ++k) {
+            TMemberContents::TMember& m = owner_.members_[*it];
+            if (copies_) {
+                // A later member of the path gets a stretch of its own.
+                m.copyAt = m.wanted ? owner_.spillEnd_.fetch_add(m.size) : -1;
+            } else if (!hashers_[k]) {
+                hashers_[k] = std::make_unique<TContentHasher>(m.size);
+            } else {
+                hashers_[k]->reset(m.size);
+            }
+        }
+    }
+
+    bool data(const void* bytes, std::size_t n) override {
+        const auto len = static_cast<std::int64_t>(n);
+        std::size_t k = 0;
+        for (auto it = first_; it != last_ && !failed_; ++it, ++k) {
+            const TMemberContents::TMember& m = owner_.members_[*it];
+            if (!copies_)
+                hashers_[k]->update(bytes, n);
+            else if (m.copyAt >= 0)
+                failed_ = at_ + len > m.size || owner_.spill_.writeAt(bytes, n, m.copyAt + at_) != len;
+        }
+        at_ += len;
+        return !failed_;
+    }
+
+    void end(bool complete) override {
+        std::size_t k = 0;
+        for (auto it = first_; it != last_; ++it, ++k) {
+            TMemberContents::TMember& m = owner_.members_[*it];
+            const bool whole = complete && !failed_ && at_ == m.size;
+            if (whole && m.whole < 2) ++m.whole;
+            m.present = whole;
+            if (whole && !copies_) m.content = hashers_[k]->finish();
+        }
+    }
+
+    bool tick() override {
+        if (tick_) (*tick_)();
+        return !stopped_();
+    }
+
+    // What the pass leaves: the content or the copy of a member that came out readable.
+    void settle() {
+        for (std::uint32_t id : ids_) {
+            TMemberContents::TMember& m = owner_.members_[id];
+            if (m.readable()) continue;
+            if (copies_)
+                m.copyAt = -1;
+            else
+                m.content = TKnownContent{};
+        }
+    }
+
+private:
+    struct Less {
+        const TMemberContents& owner;
+        bool operator()(std::uint32_t id, std::string_view path) const {
+            return owner.pathOf(owner.members_[id]) < path;
+        }
+        bool operator()(std::string_view path, std::uint32_t id) const {
+            return path < owner.pathOf(owner.members_[id]);
+        }
+    };
+    TMemberContents& owner_;
+    const std::vector<std::uint32_t>& ids_;
+    bool copies_;
+    const std::function<bool()>& stopped_;
+    const std::function<void()>* tick_;
+    std::vector<std::uint32_t>::const_iterator first_, last_;
+    std::vector<std::unique_ptr<TContentHasher>> hashers_;
+    std::int64_t at_ = 0;
+    bool failed_ = false;
+};
+
+TMemberContents::~TMemberContents() {
+    clear();
+}
+
+void TMemberContents::clear() {
+    spill_.close();
+    if (!spillName_.empty()) platform::deleteFile(spillName_);
+    spillName_.clear();
+    spillEnd_ = 0;
+    members_ = {};
+    paths_ = {};
+    archives_ = {};
+    archiveMembers_ = {};
+    runs_.clear();
+    from_ = -1;
+}
+
+const TMemberContents::TMember* TMemberContents::member(std::int64_t row) const {
+    auto it = std::lower_bound(members_.begin(), members_.end(), row,
+                               [](const TMember& m, std::int64_t r) { return m.row < r; });
+    return it != members_.end() && it->row == row ? &*it : nullptr;
+}
+
+const std::vector<std::int32_t>* TMemberContents::buckets(std::int64_t first) const {
+    auto it = runs_.find(first);
+    return it == runs_.end() ? nullptr : &it->second.buckets;
+}
+
+bool TMemberContents::copyOf(std::int64_t row, std::int64_t& offset, std::int64_t& length) const {
+    const TMember* m = member(row);
+    if (!m || m->copyAt < 0) return false;
+    offset = m->copyAt;
+    length = m->size;
+    return true;
+}
+
+void TMemberContents::releaseRun(std::int64_t first) {
+    auto run = runs_.find(first);
+    if (run != runs_.end()) run->second.buckets = {};
+}
+
+bool TMemberContents::prepare(TVLM& list, std::int64_t first, std::int64_t count,
+                              const std::string& tempFolder, const std::atomic<bool>* stop,
+                              const std::function<bool()>& stopped, const std::function<void()>& tick) {
+    clear();
+    findRuns(list, first, count);
+    passes(false, stop, stopped, tick);
+    if (stopped() || !bucketRuns(list, stopped)) {
+        clear();
+        return false;
+    }
+    spillName_ = platform::makeUniqueTempFile(tempFolder, "FRN");
+    if (!spillName_.empty() && spill_.open(spillName_, platform::TRawFile::Mode::ReadWrite))
+        passes(true, stop, stopped, tick);
+    // The threads of the passes leave freed memory behind in their own heaps.
+    platform::releaseFreedMemory();
+    if (stopped()) {
+        clear();
+        return false;
+    }
+    from_ = first;
+    return true;
+}
+
+void TMemberContents::passes(bool copies, const std::atomic<bool>* stop, const std::function<bool()>& stopped,
+                             const std::function<void()>& tick) {
+    std::vector<std::uint32_t> todo;
+    for (std::uint32_t a = 0; a < archives_.size(); ++a) {
+        const auto& ids = archiveMembers_[a];
+        if (!copies ||
+            std::any_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return members_[id].wanted; }))
+            todo.push_back(a);
+    }
+    (copies ? copyPasses_ : hashPasses_) += static_cast<std::int64_t>(todo.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&](const std::function<void()>* ownTick) {
+        for (std::size_t k; (k = next.fetch_add(1)) < todo.size();) {
+            TMemberPass pass(*this, todo[k], copies, stopped, ownTick);
+            readWantedMembers(archives_[todo[k]], pass, stop);
+            pass.settle();
+        }
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>(std::min(4u, platform::usableCpus()) - 1, todo.empty() ? 0 : todo.size() - 1);
+    platform::TThreadCrew::TGroup group(platform::TThreadCrew::shared());
+    for (std::size_t t = 0; t < helpers; ++t) {
+        try {
+            group.run([&] { work(nullptr); });
+        } catch (const std::system_error&) {
+            break; // fewer hands only take longer
+        }
+    }
+    work(&tick);
+    group.wait();
+}
+
+// One walk over the rows: the runs of two entries or more of one size (the comparison stops at
+// the first empty file) that hold a member, and their members, each archive once.
+void TMemberContents::findRuns(TVLM& list, std::int64_t first, std::int64_t count) {
+    std::unordered_map<std::string, std::uint32_t> archiveIndex;
+    std::size_t runMembers = 0, runPaths = 0;
+    std::int64_t runFirst = first, runSize = -1;
+    const auto closeRun = [&](std::int64_t end) {
+        if (end - runFirst < 2) {
+            members_.resize(runMembers);
+            paths_.resize(runPaths);
+        }
+        if (members_.size() > runMembers) runs_[runFirst].end = end;
+        runMembers = members_.size();
+        runPaths = paths_.size();
+    };
+    std::int64_t row = first;
+    for (; row < count; ++row) {
+        bool ok = false;
+        const TFoundRecord rec = recordAt(list, row, ok);
+        if (!ok || rec.size == 0) break;
+        const std::int64_t size = entrySize(rec);
+        if (size != runSize) {
+            closeRun(row);
+            runFirst = row;
+            runSize = size;
+        }
+        if (!rec.inArchive) continue;
+        TMember m;
+        m.row = row;
+        m.size = size;
+        auto [it, added] =
+            archiveIndex.try_emplace(entryPath(rec), static_cast<std::uint32_t>(archives_.size()));
+        if (added) archives_.push_back(it->first);
+        m.archive = it->second;
+        const std::string_view path = shortString(rec.member.memberPath);
+        m.pathAt = paths_.size();
+        m.pathLength = static_cast<std::uint16_t>(path.size());
+        paths_.insert(paths_.end(), path.begin(), path.end());
+        members_.push_back(m);
+    }
+    closeRun(row);
+    members_.shrink_to_fit();
+    paths_.shrink_to_fit();
+    archiveMembers_.assign(archives_.size(), {});
+    for (std::uint32_t id = 0; id < members_.size(); ++id)
+        archiveMembers_[members_[id].archive].push_back(id);
+    for (auto& ids : archiveMembers_)
+        std::stable_sort(ids.begin(), ids.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return pathOf(members_[x]) < pathOf(members_[y]);
+        });
+}
+
+bool TMemberContents::bucketRuns(TVLM& list, const std::function<bool()>& stopped) {
+    for (auto& [first, run] : runs_) {
+        const std::int64_t runFirst = first;
+        const std::int64_t n = run.end - first;
+        bool ok = true;
+        const TFoundRecord head = recordAt(list, runFirst, ok);
+        if (!ok) return false;
+        run.buckets = contentBuckets(
+            entrySize(head), n,
+            [&](std::int64_t k) {
+                bool got = false;
+                return entryPath(recordAt(list, runFirst + k, got));
+            },
+            stopped, nullptr, 0,
+            [&](std::int64_t k) -> const TKnownContent* {
+                const TMember* m = std::as_const(*this).member(runFirst + k);
+                return m ? &m->content : nullptr;
+            });
+        if (stopped()) return false;
+        for (std::int64_t k = 0; k < n; ++k)
+            if (run.buckets[static_cast<std::size_t>(k)] >= 0)
+                if (TMember* m = member(runFirst + k)) m->wanted = true;
+    }
+    return true;
+}
+
+} // namespace ferrant

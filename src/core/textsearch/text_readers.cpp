@@ -322,6 +322,7 @@ bool TTextReaders::takeHeadRows(TTextTask& task, bool wait) {
         }
         if (!dropping_) taker_.takeRows(task, taking_);
         taking_.clear();
+        if (taking_.capacity() > kRowBatch) std::vector<TTextRecord>().swap(taking_);
     }
     return done;
 }
@@ -345,6 +346,8 @@ void TTextReaders::retireHead() {
     task.error = nullptr;
     task.hits = 0;
     task.openFailed = task.interrupted = task.fileRowTaken = task.streamed = false;
+    // Row vectors go round between the readers and the tasks: none keeps the room of a long run.
+    if (task.rows.capacity() > kRowBatch) std::vector<TTextRecord>().swap(task.rows);
     task.bytesRead.store(0, std::memory_order_relaxed);
     task.done.store(false, std::memory_order_relaxed);
     head_.store(head_.load(std::memory_order_relaxed) + 1);

@@ -7,6 +7,8 @@
 #   find -n '*'   on 2,000,000 files, threaded vs fdfind -u .                  (target <= 1.0)
 #                 with its peak memory                                         (target < 64 MiB)
 #                 and its tail: from the last folder listed to the last line   (target <= 1/10 of the run)
+#   find -n '*'   on 2,000,000 files on one CPU (taskset -c 0), with the default threading and
+#                 --single-thread                vs find -printf '%p %s %T@\n'  (target <= 1.0)
 #   system calls per found file of find -n '*' on /usr, threaded (strace -c -f) (target <= 1.3)
 #   a cold-cache run on /usr against fd and find, where drop_caches can be written (no target)
 #
@@ -32,7 +34,7 @@ cli=$build/bin/ferrant-cli
 # shellcheck source=bench/lib.sh
 source "$here/bench/lib.sh"
 ninja -C "$build" ferrant-cli make_tree >/dev/null
-for tool in fdfind strace perf; do
+for tool in fdfind strace perf taskset; do
     command -v $tool >/dev/null || { echo "$tool is not installed (scripts/install-deps)" >&2; exit 2; }
 done
 
@@ -80,6 +82,18 @@ tree=$big
 unset times wall
 time_rounds "$reps_big"
 declare -A big_wall
+for n in "${names[@]}"; do big_wall[$n]=${wall[$n]}; done
+# One CPU: what the scan costs where nothing runs beside it.
+names=(one-mt one-st one-find)
+run_cmd() {
+    case $1 in
+    one-mt) taskset -c 0 "$cli" find -n '*' "${flags[@]}" "$tree" ;;
+    one-st) taskset -c 0 "$cli" find -n '*' "${flags[@]}" --single-thread "$tree" ;;
+    one-find) taskset -c 0 find "$tree" -printf '%p %s %T@\n' ;;
+    esac
+}
+unset times wall
+time_rounds "$reps_big"
 for n in "${names[@]}"; do big_wall[$n]=${wall[$n]}; done
 /usr/bin/time -f %M -o "$work/mem" "$cli" find -n '*' "${flags[@]}" "$big" >/dev/null
 big_mib=$(ratio "$(tail -1 "$work/mem")" 1024)
@@ -171,6 +185,10 @@ r=$(ratio "${usr_wall[h]}" "${usr_wall[fd-h]}")
 echo "/usr  -n '*.h' threaded / fd:           $r (target <= 0.7: $(verdict "$r" 0.7))"
 r=$(ratio "${big_wall[mt]}" "${big_wall[fd]}")
 echo "2M    -n '*'   threaded / fd:           $r (target <= 1.0: $(verdict "$r" 1.0))"
+r=$(ratio "${big_wall[one-mt]}" "${big_wall[one-find]}")
+echo "2M    -n '*'   one CPU / find:          $r (target <= 1.0: $(verdict "$r" 1.0))"
+r=$(ratio "${big_wall[one-st]}" "${big_wall[one-find]}")
+echo "2M    -n '*'   one CPU --single-thread / find: $r (target <= 1.0: $(verdict "$r" 1.0))"
 echo "2M    peak memory:                      $big_mib MiB (target < 64: $(verdict "$big_mib" 63.99))"
 echo "2M    tail / run:                       $tail_share (target <= 0.1: $(verdict "$tail_share" 0.1))"
 echo "/usr  system calls per found file:      $per_file ($calls calls, $found files; target <= 1.3: $(verdict "$per_file" 1.3))"

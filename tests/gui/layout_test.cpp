@@ -36,7 +36,7 @@ namespace {
 int neededWidth(QWidget* w, int& has) {
     if (auto* label = qobject_cast<QLabel*>(w)) {
         has = label->width();
-        return label->sizeHint().width();
+        return label->wordWrap() ? label->minimumSizeHint().width() : label->sizeHint().width();
     }
     if (auto* button = qobject_cast<QPushButton*>(w)) {
         QStyleOptionButton opt;
@@ -71,7 +71,7 @@ QStringList cutCaptions(QWidget* root) {
         if (!w->isVisible() || w->inherits("QTabBar") || w->inherits("QToolButton")) continue;
         auto* label = qobject_cast<QLabel*>(w);
         if (!label && !qobject_cast<QAbstractButton*>(w)) continue;
-        if (label && (label->wordWrap() || label->textFormat() == Qt::RichText ||
+        if (label && (label->textFormat() == Qt::RichText ||
                       (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))))
             continue;
         auto* push = qobject_cast<QPushButton*>(w);
@@ -85,12 +85,16 @@ QStringList cutCaptions(QWidget* root) {
             shown &= p->parentWidget()->rect();
         }
         const bool clipped = shown.width() < w->width() || shown.height() < w->height();
-        if (has < need || clipped)
-            cut << QString("%1 '%2' %3/%4%5")
+        // A label that wraps its words needs their longest and the height of all its lines.
+        const bool tooLow =
+            label && label->wordWrap() && label->height() < label->heightForWidth(label->width());
+        if (has < need || clipped || tooLow)
+            cut << QString("%1 '%2' %3/%4%5%6")
                        .arg(w->objectName(), textOf(w))
                        .arg(has)
                        .arg(need)
-                       .arg(clipped ? " clipped" : "");
+                       .arg(clipped ? " clipped" : "")
+                       .arg(tooLow ? " too low" : "");
     }
     return cut;
 }
@@ -189,7 +193,13 @@ private slots:
         settle(main.get());
         QStringList cut = cutCaptions(main->pgList);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
-        // The smallest window keeps them whole too.
+        // The smallest window keeps them whole too, and a long status line wraps rather than
+        // widening the window.
+        const QSize least = main->minimumSize();
+        main->pgList->setStatus("The search was stopped: the list is partial. 12,345 folders could not be "
+                                "read and were skipped.");
+        settle(main.get());
+        QCOMPARE(main->minimumSize().width(), least.width());
         main->resize(main->minimumSize());
         settle(main.get());
         cut = cutCaptions(main->pgList);
@@ -268,11 +278,12 @@ private slots:
         QTest::mouseClick(main->mainBtnSearch, Qt::LeftButton);
         searchOnlyFixture(*main, "small.txt"); // lays the grid out at the window's size
         TFoundPage* page = main->pgList;
-        // A folder wider than its share of the grid, in a grid with room to spare for it.
+        // A folder wider than its share of the grid (two fifths), in a grid with room to spare
+        // for it.
         const QFontMetrics fm(qobject_cast<TFileListModel*>(page->grid->model())->listFont());
         const int usable = page->grid->viewport()->width();
         QString folder = fixture_ + "deep/";
-        while (fm.horizontalAdvance(folder) < usable / 2)
+        while (fm.horizontalAdvance(folder) < usable * 45 / 100)
             folder += "sub/";
         ferrant::test::writeFile(folder + "far.txt", 3);
         searchOnlyFixture(*main, "far.txt");

@@ -42,8 +42,7 @@ bool streamMember(TArchiveReader& reader, TMemberSink& sink) {
 
 } // namespace
 
-bool readWantedMembers(const std::string& archivePath, const std::unordered_set<std::string>& wanted,
-                       TMemberSink& sink, const std::atomic<bool>* stop) {
+bool readWantedMembers(const std::string& archivePath, TMemberSink& sink, const std::atomic<bool>* stop) {
     TArchiveReader reader;
     reader.setStopFlag(stop);
     if (!reader.open(archivePath)) return false;
@@ -52,7 +51,7 @@ bool readWantedMembers(const std::string& archivePath, const std::unordered_set<
     while (goOn && (r = reader.next()) == TReadResult::Entry) {
         if (!sink.tick()) return false;
         const std::string path{platform::utf8Cut(reader.entryPath(), kMaxMemberPathLength)};
-        if (wanted.count(path) == 0 || !extractableFile(reader)) continue;
+        if (!sink.wants(path) || !extractableFile(reader)) continue;
         sink.begin(path);
         const bool complete = streamMember(reader, sink);
         sink.end(complete);

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
-#include <unordered_set>
 
 namespace ferrant {
 
@@ -14,7 +13,9 @@ namespace ferrant {
 class TMemberSink {
 public:
     virtual ~TMemberSink() = default;
-    // A member of a wanted path starts; its data follows through data(), then end().
+    // Whether the member of this path (as listed) is wanted.
+    virtual bool wants(const std::string& path) = 0;
+    // A wanted member starts; its data follows through data(), then end().
     virtual void begin(const std::string& path) = 0;
     // The next piece of its data; false gives the member up (end follows, incomplete).
     virtual bool data(const void* bytes, std::size_t n) = 0;
@@ -26,12 +27,12 @@ public:
 };
 
 // Reads the archive at archivePath once, from its start, and hands to sink every member whose
-// path as listed (cut to 255 bytes) is in wanted and that extracting would write as a file: a
+// path as listed (cut to 255 bytes) the sink wants and that extracting would write as a file: a
 // regular file, not a link, not protected, with a path that is not absolute and has no ".."
 // component. One path may come more than once. False when the archive could not be opened or
 // read to its end, stop (may be nullptr) was set or a tick said to end; the members handed over
 // until then stand.
-bool readWantedMembers(const std::string& archivePath, const std::unordered_set<std::string>& wanted,
-                       TMemberSink& sink, const std::atomic<bool>* stop = nullptr);
+bool readWantedMembers(const std::string& archivePath, TMemberSink& sink,
+                       const std::atomic<bool>* stop = nullptr);
 
 } // namespace ferrant

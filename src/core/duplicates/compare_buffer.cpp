@@ -24,6 +24,11 @@ void TCompareBuffer::setAllocationLimit(std::int64_t bytes) {
     allocationLimit = bytes;
 }
 
+std::int64_t groupStoreBudget(std::int64_t availableMemory, std::int64_t percent) {
+    constexpr std::int64_t kMostStoreBytes = std::int64_t{64} << 20;
+    return std::min((availableMemory / 100) * percent, kMostStoreBytes);
+}
+
 std::int64_t compareBufferSize(std::int64_t availableMemory) {
     std::int64_t size = (std::max<std::int64_t>(availableMemory, 0) / 100) * 10;
     return std::clamp<std::int64_t>(size, 102'400, 209'715'200);

@@ -11,6 +11,11 @@ namespace ferrant {
 // first), at least 102,400 and at most 209,715,200 bytes.
 std::int64_t compareBufferSize(std::int64_t availableMemory);
 
+// The memory the group content store may fill: percent of the available memory ([OPT]
+// useMemoryPercent, the division by 100 done first), at most 64 MiB, so that a duplicate search
+// stays small beside whatever else runs.
+std::int64_t groupStoreBudget(std::int64_t availableMemory, std::int64_t percent);
+
 // The available physical memory the duplicate search plans with (MemAvailable), or the amount a
 // test set with setAvailableMemoryForTests.
 std::int64_t availablePhysicalMemory();

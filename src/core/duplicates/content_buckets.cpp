@@ -1,5 +1,6 @@
 #include "core/duplicates/content_buckets.h"
 
+#include "core/lists/vlm_opt.h"
 #include "core/platform/cpus.h"
 #include "core/platform/file_identity.h"
 #include "core/platform/rawfile.h"
@@ -214,6 +215,12 @@ struct TContentHasher::TState {
 };
 
 TContentHasher::TContentHasher(std::int64_t size) : size_(size), state_(std::make_unique<TState>()) {
+    reset(size);
+}
+
+void TContentHasher::reset(std::int64_t size) {
+    size_ = size;
+    fed_ = 0;
     XXH3_128bits_reset(state_->ends.get());
     XXH3_128bits_reset(state_->whole.get());
 }
@@ -250,6 +257,7 @@ TKnownContent TContentHasher::finish() const {
 
 void setContentHashMaskForTests(std::uint64_t mask) {
     gHashMask = mask;
+    TVLMOpt::setHashMaskForTests(mask);
 }
 
 void setRunBucketsForTests(bool on) {

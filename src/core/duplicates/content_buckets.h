@@ -36,6 +36,8 @@ class TContentHasher {
 public:
     explicit TContentHasher(std::int64_t size);
     ~TContentHasher();
+    // Starts afresh, for a file of size bytes.
+    void reset(std::int64_t size);
     TContentHasher(const TContentHasher&) = delete;
     TContentHasher& operator=(const TContentHasher&) = delete;
     void update(const void* bytes, std::size_t n);
@@ -67,7 +69,8 @@ contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::strin
 std::int64_t mostHeldBytes(std::int64_t size, std::int64_t n);
 
 // For tests: the hashes are cut to the bits of mask (0: every content collides with every other),
-// so that contents that differ share buckets. ~0 is the normal state.
+// so that contents that differ share buckets; the group content store's item hashes as well. ~0 is
+// the normal state.
 void setContentHashMaskForTests(std::uint64_t mask);
 
 // For tests: false makes every run compare leader by leader over the whole run, as a run with

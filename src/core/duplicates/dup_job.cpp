@@ -70,6 +70,7 @@ void TDupFunc::FinishCompare() {
         labels.dupFiles = getCountText(dupFiles);
         labels.dupGroups = getCountText(dupGroups);
         labels.dupSize = getSizeText(dupSize);
+        addScanNotes(labels);
         host.showFoundPage(labels);
         return;
     }

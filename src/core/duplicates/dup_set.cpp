@@ -137,9 +137,13 @@ bool TDupSet::combineLists() {
     if (!combined_) return false;
     foundCount = foundSize = 0;
     folderCount = 0;
+    unreadableCount = 0;
+    unreadableFolders.clear();
     std::set<TIdKey> sourceIds;
     for (TDupSetSearch* sub : {source_.get(), search_.get()}) {
         folderCount += sub->folderCount;
+        unreadableCount += sub->unreadableCount;
+        keepUnreadable(sub->unreadableFolders);
         TVLM* list = sub->resultList();
         if (list) combined_->identities().merge(list->identities());
         for (std::int64_t i = 0; list && i < list->Count(); ++i) {

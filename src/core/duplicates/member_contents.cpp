@@ -6,6 +6,7 @@
 #include "core/lists/vlm.h"
 #include "core/platform/cpus.h"
 #include "core/platform/files.h"
+#include "core/platform/memory.h"
 #include "core/platform/thread_crew.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <system_error>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace ferrant {
@@ -27,115 +27,114 @@ TFoundRecord recordAt(TVLM& list, std::int64_t row, bool& ok) {
     return rec;
 }
 
-// What one pass saw of one member path. As the extraction of that one member counts, the path is
-// readable when exactly one member of it came out whole and no later one of it broke off.
-struct TPathSeen {
-    std::vector<std::uint32_t> members; // the members of that path wanted from this archive
-    std::vector<std::int64_t> sizes;    // their sizes
-    std::vector<TKnownContent> contents;
-    std::vector<std::int64_t> offsets;
-    int whole = 0;
-    bool present = false;
-    bool readable() const { return whole == 1 && present; }
-};
+} // namespace
 
-// What the two passes share: the paths wanted of one archive and what came of them.
-class TPassSink : public TMemberSink {
+// One pass through one archive, for the hashes or for the copies of its members. A member counts
+// as readable as the extraction of that one member would find it: exactly one member of its path
+// came out whole, and no later one of it broke off.
+class TMemberPass : public TMemberSink {
 public:
-    TPassSink(const std::function<bool()>& stopped, const std::function<void()>* tick)
-        : stopped_(stopped), tick_(tick) {}
-    std::unordered_map<std::string, TPathSeen> paths;
-    void want(const std::string& path, std::uint32_t id, std::int64_t size) {
-        TPathSeen& seen = paths[path];
-        seen.members.push_back(id);
-        seen.sizes.push_back(size);
+    TMemberPass(TMemberContents& owner, std::uint32_t archive, bool copies,
+                const std::function<bool()>& stopped, const std::function<void()>* tick)
+        : owner_(owner), ids_(owner.archiveMembers_[archive]), copies_(copies), stopped_(stopped),
+          tick_(tick) {
+        for (std::uint32_t id : ids_) {
+            TMemberContents::TMember& m = owner_.members_[id];
+            m.whole = 0;
+            m.present = false;
+        }
     }
-    std::unordered_set<std::string> wanted() const {
-        std::unordered_set<std::string> out;
-        for (const auto& [path, seen] : paths)
-            out.insert(path);
-        return out;
+
+    bool wants(const std::string& path) override {
+        const auto range = std::equal_range(ids_.begin(), ids_.end(), std::string_view(path), Less{owner_});
+        first_ = range.first;
+        last_ = range.second;
+        if (copies_)
+            while (first_ != last_ && !owner_.members_[*first_].wanted)
+                ++first_;
+        return first_ != last_;
     }
+
+    void begin(const std::string&) override {
+        at_ = 0;
+        failed_ = false;
+        hashers_.resize(static_cast<std::size_t>(last_ - first_));
+        std::size_t k = 0;
+        for (auto it = first_; it != last_; ++it, ++k) {
+            TMemberContents::TMember& m = owner_.members_[*it];
+            if (copies_) {
+                // A later member of the path gets a stretch of its own.
+                m.copyAt = m.wanted ? owner_.spillEnd_.fetch_add(m.size) : -1;
+            } else if (!hashers_[k]) {
+                hashers_[k] = std::make_unique<TContentHasher>(m.size);
+            } else {
+                hashers_[k]->reset(m.size);
+            }
+        }
+    }
+
+    bool data(const void* bytes, std::size_t n) override {
+        const auto len = static_cast<std::int64_t>(n);
+        std::size_t k = 0;
+        for (auto it = first_; it != last_ && !failed_; ++it, ++k) {
+            const TMemberContents::TMember& m = owner_.members_[*it];
+            if (!copies_)
+                hashers_[k]->update(bytes, n);
+            else if (m.copyAt >= 0)
+                failed_ = at_ + len > m.size || owner_.spill_.writeAt(bytes, n, m.copyAt + at_) != len;
+        }
+        at_ += len;
+        return !failed_;
+    }
+
+    void end(bool complete) override {
+        std::size_t k = 0;
+        for (auto it = first_; it != last_; ++it, ++k) {
+            TMemberContents::TMember& m = owner_.members_[*it];
+            const bool whole = complete && !failed_ && at_ == m.size;
+            if (whole && m.whole < 2) ++m.whole;
+            m.present = whole;
+            if (whole && !copies_) m.content = hashers_[k]->finish();
+        }
+    }
+
     bool tick() override {
         if (tick_) (*tick_)();
         return !stopped_();
     }
 
-protected:
-    TPathSeen* current_ = nullptr;
-    void seenEnd(bool complete) {
-        if (complete) ++current_->whole;
-        current_->present = complete;
+    // What the pass leaves: the content or the copy of a member that came out readable.
+    void settle() {
+        for (std::uint32_t id : ids_) {
+            TMemberContents::TMember& m = owner_.members_[id];
+            if (m.readable()) continue;
+            if (copies_)
+                m.copyAt = -1;
+            else
+                m.content = TKnownContent{};
+        }
     }
 
 private:
+    struct Less {
+        const TMemberContents& owner;
+        bool operator()(std::uint32_t id, std::string_view path) const {
+            return owner.pathOf(owner.members_[id]) < path;
+        }
+        bool operator()(std::string_view path, std::uint32_t id) const {
+            return path < owner.pathOf(owner.members_[id]);
+        }
+    };
+    TMemberContents& owner_;
+    const std::vector<std::uint32_t>& ids_;
+    bool copies_;
     const std::function<bool()>& stopped_;
     const std::function<void()>* tick_;
-};
-
-class THashSink : public TPassSink {
-public:
-    using TPassSink::TPassSink;
-    void begin(const std::string& path) override {
-        current_ = &paths[path];
-        hashers_.clear();
-        for (std::int64_t size : current_->sizes)
-            hashers_.push_back(std::make_unique<TContentHasher>(size));
-    }
-    bool data(const void* bytes, std::size_t n) override {
-        for (auto& h : hashers_)
-            h->update(bytes, n);
-        return true;
-    }
-    void end(bool complete) override {
-        seenEnd(complete);
-        if (!complete) return;
-        current_->contents.clear();
-        for (auto& h : hashers_)
-            current_->contents.push_back(h->finish());
-    }
-
-private:
+    std::vector<std::uint32_t>::const_iterator first_, last_;
     std::vector<std::unique_ptr<TContentHasher>> hashers_;
-};
-
-// Writes each wanted member into a stretch of the spill file taken for it as it begins.
-class TCopySink : public TPassSink {
-public:
-    TCopySink(const platform::TRawFile& spill, std::atomic<std::int64_t>& spillEnd,
-              const std::function<bool()>& stopped, const std::function<void()>* tick)
-        : TPassSink(stopped, tick), spill_(spill), spillEnd_(spillEnd) {}
-    void begin(const std::string& path) override {
-        current_ = &paths[path];
-        current_->offsets.clear();
-        // A later member of the path gets a stretch of its own.
-        for (std::int64_t size : current_->sizes)
-            current_->offsets.push_back(spillEnd_.fetch_add(size));
-        at_ = 0;
-        failed_ = false;
-    }
-    bool data(const void* bytes, std::size_t n) override {
-        const auto len = static_cast<std::int64_t>(n);
-        for (std::size_t k = 0; k < current_->sizes.size() && !failed_; ++k)
-            failed_ =
-                at_ + len > current_->sizes[k] || spill_.writeAt(bytes, n, current_->offsets[k] + at_) != len;
-        at_ += len;
-        return !failed_;
-    }
-    void end(bool complete) override {
-        for (std::int64_t size : current_->sizes)
-            failed_ = failed_ || at_ != size;
-        seenEnd(complete && !failed_);
-    }
-
-private:
-    const platform::TRawFile& spill_;
-    std::atomic<std::int64_t>& spillEnd_;
     std::int64_t at_ = 0;
     bool failed_ = false;
 };
-
-} // namespace
 
 TMemberContents::~TMemberContents() {
     clear();
@@ -146,9 +145,10 @@ void TMemberContents::clear() {
     if (!spillName_.empty()) platform::deleteFile(spillName_);
     spillName_.clear();
     spillEnd_ = 0;
-    members_.clear();
-    archives_.clear();
-    archiveMembers_.clear();
+    members_ = {};
+    paths_ = {};
+    archives_ = {};
+    archiveMembers_ = {};
     runs_.clear();
     from_ = -1;
 }
@@ -182,31 +182,16 @@ bool TMemberContents::prepare(TVLM& list, std::int64_t first, std::int64_t count
                               const std::function<bool()>& stopped, const std::function<void()>& tick) {
     clear();
     findRuns(list, first, count);
-    eachArchive(false, tick, [&](std::uint32_t a, const std::function<void()>* ownTick) {
-        THashSink sink(stopped, ownTick);
-        for (std::uint32_t id : archiveMembers_[a])
-            sink.want(members_[id].path, id, members_[id].size);
-        readWantedMembers(archives_[a], sink.wanted(), sink, stop);
-        for (const auto& [path, seen] : sink.paths)
-            for (std::size_t k = 0; k < seen.members.size(); ++k)
-                members_[seen.members[k]].content = seen.readable() ? seen.contents[k] : TKnownContent{};
-    });
+    passes(false, stop, stopped, tick);
     if (stopped() || !bucketRuns(list, stopped)) {
         clear();
         return false;
     }
     spillName_ = platform::makeUniqueTempFile(tempFolder, "FRN");
-    if (!spillName_.empty() && spill_.open(spillName_, platform::TRawFile::Mode::ReadWrite)) {
-        eachArchive(true, tick, [&](std::uint32_t a, const std::function<void()>* ownTick) {
-            TCopySink sink(spill_, spillEnd_, stopped, ownTick);
-            for (std::uint32_t id : archiveMembers_[a])
-                if (members_[id].wanted) sink.want(members_[id].path, id, members_[id].size);
-            readWantedMembers(archives_[a], sink.wanted(), sink, stop);
-            for (const auto& [path, seen] : sink.paths)
-                for (std::size_t k = 0; k < seen.members.size() && seen.readable(); ++k)
-                    members_[seen.members[k]].copyAt = seen.offsets[k];
-        });
-    }
+    if (!spillName_.empty() && spill_.open(spillName_, platform::TRawFile::Mode::ReadWrite))
+        passes(true, stop, stopped, tick);
+    // The threads of the passes leave freed memory behind in their own heaps.
+    platform::releaseFreedMemory();
     if (stopped()) {
         clear();
         return false;
@@ -215,8 +200,8 @@ bool TMemberContents::prepare(TVLM& list, std::int64_t first, std::int64_t count
     return true;
 }
 
-template <class TPass>
-void TMemberContents::eachArchive(bool copies, const std::function<void()>& tick, TPass pass) {
+void TMemberContents::passes(bool copies, const std::atomic<bool>* stop, const std::function<bool()>& stopped,
+                             const std::function<void()>& tick) {
     std::vector<std::uint32_t> todo;
     for (std::uint32_t a = 0; a < archives_.size(); ++a) {
         const auto& ids = archiveMembers_[a];
@@ -227,8 +212,11 @@ void TMemberContents::eachArchive(bool copies, const std::function<void()>& tick
     (copies ? copyPasses_ : hashPasses_) += static_cast<std::int64_t>(todo.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&](const std::function<void()>* ownTick) {
-        for (std::size_t k; (k = next.fetch_add(1)) < todo.size();)
-            pass(todo[k], ownTick);
+        for (std::size_t k; (k = next.fetch_add(1)) < todo.size();) {
+            TMemberPass pass(*this, todo[k], copies, stopped, ownTick);
+            readWantedMembers(archives_[todo[k]], pass, stop);
+            pass.settle();
+        }
     };
     const std::size_t helpers =
         std::min<std::size_t>(std::min(4u, platform::usableCpus()) - 1, todo.empty() ? 0 : todo.size() - 1);
@@ -248,12 +236,16 @@ void TMemberContents::eachArchive(bool copies, const std::function<void()>& tick
 // the first empty file) that hold a member, and their members, each archive once.
 void TMemberContents::findRuns(TVLM& list, std::int64_t first, std::int64_t count) {
     std::unordered_map<std::string, std::uint32_t> archiveIndex;
-    std::size_t runMembers = members_.size();
+    std::size_t runMembers = 0, runPaths = 0;
     std::int64_t runFirst = first, runSize = -1;
     const auto closeRun = [&](std::int64_t end) {
-        if (end - runFirst < 2) members_.resize(runMembers);
+        if (end - runFirst < 2) {
+            members_.resize(runMembers);
+            paths_.resize(runPaths);
+        }
         if (members_.size() > runMembers) runs_[runFirst].end = end;
         runMembers = members_.size();
+        runPaths = paths_.size();
     };
     std::int64_t row = first;
     for (; row < count; ++row) {
@@ -274,13 +266,22 @@ void TMemberContents::findRuns(TVLM& list, std::int64_t first, std::int64_t coun
             archiveIndex.try_emplace(entryPath(rec), static_cast<std::uint32_t>(archives_.size()));
         if (added) archives_.push_back(it->first);
         m.archive = it->second;
-        m.path = shortString(rec.member.memberPath);
-        members_.push_back(std::move(m));
+        const std::string_view path = shortString(rec.member.memberPath);
+        m.pathAt = paths_.size();
+        m.pathLength = static_cast<std::uint16_t>(path.size());
+        paths_.insert(paths_.end(), path.begin(), path.end());
+        members_.push_back(m);
     }
     closeRun(row);
+    members_.shrink_to_fit();
+    paths_.shrink_to_fit();
     archiveMembers_.assign(archives_.size(), {});
     for (std::uint32_t id = 0; id < members_.size(); ++id)
         archiveMembers_[members_[id].archive].push_back(id);
+    for (auto& ids : archiveMembers_)
+        std::stable_sort(ids.begin(), ids.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return pathOf(members_[x]) < pathOf(members_[y]);
+        });
 }
 
 bool TMemberContents::bucketRuns(TVLM& list, const std::function<bool()>& stopped) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ferrant {
@@ -64,14 +65,22 @@ public:
     std::int64_t copyPasses() const { return copyPasses_; }
 
 private:
+    friend class TMemberPass;
+    // A member row. Its path is kept in paths_ (the rows of a long list take little memory).
     struct TMember {
         std::int64_t row = 0;
         std::int64_t size = 0;
-        std::uint32_t archive = 0; // index into archives_
-        std::string path;          // the member path as listed
-        TKnownContent content;
-        bool wanted = false;      // shares a bucket with another entry: a copy is needed
         std::int64_t copyAt = -1; // its copy's offset in the spill file
+        std::uint64_t pathAt = 0; // its member path as listed: pathLength bytes of paths_ from here
+        std::uint16_t pathLength = 0;
+        std::uint32_t archive = 0; // index into archives_
+        // What the last pass saw of its path: members of it that came out whole, and whether the
+        // last of them did.
+        std::uint8_t whole = 0;
+        bool present = false;
+        bool wanted = false; // shares a bucket with another entry: a copy is needed
+        TKnownContent content;
+        bool readable() const { return whole == 1 && present; }
     };
     struct TRun {
         std::int64_t end = 0;
@@ -81,18 +90,21 @@ private:
     TMember* member(std::int64_t row) {
         return const_cast<TMember*>(static_cast<const TMemberContents*>(this)->member(row));
     }
+    std::string_view pathOf(const TMember& m) const { return {paths_.data() + m.pathAt, m.pathLength}; }
     void findRuns(TVLM& list, std::int64_t first, std::int64_t count);
     bool bucketRuns(TVLM& list, const std::function<bool()>& stopped);
-    // Runs pass(archive) for each archive whose member list wanted(member) does not leave empty,
-    // side by side; tick only on the calling thread.
-    template <class TPass> void eachArchive(bool copies, const std::function<void()>& tick, TPass pass);
+    // Reads each archive that holds a member (with copies: a wanted member), side by side: the
+    // calling thread (which alone ticks) and up to three helpers.
+    void passes(bool copies, const std::atomic<bool>* stop, const std::function<bool()>& stopped,
+                const std::function<void()>& tick);
     void clear();
 
     std::int64_t from_ = -1;
     std::vector<TMember> members_; // in row order
+    std::vector<char> paths_;
     std::vector<std::string> archives_;
-    std::vector<std::vector<std::uint32_t>> archiveMembers_;
-    std::map<std::int64_t, TRun> runs_; // by first row
+    std::vector<std::vector<std::uint32_t>> archiveMembers_; // by path
+    std::map<std::int64_t, TRun> runs_;                      // by first row
     platform::TRawFile spill_;
     std::string spillName_;
     std::atomic<std::int64_t> spillEnd_{0};

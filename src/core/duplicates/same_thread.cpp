@@ -625,7 +625,7 @@ bool TSameFilesThread::decideGroupInMemory(std::int64_t& first, std::int64_t& la
     if (c < s.minItemsGrp) return false;
     // Reading the available memory costs a file read: once per run, and only for runs that pass
     // the two tests above.
-    if (runBudget_ < 0) runBudget_ = (availablePhysicalMemory() / 100) * s.useMemoryPercent;
+    if (runBudget_ < 0) runBudget_ = groupStoreBudget(availablePhysicalMemory(), s.useMemoryPercent);
     const std::int64_t budget = runBudget_;
     const std::int64_t spill = budget >= c * size ? 0 : (c - budget / size) * size;
     platform::TVolumeInfo volume = platform::readVolume(tempFolder_);

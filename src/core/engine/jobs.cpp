@@ -1,6 +1,7 @@
 #include "core/engine/jobs.h"
 
 #include "core/engine/progress_steps.h"
+#include "core/engine/search.h"
 #include "core/engine/search_thread.h"
 #include "core/engine/thread_handler.h"
 #include "core/host/ui_host.h"
@@ -82,6 +83,8 @@ void TFunc::zeroCounters() {
     notEnteredCount = 0;
     firstNotEntered.clear();
     unreadableCount = 0;
+    unreadableFolders.clear();
+    unreadableFileCount = 0;
     deletedFiles = deletedBytes = 0;
 }
 
@@ -209,7 +212,8 @@ void TFunc::Stop() {
 void TFunc::showNothingFound(const std::string& text) {
     TUiHost& host = uiHost();
     host.progressSetInfo(text);
-    host.progressSetStatus(text);
+    const std::string unreadable = unreadableText();
+    host.progressSetStatus(unreadable.empty() ? text : text + " " + unreadable + ".");
     host.progressFinished();
     host.progressSetSearchedFolders(folderCount);
 }
@@ -221,8 +225,40 @@ void TFunc::showFoundList() {
     labels.foundFiles = getCountText(foundCount);
     labels.totalSize = getSizeText(foundSize);
     if (mode == TMode::Text) labels.foundText = getCountText(foundTextLines);
-    if (stopFlag) labels.status = "The search was stopped: the list is partial.";
+    addScanNotes(labels);
     uiHost().showFoundPage(labels);
+}
+
+std::string TFunc::unreadableText() const {
+    if (unreadableFileCount <= 0 && unreadableCount <= 0) return {};
+    const auto part = [](std::int64_t n, const char* one, const char* many) {
+        return getCountText(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text = "Not searched, could not be read: ";
+    if (unreadableFileCount > 0) text += part(unreadableFileCount, "file", "files");
+    if (unreadableFileCount > 0 && unreadableCount > 0) text += " and ";
+    if (unreadableCount > 0) text += part(unreadableCount, "folder", "folders");
+    return text;
+}
+
+void TFunc::addScanNotes(TFoundLabels& labels) const {
+    if (stopFlag) labels.status = "The search was stopped: the list is partial.";
+    const std::string unreadable = unreadableText();
+    if (!unreadable.empty()) labels.status += (labels.status.empty() ? "" : " ") + unreadable + ".";
+    if (unreadableFolders.empty()) return;
+    labels.statusDetails = "Folders that could not be read:";
+    for (const std::string& folder : unreadableFolders)
+        labels.statusDetails += "\n" + folder;
+    const auto named = static_cast<std::int64_t>(unreadableFolders.size());
+    if (unreadableCount > named)
+        labels.statusDetails += "\nand " + getCountText(unreadableCount - named) + " more";
+}
+
+void TFunc::keepUnreadable(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        if (unreadableFolders.size() >= kKeptUnreadableFolders) break;
+        unreadableFolders.push_back(folder);
+    }
 }
 
 void TFunc::reportNotEntered() {

@@ -24,6 +24,7 @@ namespace ferrant {
 struct EasyPar;
 struct ExtPar;
 class TVLM;
+struct TFoundLabels;
 class TSearchThread;
 class TMyThreadHandler;
 class TRowStream;
@@ -139,10 +140,20 @@ public:
     std::int64_t notEnteredCount = 0;
     std::string firstNotEntered;
     std::int64_t unreadableCount = 0; // folders the scan could not open (counted as empty)
-    std::int64_t deletedFiles = 0;    // added to by the list view's delete operation
+    // The first kKeptUnreadableFolders of them, and the files a text search could not open.
+    std::vector<std::string> unreadableFolders;
+    std::int64_t unreadableFileCount = 0;
+    // Adds the folders another part of the search could not read to unreadableFolders, as far
+    // as there is room (the counts are added by the caller).
+    void keepUnreadable(const std::vector<std::string>& folders);
+    std::int64_t deletedFiles = 0; // added to by the list view's delete operation
     std::int64_t deletedBytes = 0;
     // Found text lines of a text search (TMode::Text), kept by that job; 0 in every other job.
     std::int64_t foundTextLines = 0;
+
+    // "Not searched, could not be read: 3 folders" (with the files before the folders when a
+    // text search could not open some); empty when everything could be read.
+    std::string unreadableText() const;
 
 protected:
     // The workers of a multi-threaded run, for PrepareThreads (before they start).
@@ -150,6 +161,9 @@ protected:
     // Finish's step for a scan that left folders out for want of file descriptors: one line in the
     // progress window's info and status texts naming how many and the first.
     void reportNotEntered();
+    // The list page's status for a result: that the search was stopped and what could not be
+    // read, with the names of the unreadable folders as the details.
+    void addScanNotes(TFoundLabels& labels) const;
     // Finish's step for a job that found nothing: text (a catalogue message) as the progress
     // window's info and status texts, Stop hidden and "Main Window" shown, the folder count shown.
     void showNothingFound(const std::string& text);

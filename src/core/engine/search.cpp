@@ -170,7 +170,13 @@ void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
                     s_.firstNotEntered_ = chunk->textOf(ev);
                 }
                 break;
-            case TWalkEvent::TKind::Unreadable: s_.unreadableCount.add(); break;
+            case TWalkEvent::TKind::Unreadable: {
+                s_.unreadableCount.add();
+                std::lock_guard lock(s_.notEnteredMutex_);
+                if (s_.unreadableFolders_.size() < kKeptUnreadableFolders)
+                    s_.unreadableFolders_.emplace_back(chunk->textOf(ev));
+                break;
+            }
             case TWalkEvent::TKind::End: break;
             }
         }
@@ -336,6 +342,7 @@ void TmySearch::resetCounters() {
     unreadableCount.set(0);
     std::lock_guard lock(notEnteredMutex_);
     firstNotEntered_.clear();
+    unreadableFolders_.clear();
 }
 
 void TmySearch::scanFolder(const std::string& folder, bool withSubfolders) {

@@ -25,6 +25,9 @@
 
 namespace ferrant {
 
+// How many of the folders a scan could not read it names; the rest it only counts.
+inline constexpr std::size_t kKeptUnreadableFolders = 20;
+
 struct EasyPar;
 struct ExtPar;
 class TArchiveHdl;
@@ -148,6 +151,11 @@ public:
         std::lock_guard lock(notEnteredMutex_);
         return firstNotEntered_;
     }
+    // The first kKeptUnreadableFolders of those folders (paths with a trailing "/"), as met.
+    std::vector<std::string> unreadableFolders() const {
+        std::lock_guard lock(notEnteredMutex_);
+        return unreadableFolders_;
+    }
 
 private:
     friend class TScanWalkState;
@@ -168,6 +176,7 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex notEnteredMutex_; // a stopping worker reads the first path from another thread
     std::string firstNotEntered_;
+    std::vector<std::string> unreadableFolders_;         // under notEnteredMutex_ as well
     std::string_view wholeName_;                         // of the entry being handed to the callbacks
     const platform::TDirEntryStat* entryStat_ = nullptr; // and its metadata (the archive's for a member)
 

@@ -221,6 +221,7 @@ void TSearchThread::mergeCounters() {
         job->notEnteredCount = scanner->notEnteredCount;
         job->firstNotEntered = scanner->firstNotEntered();
         job->unreadableCount = scanner->unreadableCount;
+        job->unreadableFolders = scanner->unreadableFolders();
         return;
     }
     std::lock_guard lock(scanLock());
@@ -232,6 +233,7 @@ void TSearchThread::mergeCounters() {
     if (job->notEnteredCount == 0) job->firstNotEntered = scanner->firstNotEntered();
     job->notEnteredCount += scanner->notEnteredCount;
     job->unreadableCount += scanner->unreadableCount;
+    job->keepUnreadable(scanner->unreadableFolders());
     countersMerged = true;
 }
 

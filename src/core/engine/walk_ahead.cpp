@@ -3,6 +3,7 @@
 #include "core/engine/walk_internals.h"
 #include "core/platform/batch_io.h"
 #include "core/platform/cpus.h"
+#include "core/platform/files.h"
 
 #include <algorithm>
 
@@ -66,6 +67,10 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     } else if (opened == TOpen::NoDescriptors) {
         addEvent(TWalkEvent::TKind::NotEntered, folder);
         top.listed = true; // nothing to list, nothing to enter
+    } else if (platform::isDirectory(folder)) {
+        // There but not to be listed: unreadable as a subfolder would be (a parallel scan starts
+        // a walk at each subfolder of the folder it splits).
+        addEvent(TWalkEvent::TKind::Unreadable, folder);
     }
     levels_.push_back(std::move(top));
     // Closes wait for a batch only while descriptors are plenty: a walk that is short of them

@@ -33,8 +33,11 @@ struct TFoundLabels {
     std::string dupFiles;
     std::string dupGroups;
     std::string dupSize;
-    // The list page's status line: why the list may be incomplete (a stopped search); empty else.
+    // The list page's status line: why the list may be incomplete (a stopped search, folders that
+    // could not be read); empty else. Its details, shown on demand: the names of those folders,
+    // one a line after a heading line; empty when there are none.
     std::string status;
+    std::string statusDetails;
 };
 
 class TUiHost {

@@ -5,6 +5,8 @@
 #include "core/platform/text.h"
 #include "core/settings/frn_ini.h"
 
+#include <xxhash.h>
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -15,6 +17,7 @@ namespace ferrant {
 namespace {
 std::int64_t blockLimit = -1;
 std::atomic<std::int64_t> loads{0};
+std::atomic<std::uint64_t> hashMask{~std::uint64_t{0}};
 
 template <typename T> std::unique_ptr<T[]> tryAllocate(std::int64_t count) {
     if (count < 0 || (blockLimit >= 0 && count > blockLimit)) return nullptr;
@@ -41,6 +44,10 @@ void TVLMOpt::setBlockLimit(std::int64_t bytes) {
 
 std::int64_t TVLMOpt::loadCount() {
     return loads.load(std::memory_order_relaxed);
+}
+
+void TVLMOpt::setHashMaskForTests(std::uint64_t mask) {
+    hashMask = mask;
 }
 
 std::string TGroupArchive::folder(const std::string& tempFolder) const {
@@ -99,6 +106,7 @@ void TVLMOpt::Destroy() {
     spillName_.clear();
     count_ = capacity_ = itemsPerBlock_ = blockSize_ = itemSize_ = 0;
     valid_.clear();
+    hashes_.clear();
     files_.clear();
     ready_ = false;
 }
@@ -217,6 +225,9 @@ bool TVLMOpt::storeItem(bool valid, const TItemFile& origin) {
             return false;
     }
     valid_.push_back(valid);
+    hashes_.push_back(valid ? XXH3_64bits(bufferA_.get(), static_cast<std::size_t>(itemSize_)) &
+                                  hashMask.load(std::memory_order_relaxed)
+                            : 0);
     files_.push_back(origin);
     ++count_;
     return true;
@@ -232,6 +243,10 @@ const std::uint8_t* TVLMOpt::item(std::int64_t index, std::uint8_t* buffer) {
 
 bool TVLMOpt::Compare(std::int64_t i, std::int64_t j) {
     if (!ready_) return false;
+    // Items of different hashes differ: neither is read.
+    if (i >= 0 && j >= 0 && i < count_ && j < count_ &&
+        hashes_[static_cast<std::size_t>(i)] != hashes_[static_cast<std::size_t>(j)])
+        return false;
     const std::uint8_t* b = item(j, bufferA_.get());
     if (!b) return false;
     const std::uint8_t* a = item(i, bufferB_.get());

@@ -6,7 +6,8 @@
 //
 // Item i (0 <= i < count) lives in the block at i * itemSize when i < capacity, else in the spill
 // file at (i - capacity) * itemSize. A file whose length is no longer the item size (it changed
-// since the scan) is stored as an item that equals nothing.
+// since the scan) is stored as an item that equals nothing. Each item is hashed as it is stored,
+// and Compare looks at the bytes of two items only when their hashes are equal.
 //
 // Archive members are extracted for reading through a TMemberSource (the archive layer lies above
 // the lists), one at a time into tempFolder + "arch/", or with the archive option all members of
@@ -91,6 +92,9 @@ public:
     static void setBlockLimit(std::int64_t bytes);
     // For tests: how many times Load has run in this process.
     static std::int64_t loadCount();
+    // For tests: the item hashes are cut to the bits of mask (0: every item collides with every
+    // other), so that Compare must tell different items apart by their bytes. ~0 is normal.
+    static void setHashMaskForTests(std::uint64_t mask);
 
 private:
     bool prepareArchives(TVLM& list, std::int64_t first, std::int64_t last);
@@ -123,6 +127,7 @@ private:
     platform::TRawFile spill_;
     std::unique_ptr<std::uint8_t[]> bufferA_, bufferB_;
     std::vector<bool> valid_; // per item: the file had the item size when it was read
+    std::vector<std::uint64_t> hashes_;
     std::vector<TItemFile> files_;
 };
 

@@ -1,5 +1,7 @@
 #include "core/platform/memory.h"
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -29,6 +31,10 @@ std::int64_t availableMemory() {
 
 std::int64_t totalMemory() {
     return meminfoValue("MemTotal");
+}
+
+void releaseFreedMemory() {
+    malloc_trim(0);
 }
 
 } // namespace ferrant::platform

@@ -241,14 +241,8 @@ void TText::Finish() {
         readers_.reset();
         hideFileProgress();
     }
-    if (unreadableFiles_ > 0 || unreadableCount > 0) {
-        const auto part = [](std::int64_t n, const char* one, const char* many) {
-            return getCountText(n) + " " + (n == 1 ? one : many);
-        };
-        std::string text = "Not searched, could not be read: ";
-        if (unreadableFiles_ > 0) text += part(unreadableFiles_, "file", "files");
-        if (unreadableFiles_ > 0 && unreadableCount > 0) text += " and ";
-        if (unreadableCount > 0) text += part(unreadableCount, "folder", "folders");
+    unreadableFileCount = unreadableFiles_;
+    if (const std::string text = unreadableText(); !text.empty()) {
         TUiHost& host = uiHost();
         host.progressSetInfo(text);
         host.progressSetStatus(text);

@@ -795,7 +795,9 @@ void TfrmMain::showFoundPage(const TFoundLabels& labels) {
     } else {
         pgMain->setCurrentWidget(pgList); // the list page's show step runs on the change
     }
-    if (!labels.status.empty()) pgList->setStatus(QString::fromStdString(labels.status));
+    if (!labels.status.empty())
+        pgList->setStatus(QString::fromStdString(labels.status),
+                          QString::fromStdString(labels.statusDetails));
     if (auto* host = qtHost()) host->progressClose();
 }
 

@@ -92,6 +92,9 @@ TFoundPage::TFoundPage(QWidget* parent) : QWidget(parent) {
     statusBar->setSizeGripEnabled(false);
     statusText = new QLabel(statusBar);
     statusText->setObjectName("listStatusText");
+    // A long status (a stopped search, folders that could not be read) takes a second line
+    // rather than widening the window.
+    statusText->setWordWrap(true);
     statusProgress = new QProgressBar(statusBar);
     statusProgress->setObjectName("listStatusProgress");
     statusProgress->setRange(0, 100);
@@ -101,21 +104,19 @@ TFoundPage::TFoundPage(QWidget* parent) : QWidget(parent) {
     statusBar->addWidget(statusText, 1);
     statusBar->addPermanentWidget(statusProgress);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addLayout(counters, 1);
-    auto* side = new QVBoxLayout;
-    auto* fontLine = new QHBoxLayout;
-    fontLine->addWidget(fontCaption);
-    fontLine->addWidget(btnFontMinus);
-    fontLine->addWidget(btnFontPlus);
-    side->addLayout(fontLine);
-    side->addWidget(btnHelp);
-    bottom->addLayout(side);
+    // The hint shares its line with the font buttons and "Help", so that the counters have the
+    // page's whole width.
+    auto* hintLine = new QHBoxLayout;
+    hintLine->addWidget(hint, 1);
+    hintLine->addWidget(fontCaption);
+    hintLine->addWidget(btnFontMinus);
+    hintLine->addWidget(btnFontPlus);
+    hintLine->addWidget(btnHelp);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid, 1);
-    layout->addLayout(bottom);
-    layout->addWidget(hint);
+    layout->addLayout(counters);
+    layout->addLayout(hintLine);
     layout->addWidget(statusBar);
 
     popup = new QMenu(this);

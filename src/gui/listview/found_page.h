@@ -48,7 +48,13 @@ public:
     void applyListOptions(const TListOptions& options);
     void fontPlusClick();
     void fontMinusClick();
-    void setStatus(const QString& text) { statusText->setText(text); }
+    // The status line's text; details (the folders a search could not read) become its tooltip
+    // and accessible description, and go with the next text.
+    void setStatus(const QString& text, const QString& details = {}) {
+        statusText->setText(text);
+        statusText->setToolTip(details);
+        statusText->setAccessibleDescription(details);
+    }
 
 signals:
     // "+" or "-" changed the list font.

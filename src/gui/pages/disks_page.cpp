@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -115,26 +116,29 @@ void TDisksPage::buildGrid() {
 }
 
 QWidget* TDisksPage::buildControls() {
+    // The boxes in two rows, so that a narrow window still shows their captions whole.
     auto* row = new QWidget(this);
-    auto* h = new QHBoxLayout(row);
+    auto* h = new QGridLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
+    int boxes = 0;
     auto box = [&](QCheckBox*& b, const char* name, const QString& caption, bool on) {
         b = new QCheckBox(caption, row);
         nameWidget(b, name, caption);
         b->setChecked(on);
         boldWhileChecked(b);
-        h->addWidget(b);
+        h->addWidget(b, boxes / 2, boxes % 2);
+        ++boxes;
     };
     box(cbOnlyHard, "cbOnlyHard", "Only show hard disks", false);
     box(cbAutoRefresh, "cbAutoRefresh", "Auto-refresh every minute", false);
     box(cbIgnoreCd, "cbIgnoreCd", "Ignore CD/DVD drives", true);
-    h->addStretch();
+    h->setColumnStretch(2, 1);
     btnRefresh = new QPushButton(QIcon::fromTheme("view-refresh"), "&Refresh", row);
     nameWidget(btnRefresh, "btnRefresh", "&Refresh");
     btnHelp = new QPushButton(QIcon::fromTheme("help-contents"), "Help", row);
     nameWidget(btnHelp, "btnDiskHelp", "Help");
-    h->addWidget(btnRefresh);
-    h->addWidget(btnHelp);
+    h->addWidget(btnRefresh, 0, 3);
+    h->addWidget(btnHelp, 0, 4);
     connect(cbOnlyHard, &QCheckBox::toggled, this, &TDisksPage::fillDriveGrid);
     connect(cbIgnoreCd, &QCheckBox::toggled, this, &TDisksPage::fillDriveGrid);
     connect(cbAutoRefresh, &QCheckBox::toggled, this, [this](bool on) {

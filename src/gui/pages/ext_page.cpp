@@ -148,7 +148,7 @@ void TExtPage::buildSaveLoad() {
     nameWidget(cbParamNames, "cbParamNames", "Save/Load Parameters");
     cbParamNames->setEditable(true);
     cbParamNames->setInsertPolicy(QComboBox::NoInsert);
-    cbParamNames->setMinimumWidth(160);
+    cbParamNames->setMinimumWidth(100);
     auto picture = [&](const char* objectName, const char* hint, const char* icon,
                        QStyle::StandardPixmap fallback) {
         auto* b =
@@ -185,8 +185,8 @@ void TExtPage::layOut() {
     filters->addWidget(grpDate, 1);
     filters->addWidget(grpAttr, 1);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(grpSaveLoad);
-    bottom->addStretch();
+    // The names field takes the spare width; a narrow window leaves it 100 pixels.
+    bottom->addWidget(grpSaveLoad, 1);
     bottom->addWidget(btnDefaults, 0, Qt::AlignBottom);
     bottom->addWidget(btnHelp, 0, Qt::AlignBottom);
     bottom->addWidget(btnSearch, 0, Qt::AlignBottom);

@@ -7,7 +7,6 @@
 #include "gui/pages/page_parts.h"
 #include "gui/pages/pattern_grid.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -206,11 +205,10 @@ QWidget* TOptionsPage::buildExclusions() {
     groupLayout->addWidget(exclFilesOpt, 1);
     groupLayout->addLayout(fileButtons);
     groupLayout->addWidget(lExclNote, 1);
-    auto* boxes = new QGridLayout;
-    boxes->addWidget(cbExclSystem, 0, 0);
-    boxes->addWidget(cbExclHidden, 0, 1);
-    boxes->addWidget(cbIgnoreZero, 1, 0);
-    boxes->addWidget(cbFolderNames, 1, 1);
+    // One below the other: side by side their long captions would widen the window.
+    auto* boxes = new QVBoxLayout;
+    for (QCheckBox* b : {cbExclSystem, cbExclHidden, cbIgnoreZero, cbFolderNames})
+        boxes->addWidget(b);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(heading);
     layout->addLayout(gridLine, 1);

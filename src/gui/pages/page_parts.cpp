@@ -60,10 +60,18 @@ QWidget* gridBlock(QWidget* parent, const QString& heading, QWidget* grid,
     auto* w = new QWidget(parent);
     auto* title = new QLabel(heading, w);
     title->setBuddy(grid);
+    // A long heading, or the note beside a short one, wraps rather than widening the page
+    // beyond its grid.
     auto* top = new QHBoxLayout;
-    top->addWidget(title);
-    if (!note.isEmpty()) top->addWidget(new QLabel(note, w));
-    top->addStretch();
+    if (note.isEmpty()) {
+        title->setWordWrap(true);
+        top->addWidget(title, 1);
+    } else {
+        auto* aside = new QLabel(note, w);
+        aside->setWordWrap(true);
+        top->addWidget(title);
+        top->addWidget(aside, 1);
+    }
     auto* side = new QVBoxLayout;
     for (QPushButton* b : buttons)
         side->addWidget(b);

@@ -395,5 +395,30 @@ TEST(SameJob, TheGroupStoreSpillsWhatDoesNotFitAndGivesTheSameGroups) {
     }
 }
 
+// However much memory is free, the store fills at most 64 MiB: a group of 66 MiB keeps 32 items
+// of 2 MiB in memory and spills one, where a block for the whole group would be refused.
+TEST(SameJob, TheGroupStoreTakesAtMost64MiBOfMemory) {
+    TDupEnv env;
+    setRunBucketsForTests(false);
+    frnSettings().minItemsGrp = 30;
+    constexpr std::size_t kSize = 2 << 20;
+    for (int k = 0; k < 33; ++k)
+        env.tree.addFileWithContent("m/f" + std::to_string(k), pattern(kSize, k % 3));
+    setAvailableMemoryForTests(std::int64_t{64} << 30);
+    TVLMOpt::setBlockLimit((std::int64_t{64} << 20) + 1);
+    const std::int64_t before = TVLMOpt::loadCount();
+    auto job = env.run();
+    EXPECT_EQ(TVLMOpt::loadCount() - before, 1);
+    EXPECT_EQ(env.groupFiles(*job), env.referenceGroups());
+    EXPECT_EQ(job->dupGroups, 3);
+    for (std::int64_t i = 0; i < job->resultList()->Count(); ++i) {
+        TFoundRecord rec;
+        std::memcpy(&rec, job->resultList()->Get(i), sizeof rec);
+        EXPECT_EQ(rec.signatureSet, 0) << "compared in the store, not pair by pair: " << i;
+    }
+    EXPECT_EQ(groupStoreBudget(std::int64_t{64} << 30, 50), std::int64_t{64} << 20);
+    EXPECT_EQ(groupStoreBudget(100'000'000, 50), 50'000'000);
+}
+
 } // namespace
 } // namespace ferrant::test

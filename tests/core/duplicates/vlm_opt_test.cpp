@@ -64,24 +64,29 @@ struct TStoreEnv : TDupEnv {
     }
 };
 
+// Also with every item hash colliding: the items' bytes keep different contents apart.
 TEST(GroupStore, ItemsBeyondTheCapacityAreSpilledAndCompareLikeTheOthers) {
-    TStoreEnv env;
-    for (const char* f : {"a", "b", "c", "d", "e"})
-        env.file(std::string("g/") + f, std::string(f) == "c" ? "wxyz" : "abcd");
-    TVLMOpt store;
-    store.Create(4, 2);
-    ASSERT_TRUE(store.Ready());
-    ASSERT_TRUE(store.Load(*env.list, 0, 4));
-    EXPECT_EQ(store.Count(), 5);
-    EXPECT_EQ(std::filesystem::file_size(store.spillFileName()), 3u * 4);
-    for (std::int64_t i = 0; i < 5; ++i)
-        for (std::int64_t j = 0; j < 5; ++j)
-            EXPECT_EQ(store.Compare(i, j), i == j || (i != 2 && j != 2)) << i << " " << j;
-    EXPECT_FALSE(store.Compare(0, 5)); // an index at the count
-    EXPECT_FALSE(store.Compare(-1, 0));
-    std::string spill = store.spillFileName();
-    store.Destroy();
-    EXPECT_FALSE(std::filesystem::exists(spill));
+    for (const std::uint64_t mask : {~std::uint64_t{0}, std::uint64_t{0}}) {
+        SCOPED_TRACE(mask ? "hashes" : "all hashes colliding");
+        TStoreEnv env;
+        setContentHashMaskForTests(mask);
+        for (const char* f : {"a", "b", "c", "d", "e"})
+            env.file(std::string("g/") + f, std::string(f) == "c" ? "wxyz" : "abcd");
+        TVLMOpt store;
+        store.Create(4, 2);
+        ASSERT_TRUE(store.Ready());
+        ASSERT_TRUE(store.Load(*env.list, 0, 4));
+        EXPECT_EQ(store.Count(), 5);
+        EXPECT_EQ(std::filesystem::file_size(store.spillFileName()), 3u * 4);
+        for (std::int64_t i = 0; i < 5; ++i)
+            for (std::int64_t j = 0; j < 5; ++j)
+                EXPECT_EQ(store.Compare(i, j), i == j || (i != 2 && j != 2)) << i << " " << j;
+        EXPECT_FALSE(store.Compare(0, 5)); // an index at the count
+        EXPECT_FALSE(store.Compare(-1, 0));
+        std::string spill = store.spillFileName();
+        store.Destroy();
+        EXPECT_FALSE(std::filesystem::exists(spill));
+    }
 }
 
 TEST(GroupStore, AFileOfAnotherLengthThanTheItemEqualsNothing) {

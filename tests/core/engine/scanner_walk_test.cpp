@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -277,6 +282,57 @@ TEST(ScannerWalk, UnreadableFolderCountsAsEmptyAndTheWalkGoesOn) {
     EXPECT_EQ(h.run(), (std::vector<std::string>{"open/fine.txt"}));
     EXPECT_EQ(sorted(h.folders), (std::vector<std::string>{"", "locked/", "open/"}));
     EXPECT_TRUE(h.host.calls().empty());
+}
+
+// What a single-threaded scan of the fixture below says of the folders it could not read, as a
+// second user when this is root (whom permissions keep out of nothing): one line per scan, the
+// count and the folders it named.
+std::string unreadableReport(const std::string& root) {
+    std::string out;
+    for (const char* start : {"", "locked/", "missing/"}) {
+        TScanHarness h(root);
+        h.single = true;
+        h.run(start);
+        out += std::string(start) + ": " + std::to_string(h.scanner->unreadableCount);
+        for (const std::string& f : h.scanner->unreadableFolders())
+            out += " " + h.rel(f);
+        out += "\n";
+    }
+    return out;
+}
+
+TEST(ScannerWalk, UnreadableFoldersAreCountedAndNamedTheStartFolderToo) {
+    TFixtureTree tree;
+    ASSERT_EQ(::chmod(tree.root().c_str(), 0755), 0);
+    tree.addFile("open/fine.txt", 1);
+    tree.addUnreadableFolder("open/closed", {"in.txt"});
+    tree.addUnreadableFolder("locked", {"secret.txt"});
+    const std::string expected = ": 2 locked/ open/closed/\nlocked/: 1 locked/\nmissing/: 0\n";
+    if (::geteuid() != 0) {
+        if (!TFixtureTree::canMakeUnreadable()) GTEST_SKIP() << "mode 000 does not keep this user out";
+        EXPECT_EQ(unreadableReport(tree.root()), expected);
+        return;
+    }
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        const std::string report = unreadableReport(tree.root());
+        const bool written = ::write(pipeFds[1], report.data(), report.size()) == ssize_t(report.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(report, expected);
 }
 
 TEST(ScannerWalk, MissingStartFolderIsReportedAndEmpty) {

@@ -219,6 +219,9 @@ int main(int argc, char** argv) {
     const QSize startSize = main->size();
     main->resize(main->minimumSize());
     shoot(main.get(), "found-duplicates-smallest");
+    main->pgList->setStatus("The search was stopped: the list is partial. 12 folders could not be read and "
+                            "were skipped.");
+    shoot(main.get(), "found-duplicates-long-status");
     main->textDialog = [](bool, const EasyPar&, const ExtPar&, TextPar&) { return false; };
     main->mainBtnText->click();
     main->pgMain->setCurrentWidget(main->pgExtended);

@@ -14,10 +14,9 @@ namespace ferrant {
 
 namespace {
 
-constexpr std::int64_t kWindowFiles = 32768;                 // files queued ahead
-constexpr std::int64_t kWindowHeld = std::int64_t{32} << 20; // and the most their held contents take
-constexpr std::int64_t kLongestRun = 2048; // a longer run is hashed when the walk comes to it
-constexpr std::int64_t kRowBlock = 256;    // records read ahead at a time
+constexpr std::int64_t kWindowFiles = 32768; // files queued ahead
+constexpr std::int64_t kLongestRun = 2048;   // a longer run is hashed when the walk comes to it
+constexpr std::int64_t kRowBlock = 256;      // records read ahead at a time
 // A run with this many bytes may be hashed whole: it takes helpers of its own.
 constexpr std::int64_t kManyBytes = std::int64_t{64} << 20;
 std::int64_t gWindow = 0, gLongestRun = 0;
@@ -29,8 +28,9 @@ void TBucketsAhead::setWindowForTests(std::int64_t files, std::int64_t longestRu
     gLongestRun = longestRun;
 }
 
-TBucketsAhead::TBucketsAhead(TVLM& list, std::int64_t count)
-    : list_(list), count_(count), window_(gWindow > 0 ? gWindow : kWindowFiles),
+TBucketsAhead::TBucketsAhead(TVLM& list, std::int64_t count, std::int64_t firstBlock, std::int64_t knownUpTo)
+    : list_(list), count_(count), firstBlock_(firstBlock), knownUpTo_(knownUpTo),
+      window_(gWindow > 0 ? gWindow : kWindowFiles),
       longestRun_(gLongestRun > 0 ? gLongestRun : kLongestRun) {}
 
 TBucketsAhead::~TBucketsAhead() {
@@ -86,9 +86,9 @@ bool TBucketsAhead::nextRun(TRun& run, bool& ahead) {
 
 void TBucketsAhead::fill() {
     // Refilled by halves, so that the threads are woken once for many runs.
-    if (filesAhead_ >= window_ / 2 || heldAhead_ >= kWindowHeld / 2) return;
+    if (filesAhead_ >= window_ / 2) return;
     bool queued = false;
-    while (!scanEnded_ && filesAhead_ < window_ && heldAhead_ < kWindowHeld) {
+    while (!scanEnded_ && filesAhead_ < window_) {
         auto run = std::make_unique<TRun>();
         bool ahead = false;
         if (!nextRun(*run, ahead)) {
@@ -97,7 +97,6 @@ void TBucketsAhead::fill() {
         }
         if (!ahead) continue;
         filesAhead_ += run->n;
-        heldAhead_ += mostHeldBytes(run->size, run->n);
         {
             std::lock_guard lock(mutex_);
             todo_.push_back(run.get());
@@ -123,11 +122,16 @@ void TBucketsAhead::startWorkers() {
     }
 }
 
+std::int64_t TBucketsAhead::firstBlockOf(std::int64_t size) const {
+    return size <= knownUpTo_ ? firstBlock_ : 0;
+}
+
 void TBucketsAhead::hash(TRun& run) const {
     const unsigned threads = run.n * run.size >= kManyBytes ? 0 : 1;
     run.bucket = contentBuckets(
         run.size, run.n, [&](std::int64_t k) { return run.paths[static_cast<std::size_t>(k)]; },
-        [this] { return cancel_.load(std::memory_order_relaxed); }, &run.held, threads);
+        [this] { return cancel_.load(std::memory_order_relaxed); }, &run.held, threads, {},
+        firstBlockOf(run.size));
     run.paths = {};
 }
 
@@ -162,7 +166,6 @@ std::vector<std::int32_t> TBucketsAhead::take(std::int64_t first, std::int64_t n
         done_.wait(lock, [&] { return !front->started || front->done; });
         lock.unlock();
         filesAhead_ -= front->n;
-        heldAhead_ -= mostHeldBytes(front->size, front->n);
         queue_.pop_front();
     }
     const auto stop = [&] {
@@ -186,7 +189,7 @@ std::vector<std::int32_t> TBucketsAhead::take(std::int64_t first, std::int64_t n
                 if (const std::uint8_t* at = row(first + k)) std::memcpy(&rec, at, sizeof rec);
                 return entryPath(rec);
             },
-            stop, &held);
+            stop, &held, 0, {}, firstBlockOf(size));
     }
     TRun& run = *queue_.front();
     fill();
@@ -210,7 +213,6 @@ std::vector<std::int32_t> TBucketsAhead::take(std::int64_t first, std::int64_t n
     std::vector<std::int32_t> bucket = std::move(run.bucket);
     held = std::move(run.held);
     filesAhead_ -= run.n;
-    heldAhead_ -= mostHeldBytes(run.size, run.n);
     queue_.pop_front();
     return bucket;
 }

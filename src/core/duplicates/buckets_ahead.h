@@ -31,16 +31,18 @@ class TVLM;
 class TBucketsAhead {
 public:
     // list: the sorted scan list, with count records; it must not change in size, order, sizes or
-    // paths while this lives (the walk changes only group numbers and signatures).
-    TBucketsAhead(TVLM& list, std::int64_t count);
+    // paths while this lives (the walk changes only group numbers and signatures). The files of a
+    // bucket are also compared byte for byte (see contentBuckets) where they are no longer than
+    // knownUpTo; firstBlock is the length of the comparison's first block.
+    TBucketsAhead(TVLM& list, std::int64_t count, std::int64_t firstBlock, std::int64_t knownUpTo);
     // Stops the hashing of what was not taken and waits for the threads.
     ~TBucketsAhead();
     TBucketsAhead(const TBucketsAhead&) = delete;
     TBucketsAhead& operator=(const TBucketsAhead&) = delete;
 
     // The buckets (as contentBuckets) of the n files from index first on, all of length size, with
-    // their held files in held. stopped is asked, and idle called, on this thread while it waits;
-    // once stopped answers true, the hashing ends and the buckets are incomplete (all -1).
+    // what the byte-for-byte step learnt of them in held. stopped is asked, and idle called, on this thread
+    // while it waits; once stopped answers true, the hashing ends and the buckets are incomplete (all -1).
     std::vector<std::int32_t> take(std::int64_t first, std::int64_t n, std::int64_t size,
                                    std::vector<THeldFile>& held, const std::function<bool()>& stopped,
                                    const std::function<void()>& idle);
@@ -63,16 +65,17 @@ private:
     bool nextRun(TRun& run, bool& ahead);
     const std::uint8_t* row(std::int64_t index);
     void hash(TRun& run) const;
+    std::int64_t firstBlockOf(std::int64_t size) const;
     void workerLoop();
     void startWorkers();
 
     TVLM& list_;
     std::int64_t count_;
+    std::int64_t firstBlock_, knownUpTo_;
     std::int64_t window_, longestRun_;
     std::int64_t scan_ = -1;      // where the reading ahead goes on; -1: not begun
     bool scanEnded_ = false;      // the rest of the list holds nothing to hash ahead
     std::int64_t filesAhead_ = 0; // files in queue_
-    std::int64_t heldAhead_ = 0;  // the most bytes their held files may take
     std::deque<std::unique_ptr<TRun>> queue_;
     std::vector<std::uint8_t> rows_; // a block of records read ahead, from rowsFirst_ on
     std::int64_t rowsFirst_ = 0, rowsCount_ = 0;

@@ -1,5 +1,6 @@
 #include "core/duplicates/content_buckets.h"
 
+#include "core/duplicates/content_classes.h"
 #include "core/lists/vlm_opt.h"
 #include "core/platform/cpus.h"
 #include "core/platform/file_identity.h"
@@ -16,10 +17,10 @@
 namespace ferrant {
 namespace {
 
-constexpr std::int64_t kEndPiece = 4096;           // bytes hashed at each end in the first pass
-constexpr std::size_t kHashPiece = 1 << 20;        // bytes read at a time for the whole-content hash
-constexpr std::int64_t kHeldFileBytes = kEndPiece; // the longest file held for the comparison
-constexpr std::int64_t kHeldRunBytes = 32 << 20;   // and the most a run's held files take
+constexpr std::int64_t kEndPiece = 4096;            // bytes hashed at each end in the first pass
+constexpr std::size_t kHashPiece = 1 << 20;         // bytes read at a time for the whole-content hash
+constexpr std::int64_t kShortFileBytes = kEndPiece; // the longest file kept for its comparison
+constexpr std::int64_t kShortRunBytes = 8 << 20;    // and the most a run's kept files take
 std::atomic<std::uint64_t> gHashMask{~std::uint64_t{0}};
 std::atomic<bool> gBuckets{true};
 
@@ -39,7 +40,7 @@ public:
 
     // The key of the file at path from its two end pieces (the whole file when they cover it),
     // or from its whole content.
-    TKey key(const std::string& path, bool whole, std::int64_t k, THeldFile* held = nullptr) {
+    TKey key(const std::string& path, bool whole, std::int64_t k, TShortFile* kept = nullptr) {
         TKey out;
         out.a = static_cast<std::uint64_t>(k);
         platform::TRawFile file;
@@ -61,13 +62,12 @@ public:
                                     (size_ <= kEndPiece ||
                                      hashRange(file, std::max(kEndPiece, size_ - kEndPiece), size_, state));
         if (!ok) return out;
-        if (held) {
-            // The first piece covers the file whole (the caller holds only files that short).
-            held->held = true;
-            held->bytes.assign(reinterpret_cast<const char*>(buffer_.get()), static_cast<std::size_t>(size_));
-            held->device = id.device;
-            held->inode = id.inode;
-            held->links = links;
+        if (kept) {
+            // The first piece covers the file whole (the caller keeps only files that short).
+            kept->bytes.assign(reinterpret_cast<const char*>(buffer_.get()), static_cast<std::size_t>(size_));
+            kept->device = id.device;
+            kept->inode = id.inode;
+            kept->links = links;
         }
         const XXH128_hash_t h = XXH3_128bits_digest(state);
         const std::uint64_t mask = gHashMask.load(std::memory_order_relaxed);
@@ -137,9 +137,9 @@ void eachStretch(const std::vector<TKey>& keys, const std::vector<std::int64_t>&
 // False when stopped.
 class TRunKeys {
 public:
-    TRunKeys(std::int64_t size, std::vector<TKey>& keys, std::vector<THeldFile>* held, unsigned threads)
-        : size_(size), keys_(keys), held_(held),
-          threads_(threads > 0 ? threads : std::max(1u, std::min(8u, platform::usableCpus()))) {}
+    TRunKeys(std::int64_t size, std::vector<TKey>& keys, std::vector<TShortFile>* kept, unsigned threads)
+        : size_(size), keys_(keys), kept_(kept),
+          threads_(threads > 0 ? threads : std::max(1u, std::min(6u, platform::usableCpus()))) {}
 
     bool key(const std::vector<std::int64_t>& files, bool whole,
              const std::function<std::string(std::int64_t)>& pathOf, const std::function<bool()>& stopped,
@@ -165,8 +165,10 @@ public:
         return true;
     }
 
+    unsigned threads() const { return threads_; }
+
 private:
-    static constexpr std::size_t kBatch = 1024;
+    static constexpr std::size_t kBatch = 8192;
 
     void hashBatch(const std::vector<std::int64_t>& files, std::size_t from,
                    const std::vector<std::string>& paths, bool whole) {
@@ -174,7 +176,7 @@ private:
         const auto work = [&](THasher& hasher) {
             for (std::size_t i; (i = nextFile.fetch_add(1, std::memory_order_relaxed)) < paths.size();) {
                 const std::int64_t k = files[from + i];
-                THeldFile* slot = held_ && !whole ? &(*held_)[static_cast<std::size_t>(k)] : nullptr;
+                TShortFile* slot = kept_ && !whole ? &(*kept_)[static_cast<std::size_t>(k)] : nullptr;
                 keys_[static_cast<std::size_t>(k)] = hasher.key(paths[i], whole, k, slot);
             }
         };
@@ -199,7 +201,7 @@ private:
 
     std::int64_t size_;
     std::vector<TKey>& keys_;
-    std::vector<THeldFile>* held_;
+    std::vector<TShortFile>* kept_;
     unsigned threads_;
     THasher own_{size_};
 };
@@ -268,28 +270,22 @@ bool runBucketsOn() {
     return gBuckets.load(std::memory_order_relaxed);
 }
 
-std::int64_t mostHeldBytes(std::int64_t size, std::int64_t n) {
-    return size > 0 && size <= kHeldFileBytes && n <= kHeldRunBytes / size ? n * size : 0;
-}
-
-std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
-                                         const std::function<std::string(std::int64_t)>& pathOf,
-                                         const std::function<bool()>& stopped, std::vector<THeldFile>* held,
-                                         unsigned threads,
-                                         const std::function<const TKnownContent*(std::int64_t)>& knownOf) {
+std::vector<std::int32_t>
+contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::string(std::int64_t)>& pathOf,
+               const std::function<bool()>& stopped, std::vector<THeldFile>* held, unsigned threads,
+               const std::function<const TKnownContent*(std::int64_t)>& knownOf, std::int64_t firstBlock) {
     std::vector<std::int32_t> bucket(static_cast<std::size_t>(n), -1);
-    if (held) {
-        held->clear();
-        if (mostHeldBytes(size, n) > 0)
-            held->resize(static_cast<std::size_t>(n));
-        else
-            held = nullptr;
-    }
+    if (held) held->clear();
+    if (firstBlock <= 0 || knownOf) held = nullptr;
+    // Short files are kept as the first pass reads them, for their byte-for-byte comparison.
+    std::vector<TShortFile> kept;
+    if (held && size > 0 && size <= kShortFileBytes && n <= kShortRunBytes / size)
+        kept.resize(static_cast<std::size_t>(n));
     std::vector<TKey> keys(static_cast<std::size_t>(n));
     std::vector<std::int64_t> all(static_cast<std::size_t>(n));
     for (std::int64_t k = 0; k < n; ++k)
         all[static_cast<std::size_t>(k)] = k;
-    TRunKeys hashing(size, keys, held, threads);
+    TRunKeys hashing(size, keys, kept.empty() ? nullptr : &kept, threads);
     if (!hashing.key(all, false, pathOf, stopped, knownOf))
         return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
     // The end pieces cover a short file whole: their hash is the whole content's.
@@ -313,11 +309,7 @@ std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
         again.insert(again.end(), sorted.begin() + static_cast<std::ptrdiff_t>(from),
                      sorted.begin() + static_cast<std::ptrdiff_t>(to));
     });
-    if (held)
-        for (std::int64_t k = 0; k < n; ++k)
-            if (bucket[static_cast<std::size_t>(k)] < 0) (*held)[static_cast<std::size_t>(k)] = THeldFile{};
-    if (again.empty()) return bucket;
-    if (!hashing.key(again, true, pathOf, stopped, knownOf))
+    if (!again.empty() && !hashing.key(again, true, pathOf, stopped, knownOf))
         return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
     const std::vector<std::int64_t> resorted = byKey(keys, std::move(again));
     eachStretch(keys, resorted, [&](std::size_t from, std::size_t to) {
@@ -326,6 +318,8 @@ std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
             bucket[static_cast<std::size_t>(resorted[i])] = next;
         ++next;
     });
+    if (held && !classifyBuckets(size, firstBlock, bucket, kept, pathOf, stopped, hashing.threads(), *held))
+        return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
     return bucket;
 }
 

@@ -27,6 +27,33 @@ TFoundRecord recordAt(TVLM& list, std::int64_t row, bool& ok) {
     return rec;
 }
 
+// The records of a run, read a block at a time (readRecords: several threads may read at once).
+class TRowBlocks {
+public:
+    TRowBlocks(const TVLM& list, std::int64_t first, std::int64_t n) : list_(list), first_(first), n_(n) {}
+    bool get(std::int64_t k, TFoundRecord& rec) {
+        if (k < 0 || k >= n_) return false;
+        if (k < at_ || k >= at_ + held_) {
+            held_ = std::min(kBlock, n_ - k);
+            rows_.resize(static_cast<std::size_t>(held_));
+            if (!list_.readRecords(first_ + k, held_, reinterpret_cast<std::uint8_t*>(rows_.data()))) {
+                held_ = 0;
+                return false;
+            }
+            at_ = k;
+        }
+        rec = rows_[static_cast<std::size_t>(k - at_)];
+        return true;
+    }
+
+private:
+    static constexpr std::int64_t kBlock = 256;
+    const TVLM& list_;
+    std::int64_t first_, n_;
+    std::int64_t at_ = 0, held_ = 0;
+    std::vector<TFoundRecord> rows_;
+};
+
 } // namespace
 
 // One pass through one archive, for the hashes or for the copies of its members. A member counts
@@ -202,13 +229,18 @@ bool TMemberContents::prepare(TVLM& list, std::int64_t first, std::int64_t count
 
 void TMemberContents::passes(bool copies, const std::atomic<bool>* stop, const std::function<bool()>& stopped,
                              const std::function<void()>& tick) {
-    std::vector<std::uint32_t> todo;
+    // The archives with the most bytes to read go first, so that none is left alone at the end.
+    std::vector<std::pair<std::int64_t, std::uint32_t>> bytes;
     for (std::uint32_t a = 0; a < archives_.size(); ++a) {
-        const auto& ids = archiveMembers_[a];
-        if (!copies ||
-            std::any_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return members_[id].wanted; }))
-            todo.push_back(a);
+        std::int64_t sum = 0;
+        for (std::uint32_t id : archiveMembers_[a])
+            if (!copies || members_[id].wanted) sum += members_[id].size + 1;
+        if (sum > 0) bytes.emplace_back(-sum, a);
     }
+    std::sort(bytes.begin(), bytes.end());
+    std::vector<std::uint32_t> todo;
+    for (const auto& [sum, a] : bytes)
+        todo.push_back(a);
     (copies ? copyPasses_ : hashPasses_) += static_cast<std::int64_t>(todo.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&](const std::function<void()>* ownTick) {
@@ -285,28 +317,54 @@ void TMemberContents::findRuns(TVLM& list, std::int64_t first, std::int64_t coun
 }
 
 bool TMemberContents::bucketRuns(TVLM& list, const std::function<bool()>& stopped) {
-    for (auto& [first, run] : runs_) {
-        const std::int64_t runFirst = first;
-        const std::int64_t n = run.end - first;
-        bool ok = true;
-        const TFoundRecord head = recordAt(list, runFirst, ok);
-        if (!ok) return false;
-        run.buckets = contentBuckets(
-            entrySize(head), n,
-            [&](std::int64_t k) {
-                bool got = false;
-                return entryPath(recordAt(list, runFirst + k, got));
-            },
-            stopped, nullptr, 0,
-            [&](std::int64_t k) -> const TKnownContent* {
-                const TMember* m = std::as_const(*this).member(runFirst + k);
-                return m ? &m->content : nullptr;
-            });
-        if (stopped()) return false;
-        for (std::int64_t k = 0; k < n; ++k)
-            if (run.buckets[static_cast<std::size_t>(k)] >= 0)
-                if (TMember* m = member(runFirst + k)) m->wanted = true;
+    std::vector<std::pair<std::int64_t, TRun*>> todo;
+    for (auto& [first, run] : runs_)
+        todo.emplace_back(first, &run);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto knownOf = [this](std::int64_t row) -> const TKnownContent* {
+        const TMember* m = std::as_const(*this).member(row);
+        return m ? &m->content : nullptr;
+    };
+    // The runs are hashed side by side; each reads its records in blocks, as readRecords allows
+    // while the list does not change.
+    const auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < todo.size() && !failed.load();) {
+            const auto [first, run] = todo[k];
+            const std::int64_t n = run->end - first;
+            TRowBlocks rows(list, first, n);
+            TFoundRecord head;
+            if (!rows.get(0, head)) {
+                failed = true;
+                break;
+            }
+            run->buckets = contentBuckets(
+                entrySize(head), n,
+                [&](std::int64_t i) {
+                    TFoundRecord rec;
+                    return rows.get(i, rec) ? entryPath(rec) : std::string();
+                },
+                stopped, nullptr, n >= 256 ? 0 : 1, [&](std::int64_t i) { return knownOf(first + i); });
+        }
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>(std::min(8u, platform::usableCpus()) - 1, todo.empty() ? 0 : todo.size() - 1);
+    {
+        platform::TThreadCrew::TGroup group(platform::TThreadCrew::shared());
+        for (std::size_t t = 0; t < helpers; ++t) {
+            try {
+                group.run(work);
+            } catch (const std::system_error&) {
+                break; // fewer hands only take longer
+            }
+        }
+        work();
     }
+    if (failed || stopped()) return false;
+    for (auto& [first, run] : runs_)
+        for (std::int64_t k = 0; k < run.end - first; ++k)
+            if (run.buckets[static_cast<std::size_t>(k)] >= 0)
+                if (TMember* m = member(first + k)) m->wanted = true;
     return true;
 }
 

@@ -16,9 +16,11 @@
 #include "core/search/conversions.h"
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
+#include "core/sort/sort_engine.h"
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace ferrant {
 
@@ -70,8 +72,8 @@ bool TSameFilesThread::stopped() const {
 }
 
 TFoundRecord TSameFilesThread::record(std::int64_t index) {
-    if (index >= runFirst_ && index < runFirst_ + static_cast<std::int64_t>(run_.size()))
-        return run_[static_cast<std::size_t>(index - runFirst_)];
+    if (index >= runHeldFirst_ && index < runHeldFirst_ + static_cast<std::int64_t>(run_.size()))
+        return run_[static_cast<std::size_t>(index - runHeldFirst_)];
     TFoundRecord rec{};
     const std::uint8_t* row = list_.Get(index);
     if (row) std::memcpy(&rec, row, sizeof rec);
@@ -79,25 +81,26 @@ TFoundRecord TSameFilesThread::record(std::int64_t index) {
 }
 
 void TSameFilesThread::put(const TFoundRecord& rec, std::int64_t index) {
-    if (index >= runFirst_ && index < runFirst_ + static_cast<std::int64_t>(run_.size())) {
-        run_[static_cast<std::size_t>(index - runFirst_)] = rec;
-        runDirty_[static_cast<std::size_t>(index - runFirst_)] = 1;
+    if (index >= runHeldFirst_ && index < runHeldFirst_ + static_cast<std::int64_t>(run_.size())) {
+        run_[static_cast<std::size_t>(index - runHeldFirst_)] = rec;
+        runDirty_[static_cast<std::size_t>(index - runHeldFirst_)] = 1;
         return;
     }
     list_.Put(&rec, index);
 }
 
-// The leaders of one size compare every later entry of that size: the records of the run are read
-// once and held here, and what changed goes back to the list when the walk leaves the run.
+// The leaders of one size compare every later entry of that size: the records of the run (of a
+// long run, those from the leader on, up to kMaxHeldRecords) are read once and held here, and what
+// changed goes back to the list, in blocks, when the walk leaves them.
 void TSameFilesThread::enterRun() {
     const std::int64_t size = entrySize(cur_);
     if (i_ >= runFirst_ && i_ < runEnd_ && size == runSize_) return;
     flushRun();
-    runFirst_ = i_;
+    runFirst_ = runHeldFirst_ = i_;
     runSize_ = size;
     runBudget_ = -1; // measured when a leader of the run gets that far in the decision
     runStoreFailed_ = false;
-    // One pass counts the run and, while it is small enough, keeps its records.
+    // One pass counts the run and keeps its first records.
     run_.push_back(cur_);
     for (runEnd_ = i_ + 1; runEnd_ < count_; ++runEnd_) {
         const std::uint8_t* row = list_.Get(runEnd_);
@@ -105,36 +108,46 @@ void TSameFilesThread::enterRun() {
         TFoundRecord rec;
         std::memcpy(&rec, row, sizeof rec);
         if (entrySize(rec) != size) break;
-        if (!run_.empty() && static_cast<std::int64_t>(run_.size()) < kMaxHeldRecords)
-            run_.push_back(rec);
-        else
-            run_.clear();
+        if (static_cast<std::int64_t>(run_.size()) < kMaxHeldRecords) run_.push_back(rec);
     }
-    if (static_cast<std::int64_t>(run_.size()) != runEnd_ - runFirst_ || run_.size() < 2) run_.clear();
+    if (run_.size() < 2) run_.clear();
     runDirty_.assign(run_.size(), 0);
+}
+
+void TSameFilesThread::holdRunFrom(std::int64_t first) {
+    const auto held = static_cast<std::int64_t>(run_.size());
+    if (first >= runHeldFirst_ && first < runHeldFirst_ + held) return;
+    flushRun();
+    runHeldFirst_ = first;
+    loadRun();
 }
 
 void TSameFilesThread::loadRun() {
     run_.clear();
     runDirty_.clear();
-    const std::int64_t n = runEnd_ - runFirst_;
-    if (n < 2 || n > kMaxHeldRecords) return;
+    const std::int64_t n = std::min(runEnd_ - runHeldFirst_, kMaxHeldRecords);
+    if (runEnd_ - runFirst_ < 2 || n < 1) return;
     run_.resize(static_cast<std::size_t>(n));
-    runDirty_.assign(static_cast<std::size_t>(n), 0);
-    for (std::int64_t k = 0; k < n; ++k) {
-        const std::uint8_t* row = list_.Get(runFirst_ + k);
-        if (!row) {
-            run_.clear();
-            runDirty_.clear();
-            return;
-        }
-        std::memcpy(&run_[static_cast<std::size_t>(k)], row, sizeof(TFoundRecord));
+    if (!list_.readRecords(runHeldFirst_, n, reinterpret_cast<std::uint8_t*>(run_.data()))) {
+        run_.clear();
+        return;
     }
+    runDirty_.assign(static_cast<std::size_t>(n), 0);
 }
 
 void TSameFilesThread::flushRun() {
-    for (std::size_t k = 0; k < run_.size(); ++k)
-        if (runDirty_[k]) list_.Put(&run_[k], runFirst_ + static_cast<std::int64_t>(k));
+    for (std::size_t k = 0; k < run_.size();) {
+        if (!runDirty_[k]) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k + 1;
+        while (end < run_.size() && runDirty_[end])
+            ++end;
+        list_.putRecords(runHeldFirst_ + static_cast<std::int64_t>(k), static_cast<std::int64_t>(end - k),
+                         reinterpret_cast<const std::uint8_t*>(&run_[k]));
+        k = end;
+    }
     run_.clear();
     runDirty_.clear();
 }
@@ -154,7 +167,7 @@ void TSameFilesThread::Execute() {
             nameMode();
             return;
         }
-        if (!list_.Sort(1)) {
+        if (!sortBySize()) {
             ShowErrorByNumber(48);
             return;
         }
@@ -185,6 +198,14 @@ void TSameFilesThread::Execute() {
     host.progressShowCompare(false);
     job_.dupGroups = groups_;
     job_.FinishCompare();
+}
+
+bool TSameFilesThread::sortBySize() {
+    // A long scan list would otherwise be sorted in memory, or gathered from a mapping of its
+    // file, and the search's memory would grow with it.
+    constexpr std::int64_t kSortMemory = std::int64_t{64} << 20;
+    TSortMemoryScope small(kSortMemory);
+    return list_.Sort(1);
 }
 
 void TSameFilesThread::updateProgress(std::int64_t i) {
@@ -289,7 +310,9 @@ bool TSameFilesThread::compareRunByBuckets() {
     if (members && !memberBuckets) return false;
     showCompareSize(runSize_);
     held_.clear();
-    if (!members && !ahead_) ahead_ = std::make_unique<TBucketsAhead>(list_, count_);
+    // Files with a progress bar of their own are compared here, where the bar moves.
+    if (!members && !ahead_)
+        ahead_ = std::make_unique<TBucketsAhead>(list_, count_, job_.buffer.blockSize(), kFileBarSize);
     const std::vector<std::int32_t> bucket =
         members
             ? *memberBuckets
@@ -308,7 +331,9 @@ bool TSameFilesThread::compareRunByBuckets() {
         const std::int64_t i = runFirst_ + k;
         // Partners come after their leader: the ones up to it are behind the walk.
         partners.erase(partners.begin(), std::upper_bound(partners.begin(), partners.end(), i));
-        if (!partners.empty()) leadInBucket(i, partners);
+        if (partners.empty()) continue;
+        holdRunFrom(i);
+        leadInBucket(i, partners);
     }
     held_.clear();
     if (members) members_.releaseRun(runFirst_);
@@ -340,17 +365,14 @@ bool TSameFilesThread::compareHeld(TFoundRecord& a, std::int64_t ia, TFoundRecor
     }
     idA_ = plainEntryId(x.device, x.inode, x.links);
     idB_ = plainEntryId(y.device, y.inode, y.links);
-    // The whole file is its first block.
-    const auto n = static_cast<std::int64_t>(x.bytes.size());
-    if (!a.signatureSet) {
-        takeSignature(a, reinterpret_cast<const std::uint8_t*>(x.bytes.data()), n);
-        put(a, ia);
+    // Both first blocks were read whole: the signatures are what comparing them would take.
+    for (auto [rec, index, file] : {std::tuple{&a, ia, &x}, std::tuple{&b, ib, &y}}) {
+        if (rec->signatureSet) continue;
+        std::memcpy(rec->signature, file->signature, sizeof rec->signature);
+        rec->signatureSet = 1;
+        put(*rec, index);
     }
-    if (!b.signatureSet) {
-        takeSignature(b, reinterpret_cast<const std::uint8_t*>(y.bytes.data()), n);
-        put(b, ib);
-    }
-    return x.bytes == y.bytes;
+    return x.content == y.content;
 }
 
 void TSameFilesThread::leadInBucket(std::int64_t i, std::vector<std::int64_t>& partners) {

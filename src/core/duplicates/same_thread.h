@@ -63,6 +63,8 @@ public:
 
 private:
     bool stopped() const;
+    // Sort kind 1 of the scan list, in a memory budget that does not grow with the list.
+    bool sortBySize();
     TFoundRecord record(std::int64_t index);
     void put(const TFoundRecord& rec, std::int64_t index);
     void append(const TFoundRecord& rec);
@@ -74,7 +76,7 @@ private:
     // partners keeps those still in none.
     void leadInBucket(std::int64_t i, std::vector<std::int64_t>& partners);
     bool comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib);
-    // comparePair for two files whose contents the hashing held.
+    // comparePair for two files the hashing compared byte for byte already.
     bool compareHeld(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib, const THeldFile& x,
                      const THeldFile& y);
     // comparePair for two entries of which one at least is a member read ahead (see
@@ -105,6 +107,8 @@ private:
     void leaveOut(TFoundRecord& partner, std::int64_t j);
     void nameMode();
     void enterRun();
+    // The held records of the run are those from first on, unless they hold first already.
+    void holdRunFrom(std::int64_t first);
     void loadRun();
     void flushRun();
 
@@ -142,15 +146,17 @@ private:
     TEntryId idA_, idB_;
     std::string tempFolder_;
     // The run of equal sizes the walk is in: entries runFirst_ to runEnd_ - 1 have the size
-    // runSize_, with runBudget_ bytes of memory for the group store. Its records are held in run_
-    // (changed ones marked in runDirty_) unless it has more than kMaxHeldRecords.
+    // runSize_, with runBudget_ bytes of memory for the group store. Its records from
+    // runHeldFirst_ on are held in run_ (changed ones marked in runDirty_), at most
+    // kMaxHeldRecords of them.
     static constexpr std::int64_t kMaxHeldRecords = 20'000;
     std::vector<TFoundRecord> run_;
-    std::vector<THeldFile> held_;          // the run's short files, as the hashing read them
+    std::vector<THeldFile> held_;          // what the hashing learnt of the run's files
     std::unique_ptr<TBucketsAhead> ahead_; // the buckets of the runs to come
     TMemberContents members_;
     std::vector<std::uint8_t> runDirty_;
     std::int64_t runFirst_ = -1;
+    std::int64_t runHeldFirst_ = -1;
     std::int64_t runEnd_ = -1;
     std::int64_t runSize_ = -1;
     std::int64_t runBudget_ = 0;

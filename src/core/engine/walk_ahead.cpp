@@ -90,9 +90,9 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     prefetch_ = withSubfolders && helpers > 1 && fdBudget_ >= kMinFdsToReadAhead;
     maxAheadFolders_ = std::min<std::size_t>(kMaxAheadFolders, static_cast<std::size_t>(fdBudget_ / 8));
     tasks_ = std::make_unique<platform::TThreadCrew::TGroup>(platform::TThreadCrew::ofThisThread());
-    tasks_->run([this] { plannerLoop(); });
+    tasks_->run([this] { plannerLoop(); }, "frn-walk");
     for (int i = 1; i < helpers; ++i)
-        tasks_->run([this] { helperLoop(); });
+        tasks_->run([this] { helperLoop(); }, "frn-walk-ahead");
 }
 
 void TWalkAhead::judgeSpinning() {

@@ -300,6 +300,45 @@ bool TVLM::Put(const void* record, std::int64_t index) {
     return false;
 }
 
+bool TVLM::putRecords(std::int64_t first, std::int64_t n, const std::uint8_t* records) {
+    if (first < 0 || n < 0 || first > count_ || n > count_ - first) return false;
+    const std::int64_t len = recordLength_;
+    const std::int64_t end = first + n;
+    // The memory part, then the file's whole blocks, then the write-behind buffer.
+    if (first < capacity_) {
+        const std::int64_t k = std::min(end, capacity_) - first;
+        std::memcpy(block_.get() + first * len, records, static_cast<std::size_t>(k * len));
+        records += k * len;
+        first += k;
+    }
+    if (first == end) return true;
+    const std::int64_t slot = filePosition(first) / len;
+    const std::int64_t flushed = flushedRecords();
+    const std::int64_t toFile = std::clamp<std::int64_t>(flushed - slot, 0, end - first);
+    // The read-ahead window may hold some of the records: they are changed there too.
+    const std::int64_t from = std::max(slot, windowFirst_);
+    const std::int64_t to = std::min(slot + toFile, windowFirst_ + windowCount_);
+    if (from < to)
+        std::memcpy(window_.get() + (from - windowFirst_) * len, records + (from - slot) * len,
+                    static_cast<std::size_t>((to - from) * len));
+    for (std::int64_t done = 0; done < toFile;) {
+        const TSpot spot = locate(slot + done);
+        const std::int64_t bytes = std::min(spot.left, toFile - done) * len;
+        errno = 0;
+        if (spot.file->writeAt(records, static_cast<std::size_t>(bytes), spot.record * len) != bytes) {
+            lastError_ = errno;
+            dropReadWindow(); // the file may hold a piece of the new records
+            return false;
+        }
+        records += bytes;
+        done += bytes / len;
+    }
+    if (const std::int64_t rest = end - first - toFile; rest > 0)
+        std::memcpy(pendingBlock_.get() + (slot + toFile - flushed) * len, records,
+                    static_cast<std::size_t>(rest * len));
+    return true;
+}
+
 TListIdentities& TVLM::identities() {
     if (!identities_) {
         identities_ = std::make_shared<TListIdentities>();

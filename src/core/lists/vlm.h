@@ -96,6 +96,10 @@ public:
     // or a short write. A Put into memory does not update the mirrored copy in the file; that copy
     // is brought up to date before the next sort.
     bool Put(const void* record, std::int64_t index);
+    // Overwrites the n records from index first on with copies of the n records at records, as n
+    // Puts would, but in blocks. False when the range is outside 0..count or a write falls short
+    // (the records before it may be written).
+    bool putRecords(std::int64_t first, std::int64_t n, const std::uint8_t* records);
 
     std::int64_t Count() const { return count_; }
 

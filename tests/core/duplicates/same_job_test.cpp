@@ -360,11 +360,11 @@ TEST(SameJob, StoppingDuringAComparisonShowsTheGroupsFoundSoFar) {
     env.tree.addFile("b/long2", 2'000'000);
     std::string arch = frnSettings().tempFolder + "arch/";
     std::filesystem::create_directories(arch + "left");
-    int blocks = 0;
     env.host.onProcessEvents = [&] {
         auto compares = env.host.callsOf("compare");
-        // The first block of the long pair: the first group is in.
-        if (!compares.empty() && compares.back() == " " + getSizeText(2'000'000) && ++blocks == 3) {
+        // The long pair is being compared (on the hashing threads, or here block by block): the
+        // first group is in.
+        if (!compares.empty() && compares.back() == " " + getSizeText(2'000'000)) {
             if (auto stop = env.host.stopHandler()) stop();
         }
     };

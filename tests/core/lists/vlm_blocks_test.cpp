@@ -100,6 +100,22 @@ TEST_P(VlmBlocks, RandomOperationsMatchAPlainModel) {
             }
             for (std::int64_t i = start; i < std::min<std::int64_t>(start + 40, list.Count()); ++i)
                 ASSERT_EQ(sizeAt(list, i), model[static_cast<std::size_t>(i)]) << "after Put, record " << i;
+            // A block of records put at once, from the window just read on, across the memory
+            // part, the file's pieces and the buffer.
+            const std::int64_t n = std::min<std::int64_t>(rng() % 1500 + 1, list.Count() - start);
+            std::vector<std::uint8_t> block(static_cast<std::size_t>(n) * kFoundRecordLength);
+            for (std::int64_t i = 0; i < n; ++i) {
+                const auto v = static_cast<std::int64_t>(rng() % 1000000);
+                const TFoundRecord r = numbered(v);
+                std::memcpy(block.data() + i * kFoundRecordLength, &r, sizeof r);
+                model[static_cast<std::size_t>(start + i)] = v;
+            }
+            ASSERT_TRUE(list.putRecords(start, n, block.data()));
+            EXPECT_FALSE(list.putRecords(start, list.Count() - start + 1, block.data()));
+            for (std::int64_t i = std::max<std::int64_t>(0, start - 5);
+                 i < std::min(start + n + 5, list.Count()); ++i)
+                ASSERT_EQ(sizeAt(list, i), model[static_cast<std::size_t>(i)])
+                    << "after putRecords, record " << i;
         } else if (op < 60) {
             expectSame(list, model, rng, "read");
         } else if (op < 72) {

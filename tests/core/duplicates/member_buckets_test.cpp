@@ -242,7 +242,9 @@ TEST(DupMemberBuckets, Crc32IsTheZipChecksum) {
     for (const TCase& c : {TCase{"", 0}, TCase{"a", 0xE8B7BE43u}, TCase{"123456789", 0xCBF43926u},
                            TCase{std::string(1000, 'x'), 0}}) {
         const std::uint32_t whole = crc32Update(0, c.bytes.data(), c.bytes.size());
-        if (c.crc != 0 || c.bytes.empty()) EXPECT_EQ(whole, c.crc) << c.bytes.substr(0, 9);
+        if (c.crc != 0 || c.bytes.empty()) {
+            EXPECT_EQ(whole, c.crc) << c.bytes.substr(0, 9);
+        }
         // In pieces of any length, as files are read.
         std::uint32_t pieces = 0;
         for (std::size_t at = 0; at < c.bytes.size(); at += 7)

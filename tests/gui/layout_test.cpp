@@ -196,8 +196,9 @@ private slots:
         // The smallest window keeps them whole too, and a long status line wraps rather than
         // widening the window.
         const QSize least = main->minimumSize();
-        main->pgList->setStatus("The search was stopped: the list is partial. 12,345 folders could not be "
-                                "read and were skipped.");
+        main->pgList->setStatus(
+            "The search was stopped: the list is partial. Not searched, could not be read: "
+            "12,345 folders.");
         settle(main.get());
         QCOMPARE(main->minimumSize().width(), least.width());
         main->resize(main->minimumSize());

@@ -258,6 +258,8 @@ void runToEnd(TFunc& job, TJobHost& host) {
         host.processEvents();
         host.refresh();
     }
+    // What could not be read leaves the list incomplete; the text search says so itself.
+    if (job.mode != TMode::Text) host.progressSetInfo(job.unreadableText());
 }
 
 } // namespace ferrant::cli

@@ -43,7 +43,7 @@ struct TOptionFlags {
     "  --folders              match folder names as well (folders are listed as rows of kind 5)\n"           \
     "  --archives             look inside archives\n"                                                        \
     "  --no-archives          do not look inside archives\n"                                                 \
-    "  --single-thread        scan with one worker\n"                                                        \
+    "  --single-thread        scan with one worker; text: search one file after another\n"                   \
     "  --no-excluded-folders  ignore the excluded folders of the options (by default /usr/ is one)\n"        \
     "Without these flags the options stored in the settings store apply."
 

@@ -104,8 +104,9 @@ TEST_F(CliFindIntegrity, AFullTemporaryFolderSaysDiskIsFull) {
     const std::string small = box.tree.addFolder("small");
     TTmpfsMount mount(box, small, "256k");
     if (!mount.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
-    TCliResult r = box.runShell(shellQuote(FERRANT_CLI_PATH) + " --data-dir " + shellQuote(box.data) +
-                                " --temp-dir " + shellQuote(small) + " find " + shellQuote(root));
+    TCliResult r =
+        box.runShell(shellQuote(FERRANT_CLI_PATH) + " --data-dir " + shellQuote(box.data) + " --temp-dir " +
+                     shellQuote(small) + " find --format table " + shellQuote(root)); // a kept list, as above
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out.size() << " bytes of rows";
     EXPECT_NE(r.err.find("Disk is full!"), std::string::npos) << r.err;

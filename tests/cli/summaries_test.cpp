@@ -85,5 +85,41 @@ TEST_F(CliSummaries, TheTextSearchCountsTheFilesAndFoldersItCouldNotRead) {
         ::chmod(box.tree.path(rel).c_str(), 0755);
 }
 
+// Every other search names the folders it could not read as the text search does, whether it
+// found something or nothing.
+TEST_F(CliSummaries, EverySearchCountsTheFoldersItCouldNotRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as a second user";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv for the second user";
+    ASSERT_EQ(::chmod(box.tree.root().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    for (const char* rel : {"user-tmp", "user-data"})
+        ASSERT_EQ(::chown(box.tree.addFolder(rel).c_str(), 65534, 65534), 0);
+    box.tree.addFileWithContent("t/one/same.txt", "twin\n");
+    box.tree.addFileWithContent("t/two/same.txt", "twin\n");
+    for (const char* rel : {"t/locked", "t/locked2"}) {
+        box.tree.addFileWithContent(std::string(rel) + "/in.txt", "twin\n");
+        ASSERT_EQ(::chmod(box.tree.path(rel).c_str(), 0), 0);
+    }
+    const std::vector<std::vector<std::string>> searches = {
+        {"find", root},
+        {"find", "-n", "nothing-has-this-name", root},
+        {"largest", root},
+        {"dups", root},
+    };
+    for (const auto& search : searches) {
+        SCOPED_TRACE(search[0] + " " + search[1]);
+        std::vector<std::string> args = {
+            "--reuid=65534", "--regid=65534",           "--clear-groups", FERRANT_CLI_PATH,
+            "--temp-dir",    box.tree.path("user-tmp"), "--data-dir",     box.tree.path("user-data")};
+        args.insert(args.end(), search.begin(), search.end());
+        const TCliResult r = box.run(args, "/usr/bin/setpriv");
+        EXPECT_LE(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("ferrant-cli: Not searched, could not be read: 2 folders\n"), std::string::npos)
+            << r.err;
+    }
+    for (const char* rel : {"t/locked", "t/locked2"})
+        ::chmod(box.tree.path(rel).c_str(), 0755);
+}
+
 } // namespace
 } // namespace ferrant::test

@@ -371,26 +371,35 @@ private slots:
         std::remove(path.c_str());
     }
 
-    void fontButtonsStopAtSixAndSixteen() {
+    void fontButtonsStopAtSixAndFifteen() {
         auto list = makeList({{"a", "/d/", 1, 45000}});
-        listOptions().fontSize = 15;
+        listOptions().fontSize = 14;
         ThdlFileList view(TMode::Find, *page_, nullptr);
         view.attachList(list.get());
         QVERIFY(page_->btnFontPlus->isEnabled());
         QTest::mouseClick(page_->btnFontPlus, Qt::LeftButton);
-        QCOMPARE(page_->fontSize(), 16);
-        QCOMPARE(listOptions().fontSize, 16);
+        QCOMPARE(page_->fontSize(), 15);
+        QCOMPARE(listOptions().fontSize, 15);
         QVERIFY(!page_->btnFontPlus->isEnabled());
         page_->fontPlusClick(); // at the end of the range nothing changes
-        QCOMPARE(page_->fontSize(), 16);
+        QCOMPARE(page_->fontSize(), 15);
         QCOMPARE(view.model().data(view.model().index(0, kColName), Qt::FontRole).value<QFont>().pointSize(),
-                 16);
+                 15);
         for (int i = 0; i < 12; ++i)
             page_->fontMinusClick();
         QCOMPARE(page_->fontSize(), 6);
         QCOMPARE(listOptions().fontSize, 6);
         QVERIFY(!page_->btnFontMinus->isEnabled());
         QVERIFY(page_->btnFontPlus->isEnabled());
+        // A stored 16 (the list options allow it) shows as it is, and "+" cannot go further.
+        listOptions().fontSize = 16;
+        ThdlFileList large(TMode::Find, *page_, nullptr);
+        large.attachList(list.get());
+        QCOMPARE(page_->fontSize(), 16);
+        QVERIFY(!page_->btnFontPlus->isEnabled());
+        page_->fontPlusClick();
+        QCOMPARE(page_->fontSize(), 16);
+        QCOMPARE(listOptions().fontSize, 16);
         listOptions().fontSize = 0;
     }
 

@@ -196,8 +196,9 @@ private slots:
         // The smallest window keeps them whole too, and a long status line wraps rather than
         // widening the window.
         const QSize least = main->minimumSize();
-        main->pgList->setStatus("The search was stopped: the list is partial. 12,345 folders could not be "
-                                "read and were skipped.");
+        main->pgList->setStatus(
+            "The search was stopped: the list is partial. Not searched, could not be read: "
+            "12,345 folders.");
         settle(main.get());
         QCOMPARE(main->minimumSize().width(), least.width());
         main->resize(main->minimumSize());
@@ -260,7 +261,7 @@ private slots:
         const auto keptSize = listOptions().fontSize;
         while (page->btnFontPlus->isEnabled())
             QTest::mouseClick(page->btnFontPlus, Qt::LeftButton);
-        QCOMPARE(page->fontSize(), kListFontSizeMax);
+        QCOMPARE(page->fontSize(), 15); // as far as "+" goes
         QVERIFY(page->fontSize() > least);
         settle(main.get());
         // Every text that showed whole, but the long folders', still shows whole: the folders
@@ -300,6 +301,7 @@ private slots:
         ferrant::test::writeFile(longer + "far.txt", 3);
         searchOnlyFixture(*main, "far.txt");
         settle(main.get());
+        model = qobject_cast<TFileListModel*>(page->grid->model()); // the new search's list
         QCOMPARE(model->rowCount(), 2);
         const int longRow =
             model->data(model->index(0, kColFolder), Qt::DisplayRole).toString() == longer ? 0 : 1;

@@ -33,7 +33,7 @@ bool readAt(const platform::TRawFile& file, std::string& out, std::size_t length
 
 } // namespace
 
-std::vector<std::string> zipCentralNames(const std::string& path) {
+std::vector<TZipEntry> zipCentralEntries(const std::string& path) {
     platform::TRawFile file;
     if (!file.open(path, platform::TRawFile::Mode::ReadOnly)) return {};
     const std::int64_t size = file.size();
@@ -54,22 +54,29 @@ std::vector<std::string> zipCentralNames(const std::string& path) {
 
     std::string dir;
     if (!readAt(file, dir, length, offset)) return {};
-    std::vector<std::pair<std::uint32_t, std::string>> entries;
+    std::vector<TZipEntry> entries;
     for (std::size_t at = 0; entries.size() < count && at + kEntryLength <= dir.size();) {
         if (get32(dir, at) != kEntrySignature) return {};
         const std::size_t nameLength = get16(dir, at + 28);
         const std::size_t rest = nameLength + get16(dir, at + 30) + get16(dir, at + 32);
         const std::uint32_t local = get32(dir, at + 42);
         if (at + kEntryLength + rest > dir.size() || local == 0xffffffff) return {};
-        entries.emplace_back(local, dir.substr(at + kEntryLength, nameLength));
+        const std::uint32_t uncompressed = get32(dir, at + 24);
+        entries.push_back({local, dir.substr(at + kEntryLength, nameLength), get32(dir, at + 16),
+                           uncompressed == 0xffffffff ? -1 : std::int64_t{uncompressed}});
         at += kEntryLength + rest;
     }
+    return entries;
+}
+
+std::vector<std::string> zipCentralNames(const std::string& path) {
+    std::vector<TZipEntry> entries = zipCentralEntries(path);
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const TZipEntry& a, const TZipEntry& b) { return a.localOffset < b.localOffset; });
     std::vector<std::string> names;
     names.reserve(entries.size());
-    for (auto& e : entries)
-        names.push_back(std::move(e.second));
+    for (TZipEntry& e : entries)
+        names.push_back(std::move(e.name));
     return names;
 }
 

@@ -1,10 +1,13 @@
 #include "core/duplicates/member_contents.h"
 
 #include "core/archives/member_pass.h"
+#include "core/archives/zip_names.h"
+#include "core/duplicates/crc32.h"
 #include "core/duplicates/name_rule.h"
 #include "core/lists/found_record.h"
 #include "core/lists/vlm.h"
 #include "core/platform/cpus.h"
+#include "core/platform/file_identity.h"
 #include "core/platform/files.h"
 #include "core/platform/memory.h"
 #include "core/platform/thread_crew.h"
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -27,11 +31,62 @@ TFoundRecord recordAt(TVLM& list, std::int64_t row, bool& ok) {
     return rec;
 }
 
+// The CRC-32 of the plain file at path, which must be size bytes long; false when it cannot be
+// read whole (the comparison finds it alone then, whatever its checksum).
+bool plainChecksum(const std::string& path, std::int64_t size, std::vector<std::uint8_t>& buffer,
+                   std::uint32_t& crc) {
+    platform::TRawFile file;
+    platform::TFileId id;
+    std::int64_t length = -1;
+    std::uint64_t links = 1;
+    if (!file.open(path, platform::TRawFile::Mode::ReadOnly) ||
+        !platform::fileIdentity(file, id, length, links) || length != size)
+        return false;
+    buffer.resize(1 << 20);
+    crc = 0;
+    for (std::int64_t at = 0; at < size;) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(size - at, 1 << 20));
+        if (file.readAt(buffer.data(), want, at) != static_cast<std::int64_t>(want)) return false;
+        crc = crc32Update(crc, buffer.data(), want);
+        at += static_cast<std::int64_t>(want);
+    }
+    return true;
+}
+
+// The records of a run, read a block at a time (readRecords: several threads may read at once).
+class TRowBlocks {
+public:
+    TRowBlocks(const TVLM& list, std::int64_t first, std::int64_t n) : list_(list), first_(first), n_(n) {}
+    bool get(std::int64_t k, TFoundRecord& rec) {
+        if (k < 0 || k >= n_) return false;
+        if (k < at_ || k >= at_ + held_) {
+            held_ = std::min(kBlock, n_ - k);
+            rows_.resize(static_cast<std::size_t>(held_));
+            if (!list_.readRecords(first_ + k, held_, reinterpret_cast<std::uint8_t*>(rows_.data()))) {
+                held_ = 0;
+                return false;
+            }
+            at_ = k;
+        }
+        rec = rows_[static_cast<std::size_t>(k - at_)];
+        return true;
+    }
+
+private:
+    static constexpr std::int64_t kBlock = 256;
+    const TVLM& list_;
+    std::int64_t first_, n_;
+    std::int64_t at_ = 0, held_ = 0;
+    std::vector<TFoundRecord> rows_;
+};
+
 } // namespace
 
-// One pass through one archive, for the hashes or for the copies of its members. A member counts
-// as readable as the extraction of that one member would find it: exactly one member of its path
-// came out whole, and no later one of it broke off.
+// One pass through one archive. The hash pass streams the candidates, takes their hashes, and
+// copies those whose zip checksum another entry shares (they are almost surely wanted); the copy
+// pass copies the wanted members that have no copy yet. A member counts as readable as the
+// extraction of that one member would find it: exactly one member of its path came out whole,
+// and no later one of it broke off.
 class TMemberPass : public TMemberSink {
 public:
     TMemberPass(TMemberContents& owner, std::uint32_t archive, bool copies,
@@ -40,6 +95,7 @@ public:
           tick_(tick) {
         for (std::uint32_t id : ids_) {
             TMemberContents::TMember& m = owner_.members_[id];
+            m.inPass = copies ? m.wanted && m.copyAt < 0 : m.candidate;
             m.whole = 0;
             m.present = false;
         }
@@ -49,10 +105,7 @@ public:
         const auto range = std::equal_range(ids_.begin(), ids_.end(), std::string_view(path), Less{owner_});
         first_ = range.first;
         last_ = range.second;
-        if (copies_)
-            while (first_ != last_ && !owner_.members_[*first_].wanted)
-                ++first_;
-        return first_ != last_;
+        return std::any_of(first_, last_, [&](std::uint32_t id) { return owner_.members_[id].inPass; });
     }
 
     void begin(const std::string&) override {
@@ -62,14 +115,14 @@ public:
         std::size_t k = 0;
         for (auto it = first_; it != last_; ++it, ++k) {
             TMemberContents::TMember& m = owner_.members_[*it];
-            if (copies_) {
-                // A later member of the path gets a stretch of its own.
-                m.copyAt = m.wanted ? owner_.spillEnd_.fetch_add(m.size) : -1;
-            } else if (!hashers_[k]) {
+            if (!m.inPass) continue;
+            // A later member of the path gets a stretch of its own.
+            if (copies_ || m.crcShared) m.copyAt = owner_.spillEnd_.fetch_add(m.size);
+            if (copies_) continue;
+            if (!hashers_[k])
                 hashers_[k] = std::make_unique<TContentHasher>(m.size);
-            } else {
+            else
                 hashers_[k]->reset(m.size);
-            }
         }
     }
 
@@ -78,9 +131,9 @@ public:
         std::size_t k = 0;
         for (auto it = first_; it != last_ && !failed_; ++it, ++k) {
             const TMemberContents::TMember& m = owner_.members_[*it];
-            if (!copies_)
-                hashers_[k]->update(bytes, n);
-            else if (m.copyAt >= 0)
+            if (!m.inPass) continue;
+            if (!copies_) hashers_[k]->update(bytes, n);
+            if (m.copyAt >= 0 && (copies_ || m.crcShared))
                 failed_ = at_ + len > m.size || owner_.spill_.writeAt(bytes, n, m.copyAt + at_) != len;
         }
         at_ += len;
@@ -91,6 +144,7 @@ public:
         std::size_t k = 0;
         for (auto it = first_; it != last_; ++it, ++k) {
             TMemberContents::TMember& m = owner_.members_[*it];
+            if (!m.inPass) continue;
             const bool whole = complete && !failed_ && at_ == m.size;
             if (whole && m.whole < 2) ++m.whole;
             m.present = whole;
@@ -103,15 +157,13 @@ public:
         return !stopped_();
     }
 
-    // What the pass leaves: the content or the copy of a member that came out readable.
+    // What the pass leaves: the content and the copy of a member that came out readable.
     void settle() {
         for (std::uint32_t id : ids_) {
             TMemberContents::TMember& m = owner_.members_[id];
-            if (m.readable()) continue;
-            if (copies_)
-                m.copyAt = -1;
-            else
-                m.content = TKnownContent{};
+            if (!m.inPass || m.readable()) continue;
+            m.copyAt = -1;
+            if (!copies_) m.content = TKnownContent{};
         }
     }
 
@@ -182,14 +234,22 @@ bool TMemberContents::prepare(TVLM& list, std::int64_t first, std::int64_t count
                               const std::function<bool()>& stopped, const std::function<void()>& tick) {
     clear();
     findRuns(list, first, count);
+    readChecksums();
+    if (!findCandidates(list, stopped)) {
+        clear();
+        return false;
+    }
+    spillName_ = platform::makeUniqueTempFile(tempFolder, "FRN");
+    const bool spill = !spillName_.empty() && spill_.open(spillName_, platform::TRawFile::Mode::ReadWrite);
+    if (!spill)
+        for (TMember& m : members_)
+            m.crcShared = false;
     passes(false, stop, stopped, tick);
     if (stopped() || !bucketRuns(list, stopped)) {
         clear();
         return false;
     }
-    spillName_ = platform::makeUniqueTempFile(tempFolder, "FRN");
-    if (!spillName_.empty() && spill_.open(spillName_, platform::TRawFile::Mode::ReadWrite))
-        passes(true, stop, stopped, tick);
+    if (spill) passes(true, stop, stopped, tick);
     // The threads of the passes leave freed memory behind in their own heaps.
     platform::releaseFreedMemory();
     if (stopped()) {
@@ -200,15 +260,100 @@ bool TMemberContents::prepare(TVLM& list, std::int64_t first, std::int64_t count
     return true;
 }
 
+void TMemberContents::sideBySide(unsigned threads, std::size_t tasks, const std::function<void()>& work) {
+    const std::size_t helpers = std::min<std::size_t>(threads - 1, tasks == 0 ? 0 : tasks - 1);
+    platform::TThreadCrew::TGroup group(platform::TThreadCrew::shared());
+    for (std::size_t t = 0; t < helpers; ++t) {
+        try {
+            group.run(work);
+        } catch (const std::system_error&) {
+            break; // fewer hands only take longer
+        }
+    }
+    work();
+    group.wait();
+}
+
+void TMemberContents::readChecksums() {
+    std::atomic<std::size_t> next{0};
+    sideBySide(std::min(8u, platform::usableCpus()), archives_.size(), [&] {
+        for (std::size_t a; (a = next.fetch_add(1)) < archives_.size();) {
+            const std::vector<TZipEntry> entries = zipCentralEntries(archives_[a]);
+            if (entries.empty()) continue;
+            // A name the directory holds twice gives no checksum: which member would be meant?
+            std::unordered_map<std::string_view, std::pair<const TZipEntry*, int>> byName;
+            for (const TZipEntry& e : entries) {
+                auto& [entry, times] = byName[e.name];
+                entry = &e;
+                ++times;
+            }
+            for (std::uint32_t id : archiveMembers_[a]) {
+                TMember& m = members_[id];
+                auto it = byName.find(pathOf(m));
+                if (it == byName.end() || it->second.second != 1 || it->second.first->size != m.size)
+                    continue;
+                m.crcKnown = true;
+                m.crc = it->second.first->crc;
+            }
+        }
+    });
+}
+
+bool TMemberContents::findCandidates(TVLM& list, const std::function<bool()>& stopped) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> todo; // first and end of each run
+    for (const auto& [first, run] : runs_)
+        todo.emplace_back(first, run.end);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    sideBySide(std::min(8u, platform::usableCpus()), todo.size(), [&] {
+        std::vector<std::uint8_t> buffer;
+        for (std::size_t k; (k = next.fetch_add(1)) < todo.size() && !failed.load() && !stopped();) {
+            const auto [first, end] = todo[k];
+            const auto from = std::lower_bound(members_.begin(), members_.end(), first,
+                                               [](const TMember& m, std::int64_t r) { return m.row < r; });
+            const auto to = std::lower_bound(from, members_.end(), end,
+                                             [](const TMember& m, std::int64_t r) { return m.row < r; });
+            if (std::none_of(from, to, [](const TMember& m) { return m.crcKnown; })) continue;
+            std::unordered_map<std::uint32_t, int> times;
+            int unknown = 0;
+            for (auto m = from; m != to; ++m)
+                m->crcKnown ? ++times[m->crc] : ++unknown;
+            TRowBlocks rows(list, first, end - first);
+            for (std::int64_t row = first; row < end; ++row) {
+                TFoundRecord rec;
+                if (!rows.get(row - first, rec)) {
+                    failed = true;
+                    break;
+                }
+                std::uint32_t crc = 0;
+                if (!rec.inArchive && plainChecksum(entryPath(rec), entrySize(rec), buffer, crc))
+                    ++times[crc];
+            }
+            for (auto m = from; m != to; ++m) {
+                m->crcShared = m->crcKnown && times[m->crc] >= 2;
+                m->candidate = !m->crcKnown || m->crcShared || unknown > 0;
+            }
+        }
+    });
+    return !failed && !stopped();
+}
+
 void TMemberContents::passes(bool copies, const std::atomic<bool>* stop, const std::function<bool()>& stopped,
                              const std::function<void()>& tick) {
-    std::vector<std::uint32_t> todo;
+    // The archives with the most bytes to read go first, so that none is left alone at the end.
+    std::vector<std::pair<std::int64_t, std::uint32_t>> bytes;
     for (std::uint32_t a = 0; a < archives_.size(); ++a) {
-        const auto& ids = archiveMembers_[a];
-        if (!copies ||
-            std::any_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return members_[id].wanted; }))
-            todo.push_back(a);
+        std::int64_t sum = 0;
+        for (std::uint32_t id : archiveMembers_[a]) {
+            const TMember& m = members_[id];
+            if (copies ? m.wanted && m.copyAt < 0 : m.candidate) sum += m.size + 1;
+        }
+        if (sum > 0) bytes.emplace_back(-sum, a);
     }
+    std::sort(bytes.begin(), bytes.end());
+    std::vector<std::uint32_t> todo;
+    for (const auto& [sum, a] : bytes)
+        todo.push_back(a);
     (copies ? copyPasses_ : hashPasses_) += static_cast<std::int64_t>(todo.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&](const std::function<void()>* ownTick) {
@@ -218,18 +363,10 @@ void TMemberContents::passes(bool copies, const std::atomic<bool>* stop, const s
             pass.settle();
         }
     };
-    const std::size_t helpers =
-        std::min<std::size_t>(std::min(4u, platform::usableCpus()) - 1, todo.empty() ? 0 : todo.size() - 1);
-    platform::TThreadCrew::TGroup group(platform::TThreadCrew::shared());
-    for (std::size_t t = 0; t < helpers; ++t) {
-        try {
-            group.run([&] { work(nullptr); });
-        } catch (const std::system_error&) {
-            break; // fewer hands only take longer
-        }
-    }
-    work(&tick);
-    group.wait();
+    // Only the calling thread lets events through.
+    const auto caller = std::this_thread::get_id();
+    sideBySide(std::min(4u, platform::usableCpus()), todo.size(),
+               [&] { work(std::this_thread::get_id() == caller ? &tick : nullptr); });
 }
 
 // One walk over the rows: the runs of two entries or more of one size (the comparison stops at
@@ -285,28 +422,42 @@ void TMemberContents::findRuns(TVLM& list, std::int64_t first, std::int64_t coun
 }
 
 bool TMemberContents::bucketRuns(TVLM& list, const std::function<bool()>& stopped) {
-    for (auto& [first, run] : runs_) {
-        const std::int64_t runFirst = first;
-        const std::int64_t n = run.end - first;
-        bool ok = true;
-        const TFoundRecord head = recordAt(list, runFirst, ok);
-        if (!ok) return false;
-        run.buckets = contentBuckets(
-            entrySize(head), n,
-            [&](std::int64_t k) {
-                bool got = false;
-                return entryPath(recordAt(list, runFirst + k, got));
-            },
-            stopped, nullptr, 0,
-            [&](std::int64_t k) -> const TKnownContent* {
-                const TMember* m = std::as_const(*this).member(runFirst + k);
-                return m ? &m->content : nullptr;
-            });
-        if (stopped()) return false;
-        for (std::int64_t k = 0; k < n; ++k)
+    std::vector<std::pair<std::int64_t, TRun*>> todo;
+    for (auto& [first, run] : runs_)
+        todo.emplace_back(first, &run);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto knownOf = [this](std::int64_t row) -> const TKnownContent* {
+        const TMember* m = std::as_const(*this).member(row);
+        return m ? &m->content : nullptr;
+    };
+    // The runs are hashed side by side; each reads its records in blocks, as readRecords allows
+    // while the list does not change.
+    const auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < todo.size() && !failed.load();) {
+            const auto [first, run] = todo[k];
+            const std::int64_t n = run->end - first;
+            TRowBlocks rows(list, first, n);
+            TFoundRecord head;
+            if (!rows.get(0, head)) {
+                failed = true;
+                break;
+            }
+            run->buckets = contentBuckets(
+                entrySize(head), n,
+                [&](std::int64_t i) {
+                    TFoundRecord rec;
+                    return rows.get(i, rec) ? entryPath(rec) : std::string();
+                },
+                stopped, nullptr, n >= 256 ? 0 : 1, [&](std::int64_t i) { return knownOf(first + i); });
+        }
+    };
+    sideBySide(std::min(8u, platform::usableCpus()), todo.size(), work);
+    if (failed || stopped()) return false;
+    for (auto& [first, run] : runs_)
+        for (std::int64_t k = 0; k < run.end - first; ++k)
             if (run.buckets[static_cast<std::size_t>(k)] >= 0)
-                if (TMember* m = member(runFirst + k)) m->wanted = true;
-    }
+                if (TMember* m = member(first + k)) m->wanted = true;
     return true;
 }
 

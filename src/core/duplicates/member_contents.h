@@ -10,6 +10,14 @@
 //
 // A member counts as readable as the extraction of one member would find it: exactly one member
 // of its path comes out whole. Any other member equals nothing (it is alone in its bucket).
+//
+// A zip stores the CRC-32 of each member in its central directory: a member whose checksum no
+// other entry of its run shares (a plain file's taken from its content) differs from all of them
+// and is not read at all, and one whose checksum is shared is copied out in the same pass that
+// hashes it. A zip whose member data does not match its checksum fails to unpack, as it would
+// for the extraction of that member. Only the members read without a shared checksum (other
+// formats, names the directory does not give as listed) need a second pass, when they share a
+// bucket.
 
 #include "core/duplicates/content_buckets.h"
 #include "core/platform/rawfile.h"
@@ -79,6 +87,13 @@ private:
         std::uint8_t whole = 0;
         bool present = false;
         bool wanted = false; // shares a bucket with another entry: a copy is needed
+        // Its zip checksum (the central directory's), when known for its path and size.
+        bool crcKnown = false;
+        bool crcShared = false; // another entry of its run has that checksum
+        // It may equal another entry of its run, so its content is read (else it is alone).
+        bool candidate = true;
+        bool inPass = false; // read in the pass under way
+        std::uint32_t crc = 0;
         TKnownContent content;
         bool readable() const { return whole == 1 && present; }
     };
@@ -93,6 +108,13 @@ private:
     std::string_view pathOf(const TMember& m) const { return {paths_.data() + m.pathAt, m.pathLength}; }
     void findRuns(TVLM& list, std::int64_t first, std::int64_t count);
     bool bucketRuns(TVLM& list, const std::function<bool()>& stopped);
+    // The zip checksums of the members, from the archives' central directories.
+    void readChecksums();
+    // Which members may equal another entry of their run, from the checksums of the members and
+    // of the run's plain files (read whole where a member's checksum is known).
+    bool findCandidates(TVLM& list, const std::function<bool()>& stopped);
+    // Calls work() on the calling thread and on up to threads - 1 helpers.
+    static void sideBySide(unsigned threads, std::size_t tasks, const std::function<void()>& work);
     // Reads each archive that holds a member (with copies: a wanted member), side by side: the
     // calling thread (which alone ticks) and up to three helpers.
     void passes(bool copies, const std::atomic<bool>* stop, const std::function<bool()>& stopped,

@@ -16,6 +16,7 @@
 #include "core/search/conversions.h"
 #include "core/search/messages.h"
 #include "core/settings/frn_ini.h"
+#include "core/sort/sort_engine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -166,7 +167,7 @@ void TSameFilesThread::Execute() {
             nameMode();
             return;
         }
-        if (!list_.Sort(1)) {
+        if (!sortBySize()) {
             ShowErrorByNumber(48);
             return;
         }
@@ -197,6 +198,14 @@ void TSameFilesThread::Execute() {
     host.progressShowCompare(false);
     job_.dupGroups = groups_;
     job_.FinishCompare();
+}
+
+bool TSameFilesThread::sortBySize() {
+    // A long scan list would otherwise be sorted in memory, or gathered from a mapping of its
+    // file, and the search's memory would grow with it.
+    constexpr std::int64_t kSortMemory = std::int64_t{64} << 20;
+    TSortMemoryScope small(kSortMemory);
+    return list_.Sort(1);
 }
 
 void TSameFilesThread::updateProgress(std::int64_t i) {

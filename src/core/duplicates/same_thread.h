@@ -63,6 +63,8 @@ public:
 
 private:
     bool stopped() const;
+    // Sort kind 1 of the scan list, in a memory budget that does not grow with the list.
+    bool sortBySize();
     TFoundRecord record(std::int64_t index);
     void put(const TFoundRecord& rec, std::int64_t index);
     void append(const TFoundRecord& rec);

@@ -151,15 +151,16 @@ public:
     // Found text lines of a text search (TMode::Text), kept by that job; 0 in every other job.
     std::int64_t foundTextLines = 0;
 
+    // "Not searched, could not be read: 3 folders" (with the files before the folders when a
+    // text search could not open some); empty when everything could be read.
+    std::string unreadableText() const;
+
 protected:
     // The workers of a multi-threaded run, for PrepareThreads (before they start).
     TSearchThrArray& workers() { return workers_; }
     // Finish's step for a scan that left folders out for want of file descriptors: one line in the
     // progress window's info and status texts naming how many and the first.
     void reportNotEntered();
-    // "Not searched, could not be read: 3 folders" (with the files before the folders when a
-    // text search could not open some); empty when everything could be read.
-    std::string unreadableText() const;
     // The list page's status for a result: that the search was stopped and what could not be
     // read, with the names of the unreadable folders as the details.
     void addScanNotes(TFoundLabels& labels) const;

@@ -62,7 +62,7 @@ bool TRecordWriter::storeHere() {
 void TRecordWriter::handOver() {
     if (!thread_) {
         auto group = std::make_unique<platform::TThreadCrew::TGroup>(platform::TThreadCrew::shared());
-        group->run([this] { run(); });
+        group->run([this] { run(); }, "frn-list-write");
         thread_ = std::move(group);
     }
     {

@@ -133,7 +133,10 @@ void TScanWalkState::scanTop(const std::string& folder, bool withSubfolders) {
     // enters the subfolders depth-first. The stop flag and the progress are looked at exactly
     // where those passes look at them.
     TWalkAhead walk(*this);
-    walk.start(folder_, withSubfolders, kind.shortReadIsEnd, s_.singleThread_ && !s_.walkAhead_);
+    if (s_.singleThread_ && s_.walkAhead_ > 0)
+        walk.start(folder_, withSubfolders, kind.shortReadIsEnd, false, s_.walkAhead_);
+    else
+        walk.start(folder_, withSubfolders, kind.shortReadIsEnd, s_.singleThread_);
     while (const TWalkChunk* chunk = walk.next()) {
         for (const TWalkEvent& ev : chunk->events) {
             for (std::uint64_t i = 0; i < ev.passedEntries; ++i) {

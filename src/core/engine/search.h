@@ -75,10 +75,11 @@ public:
     // filter switches the name gate off (see useNameGate).
     void setCallbacks(TVisitFn onVisit, TFolderFn onFolder, TFilterFn onFilter, TFoundFn onFound);
     void setProgress(TProgressFn onProgress) { onProgress_ = std::move(onProgress); }
-    // Lets the walk of a scan on the user-interface thread read ahead with helper threads, as a
-    // multi-threaded worker's walk does (the order is the same): for a single-threaded run that
-    // has threads of its own at work behind the walk. Off by default.
-    void setWalkAhead(bool on) { walkAhead_ = on; }
+    // Lets the walk of a scan on the user-interface thread read ahead with up to threads threads
+    // of its own, as a multi-threaded worker's walk does (the order is the same): for a
+    // single-threaded run that has threads of its own at work behind the walk. 0 (the default):
+    // the walk runs on the scanning thread alone.
+    void setWalkAhead(int threads) { walkAhead_ = threads; }
 
     // Declares that the installed filter is the standard one (easyFilter or extFilter by the page,
     // perhaps answering false once the worker stops). The scanner then tests names against the
@@ -172,7 +173,7 @@ private:
     bool fromSimplePage_;
     bool singleThread_;
     bool nameGate_ = false;
-    bool walkAhead_ = false;
+    int walkAhead_ = 0;
     std::atomic<bool> stop_{false};
     mutable std::mutex notEnteredMutex_; // a stopping worker reads the first path from another thread
     std::string firstNotEntered_;

@@ -11,6 +11,7 @@
 #include "core/lists/vlm.h"
 #include "core/platform/file_identity.h"
 #include "core/platform/files.h"
+#include "core/platform/thread_crew.h"
 #include "core/settings/frn_ini.h"
 #include "core/settings/options.h"
 
@@ -195,7 +196,12 @@ void TSearchThread::Execute() {
 }
 
 void TSearchThread::start() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { Execute(); });
+    if (!thread_.joinable()) {
+        thread_ = std::thread([this] {
+            platform::setThreadName("frn-scan");
+            Execute();
+        });
+    }
 }
 
 void TSearchThread::join() {

@@ -6,6 +6,7 @@
 #include "core/engine/search_thread.h"
 #include "core/host/ui_host.h"
 #include "core/lists/vlm.h"
+#include "core/platform/thread_crew.h"
 #include "core/search/messages.h"
 #include "core/settings/options.h"
 
@@ -49,7 +50,12 @@ TMyThreadHandler::TMyThreadHandler(TFunc& job, TSearchThrArray& workers, int lim
 }
 
 void TMyThreadHandler::start() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { Execute(); });
+    if (!thread_.joinable()) {
+        thread_ = std::thread([this] {
+            platform::setThreadName("frn-supervisor");
+            Execute();
+        });
+    }
 }
 
 TMyThreadHandler::~TMyThreadHandler() {

@@ -51,7 +51,8 @@ TWalkAhead::~TWalkAhead() {
     flushWalkCloses();
 }
 
-void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shortReadIsEnd, bool oneThread) {
+void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shortReadIsEnd, bool oneThread,
+                       int maxThreads) {
     withSubfolders_ = withSubfolders;
     fdBudget_ = fdBudget();
     topPath_ = folder;
@@ -81,7 +82,7 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     } else if (!gBatchCloses.load(std::memory_order_relaxed) && platform::batchRingInUse()) {
         gBatchCloses = true;
     }
-    const int helpers = oneThread ? 0 : walkHelpers();
+    const int helpers = oneThread ? 0 : maxThreads >= 0 ? std::min(walkHelpers(), maxThreads) : walkHelpers();
     threaded_ = helpers > 0;
     if (!threaded_) return;
     helperCount_ = static_cast<std::size_t>(helpers);
@@ -89,9 +90,9 @@ void TWalkAhead::start(const std::string& folder, bool withSubfolders, bool shor
     prefetch_ = withSubfolders && helpers > 1 && fdBudget_ >= kMinFdsToReadAhead;
     maxAheadFolders_ = std::min<std::size_t>(kMaxAheadFolders, static_cast<std::size_t>(fdBudget_ / 8));
     tasks_ = std::make_unique<platform::TThreadCrew::TGroup>(platform::TThreadCrew::ofThisThread());
-    tasks_->run([this] { plannerLoop(); });
+    tasks_->run([this] { plannerLoop(); }, "frn-walk");
     for (int i = 1; i < helpers; ++i)
-        tasks_->run([this] { helperLoop(); });
+        tasks_->run([this] { helperLoop(); }, "frn-walk-ahead");
 }
 
 void TWalkAhead::judgeSpinning() {

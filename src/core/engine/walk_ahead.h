@@ -129,8 +129,10 @@ public:
     TWalkAhead& operator=(const TWalkAhead&) = delete;
 
     // Starts the walk of folder (trailing "/"); with withSubfolders the folders below it too.
-    // oneThread: the walk runs on the thread that calls next(), with no helpers.
-    void start(const std::string& folder, bool withSubfolders, bool shortReadIsEnd, bool oneThread = false);
+    // oneThread: the walk runs on the thread that calls next(), with no helpers. maxThreads >= 0:
+    // at most that many threads of its own (the planner and its helpers) beside that thread.
+    void start(const std::string& folder, bool withSubfolders, bool shortReadIsEnd, bool oneThread = false,
+               int maxThreads = -1);
     // The next chunk, valid until the next call; ends with an End chunk, then nullptr.
     const TWalkChunk* next();
 

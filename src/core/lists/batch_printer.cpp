@@ -65,7 +65,7 @@ TBatchPrinter::TBatchPrinter(std::int64_t rows, int threads, TFormat format)
     // Fewer formatters only take longer: a thread that cannot be had is done without.
     for (int i = 0; i < threads; ++i) {
         try {
-            threads_.run([this] { work(); });
+            threads_.run([this] { work(); }, "frn-print");
         } catch (const std::system_error&) {
             break;
         }

@@ -1,8 +1,24 @@
 #include "core/platform/thread_crew.h"
 
+#include <pthread.h>
+
+#include <cstring>
+
 namespace ferrant::platform {
 
-void TThreadCrew::TGroup::run(std::function<void()> task) {
+namespace {
+
+constexpr const char* kCrewName = "frn-crew";
+
+} // namespace
+
+void setThreadName(const char* name) {
+    char cut[16] = {};
+    std::strncpy(cut, name, sizeof cut - 1);
+    pthread_setname_np(pthread_self(), cut);
+}
+
+void TThreadCrew::TGroup::run(std::function<void()> task, const char* name) {
     TThreadCrew& crew = crew_;
     std::unique_lock lock(crew.mutex_);
     TMember* m = nullptr;
@@ -23,6 +39,7 @@ void TThreadCrew::TGroup::run(std::function<void()> task) {
         }
     }
     m->task = std::move(task);
+    m->name = name ? name : kCrewName;
     m->group = this;
     ++running_;
     lock.unlock();
@@ -67,7 +84,12 @@ void TThreadCrew::loop(TMember& m) {
         if (!m.task) return; // stopped, nothing left to run
         std::function<void()> task = std::move(m.task);
         m.task = nullptr;
+        const char* name = m.name;
         lock.unlock();
+        if (!m.threadName || std::strcmp(m.threadName, name) != 0) {
+            setThreadName(name);
+            m.threadName = name;
+        }
         // The tasks catch what they mean to; one that throws still ends its part of the group.
         try {
             task();

@@ -27,8 +27,9 @@ public:
         TGroup& operator=(const TGroup&) = delete;
         // Runs task on a thread of its own (an idle one, or one made for it) next to the group's
         // other tasks. Throws std::system_error when no thread can be made; the tasks already
-        // started go on.
-        void run(std::function<void()> task);
+        // started go on. The thread carries name while the task runs (what ps, top and a debugger
+        // show; at most 15 bytes, a string that outlives the task), "frn-crew" when none is given.
+        void run(std::function<void()> task, const char* name = nullptr);
         void wait();
 
     private:
@@ -56,6 +57,8 @@ private:
         std::thread thread;
         std::condition_variable wake;
         std::function<void()> task;
+        const char* name = nullptr;       // the task's
+        const char* threadName = nullptr; // the name the thread carries now
         TGroup* group = nullptr;
     };
     void loop(TMember& m);
@@ -66,5 +69,8 @@ private:
     std::vector<TMember*> idle_;
     bool stop_ = false;
 };
+
+// Names the calling thread (at most 15 bytes; longer names are cut) for ps, top and debuggers.
+void setThreadName(const char* name);
 
 } // namespace ferrant::platform

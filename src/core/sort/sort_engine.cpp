@@ -38,6 +38,9 @@ std::atomic<bool> gGatherMapped{true};
 // Below this a budget would hold too few records to merge runs sensibly.
 constexpr std::int64_t kMinSortBudget = 64 << 10;
 
+// The budget of a TSortMemoryScope on this thread; 0: none.
+thread_local std::int64_t tScopedBudget = 0;
+
 // The details of the last error of each code on this thread, for SSIGetErrorMessage.
 thread_local std::map<std::int32_t, std::string> tLastDetail;
 
@@ -90,7 +93,26 @@ void setSortMemoryBudget(std::int64_t bytes) {
     gBudget.store(std::max<std::int64_t>(bytes, 0));
 }
 
+namespace {
+std::int64_t unscopedBudget();
+} // namespace
+
+TSortMemoryScope::TSortMemoryScope(std::int64_t bytes) : saved_(tScopedBudget) {
+    tScopedBudget = std::max<std::int64_t>(bytes, kMinSortBudget);
+}
+
+TSortMemoryScope::~TSortMemoryScope() {
+    tScopedBudget = saved_;
+}
+
 std::int64_t sortMemoryBudget() {
+    if (tScopedBudget > 0) return std::min(tScopedBudget, unscopedBudget());
+    return unscopedBudget();
+}
+
+namespace {
+// The budget without a scope (see sortMemoryBudget).
+std::int64_t unscopedBudget() {
     const std::int64_t set = gBudget.load();
     if (set > 0) return set;
     if (const char* env = std::getenv("FERRANT_SORT_MEMORY"); env != nullptr && *env != '\0') {
@@ -103,6 +125,7 @@ std::int64_t sortMemoryBudget() {
     const std::int64_t quarter = platform::availableMemory() / 4;
     return std::clamp<std::int64_t>(quarter, 16ll << 20, 1ll << 30);
 }
+} // namespace
 
 void setSortGatherLimit(std::int64_t bytes) {
     gGatherLimit.store(std::max<std::int64_t>(bytes, -1));
@@ -118,7 +141,7 @@ void setSortGatherMapped(bool mapped) {
 }
 
 bool sortGatherMapped() {
-    return gGatherMapped.load();
+    return gGatherMapped.load() && tScopedBudget == 0;
 }
 
 std::int32_t SSICreateFromCommandString(SSIHandle* handle, const char* commandText,

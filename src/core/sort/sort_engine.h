@@ -79,4 +79,19 @@ std::int64_t sortGatherLimit();
 void setSortGatherMapped(bool mapped);
 bool sortGatherMapped();
 
+// For the sorts the constructing thread runs while it lives: a memory budget of at most bytes,
+// and records gathered by reading, not from a mapping of the input (the pages of a mapping count
+// as the process's own while they are mapped). For a caller that must stay small whatever the
+// length of its list (the duplicate search).
+class TSortMemoryScope {
+public:
+    explicit TSortMemoryScope(std::int64_t bytes);
+    ~TSortMemoryScope();
+    TSortMemoryScope(const TSortMemoryScope&) = delete;
+    TSortMemoryScope& operator=(const TSortMemoryScope&) = delete;
+
+private:
+    std::int64_t saved_;
+};
+
 } // namespace ferrant

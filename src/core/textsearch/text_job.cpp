@@ -5,6 +5,7 @@
 #include "core/host/ui_host.h"
 #include "core/lists/list_identities.h"
 #include "core/lists/vlm.h"
+#include "core/platform/cpus.h"
 #include "core/platform/files.h"
 #include "core/platform/folders.h"
 #include "core/platform/memory.h"
@@ -90,7 +91,9 @@ void TText::PrepareThreads() {
     try {
         readers_ = std::make_unique<TTextReaders>(options_, readers, stopFlag, static_cast<TTaker&>(*this));
         // The readers keep up with a walk that reads ahead; one on this thread alone holds them up.
-        s.setWalkAhead(true);
+        // The walk's threads take the cores the readers and this thread leave, at least two.
+        const unsigned cpus = platform::usableCpus();
+        s.setWalkAhead(static_cast<int>(std::max(2u, cpus > readers + 1 ? cpus - readers - 1 : 0u)));
     } catch (const std::exception&) {
         readers_.reset(); // no threads to be had: every file is searched here
     }

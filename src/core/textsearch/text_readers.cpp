@@ -16,12 +16,15 @@ constexpr std::size_t kRowBatch = 64;
 constexpr auto kWaitStep = std::chrono::milliseconds(50);
 constexpr std::uint64_t kClaimBatch = 16;   // tasks a reader takes at once, at most
 constexpr std::uint64_t kPublishBatch = 32; // tasks handed over at once
+// Files the job's thread searches while it waits: small, so that it comes back soon and their
+// rows are few.
+constexpr std::int64_t kHelpSize = 16384;
 
 } // namespace
 
 // One reader thread's own state: its read buffer, its file scan, and the task it searches.
 struct TTextReaders::TReader final : TTextSink {
-    TReader(TTextReaders& pool) : pool(pool) {
+    TReader(TTextReaders& pool, bool isJob) : pool(pool), isJob(isJob) {
         buffer = std::make_unique_for_overwrite<std::uint8_t[]>(TTextFileScan::kBlockSize);
         scan = std::make_unique<TTextFileScan>(pool.options_, *this, buffer.get(), TTextFileScan::kBlockSize);
     }
@@ -42,6 +45,7 @@ struct TTextReaders::TReader final : TTextSink {
     bool stopped() const override { return pool.readerStopped(); }
 
     TTextReaders& pool;
+    const bool isJob; // the job's own thread, helping
     std::unique_ptr<std::uint8_t[]> buffer;
     std::unique_ptr<TTextFileScan> scan;
     TTextTask* task = nullptr;
@@ -75,8 +79,9 @@ void TTextReaders::setLimits(const TLimits& limits) {
 unsigned TTextReaders::readerCount(bool multiThreaded) {
     if (!multiThreaded) return 0;
     if (const int n = gReaderCount.load(); n >= 0) return static_cast<unsigned>(n);
+    // One core stays with the job's thread, which walks and takes the results.
     const unsigned cpus = platform::usableCpus();
-    return cpus <= 1 ? 0 : std::min(cpus, kMaxReaders);
+    return cpus <= 1 ? 0 : std::min(cpus - 1, kMaxReaders);
 }
 
 TTextReaders::TTextReaders(const TTextOptions& options, unsigned readers, const std::atomic<bool>& jobStop,
@@ -84,11 +89,12 @@ TTextReaders::TTextReaders(const TTextOptions& options, unsigned readers, const 
     : options_(options), jobStop_(jobStop), taker_(taker), limits_(currentLimits()) {
     slots_.resize(std::max<std::size_t>(limits_.window, 1));
     for (unsigned i = 0; i < readers; ++i)
-        readers_.push_back(std::make_unique<TReader>(*this));
+        readers_.push_back(std::make_unique<TReader>(*this, false));
+    jobReader_ = std::make_unique<TReader>(*this, true);
     group_ = std::make_unique<platform::TThreadCrew::TGroup>(platform::TThreadCrew::ofThisThread());
     try {
         for (auto& r : readers_)
-            group_->run([this, reader = r.get()] { readerLoop(*reader); });
+            group_->run([this, reader = r.get()] { readerLoop(*reader); }, "frn-text-read");
     } catch (...) {
         closeReaders();
         throw;
@@ -136,7 +142,8 @@ bool TTextReaders::claim(std::uint64_t& first, std::uint64_t& end) {
         if (c >= t || closing_.load(std::memory_order_relaxed)) return false;
         // Several tasks at a time while many wait: fewer looks at the shared counters for small
         // files. Each reader takes its share, so that none is left idle behind a long claim.
-        const std::uint64_t n = std::clamp<std::uint64_t>((t - c) / readers_.size(), 1, kClaimBatch);
+        const std::uint64_t n =
+            std::clamp<std::uint64_t>((t - c) / std::max<std::size_t>(readers_.size(), 1), 1, kClaimBatch);
         if (claimed_.compare_exchange_weak(c, c + n, std::memory_order_acq_rel)) {
             first = c;
             end = c + n;
@@ -193,8 +200,9 @@ void TTextReaders::keepRows(TReader& reader) {
     task.rows.insert(task.rows.end(), reader.rows.begin(), reader.rows.end());
     keptBytes_.fetch_add(reader.rows.size() * sizeof(TTextRecord));
     reader.rows.clear();
-    if (headWaiting_.load()) headCv_.notify_one();
-    if (!overBudget(task, reader.seq)) return;
+    if (waitedFor(reader.seq)) headCv_.notify_one();
+    // The job's thread takes the rows itself: it never waits for the budget (its files are small).
+    if (reader.isJob || !overBudget(task, reader.seq)) return;
     roomWaiters_.fetch_add(1);
     if (reader.seq == head_.load()) headHeld_.store(true);
     room_.wait(lock, [&] { return !overBudget(task, reader.seq); });
@@ -208,7 +216,7 @@ void TTextReaders::finishTask(TReader& reader) {
         keepRows(reader);
         std::lock_guard lock(mutex_);
         task.done.store(true);
-        if (headWaiting_.load()) headCv_.notify_one();
+        if (waitedFor(reader.seq)) headCv_.notify_one();
         return;
     }
     // No rows handed over before: the job's thread does not touch the task's rows until done is
@@ -216,7 +224,7 @@ void TTextReaders::finishTask(TReader& reader) {
     task.rows.swap(reader.rows);
     keptBytes_.fetch_add(bytes);
     task.done.store(true);
-    if (headWaiting_.load()) {
+    if (waitedFor(reader.seq)) {
         std::lock_guard lock(mutex_);
         headCv_.notify_one();
     }
@@ -268,9 +276,27 @@ void TTextReaders::drain() {
         takeHead(true);
 }
 
+// Instead of sleeping, the job's thread searches the next small file itself.
+bool TTextReaders::help(TTextTask& head) {
+    std::uint64_t c = claimed_.load(std::memory_order_relaxed);
+    if (c >= tail_.load(std::memory_order_acquire) || slot(c).size > kHelpSize) return false;
+    if (!claimed_.compare_exchange_strong(c, c + 1, std::memory_order_acq_rel)) return false;
+    runTask(*jobReader_, slot(c), c);
+    // The window's events and the progress go on at the pace of a wait.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastWaiting_ >= kWaitStep) {
+        lastWaiting_ = now;
+        taker_.waiting(head);
+        if (taker_.stopRequested()) stop();
+    }
+    return true;
+}
+
 // Takes the rows the oldest task has ready; false when the task is not done.
 bool TTextReaders::takeHeadRows(TTextTask& task, bool wait) {
     bool done = task.done.load(std::memory_order_acquire);
+    // Not while the oldest task's reader waits for its rows to be taken.
+    if (!done && wait && !headHeld_.load(std::memory_order_relaxed) && help(task)) return false;
     if (done) {
         taking_.swap(task.rows); // the reader is done with the task
     } else {
@@ -299,6 +325,7 @@ bool TTextReaders::takeHeadRows(TTextTask& task, bool wait) {
         }
         if (!dropping_) taker_.takeRows(task, taking_);
         taking_.clear();
+        if (taking_.capacity() > kRowBatch) std::vector<TTextRecord>().swap(taking_);
     }
     return done;
 }
@@ -322,6 +349,8 @@ void TTextReaders::retireHead() {
     task.error = nullptr;
     task.hits = 0;
     task.openFailed = task.interrupted = task.fileRowTaken = task.streamed = false;
+    // Row vectors go round between the readers and the tasks: none keeps the room of a long run.
+    if (task.rows.capacity() > kRowBatch) std::vector<TTextRecord>().swap(task.rows);
     task.bytesRead.store(0, std::memory_order_relaxed);
     task.done.store(false, std::memory_order_relaxed);
     head_.store(head_.load(std::memory_order_relaxed) + 1);

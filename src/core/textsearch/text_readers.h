@@ -21,6 +21,7 @@
 #include "core/textsearch/text_scan.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -76,14 +77,14 @@ public:
 
     // How far the readers may run ahead of the job's thread.
     struct TLimits {
-        std::size_t window = 1024;                     // tasks handed over and not taken back
+        std::size_t window = 8192;                     // tasks handed over and not taken back
         std::size_t rowBudget = std::size_t{16} << 20; // bytes of rows kept for the later tasks
         std::size_t oldestRows = 1024;                 // rows of the oldest task kept before waiting
     };
     static constexpr unsigned kMaxReaders = 8;
 
-    // How many readers a search uses: one per usable CPU, at most kMaxReaders; none with one CPU
-    // or when multiThreaded is off (the job then searches each file itself).
+    // How many readers a search uses: one per usable CPU but the job's, at most kMaxReaders; none
+    // with one CPU or when multiThreaded is off (the job then searches each file itself).
     static unsigned readerCount(bool multiThreaded);
     // For tests: n readers whenever multiThreaded is on (-1: by the CPUs again), and other limits
     // (TLimits{}: the usual ones). Read when a search starts.
@@ -126,6 +127,8 @@ private:
     void keepRows(TReader& reader);
     void finishTask(TReader& reader);
     bool overBudget(const TTextTask& task, std::uint64_t seq) const; // under the lock
+    // The job's thread sleeps until task seq has rows or is done (it waits only for the oldest).
+    bool waitedFor(std::uint64_t seq) const { return headWaiting_.load() && seq == head_.load(); }
     bool readerStopped() const {
         return stop_.load(std::memory_order_relaxed) || jobStop_.load(std::memory_order_relaxed);
     }
@@ -136,6 +139,7 @@ private:
     // is not done.
     bool takeHead(bool wait);
     bool takeHeadRows(TTextTask& task, bool wait);
+    bool help(TTextTask& head);
     void retireHead();
 
     const TTextOptions& options_;
@@ -146,6 +150,7 @@ private:
     std::atomic<bool> closing_{false};
     std::vector<std::unique_ptr<TTextTask>> slots_;
     std::vector<std::unique_ptr<TReader>> readers_;
+    std::unique_ptr<TReader> jobReader_;
     std::unique_ptr<platform::TThreadCrew::TGroup> group_;
 
     std::atomic<std::uint64_t> head_{0};    // the oldest task not taken back (job's thread)
@@ -163,8 +168,9 @@ private:
     std::atomic<bool> headWaiting_{false};
     std::atomic<bool> headHeld_{false}; // the oldest task's reader waits for its rows to be taken
 
-    bool dropping_ = false;           // a stop interrupted a task: later ones are dropped (job's thread)
-    std::vector<TTextRecord> taking_; // the job's thread's copy of rows being taken
+    bool dropping_ = false; // a stop interrupted a task: later ones are dropped (job's thread)
+    std::chrono::steady_clock::time_point lastWaiting_{}; // the last wait step while the job helps
+    std::vector<TTextRecord> taking_;                     // the job's thread's copy of rows being taken
 };
 
 } // namespace ferrant

@@ -160,6 +160,11 @@ int TFoundPage::fontSize() const {
     return f.pointSize() > 0 ? f.pointSize() : 0;
 }
 
+namespace {
+// "+" goes up to 15 points; a larger size comes only from the list options (up to 16).
+constexpr int kFontStepMax = 15;
+} // namespace
+
 void TFoundPage::applyFontSize(int size) {
     QFont f = grid->font();
     if (size > 0) f.setPointSize(size);
@@ -168,7 +173,7 @@ void TFoundPage::applyFontSize(int size) {
     const int rowHeight = QFontMetrics(f).height() + 4;
     if (grid->verticalHeader()->defaultSectionSize() != rowHeight)
         grid->verticalHeader()->setDefaultSectionSize(rowHeight);
-    btnFontPlus->setEnabled(size < kListFontSizeMax);
+    btnFontPlus->setEnabled(size < kFontStepMax);
     btnFontMinus->setEnabled(size > kListFontSizeMin);
 }
 
@@ -190,7 +195,7 @@ void TFoundPage::fontMinusClick() {
 
 void TFoundPage::stepFont(int delta) {
     const int size = fontSize();
-    if (delta > 0 ? size >= kListFontSizeMax : size <= kListFontSizeMin) return;
+    if (delta > 0 ? size >= kFontStepMax : size <= kListFontSizeMin) return;
     (delta > 0 ? btnFontMinus : btnFontPlus)->setEnabled(true);
     applyFontSize(size + delta);
     // The list options keep the size; a size of 0 is kept as 8.

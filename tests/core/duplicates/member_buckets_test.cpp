@@ -5,10 +5,13 @@
 // contents. Each archive is read a bounded number of times, and no copy is left behind.
 
 #include "core/archives/archive_reader.h"
+#include "core/duplicates/crc32.h"
 #include "core/engine/archive_reader_hook.h"
 #include "core/support/archive_maker.h"
 #include "dup_support.h"
 
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 
@@ -180,6 +183,74 @@ TEST(DupMemberBuckets, EachArchiveIsReadABoundedNumberOfTimesAndNoCopyStays) {
     for (const auto& [path, count] : counter.take())
         most = std::max(most, count);
     EXPECT_GT(most, 10) << "the pairwise comparison opens an archive per pair";
+}
+
+// Flips a bit of the checksum that the central directory of the zip at path gives member name.
+void spoilCentralChecksum(const std::string& path, const std::string& name) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos;
+         at = bytes.find("PK\x01\x02", at + 4)) {
+        const std::size_t length =
+            static_cast<unsigned char>(bytes[at + 28]) | static_cast<unsigned char>(bytes[at + 29]) << 8;
+        if (bytes.compare(at + 46, length, name) != 0) continue;
+        f.seekp(static_cast<std::streamoff>(at + 16));
+        f.put(static_cast<char>(bytes[at + 16] ^ 1));
+        return;
+    }
+    ADD_FAILURE() << name << " is not in the central directory of " << path;
+}
+
+// The checksums of a zip's central directory say which members may be equal: a member whose
+// checksum was spoilt does not unpack, so it is in no group, whether the comparison extracts it
+// for each pair or reads only the members whose checksums are shared; members of a tar (no
+// checksums) in the same runs are read and grouped all the same.
+TEST(DupMemberBuckets, ZipChecksumsDecideWhatIsReadAndASpoiltOneUnpacksNothing) {
+    installArchiveReader();
+    TDupEnv env;
+    options().searchArchives = 1;
+    // Files of 5000 bytes: zip members and plain files only, so the checksums decide what is read.
+    const std::string a = contentOf(5000, 0), b = contentOf(5000, 1), c = contentOf(5000, 2);
+    // Files of 6000 bytes: with members of a tar among them.
+    const std::string six = contentOf(6000, 0);
+    env.tree.addFileWithContent("plain-a", a);
+    env.tree.addFileWithContent("plain-c", c);
+    env.tree.addFileWithContent("plain-six", six);
+    writeArchive(env.tree.path("x.zip"), TTestFormat::Zip,
+                 {fileMember("a", a), fileMember("b", b), fileMember("b2", b), fileMember("spoilt", c),
+                  fileMember("lone", contentOf(5000, 3)), fileMember("six", six)});
+    writeArchive(env.tree.path("y.tar"), TTestFormat::Tar,
+                 {fileMember("six", six), fileMember("t", contentOf(6000, 4))});
+    writeArchive(env.tree.path("z.zip"), TTestFormat::Zip, {fileMember("in/a", a)});
+    spoilCentralChecksum(env.tree.path("x.zip"), "spoilt");
+    setRunBucketsForTests(false);
+    auto pairwise = env.run();
+    setRunBucketsForTests(true);
+    auto job = env.run();
+    EXPECT_EQ(env.groups(*job), env.groups(*pairwise));
+    EXPECT_EQ(env.groupSets(*job),
+              (std::set<std::set<std::string>>{{"plain-a", "x.zip:a", "z.zip:in/a"},
+                                               {"x.zip:b", "x.zip:b2"},
+                                               {"plain-six", "x.zip:six", "y.tar:six"}}));
+}
+
+TEST(DupMemberBuckets, Crc32IsTheZipChecksum) {
+    struct TCase {
+        std::string bytes;
+        std::uint32_t crc;
+    };
+    for (const TCase& c : {TCase{"", 0}, TCase{"a", 0xE8B7BE43u}, TCase{"123456789", 0xCBF43926u},
+                           TCase{std::string(1000, 'x'), 0}}) {
+        const std::uint32_t whole = crc32Update(0, c.bytes.data(), c.bytes.size());
+        if (c.crc != 0 || c.bytes.empty()) {
+            EXPECT_EQ(whole, c.crc) << c.bytes.substr(0, 9);
+        }
+        // In pieces of any length, as files are read.
+        std::uint32_t pieces = 0;
+        for (std::size_t at = 0; at < c.bytes.size(); at += 7)
+            pieces = crc32Update(pieces, c.bytes.data() + at, std::min<std::size_t>(7, c.bytes.size() - at));
+        EXPECT_EQ(pieces, whole);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -103,6 +104,29 @@ TEST(ThreadCrew, EachThreadHasACrewOfItsOwnAndAllShareOne) {
     EXPECT_NE(mine, other);
     EXPECT_EQ(mine, &TThreadCrew::ofThisThread());
     EXPECT_EQ(otherShared, &TThreadCrew::shared());
+}
+
+// ps, top and a debugger tell the threads apart by the names of their tasks, also when one crew
+// thread runs tasks of different kinds one after another.
+TEST(ThreadCrew, AThreadCarriesTheNameOfTheTaskItRuns) {
+    TThreadCrew crew;
+    const auto nameWhileRunning = [&crew](const char* name) {
+        std::string seen;
+        TThreadCrew::TGroup group(crew);
+        group.run(
+            [&seen] {
+                std::ifstream comm("/proc/thread-self/comm");
+                std::getline(comm, seen);
+            },
+            name);
+        group.wait();
+        return seen;
+    };
+    EXPECT_EQ(nameWhileRunning("frn-test-one"), "frn-test-one");
+    EXPECT_EQ(nameWhileRunning("frn-test-two"), "frn-test-two");
+    EXPECT_EQ(nameWhileRunning(nullptr), "frn-crew");
+    EXPECT_EQ(nameWhileRunning("frn-a-much-longer-name"), "frn-a-much-long");
+    EXPECT_EQ(crew.threadCount(), 1u) << "one thread ran them all";
 }
 
 } // namespace

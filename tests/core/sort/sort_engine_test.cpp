@@ -412,6 +412,35 @@ TEST(ExternalSort, GatheringFromTheMappingSortsAsReadingDoes) {
     }
 }
 
+// A memory scope keeps a list that would be sorted in memory out of it: its sorts run within the
+// scope's budget and read the records they gather, with the bytes of the sort without it; the
+// budget and the mapping come back when the scope ends, and a scope never raises a budget.
+TEST(ExternalSort, AMemoryScopeSortsTheSameBytesWithinItsBudget) {
+    TTempDir dir;
+    test::TEnvVar logging("FERRANT_SORT_LOG", "1");
+    const TBytes data = makeRecords(2500, kRecordLength, 37);
+    const std::string in = dir.folder() + "in.dat", out = dir.folder() + "out.dat",
+                      log = dir.folder() + "sort.log";
+    writeFile(in, data);
+    const std::string command = commandFor(1, kRecordLength);
+    BudgetGuard budget(64 << 20);
+    ASSERT_EQ(runSort(command, in, out, log), kSortOk);
+    EXPECT_EQ(lastLogLine(log), "sorted in memory");
+    const TBytes whole = readFile(out);
+    {
+        TSortMemoryScope scope(900 << 10);
+        EXPECT_EQ(sortMemoryBudget(), 900 << 10);
+        EXPECT_FALSE(sortGatherMapped());
+        ASSERT_EQ(runSort(command, in, out, log), kSortOk);
+        EXPECT_EQ(lastLogLine(log), "sorted by keys");
+        EXPECT_TRUE(readFile(out) == whole);
+        TSortMemoryScope larger(std::int64_t{1} << 40);
+        EXPECT_EQ(sortMemoryBudget(), 64 << 20);
+    }
+    EXPECT_EQ(sortMemoryBudget(), 64 << 20);
+    EXPECT_TRUE(sortGatherMapped());
+}
+
 TEST(ExternalSortOtherShapes, TextRecordsAndKeysAtOtherOffsets) {
     TTempDir dir;
     BudgetGuard budget(40 << 10);

@@ -219,8 +219,8 @@ int main(int argc, char** argv) {
     const QSize startSize = main->size();
     main->resize(main->minimumSize());
     shoot(main.get(), "found-duplicates-smallest");
-    main->pgList->setStatus("The search was stopped: the list is partial. 12 folders could not be read and "
-                            "were skipped.");
+    main->pgList->setStatus("The search was stopped: the list is partial. Not searched, could not be read: "
+                            "12 folders.");
     shoot(main.get(), "found-duplicates-long-status");
     main->textDialog = [](bool, const EasyPar&, const ExtPar&, TextPar&) { return false; };
     main->mainBtnText->click();

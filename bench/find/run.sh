@@ -69,6 +69,9 @@ run_cmd() {
     fd) fdfind -u . "$tree" ;;
     fd-h) fdfind -u -g '*.h' "$tree" ;;
     find) find "$tree" -printf '%p %s %T@\n' ;;
+    one-mt) taskset -c 0 "$cli" find -n '*' "${flags[@]}" "$tree" ;;
+    one-st) taskset -c 0 "$cli" find -n '*' "${flags[@]}" --single-thread "$tree" ;;
+    one-find) taskset -c 0 find "$tree" -printf '%p %s %T@\n' ;;
     esac
 }
 tree=$usr
@@ -85,13 +88,6 @@ declare -A big_wall
 for n in "${names[@]}"; do big_wall[$n]=${wall[$n]}; done
 # One CPU: what the scan costs where nothing runs beside it.
 names=(one-mt one-st one-find)
-run_cmd() {
-    case $1 in
-    one-mt) taskset -c 0 "$cli" find -n '*' "${flags[@]}" "$tree" ;;
-    one-st) taskset -c 0 "$cli" find -n '*' "${flags[@]}" --single-thread "$tree" ;;
-    one-find) taskset -c 0 find "$tree" -printf '%p %s %T@\n' ;;
-    esac
-}
 unset times wall
 time_rounds "$reps_big"
 for n in "${names[@]}"; do big_wall[$n]=${wall[$n]}; done

@@ -94,7 +94,7 @@ TTextReaders::TTextReaders(const TTextOptions& options, unsigned readers, const 
     group_ = std::make_unique<platform::TThreadCrew::TGroup>(platform::TThreadCrew::ofThisThread());
     try {
         for (auto& r : readers_)
-            group_->run([this, reader = r.get()] { readerLoop(*reader); });
+            group_->run([this, reader = r.get()] { readerLoop(*reader); }, "frn-text-read");
     } catch (...) {
         closeReaders();
         throw;
@@ -142,7 +142,8 @@ bool TTextReaders::claim(std::uint64_t& first, std::uint64_t& end) {
         if (c >= t || closing_.load(std::memory_order_relaxed)) return false;
         // Several tasks at a time while many wait: fewer looks at the shared counters for small
         // files. Each reader takes its share, so that none is left idle behind a long claim.
-        const std::uint64_t n = std::clamp<std::uint64_t>((t - c) / readers_.size(), 1, kClaimBatch);
+        const std::uint64_t n =
+            std::clamp<std::uint64_t>((t - c) / std::max<std::size_t>(readers_.size(), 1), 1, kClaimBatch);
         if (claimed_.compare_exchange_weak(c, c + n, std::memory_order_acq_rel)) {
             first = c;
             end = c + n;
@@ -294,7 +295,8 @@ bool TTextReaders::help(TTextTask& head) {
 // Takes the rows the oldest task has ready; false when the task is not done.
 bool TTextReaders::takeHeadRows(TTextTask& task, bool wait) {
     bool done = task.done.load(std::memory_order_acquire);
-    if (!done && wait && help(task)) return false;
+    // Not while the oldest task's reader waits for its rows to be taken.
+    if (!done && wait && !headHeld_.load(std::memory_order_relaxed) && help(task)) return false;
     if (done) {
         taking_.swap(task.rows); // the reader is done with the task
     } else {

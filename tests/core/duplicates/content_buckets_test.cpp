@@ -134,6 +134,37 @@ TEST(ContentBuckets, RunsHashedAheadOnSeveralThreadsGiveTheListOfComparingEveryL
     }
 }
 
+// Files that change between the scan and the comparison: one shorter than the scan saw it, one
+// with other bytes of the same length, one replaced by another file; the hashing threads and the
+// walk that compares each pair itself come to the same list, and to the groups of what is there.
+TEST(ContentBuckets, FilesChangedSinceTheScanGiveTheListOfComparingEveryLaterEntry) {
+    for (const std::size_t length : {std::size_t{300}, std::size_t{9000}, std::size_t{70000}}) {
+        std::vector<std::map<int, std::vector<std::string>>> lists;
+        for (const bool buckets : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (buckets ? " bytes, buckets" : " bytes, leader by leader"));
+            TDupEnv env;
+            frnSettings().useOptCompare = false;
+            for (int k = 0; k < 8; ++k)
+                env.tree.addFileWithContent("a/f" + std::to_string(k), variantOf(length, 1, k % 2));
+            bool changed = false;
+            env.host.onProcessEvents = [&] {
+                if (changed || env.host.callsOf("compare").empty()) return;
+                changed = true;
+                std::filesystem::resize_file(env.tree.path("a/f0"), length - 1);
+                env.tree.addFileWithContent("a/f3", variantOf(length, 1, 2));
+                env.tree.addFileWithContent("a/new", variantOf(length, 1, 0));
+                std::filesystem::rename(env.tree.path("a/new"), env.tree.path("a/f4"));
+            };
+            setRunBucketsForTests(buckets);
+            auto job = env.run();
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(env.groupFiles(*job), env.referenceGroups());
+            lists.push_back(env.groups(*job));
+        }
+        EXPECT_EQ(lists[1], lists[0]);
+    }
+}
+
 TEST(ContentBuckets, DifferentContentsInOneBucketAreNeverOneGroup) {
     TDupEnv env;
     setContentHashMaskForTests(0);

@@ -259,6 +259,10 @@ TKnownContent TContentHasher::finish() const {
     return out;
 }
 
+std::uint64_t contentHashMask() {
+    return gHashMask.load(std::memory_order_relaxed);
+}
+
 void setContentHashMaskForTests(std::uint64_t mask) {
     gHashMask = mask;
     TVLMOpt::setHashMaskForTests(mask);

@@ -629,8 +629,8 @@ bool TSameFilesThread::compareCopied(TFoundRecord& a, std::int64_t ia, TFoundRec
         if (fileBarShown_) uiHost().progressSetFileProgress(static_cast<int>(offset * 100 / size));
     }
     // A member's file is its archive's, with its member path.
-    if (a.inArchive) idA_ = entryId(a);
-    if (b.inArchive) idB_ = entryId(b);
+    if (a.inArchive) idA_ = members_.memberId(ia);
+    if (b.inArchive) idB_ = members_.memberId(ib);
     // Two rows of one member of one archive file.
     if (a.inArchive && b.inArchive && idA_.known && idA_ == idB_) {
         sameFile_ = true;

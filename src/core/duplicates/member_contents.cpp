@@ -2,6 +2,7 @@
 
 #include "core/archives/member_pass.h"
 #include "core/archives/zip_names.h"
+#include "core/duplicates/content_buckets.h"
 #include "core/duplicates/crc32.h"
 #include "core/duplicates/name_rule.h"
 #include "core/lists/found_record.h"

@@ -14,11 +14,12 @@
 namespace ferrant {
 namespace {
 
-// The members the extraction writes as files (the same tests as its own).
-bool extractableFile(const TArchiveReader& reader) {
+// The members the extraction writes as files (the same tests as its own); path is the member's
+// whole path.
+bool extractableFile(const TArchiveReader& reader, const std::string& path) {
     archive_entry* e = reader.entry();
     std::vector<std::string> comps;
-    if (e == nullptr || !splitMemberPath(reader.entryPath(), comps)) return false;
+    if (e == nullptr || !splitMemberPath(path, comps)) return false;
     if (archive_entry_is_encrypted(e)) return false;
     return archive_entry_filetype(e) == AE_IFREG && archive_entry_hardlink(e) == nullptr;
 }
@@ -50,8 +51,9 @@ bool readWantedMembers(const std::string& archivePath, TMemberSink& sink, const 
     bool goOn = true;
     while (goOn && (r = reader.next()) == TReadResult::Entry) {
         if (!sink.tick()) return false;
-        const std::string path{platform::utf8Cut(reader.entryPath(), kMaxMemberPathLength)};
-        if (!sink.wants(path) || !extractableFile(reader)) continue;
+        std::string whole = reader.entryPath();
+        const std::string path{platform::utf8Cut(whole, kMaxMemberPathLength)};
+        if (!sink.wants(path) || !extractableFile(reader, whole)) continue;
         sink.begin(path);
         const bool complete = streamMember(reader, sink);
         sink.end(complete);

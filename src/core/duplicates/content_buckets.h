@@ -75,6 +75,9 @@ contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::strin
 // so that contents that differ share buckets; the group content store's item hashes as well. ~0 is
 // the normal state.
 void setContentHashMaskForTests(std::uint64_t mask);
+// The mask setContentHashMaskForTests set (~0 normally), for other keys of contents to be cut
+// alike.
+std::uint64_t contentHashMask();
 
 // For tests: false makes every run compare leader by leader over the whole run, as a run with
 // archive members does (the signatures and the group content store at work). True is normal.

@@ -23,14 +23,6 @@
 namespace ferrant {
 namespace {
 
-TFoundRecord recordAt(TVLM& list, std::int64_t row, bool& ok) {
-    TFoundRecord rec{};
-    const std::uint8_t* p = list.Get(row);
-    ok = p != nullptr;
-    if (ok) std::memcpy(&rec, p, sizeof rec);
-    return rec;
-}
-
 // The CRC-32 of the plain file at path, which must be size bytes long; false when it cannot be
 // read whole (the comparison finds it alone then, whatever its checksum).
 bool plainChecksum(const std::string& path, std::int64_t size, std::vector<std::uint8_t>& buffer,
@@ -82,10 +74,10 @@ private:
 
 } // namespace
 
-// One pass through one archive. The hash pass streams the candidates, takes their hashes, and
-// copies those whose zip checksum another entry shares (they are almost surely wanted); the copy
-// pass copies the wanted members that have no copy yet. A member counts as readable as the
-// extraction of that one member would find it: exactly one member of its path came out whole,
+// One pass through one archive. The first pass streams the candidates, takes the checksums of
+// those that have none yet, and copies those whose zip checksum another entry shares (they are
+// almost surely wanted); the copy pass copies the wanted members that have no copy yet. A member counts as
+// readable as the extraction of that one member would find it: exactly one member of its path came out whole,
 // and no later one of it broke off.
 class TMemberPass : public TMemberSink {
 public:
@@ -111,18 +103,11 @@ public:
     void begin(const std::string&) override {
         at_ = 0;
         failed_ = false;
-        hashers_.resize(static_cast<std::size_t>(last_ - first_));
-        std::size_t k = 0;
-        for (auto it = first_; it != last_; ++it, ++k) {
+        crcs_.assign(static_cast<std::size_t>(last_ - first_), 0);
+        for (auto it = first_; it != last_; ++it) {
             TMemberContents::TMember& m = owner_.members_[*it];
-            if (!m.inPass) continue;
             // A later member of the path gets a stretch of its own.
-            if (copies_ || m.crcShared) m.copyAt = owner_.spillEnd_.fetch_add(m.size);
-            if (copies_) continue;
-            if (!hashers_[k])
-                hashers_[k] = std::make_unique<TContentHasher>(m.size);
-            else
-                hashers_[k]->reset(m.size);
+            if (m.inPass && (copies_ || m.crcShared)) m.copyAt = owner_.spillEnd_.fetch_add(m.size);
         }
     }
 
@@ -132,7 +117,7 @@ public:
         for (auto it = first_; it != last_ && !failed_; ++it, ++k) {
             const TMemberContents::TMember& m = owner_.members_[*it];
             if (!m.inPass) continue;
-            if (!copies_) hashers_[k]->update(bytes, n);
+            if (!copies_ && !m.crcKnown) crcs_[k] = crc32Update(crcs_[k], bytes, n);
             if (m.copyAt >= 0 && (copies_ || m.crcShared))
                 failed_ = at_ + len > m.size || owner_.spill_.writeAt(bytes, n, m.copyAt + at_) != len;
         }
@@ -148,7 +133,7 @@ public:
             const bool whole = complete && !failed_ && at_ == m.size;
             if (whole && m.whole < 2) ++m.whole;
             m.present = whole;
-            if (whole && !copies_) m.content = hashers_[k]->finish();
+            if (whole && !copies_ && !m.crcKnown) m.crc = crcs_[k];
         }
     }
 
@@ -163,7 +148,6 @@ public:
             TMemberContents::TMember& m = owner_.members_[id];
             if (!m.inPass || m.readable()) continue;
             m.copyAt = -1;
-            if (!copies_) m.content = TKnownContent{};
         }
     }
 
@@ -183,7 +167,7 @@ private:
     const std::function<bool()>& stopped_;
     const std::function<void()>* tick_;
     std::vector<std::uint32_t>::const_iterator first_, last_;
-    std::vector<std::unique_ptr<TContentHasher>> hashers_;
+    std::vector<std::uint32_t> crcs_; // of the members being read without a known checksum
     std::int64_t at_ = 0;
     bool failed_ = false;
 };
@@ -200,6 +184,7 @@ void TMemberContents::clear() {
     members_ = {};
     paths_ = {};
     archives_ = {};
+    archiveIds_ = {};
     archiveMembers_ = {};
     runs_.clear();
     from_ = -1;
@@ -224,6 +209,14 @@ bool TMemberContents::copyOf(std::int64_t row, std::int64_t& offset, std::int64_
     return true;
 }
 
+TEntryId TMemberContents::memberId(std::int64_t row) const {
+    const TMember* m = member(row);
+    if (!m || !archiveIds_[m->archive].known) return {};
+    TEntryId id = archiveIds_[m->archive];
+    id.member = pathOf(*m);
+    return id;
+}
+
 void TMemberContents::releaseRun(std::int64_t first) {
     auto run = runs_.find(first);
     if (run != runs_.end()) run->second.buckets = {};
@@ -245,10 +238,11 @@ bool TMemberContents::prepare(TVLM& list, std::int64_t first, std::int64_t count
         for (TMember& m : members_)
             m.crcShared = false;
     passes(false, stop, stopped, tick);
-    if (stopped() || !bucketRuns(list, stopped)) {
+    if (stopped()) {
         clear();
         return false;
     }
+    bucketRuns();
     if (spill) passes(true, stop, stopped, tick);
     // The threads of the passes leave freed memory behind in their own heaps.
     platform::releaseFreedMemory();
@@ -276,8 +270,13 @@ void TMemberContents::sideBySide(unsigned threads, std::size_t tasks, const std:
 
 void TMemberContents::readChecksums() {
     std::atomic<std::size_t> next{0};
+    archiveIds_.assign(archives_.size(), TEntryId{});
     sideBySide(std::min(8u, platform::usableCpus()), archives_.size(), [&] {
         for (std::size_t a; (a = next.fetch_add(1)) < archives_.size();) {
+            platform::TFileId file;
+            std::uint64_t links = 1;
+            if (platform::fileIdentity(archives_[a], file, links))
+                archiveIds_[a] = plainEntryId(file.device, file.inode, links);
             const std::vector<TZipEntry> entries = zipCentralEntries(archives_[a]);
             if (entries.empty()) continue;
             // A name the directory holds twice gives no checksum: which member would be meant?
@@ -305,6 +304,7 @@ bool TMemberContents::findCandidates(TVLM& list, const std::function<bool()>& st
         todo.emplace_back(first, run.end);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    const auto mask = static_cast<std::uint32_t>(contentHashMask());
     sideBySide(std::min(8u, platform::usableCpus()), todo.size(), [&] {
         std::vector<std::uint8_t> buffer;
         for (std::size_t k; (k = next.fetch_add(1)) < todo.size() && !failed.load() && !stopped();) {
@@ -313,11 +313,11 @@ bool TMemberContents::findCandidates(TVLM& list, const std::function<bool()>& st
                                                [](const TMember& m, std::int64_t r) { return m.row < r; });
             const auto to = std::lower_bound(from, members_.end(), end,
                                              [](const TMember& m, std::int64_t r) { return m.row < r; });
-            if (std::none_of(from, to, [](const TMember& m) { return m.crcKnown; })) continue;
             std::unordered_map<std::uint32_t, int> times;
             int unknown = 0;
             for (auto m = from; m != to; ++m)
-                m->crcKnown ? ++times[m->crc] : ++unknown;
+                m->crcKnown ? ++times[m->crc & mask] : ++unknown;
+            TRun& run = runs_.at(first);
             TRowBlocks rows(list, first, end - first);
             for (std::int64_t row = first; row < end; ++row) {
                 TFoundRecord rec;
@@ -326,11 +326,12 @@ bool TMemberContents::findCandidates(TVLM& list, const std::function<bool()>& st
                     break;
                 }
                 std::uint32_t crc = 0;
-                if (!rec.inArchive && plainChecksum(entryPath(rec), entrySize(rec), buffer, crc))
-                    ++times[crc];
+                if (rec.inArchive || !plainChecksum(entryPath(rec), entrySize(rec), buffer, crc)) continue;
+                ++times[crc & mask];
+                run.plainCrcs.emplace_back(row, crc);
             }
             for (auto m = from; m != to; ++m) {
-                m->crcShared = m->crcKnown && times[m->crc] >= 2;
+                m->crcShared = m->crcKnown && times[m->crc & mask] >= 2;
                 m->candidate = !m->crcKnown || m->crcShared || unknown > 0;
             }
         }
@@ -385,10 +386,10 @@ void TMemberContents::findRuns(TVLM& list, std::int64_t first, std::int64_t coun
         runPaths = paths_.size();
     };
     std::int64_t row = first;
+    TRowBlocks rows(list, first, count - first);
     for (; row < count; ++row) {
-        bool ok = false;
-        const TFoundRecord rec = recordAt(list, row, ok);
-        if (!ok || rec.size == 0) break;
+        TFoundRecord rec;
+        if (!rows.get(row - first, rec) || rec.size == 0) break;
         const std::int64_t size = entrySize(rec);
         if (size != runSize) {
             closeRun(row);
@@ -421,44 +422,36 @@ void TMemberContents::findRuns(TVLM& list, std::int64_t first, std::int64_t coun
         });
 }
 
-bool TMemberContents::bucketRuns(TVLM& list, const std::function<bool()>& stopped) {
-    std::vector<std::pair<std::int64_t, TRun*>> todo;
-    for (auto& [first, run] : runs_)
-        todo.emplace_back(first, &run);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    const auto knownOf = [this](std::int64_t row) -> const TKnownContent* {
-        const TMember* m = std::as_const(*this).member(row);
-        return m ? &m->content : nullptr;
-    };
-    // The runs are hashed side by side; each reads its records in blocks, as readRecords allows
-    // while the list does not change.
-    const auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < todo.size() && !failed.load();) {
-            const auto [first, run] = todo[k];
-            const std::int64_t n = run->end - first;
-            TRowBlocks rows(list, first, n);
-            TFoundRecord head;
-            if (!rows.get(0, head)) {
-                failed = true;
-                break;
-            }
-            run->buckets = contentBuckets(
-                entrySize(head), n,
-                [&](std::int64_t i) {
-                    TFoundRecord rec;
-                    return rows.get(i, rec) ? entryPath(rec) : std::string();
-                },
-                stopped, nullptr, n >= 256 ? 0 : 1, [&](std::int64_t i) { return knownOf(first + i); });
+// The buckets of each run by checksum: the candidates that came out whole and the plain files
+// that could be read, each with the checksum of its content; all else is alone.
+void TMemberContents::bucketRuns() {
+    const auto mask = static_cast<std::uint32_t>(contentHashMask());
+    std::vector<std::pair<std::uint32_t, std::int64_t>> keyed; // checksum, position in the run
+    for (auto& [first, run] : runs_) {
+        keyed.clear();
+        for (const auto& [row, crc] : run.plainCrcs)
+            keyed.emplace_back(crc & mask, row - first);
+        run.plainCrcs = {};
+        auto m = std::lower_bound(members_.begin(), members_.end(), first,
+                                  [](const TMember& x, std::int64_t r) { return x.row < r; });
+        for (; m != members_.end() && m->row < run.end; ++m)
+            if (m->candidate && m->readable()) keyed.emplace_back(m->crc & mask, m->row - first);
+        std::sort(keyed.begin(), keyed.end());
+        run.buckets.assign(static_cast<std::size_t>(run.end - first), -1);
+        std::int32_t next = 0;
+        for (std::size_t from = 0; from < keyed.size();) {
+            std::size_t to = from + 1;
+            while (to < keyed.size() && keyed[to].first == keyed[from].first)
+                ++to;
+            for (std::size_t k = from; to - from >= 2 && k < to; ++k)
+                run.buckets[static_cast<std::size_t>(keyed[k].second)] = next;
+            next += to - from >= 2 ? 1 : 0;
+            from = to;
         }
-    };
-    sideBySide(std::min(8u, platform::usableCpus()), todo.size(), work);
-    if (failed || stopped()) return false;
-    for (auto& [first, run] : runs_)
         for (std::int64_t k = 0; k < run.end - first; ++k)
             if (run.buckets[static_cast<std::size_t>(k)] >= 0)
-                if (TMember* m = member(first + k)) m->wanted = true;
-    return true;
+                if (TMember* w = member(first + k)) w->wanted = true;
+    }
 }
 
 } // namespace ferrant

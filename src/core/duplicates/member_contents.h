@@ -20,6 +20,7 @@
 // bucket.
 
 #include "core/duplicates/content_buckets.h"
+#include "core/duplicates/name_rule.h"
 #include "core/platform/rawfile.h"
 
 #include <atomic>
@@ -61,6 +62,9 @@ public:
     // Where the copy of the member at row lies in spill(): false when none was made (it is alone
     // in its bucket, or could not be read).
     bool copyOf(std::int64_t row, std::int64_t& offset, std::int64_t& length) const;
+    // What the member at row stands for on disk (as entryId gives it, with the identity of its
+    // archive file taken once); known false for a row that is no member prepare looked at.
+    TEntryId memberId(std::int64_t row) const;
     // The file of the copies, open for reading.
     const platform::TRawFile& spill() const { return spill_; }
     // The comparison is past the run that begins at first.
@@ -92,14 +96,14 @@ private:
         bool crcShared = false; // another entry of its run has that checksum
         // It may equal another entry of its run, so its content is read (else it is alone).
         bool candidate = true;
-        bool inPass = false; // read in the pass under way
-        std::uint32_t crc = 0;
-        TKnownContent content;
+        bool inPass = false;   // read in the pass under way
+        std::uint32_t crc = 0; // the zip's, or taken as it was read
         bool readable() const { return whole == 1 && present; }
     };
     struct TRun {
         std::int64_t end = 0;
         std::vector<std::int32_t> buckets;
+        std::vector<std::pair<std::int64_t, std::uint32_t>> plainCrcs; // row, checksum
     };
     const TMember* member(std::int64_t row) const;
     TMember* member(std::int64_t row) {
@@ -107,11 +111,12 @@ private:
     }
     std::string_view pathOf(const TMember& m) const { return {paths_.data() + m.pathAt, m.pathLength}; }
     void findRuns(TVLM& list, std::int64_t first, std::int64_t count);
-    bool bucketRuns(TVLM& list, const std::function<bool()>& stopped);
-    // The zip checksums of the members, from the archives' central directories.
+    void bucketRuns();
+    // The archives' identities, and the zip checksums of the members from their central
+    // directories.
     void readChecksums();
     // Which members may equal another entry of their run, from the checksums of the members and
-    // of the run's plain files (read whole where a member's checksum is known).
+    // of the run's plain files (read whole).
     bool findCandidates(TVLM& list, const std::function<bool()>& stopped);
     // Calls work() on the calling thread and on up to threads - 1 helpers.
     static void sideBySide(unsigned threads, std::size_t tasks, const std::function<void()>& work);
@@ -125,6 +130,7 @@ private:
     std::vector<TMember> members_; // in row order
     std::vector<char> paths_;
     std::vector<std::string> archives_;
+    std::vector<TEntryId> archiveIds_;                       // each archive file's identity (no member path)
     std::vector<std::vector<std::uint32_t>> archiveMembers_; // by path
     std::map<std::int64_t, TRun> runs_;                      // by first row
     platform::TRawFile spill_;

@@ -6,6 +6,7 @@
 // comparison still keeps different contents apart.
 
 #include "core/duplicates/buckets_ahead.h"
+#include "core/duplicates/same_thread.h"
 #include "core/engine/archive_reader_hook.h"
 #include "core/support/archive_maker.h"
 #include "dup_support.h"
@@ -129,6 +130,76 @@ TEST(ContentBuckets, RunsHashedAheadOnSeveralThreadsGiveTheListOfComparingEveryL
                 EXPECT_EQ(ahead->dupFiles, whole->dupFiles);
                 EXPECT_EQ(ahead->dupSize, whole->dupSize);
                 EXPECT_GT(ahead->dupGroups, 20);
+            }
+        }
+    }
+}
+
+// Files that change between the scan and the comparison: one shorter than the scan saw it, one
+// with other bytes of the same length, one replaced by another file; the hashing threads and the
+// walk that compares each pair itself come to the same list, and to the groups of what is there.
+TEST(ContentBuckets, FilesChangedSinceTheScanGiveTheListOfComparingEveryLaterEntry) {
+    for (const std::size_t length : {std::size_t{300}, std::size_t{9000}, std::size_t{70000}}) {
+        std::vector<std::map<int, std::vector<std::string>>> lists;
+        for (const bool buckets : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (buckets ? " bytes, buckets" : " bytes, leader by leader"));
+            TDupEnv env;
+            frnSettings().useOptCompare = false;
+            for (int k = 0; k < 8; ++k)
+                env.tree.addFileWithContent("a/f" + std::to_string(k), variantOf(length, 1, k % 2));
+            bool changed = false;
+            env.host.onProcessEvents = [&] {
+                if (changed || env.host.callsOf("compare").empty()) return;
+                changed = true;
+                std::filesystem::resize_file(env.tree.path("a/f0"), length - 1);
+                env.tree.addFileWithContent("a/f3", variantOf(length, 1, 2));
+                env.tree.addFileWithContent("a/new", variantOf(length, 1, 0));
+                std::filesystem::rename(env.tree.path("a/new"), env.tree.path("a/f4"));
+            };
+            setRunBucketsForTests(buckets);
+            auto job = env.run();
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(env.groupFiles(*job), env.referenceGroups());
+            lists.push_back(env.groups(*job));
+        }
+        EXPECT_EQ(lists[1], lists[0]);
+    }
+}
+
+// A run longer than the records the walk holds at once: the held window moves on with the
+// leaders, and what changed in it goes back to the list (in memory and in its file) in blocks.
+TEST(ContentBuckets, ARunLongerThanTheHeldRecordsGivesTheListOfComparingEveryLaterEntry) {
+    for (const std::int64_t held : {std::int64_t{3}, std::int64_t{16}}) {
+        for (const std::uint64_t mask : {~std::uint64_t{0}, std::uint64_t{0}}) {
+            SCOPED_TRACE(std::to_string(held) + " held" + (mask ? "" : ", all colliding"));
+            TDupEnv env;
+            frnSettings().useOptCompare = false;
+            std::mt19937 r(static_cast<unsigned>(held));
+            for (int k = 0; k < 70; ++k)
+                env.tree.addFileWithContent("d" + std::to_string(k % 7) + "/f" + std::to_string(k),
+                                            variantOf(5000, 3, r() % 9));
+            env.tree.addHardLink("links/l", "d0/f0");
+            setRunBucketsForTests(false);
+            auto whole = env.run();
+            setRunBucketsForTests(true);
+            setContentHashMaskForTests(mask);
+            TSameFilesThread::setHeldRecordsForTests(held);
+            auto windowed = env.run();
+            TSameFilesThread::setHeldRecordsForTests(0);
+            EXPECT_EQ(env.groups(*windowed), env.groups(*whole));
+            EXPECT_EQ(env.groupFiles(*windowed), env.referenceGroups());
+            EXPECT_EQ(windowed->dupFiles, whole->dupFiles);
+            // The scan list took every group number and signature the walk gave its rows.
+            ASSERT_EQ(windowed->resultList()->Count(), whole->resultList()->Count());
+            for (std::int64_t i = 0; i < whole->resultList()->Count(); ++i) {
+                TFoundRecord a, b;
+                std::memcpy(&a, whole->resultList()->Get(i), sizeof a);
+                std::memcpy(&b, windowed->resultList()->Get(i), sizeof b);
+                const int groupA = a.group, groupB = b.group; // copies: the fields are packed
+                EXPECT_EQ(
+                    env.rowText(reinterpret_cast<const std::uint8_t*>(&b)) + " " + std::to_string(groupB),
+                    env.rowText(reinterpret_cast<const std::uint8_t*>(&a)) + " " + std::to_string(groupA))
+                    << i;
             }
         }
     }

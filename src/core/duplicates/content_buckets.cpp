@@ -57,10 +57,12 @@ public:
         }
         XXH3_state_t* state = state_.get();
         XXH3_128bits_reset(state);
-        const bool ok = whole ? hashRange(file, 0, size_, state)
-                              : hashRange(file, 0, std::min(size_, kEndPiece), state) &&
-                                    (size_ <= kEndPiece ||
-                                     hashRange(file, std::max(kEndPiece, size_ - kEndPiece), size_, state));
+        // The end pieces of a short file cover it whole: one read (the hash is the same however
+        // the bytes are fed).
+        const bool ok =
+            whole || size_ <= 2 * kEndPiece
+                ? hashRange(file, 0, size_, state)
+                : hashRange(file, 0, kEndPiece, state) && hashRange(file, size_ - kEndPiece, size_, state);
         if (!ok) return out;
         if (kept) {
             // The first piece covers the file whole (the caller keeps only files that short).

@@ -67,6 +67,19 @@ TSameFilesThread::TSameFilesThread(TDupFunc& job, TVLM& input)
 
 TSameFilesThread::~TSameFilesThread() = default;
 
+namespace {
+std::atomic<std::int64_t> gHeldRecords{0};
+} // namespace
+
+void TSameFilesThread::setHeldRecordsForTests(std::int64_t n) {
+    gHeldRecords = n;
+}
+
+std::int64_t TSameFilesThread::heldRecords() {
+    const std::int64_t n = gHeldRecords.load(std::memory_order_relaxed);
+    return n > 0 ? n : 20'000;
+}
+
 bool TSameFilesThread::stopped() const {
     return stopFlag || job_.stopFlag;
 }
@@ -90,7 +103,7 @@ void TSameFilesThread::put(const TFoundRecord& rec, std::int64_t index) {
 }
 
 // The leaders of one size compare every later entry of that size: the records of the run (of a
-// long run, those from the leader on, up to kMaxHeldRecords) are read once and held here, and what
+// long run, those from the leader on, up to heldRecords()) are read once and held here, and what
 // changed goes back to the list, in blocks, when the walk leaves them.
 void TSameFilesThread::enterRun() {
     const std::int64_t size = entrySize(cur_);
@@ -108,7 +121,7 @@ void TSameFilesThread::enterRun() {
         TFoundRecord rec;
         std::memcpy(&rec, row, sizeof rec);
         if (entrySize(rec) != size) break;
-        if (static_cast<std::int64_t>(run_.size()) < kMaxHeldRecords) run_.push_back(rec);
+        if (static_cast<std::int64_t>(run_.size()) < heldRecords()) run_.push_back(rec);
     }
     if (run_.size() < 2) run_.clear();
     runDirty_.assign(run_.size(), 0);
@@ -125,7 +138,7 @@ void TSameFilesThread::holdRunFrom(std::int64_t first) {
 void TSameFilesThread::loadRun() {
     run_.clear();
     runDirty_.clear();
-    const std::int64_t n = std::min(runEnd_ - runHeldFirst_, kMaxHeldRecords);
+    const std::int64_t n = std::min(runEnd_ - runHeldFirst_, heldRecords());
     if (runEnd_ - runFirst_ < 2 || n < 1) return;
     run_.resize(static_cast<std::size_t>(n));
     if (!list_.readRecords(runHeldFirst_, n, reinterpret_cast<std::uint8_t*>(run_.data()))) {

@@ -61,6 +61,9 @@ public:
 
     std::atomic<bool> stopFlag{false};
 
+    // For tests: the most records of a run held at once (0: the default).
+    static void setHeldRecordsForTests(std::int64_t n);
+
 private:
     bool stopped() const;
     // Sort kind 1 of the scan list, in a memory budget that does not grow with the list.
@@ -148,8 +151,8 @@ private:
     // The run of equal sizes the walk is in: entries runFirst_ to runEnd_ - 1 have the size
     // runSize_, with runBudget_ bytes of memory for the group store. Its records from
     // runHeldFirst_ on are held in run_ (changed ones marked in runDirty_), at most
-    // kMaxHeldRecords of them.
-    static constexpr std::int64_t kMaxHeldRecords = 20'000;
+    // heldRecords() of them (20,000 unless a test sets another number).
+    static std::int64_t heldRecords();
     std::vector<TFoundRecord> run_;
     std::vector<THeldFile> held_;          // what the hashing learnt of the run's files
     std::unique_ptr<TBucketsAhead> ahead_; // the buckets of the runs to come

@@ -6,6 +6,7 @@
 // comparison still keeps different contents apart.
 
 #include "core/duplicates/buckets_ahead.h"
+#include "core/duplicates/same_thread.h"
 #include "core/engine/archive_reader_hook.h"
 #include "core/support/archive_maker.h"
 #include "dup_support.h"
@@ -162,6 +163,45 @@ TEST(ContentBuckets, FilesChangedSinceTheScanGiveTheListOfComparingEveryLaterEnt
             lists.push_back(env.groups(*job));
         }
         EXPECT_EQ(lists[1], lists[0]);
+    }
+}
+
+// A run longer than the records the walk holds at once: the held window moves on with the
+// leaders, and what changed in it goes back to the list (in memory and in its file) in blocks.
+TEST(ContentBuckets, ARunLongerThanTheHeldRecordsGivesTheListOfComparingEveryLaterEntry) {
+    for (const std::int64_t held : {std::int64_t{3}, std::int64_t{16}}) {
+        for (const std::uint64_t mask : {~std::uint64_t{0}, std::uint64_t{0}}) {
+            SCOPED_TRACE(std::to_string(held) + " held" + (mask ? "" : ", all colliding"));
+            TDupEnv env;
+            frnSettings().useOptCompare = false;
+            std::mt19937 r(static_cast<unsigned>(held));
+            for (int k = 0; k < 70; ++k)
+                env.tree.addFileWithContent("d" + std::to_string(k % 7) + "/f" + std::to_string(k),
+                                            variantOf(5000, 3, r() % 9));
+            env.tree.addHardLink("links/l", "d0/f0");
+            setRunBucketsForTests(false);
+            auto whole = env.run();
+            setRunBucketsForTests(true);
+            setContentHashMaskForTests(mask);
+            TSameFilesThread::setHeldRecordsForTests(held);
+            auto windowed = env.run();
+            TSameFilesThread::setHeldRecordsForTests(0);
+            EXPECT_EQ(env.groups(*windowed), env.groups(*whole));
+            EXPECT_EQ(env.groupFiles(*windowed), env.referenceGroups());
+            EXPECT_EQ(windowed->dupFiles, whole->dupFiles);
+            // The scan list took every group number and signature the walk gave its rows.
+            ASSERT_EQ(windowed->resultList()->Count(), whole->resultList()->Count());
+            for (std::int64_t i = 0; i < whole->resultList()->Count(); ++i) {
+                TFoundRecord a, b;
+                std::memcpy(&a, whole->resultList()->Get(i), sizeof a);
+                std::memcpy(&b, windowed->resultList()->Get(i), sizeof b);
+                const int groupA = a.group, groupB = b.group; // copies: the fields are packed
+                EXPECT_EQ(
+                    env.rowText(reinterpret_cast<const std::uint8_t*>(&b)) + " " + std::to_string(groupB),
+                    env.rowText(reinterpret_cast<const std::uint8_t*>(&a)) + " " + std::to_string(groupA))
+                    << i;
+            }
+        }
     }
 }
 

@@ -61,6 +61,11 @@ public:
     // What the member at row stands for on disk (as entryId gives it, with the identity of its
     // archive file taken once); known false for a row that is no member prepare looked at.
     TEntryId memberId(std::int64_t row) const;
+    // True when the member at row came out of its archive whole but its copy could not be
+    // written (a full disk): its pairs extract it as the comparison without copies does.
+    bool fallsBack(std::int64_t row) const;
+    // For tests: writes into the file of the copies beyond this many bytes fail (negative: none).
+    static void setSpillLimitForTests(std::int64_t bytes);
     // The file of the copies, open for reading.
     const platform::TRawFile& spill() const { return spill_; }
     // The comparison is past the run that begins at first.
@@ -92,8 +97,9 @@ private:
         bool crcShared = false; // another entry of its run has that checksum
         // It may equal another entry of its run, so its content is read (else it is alone).
         bool candidate = true;
-        bool inPass = false;   // read in the pass under way
-        std::uint32_t crc = 0; // the zip's, or taken as it was read
+        bool inPass = false;     // read in the pass under way
+        bool copyFailed = false; // its copy could not be written
+        std::uint32_t crc = 0;   // the zip's, or taken as it was read
         bool readable() const { return whole == 1 && present; }
     };
     struct TRun {
@@ -121,6 +127,7 @@ private:
     void passes(bool copies, const std::atomic<bool>* stop, const std::function<bool()>& stopped,
                 const std::function<void()>& tick);
     void clear();
+    bool writeSpill(const void* bytes, std::size_t n, std::int64_t at) const;
 
     std::int64_t from_ = -1;
     std::vector<TMember> members_; // in row order

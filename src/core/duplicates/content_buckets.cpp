@@ -116,18 +116,6 @@ private:
     std::int64_t unpolled_ = 0;
 };
 
-// The key of a file from what the caller knows of it.
-TKey knownKey(const TKnownContent& known, bool whole, std::int64_t k) {
-    TKey out;
-    out.a = static_cast<std::uint64_t>(k);
-    if (!known.readable) return out;
-    const std::uint64_t mask = gHashMask.load(std::memory_order_relaxed);
-    out.kind = TKey::TKind::Hash;
-    out.a = (whole ? known.wholeLow : known.endsLow) & mask;
-    out.b = (whole ? known.wholeHigh : known.endsHigh) & mask;
-    return out;
-}
-
 // The files of keys (by index) sorted by key, the index breaking ties.
 std::vector<std::int64_t> byKey(const std::vector<TKey>& keys, std::vector<std::int64_t> files) {
     std::sort(files.begin(), files.end(), [&](std::int64_t x, std::int64_t y) {
@@ -162,25 +150,15 @@ public:
           threads_(threads > 0 ? threads : std::max(1u, std::min(6u, platform::usableCpus()))) {}
 
     bool key(const std::vector<std::int64_t>& files, bool whole,
-             const std::function<std::string(std::int64_t)>& pathOf, const std::function<bool()>& stopped,
-             const std::function<const TKnownContent*(std::int64_t)>& knownOf) {
+             const std::function<std::string(std::int64_t)>& pathOf, const std::function<bool()>& stopped) {
         std::vector<std::string> paths;
-        std::vector<std::int64_t> unknown;
         for (std::size_t from = 0; from < files.size(); from += kBatch) {
             if (stopped()) return false;
             const std::size_t to = std::min(files.size(), from + kBatch);
             paths.clear();
-            unknown.clear();
-            for (std::size_t i = from; i < to; ++i) {
-                const std::int64_t k = files[i];
-                if (const TKnownContent* known = knownOf ? knownOf(k) : nullptr) {
-                    keys_[static_cast<std::size_t>(k)] = knownKey(*known, whole, k);
-                    continue;
-                }
-                unknown.push_back(k);
-                paths.push_back(pathOf(k));
-            }
-            if (!paths.empty()) hashBatch(unknown, 0, paths, whole, stopped);
+            for (std::size_t i = from; i < to; ++i)
+                paths.push_back(pathOf(files[i]));
+            hashBatch(files, from, paths, whole, stopped);
             if (stopNow_.load(std::memory_order_relaxed)) return false;
         }
         return true;
@@ -242,55 +220,6 @@ private:
 
 } // namespace
 
-struct TContentHasher::TState {
-    struct TFree {
-        void operator()(XXH3_state_t* s) const { XXH3_freeState(s); }
-    };
-    std::unique_ptr<XXH3_state_t, TFree> ends{XXH3_createState()};
-    std::unique_ptr<XXH3_state_t, TFree> whole{XXH3_createState()};
-};
-
-TContentHasher::TContentHasher(std::int64_t size) : size_(size), state_(std::make_unique<TState>()) {
-    reset(size);
-}
-
-void TContentHasher::reset(std::int64_t size) {
-    size_ = size;
-    fed_ = 0;
-    XXH3_128bits_reset(state_->ends.get());
-    XXH3_128bits_reset(state_->whole.get());
-}
-
-TContentHasher::~TContentHasher() = default;
-
-void TContentHasher::update(const void* bytes, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    const std::int64_t from = fed_, to = fed_ + static_cast<std::int64_t>(n);
-    fed_ = to;
-    XXH3_128bits_update(state_->whole.get(), p, n);
-    // The end pieces THasher reads: the first kEndPiece bytes and, beyond them, the last ones.
-    const auto feedRange = [&](std::int64_t a, std::int64_t b) {
-        a = std::max(a, from);
-        b = std::min(b, to);
-        if (a < b) XXH3_128bits_update(state_->ends.get(), p + (a - from), static_cast<std::size_t>(b - a));
-    };
-    feedRange(0, std::min(size_, kEndPiece));
-    if (size_ > kEndPiece) feedRange(std::max(kEndPiece, size_ - kEndPiece), size_);
-}
-
-TKnownContent TContentHasher::finish() const {
-    TKnownContent out;
-    if (fed_ != size_) return out;
-    const XXH128_hash_t ends = XXH3_128bits_digest(state_->ends.get());
-    const XXH128_hash_t whole = XXH3_128bits_digest(state_->whole.get());
-    out.readable = true;
-    out.endsLow = ends.low64;
-    out.endsHigh = ends.high64;
-    out.wholeLow = whole.low64;
-    out.wholeHigh = whole.high64;
-    return out;
-}
-
 std::uint64_t contentHashMask() {
     return gHashMask.load(std::memory_order_relaxed);
 }
@@ -308,13 +237,13 @@ bool runBucketsOn() {
     return gBuckets.load(std::memory_order_relaxed);
 }
 
-std::vector<std::int32_t>
-contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::string(std::int64_t)>& pathOf,
-               const std::function<bool()>& stopped, std::vector<THeldFile>* held, unsigned threads,
-               const std::function<const TKnownContent*(std::int64_t)>& knownOf, std::int64_t firstBlock) {
+std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
+                                         const std::function<std::string(std::int64_t)>& pathOf,
+                                         const std::function<bool()>& stopped, std::vector<THeldFile>* held,
+                                         unsigned threads, std::int64_t firstBlock) {
     std::vector<std::int32_t> bucket(static_cast<std::size_t>(n), -1);
     if (held) held->clear();
-    if (firstBlock <= 0 || knownOf) held = nullptr;
+    if (firstBlock <= 0) held = nullptr;
     // Short files are kept as the first pass reads them, for their byte-for-byte comparison.
     std::vector<TShortFile> kept;
     if (held && size > 0 && size <= kShortFileBytes && n <= kShortRunBytes / size)
@@ -324,7 +253,7 @@ contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::strin
     for (std::int64_t k = 0; k < n; ++k)
         all[static_cast<std::size_t>(k)] = k;
     TRunKeys hashing(size, keys, kept.empty() ? nullptr : &kept, threads);
-    if (!hashing.key(all, false, pathOf, stopped, knownOf))
+    if (!hashing.key(all, false, pathOf, stopped))
         return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
     // The end pieces cover a short file whole: their hash is the whole content's.
     const bool endsAreWhole = size <= 2 * kEndPiece;
@@ -334,11 +263,7 @@ contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::strin
     eachStretch(keys, sorted, [&](std::size_t from, std::size_t to) {
         if (to - from < 2) return;
         const bool hashed = keys[static_cast<std::size_t>(sorted[from])].kind == TKey::TKind::Hash;
-        // A file whose whole hash is known splits a pair as well, at no cost.
-        bool known = false;
-        for (std::size_t i = from; knownOf && !known && i < to; ++i)
-            known = knownOf(sorted[i]) != nullptr;
-        if ((to - from == 2 && !known) || endsAreWhole || !hashed) {
+        if (to - from == 2 || endsAreWhole || !hashed) {
             for (std::size_t i = from; i < to; ++i)
                 bucket[static_cast<std::size_t>(sorted[i])] = next;
             ++next;
@@ -347,7 +272,7 @@ contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::strin
         again.insert(again.end(), sorted.begin() + static_cast<std::ptrdiff_t>(from),
                      sorted.begin() + static_cast<std::ptrdiff_t>(to));
     });
-    if (!again.empty() && !hashing.key(again, true, pathOf, stopped, knownOf))
+    if (!again.empty() && !hashing.key(again, true, pathOf, stopped))
         return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
     const std::vector<std::int64_t> resorted = byKey(keys, std::move(again));
     eachStretch(keys, resorted, [&](std::size_t from, std::size_t to) {

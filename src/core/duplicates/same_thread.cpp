@@ -458,7 +458,10 @@ bool TSameFilesThread::comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecor
     idA_ = idB_ = TEntryId{};
     if (a.signatureSet && b.signatureSet && std::memcmp(a.signature, b.signature, sizeof a.signature) != 0)
         return false;
-    if (members_.covers(ia) || members_.covers(ib)) return compareCopied(a, ia, b, ib);
+    // Members read ahead are compared through their copies; where a copy could not be written,
+    // the pair extracts its members as a comparison without copies does.
+    if ((members_.covers(ia) || members_.covers(ib)) && !members_.fallsBack(ia) && !members_.fallsBack(ib))
+        return compareCopied(a, ia, b, ib);
     std::string p1, p2, copy1, copy2;
     bool equal = false;
     if (!readablePath(a, p1, copy1)) {

@@ -27,6 +27,9 @@ struct TTextReaders::TReader final : TTextSink {
     TReader(TTextReaders& pool, bool isJob) : pool(pool), isJob(isJob) {
         buffer = std::make_unique_for_overwrite<std::uint8_t[]>(TTextFileScan::kBlockSize);
         scan = std::make_unique<TTextFileScan>(pool.options_, *this, buffer.get(), TTextFileScan::kBlockSize);
+        // The files of one folder go to several readers: a folder kept open by each of them
+        // would be opened again and again (measured slower than whole paths).
+        scan->setOpenByPath(true);
     }
 
     void outputLine(std::string_view text, bool hit) override {

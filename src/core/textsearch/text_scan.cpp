@@ -137,6 +137,7 @@ std::int64_t TTextFileScan::search(const std::string& path) {
 }
 
 bool TTextFileScan::openFile(const std::string& path) {
+    if (openByPath_ && file_.open(path, platform::TRawFile::Mode::ReadOnly)) return true;
     // The files of one folder come one after the other: opening them inside the open folder
     // spares the walk along the whole path for every file.
     const std::size_t slash = path.rfind('/');

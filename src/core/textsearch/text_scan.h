@@ -57,6 +57,10 @@ public:
     std::int64_t search(const std::string& path);
     // True when the last search could not open its file.
     bool openFailed() const { return openFailed_; }
+    // Opens each file by its whole path first, and inside its folder only where that fails (a
+    // path too long for one call): for a scan that meets the files of a folder among other
+    // folders' files, where keeping the folder open would mean opening it again and again.
+    void setOpenByPath(bool on) { openByPath_ = on; }
 
 private:
     struct THistoryLine {
@@ -124,6 +128,7 @@ private:
     std::array<std::uint8_t, 62> word_{};
     std::string text_; // the text of the line being reported
     bool openFailed_ = false;
+    bool openByPath_ = false;
     // The line that begins at block_ began in an earlier block: carry_ holds its first bytes
     // (from its first byte that is no blank, unless line numbers are shown), carryBlank_ says
     // whether all of it was blank.

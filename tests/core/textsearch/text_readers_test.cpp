@@ -8,6 +8,7 @@
 #include "core/textsearch/doc_filters.h"
 #include "text_harness.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -329,6 +330,32 @@ TEST(TextReadersReference, DocumentsAreSearchedInTheirTextAndTheirTextsAreDelete
     for (const auto& e : std::filesystem::recursive_directory_iterator(env.temp.root()))
         if (e.is_regular_file()) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{}) << "every converted text is deleted";
+}
+
+// The readers open files by their whole path; a path too long for that is opened inside its
+// folder, as the search on the job's thread does.
+TEST(TextReadersReference, AFileWhosePathIsTooLongForOneCallIsSearchedAllTheSame) {
+    TReadersEnv env;
+    makeTree(env.tree, 3, {50, 0});
+    const std::string deepest = env.tree.addLongPath("long", 3850);
+    ASSERT_LT(deepest.size(), 4000u);
+    const std::string name = std::string(4100 - deepest.size(), 'n') + ".txt";
+    ASSERT_LE(name.size(), 255u);
+    // Written inside its folder: the whole path is too long for one call here too.
+    const int dir = ::open(deepest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ::close(dir);
+    ASSERT_GE(fd, 0);
+    const std::string text = "a needle deep down\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    env.text("needle deep");
+    env.tp().showFoundLine = 1;
+    const TResult single = env.search(0);
+    EXPECT_EQ(single.foundFiles, 1) << "the job's own search opens it inside its folder";
+    EXPECT_EQ(single.unreadable, 0);
+    EXPECT_EQ(env.search(4), single);
 }
 
 // A stop keeps the beginning of the list: the files before it whole, the one it came in perhaps

@@ -21,6 +21,8 @@ constexpr std::int64_t kEndPiece = 4096;            // bytes hashed at each end 
 constexpr std::size_t kHashPiece = 1 << 20;         // bytes read at a time for the whole-content hash
 constexpr std::int64_t kShortFileBytes = kEndPiece; // the longest file kept for its comparison
 constexpr std::int64_t kShortRunBytes = 8 << 20;    // and the most a run's kept files take
+constexpr std::int64_t kPollBytes = 64 << 20;       // hashed between two looks at the stop request
+constexpr std::size_t kPollFiles = 256;             // files hashed between two such looks
 std::atomic<std::uint64_t> gHashMask{~std::uint64_t{0}};
 std::atomic<bool> gBuckets{true};
 
@@ -37,6 +39,13 @@ class THasher {
 public:
     explicit THasher(std::int64_t size)
         : size_(size), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kHashPiece)) {}
+
+    // A long file's hash ends early once stop is set; poll (on the thread that may ask it) is
+    // asked every kPollBytes, and may set it.
+    void watch(const std::atomic<bool>* stop, const std::function<bool()>* poll) {
+        stop_ = stop;
+        poll_ = poll;
+    }
 
     // The key of the file at path from its two end pieces (the whole file when they cover it),
     // or from its whole content.
@@ -82,10 +91,16 @@ public:
 private:
     bool hashRange(const platform::TRawFile& file, std::int64_t from, std::int64_t to, XXH3_state_t* state) {
         for (std::int64_t at = from; at < to;) {
+            if (stop_ && stop_->load(std::memory_order_relaxed)) return false;
             const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kHashPiece));
             if (file.readAt(buffer_.get(), want, at) != static_cast<std::int64_t>(want)) return false;
             XXH3_128bits_update(state, buffer_.get(), want);
             at += static_cast<std::int64_t>(want);
+            unpolled_ += static_cast<std::int64_t>(want);
+            if (poll_ && unpolled_ >= kPollBytes) {
+                unpolled_ = 0;
+                if ((*poll_)()) return false;
+            }
         }
         return true;
     }
@@ -96,6 +111,9 @@ private:
     std::int64_t size_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::unique_ptr<XXH3_state_t, TFreeState> state_{XXH3_createState()};
+    const std::atomic<bool>* stop_ = nullptr;
+    const std::function<bool()>* poll_ = nullptr;
+    std::int64_t unpolled_ = 0;
 };
 
 // The files of keys (by index) sorted by key, the index breaking ties.
@@ -140,7 +158,8 @@ public:
             paths.clear();
             for (std::size_t i = from; i < to; ++i)
                 paths.push_back(pathOf(files[i]));
-            hashBatch(files, from, paths, whole);
+            hashBatch(files, from, paths, whole, stopped);
+            if (stopNow_.load(std::memory_order_relaxed)) return false;
         }
         return true;
     }
@@ -150,11 +169,21 @@ public:
 private:
     static constexpr std::size_t kBatch = 8192;
 
+    // The files of a batch side by side. A stop request, which only the calling thread may ask
+    // for, ends the batch early (every thread looks at stopNow_).
     void hashBatch(const std::vector<std::int64_t>& files, std::size_t from,
-                   const std::vector<std::string>& paths, bool whole) {
+                   const std::vector<std::string>& paths, bool whole, const std::function<bool()>& stopped) {
         std::atomic<std::size_t> nextFile{0};
-        const auto work = [&](THasher& hasher) {
+        const std::function<bool()> poll = [&] {
+            if (stopped()) stopNow_ = true;
+            return stopNow_.load(std::memory_order_relaxed);
+        };
+        own_.watch(&stopNow_, &poll);
+        const auto work = [&](THasher& hasher, bool caller) {
+            std::size_t done = 0;
             for (std::size_t i; (i = nextFile.fetch_add(1, std::memory_order_relaxed)) < paths.size();) {
+                if (caller && ++done % kPollFiles == 0) poll();
+                if (stopNow_.load(std::memory_order_relaxed)) return;
                 const std::int64_t k = files[from + i];
                 TShortFile* slot = kept_ && !whole ? &(*kept_)[static_cast<std::size_t>(k)] : nullptr;
                 keys_[static_cast<std::size_t>(k)] = hasher.key(paths[i], whole, k, slot);
@@ -169,20 +198,23 @@ private:
             try {
                 group.run([&] {
                     THasher hasher(size_);
-                    work(hasher);
+                    hasher.watch(&stopNow_, nullptr);
+                    work(hasher, false);
                 });
             } catch (const std::system_error&) {
                 break; // fewer hands only take longer
             }
         }
-        work(own_);
+        work(own_, true);
         group.wait();
+        own_.watch(nullptr, nullptr);
     }
 
     std::int64_t size_;
     std::vector<TKey>& keys_;
     std::vector<TShortFile>* kept_;
     unsigned threads_;
+    std::atomic<bool> stopNow_{false};
     THasher own_{size_};
 };
 

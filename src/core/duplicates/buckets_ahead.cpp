@@ -130,7 +130,7 @@ void TBucketsAhead::hash(TRun& run) const {
     const unsigned threads = run.n * run.size >= kManyBytes ? 0 : 1;
     run.bucket = contentBuckets(
         run.size, run.n, [&](std::int64_t k) { return run.paths[static_cast<std::size_t>(k)]; },
-        [this] { return cancel_.load(std::memory_order_relaxed); }, &run.held, threads, {},
+        [this] { return cancel_.load(std::memory_order_relaxed); }, &run.held, threads,
         firstBlockOf(run.size));
     run.paths = {};
 }
@@ -189,7 +189,7 @@ std::vector<std::int32_t> TBucketsAhead::take(std::int64_t first, std::int64_t n
                 if (const std::uint8_t* at = row(first + k)) std::memcpy(&rec, at, sizeof rec);
                 return entryPath(rec);
             },
-            stop, &held, 0, {}, firstBlockOf(size));
+            stop, &held, 0, firstBlockOf(size));
     }
     TRun& run = *queue_.front();
     fill();

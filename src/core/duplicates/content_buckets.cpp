@@ -21,6 +21,8 @@ constexpr std::int64_t kEndPiece = 4096;            // bytes hashed at each end 
 constexpr std::size_t kHashPiece = 1 << 20;         // bytes read at a time for the whole-content hash
 constexpr std::int64_t kShortFileBytes = kEndPiece; // the longest file kept for its comparison
 constexpr std::int64_t kShortRunBytes = 8 << 20;    // and the most a run's kept files take
+constexpr std::int64_t kPollBytes = 64 << 20;       // hashed between two looks at the stop request
+constexpr std::size_t kPollFiles = 256;             // files hashed between two such looks
 std::atomic<std::uint64_t> gHashMask{~std::uint64_t{0}};
 std::atomic<bool> gBuckets{true};
 
@@ -37,6 +39,13 @@ class THasher {
 public:
     explicit THasher(std::int64_t size)
         : size_(size), buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kHashPiece)) {}
+
+    // A long file's hash ends early once stop is set; poll (on the thread that may ask it) is
+    // asked every kPollBytes, and may set it.
+    void watch(const std::atomic<bool>* stop, const std::function<bool()>* poll) {
+        stop_ = stop;
+        poll_ = poll;
+    }
 
     // The key of the file at path from its two end pieces (the whole file when they cover it),
     // or from its whole content.
@@ -82,10 +91,16 @@ public:
 private:
     bool hashRange(const platform::TRawFile& file, std::int64_t from, std::int64_t to, XXH3_state_t* state) {
         for (std::int64_t at = from; at < to;) {
+            if (stop_ && stop_->load(std::memory_order_relaxed)) return false;
             const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(to - at, kHashPiece));
             if (file.readAt(buffer_.get(), want, at) != static_cast<std::int64_t>(want)) return false;
             XXH3_128bits_update(state, buffer_.get(), want);
             at += static_cast<std::int64_t>(want);
+            unpolled_ += static_cast<std::int64_t>(want);
+            if (poll_ && unpolled_ >= kPollBytes) {
+                unpolled_ = 0;
+                if ((*poll_)()) return false;
+            }
         }
         return true;
     }
@@ -96,19 +111,10 @@ private:
     std::int64_t size_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::unique_ptr<XXH3_state_t, TFreeState> state_{XXH3_createState()};
+    const std::atomic<bool>* stop_ = nullptr;
+    const std::function<bool()>* poll_ = nullptr;
+    std::int64_t unpolled_ = 0;
 };
-
-// The key of a file from what the caller knows of it.
-TKey knownKey(const TKnownContent& known, bool whole, std::int64_t k) {
-    TKey out;
-    out.a = static_cast<std::uint64_t>(k);
-    if (!known.readable) return out;
-    const std::uint64_t mask = gHashMask.load(std::memory_order_relaxed);
-    out.kind = TKey::TKind::Hash;
-    out.a = (whole ? known.wholeLow : known.endsLow) & mask;
-    out.b = (whole ? known.wholeHigh : known.endsHigh) & mask;
-    return out;
-}
 
 // The files of keys (by index) sorted by key, the index breaking ties.
 std::vector<std::int64_t> byKey(const std::vector<TKey>& keys, std::vector<std::int64_t> files) {
@@ -144,25 +150,16 @@ public:
           threads_(threads > 0 ? threads : std::max(1u, std::min(6u, platform::usableCpus()))) {}
 
     bool key(const std::vector<std::int64_t>& files, bool whole,
-             const std::function<std::string(std::int64_t)>& pathOf, const std::function<bool()>& stopped,
-             const std::function<const TKnownContent*(std::int64_t)>& knownOf) {
+             const std::function<std::string(std::int64_t)>& pathOf, const std::function<bool()>& stopped) {
         std::vector<std::string> paths;
-        std::vector<std::int64_t> unknown;
         for (std::size_t from = 0; from < files.size(); from += kBatch) {
             if (stopped()) return false;
             const std::size_t to = std::min(files.size(), from + kBatch);
             paths.clear();
-            unknown.clear();
-            for (std::size_t i = from; i < to; ++i) {
-                const std::int64_t k = files[i];
-                if (const TKnownContent* known = knownOf ? knownOf(k) : nullptr) {
-                    keys_[static_cast<std::size_t>(k)] = knownKey(*known, whole, k);
-                    continue;
-                }
-                unknown.push_back(k);
-                paths.push_back(pathOf(k));
-            }
-            if (!paths.empty()) hashBatch(unknown, 0, paths, whole);
+            for (std::size_t i = from; i < to; ++i)
+                paths.push_back(pathOf(files[i]));
+            hashBatch(files, from, paths, whole, stopped);
+            if (stopNow_.load(std::memory_order_relaxed)) return false;
         }
         return true;
     }
@@ -172,11 +169,21 @@ public:
 private:
     static constexpr std::size_t kBatch = 8192;
 
+    // The files of a batch side by side. A stop request, which only the calling thread may ask
+    // for, ends the batch early (every thread looks at stopNow_).
     void hashBatch(const std::vector<std::int64_t>& files, std::size_t from,
-                   const std::vector<std::string>& paths, bool whole) {
+                   const std::vector<std::string>& paths, bool whole, const std::function<bool()>& stopped) {
         std::atomic<std::size_t> nextFile{0};
-        const auto work = [&](THasher& hasher) {
+        const std::function<bool()> poll = [&] {
+            if (stopped()) stopNow_ = true;
+            return stopNow_.load(std::memory_order_relaxed);
+        };
+        own_.watch(&stopNow_, &poll);
+        const auto work = [&](THasher& hasher, bool caller) {
+            std::size_t done = 0;
             for (std::size_t i; (i = nextFile.fetch_add(1, std::memory_order_relaxed)) < paths.size();) {
+                if (caller && ++done % kPollFiles == 0) poll();
+                if (stopNow_.load(std::memory_order_relaxed)) return;
                 const std::int64_t k = files[from + i];
                 TShortFile* slot = kept_ && !whole ? &(*kept_)[static_cast<std::size_t>(k)] : nullptr;
                 keys_[static_cast<std::size_t>(k)] = hasher.key(paths[i], whole, k, slot);
@@ -191,73 +198,27 @@ private:
             try {
                 group.run([&] {
                     THasher hasher(size_);
-                    work(hasher);
+                    hasher.watch(&stopNow_, nullptr);
+                    work(hasher, false);
                 });
             } catch (const std::system_error&) {
                 break; // fewer hands only take longer
             }
         }
-        work(own_);
+        work(own_, true);
         group.wait();
+        own_.watch(nullptr, nullptr);
     }
 
     std::int64_t size_;
     std::vector<TKey>& keys_;
     std::vector<TShortFile>* kept_;
     unsigned threads_;
+    std::atomic<bool> stopNow_{false};
     THasher own_{size_};
 };
 
 } // namespace
-
-struct TContentHasher::TState {
-    struct TFree {
-        void operator()(XXH3_state_t* s) const { XXH3_freeState(s); }
-    };
-    std::unique_ptr<XXH3_state_t, TFree> ends{XXH3_createState()};
-    std::unique_ptr<XXH3_state_t, TFree> whole{XXH3_createState()};
-};
-
-TContentHasher::TContentHasher(std::int64_t size) : size_(size), state_(std::make_unique<TState>()) {
-    reset(size);
-}
-
-void TContentHasher::reset(std::int64_t size) {
-    size_ = size;
-    fed_ = 0;
-    XXH3_128bits_reset(state_->ends.get());
-    XXH3_128bits_reset(state_->whole.get());
-}
-
-TContentHasher::~TContentHasher() = default;
-
-void TContentHasher::update(const void* bytes, std::size_t n) {
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    const std::int64_t from = fed_, to = fed_ + static_cast<std::int64_t>(n);
-    fed_ = to;
-    XXH3_128bits_update(state_->whole.get(), p, n);
-    // The end pieces THasher reads: the first kEndPiece bytes and, beyond them, the last ones.
-    const auto feedRange = [&](std::int64_t a, std::int64_t b) {
-        a = std::max(a, from);
-        b = std::min(b, to);
-        if (a < b) XXH3_128bits_update(state_->ends.get(), p + (a - from), static_cast<std::size_t>(b - a));
-    };
-    feedRange(0, std::min(size_, kEndPiece));
-    if (size_ > kEndPiece) feedRange(std::max(kEndPiece, size_ - kEndPiece), size_);
-}
-
-TKnownContent TContentHasher::finish() const {
-    TKnownContent out;
-    if (fed_ != size_) return out;
-    const XXH128_hash_t ends = XXH3_128bits_digest(state_->ends.get());
-    const XXH128_hash_t whole = XXH3_128bits_digest(state_->whole.get());
-    out.readable = true;
-    out.endsLow = ends.low64;
-    out.endsHigh = ends.high64;
-    out.wholeLow = whole.low64;
-    out.wholeHigh = whole.high64;
-    return out;
-}
 
 std::uint64_t contentHashMask() {
     return gHashMask.load(std::memory_order_relaxed);
@@ -276,13 +237,13 @@ bool runBucketsOn() {
     return gBuckets.load(std::memory_order_relaxed);
 }
 
-std::vector<std::int32_t>
-contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::string(std::int64_t)>& pathOf,
-               const std::function<bool()>& stopped, std::vector<THeldFile>* held, unsigned threads,
-               const std::function<const TKnownContent*(std::int64_t)>& knownOf, std::int64_t firstBlock) {
+std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
+                                         const std::function<std::string(std::int64_t)>& pathOf,
+                                         const std::function<bool()>& stopped, std::vector<THeldFile>* held,
+                                         unsigned threads, std::int64_t firstBlock) {
     std::vector<std::int32_t> bucket(static_cast<std::size_t>(n), -1);
     if (held) held->clear();
-    if (firstBlock <= 0 || knownOf) held = nullptr;
+    if (firstBlock <= 0) held = nullptr;
     // Short files are kept as the first pass reads them, for their byte-for-byte comparison.
     std::vector<TShortFile> kept;
     if (held && size > 0 && size <= kShortFileBytes && n <= kShortRunBytes / size)
@@ -292,7 +253,7 @@ contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::strin
     for (std::int64_t k = 0; k < n; ++k)
         all[static_cast<std::size_t>(k)] = k;
     TRunKeys hashing(size, keys, kept.empty() ? nullptr : &kept, threads);
-    if (!hashing.key(all, false, pathOf, stopped, knownOf))
+    if (!hashing.key(all, false, pathOf, stopped))
         return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
     // The end pieces cover a short file whole: their hash is the whole content's.
     const bool endsAreWhole = size <= 2 * kEndPiece;
@@ -302,11 +263,7 @@ contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::strin
     eachStretch(keys, sorted, [&](std::size_t from, std::size_t to) {
         if (to - from < 2) return;
         const bool hashed = keys[static_cast<std::size_t>(sorted[from])].kind == TKey::TKind::Hash;
-        // A file whose whole hash is known splits a pair as well, at no cost.
-        bool known = false;
-        for (std::size_t i = from; knownOf && !known && i < to; ++i)
-            known = knownOf(sorted[i]) != nullptr;
-        if ((to - from == 2 && !known) || endsAreWhole || !hashed) {
+        if (to - from == 2 || endsAreWhole || !hashed) {
             for (std::size_t i = from; i < to; ++i)
                 bucket[static_cast<std::size_t>(sorted[i])] = next;
             ++next;
@@ -315,7 +272,7 @@ contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::strin
         again.insert(again.end(), sorted.begin() + static_cast<std::ptrdiff_t>(from),
                      sorted.begin() + static_cast<std::ptrdiff_t>(to));
     });
-    if (!again.empty() && !hashing.key(again, true, pathOf, stopped, knownOf))
+    if (!again.empty() && !hashing.key(again, true, pathOf, stopped))
         return std::vector<std::int32_t>(static_cast<std::size_t>(n), -1);
     const std::vector<std::int64_t> resorted = byKey(keys, std::move(again));
     eachStretch(keys, resorted, [&](std::size_t from, std::size_t to) {

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,36 +24,6 @@ struct THeldFile {
     std::uint64_t device = 0, inode = 0, links = 1;
 };
 
-// What the caller already knows of a file's content, taken instead of reading the file (an
-// archive member hashed while it streamed out of its archive): the 128-bit hashes of its end
-// pieces and of its whole content, as TContentHasher takes them, or that it cannot be read.
-struct TKnownContent {
-    bool readable = false;
-    std::uint64_t endsLow = 0, endsHigh = 0;
-    std::uint64_t wholeLow = 0, wholeHigh = 0;
-};
-
-// Takes the hashes of TKnownContent from a content fed in order, piece by piece, for a file
-// that should be size bytes long.
-class TContentHasher {
-public:
-    explicit TContentHasher(std::int64_t size);
-    ~TContentHasher();
-    // Starts afresh, for a file of size bytes.
-    void reset(std::int64_t size);
-    TContentHasher(const TContentHasher&) = delete;
-    TContentHasher& operator=(const TContentHasher&) = delete;
-    void update(const void* bytes, std::size_t n);
-    // The hashes of what was fed; readable false when it was not size bytes.
-    TKnownContent finish() const;
-
-private:
-    struct TState;
-    std::int64_t size_;
-    std::int64_t fed_ = 0;
-    std::unique_ptr<TState> state_;
-};
-
 // The bucket of each of n files of length size (pathOf(k) names file k), numbered from 0; -1 for
 // a file whose bucket holds it alone, which then equals no other file of the run. A file that
 // cannot be read is alone; one whose length is no longer size shares a bucket only with other
@@ -62,14 +31,12 @@ private:
 // incomplete (every file alone). Given held and firstBlock (the length of the comparison's first
 // block) above 0, the files of each bucket are also compared byte for byte and held tells, per
 // file, what came of it (see classifyBuckets). The files are hashed and compared on up to threads
-// threads (the calling one among them); 0 lets the usable CPUs decide. Given knownOf, a file for
-// which it answers a TKnownContent is never opened: its hashes are the ones given; pathOf is not
-// asked for it, and held stays empty (such files are compared by the caller).
-std::vector<std::int32_t>
-contentBuckets(std::int64_t size, std::int64_t n, const std::function<std::string(std::int64_t)>& pathOf,
-               const std::function<bool()>& stopped, std::vector<THeldFile>* held = nullptr,
-               unsigned threads = 0, const std::function<const TKnownContent*(std::int64_t)>& knownOf = {},
-               std::int64_t firstBlock = 0);
+// threads (the calling one among them); 0 lets the usable CPUs decide.
+std::vector<std::int32_t> contentBuckets(std::int64_t size, std::int64_t n,
+                                         const std::function<std::string(std::int64_t)>& pathOf,
+                                         const std::function<bool()>& stopped,
+                                         std::vector<THeldFile>* held = nullptr, unsigned threads = 0,
+                                         std::int64_t firstBlock = 0);
 
 // For tests: the hashes are cut to the bits of mask (0: every content collides with every other),
 // so that contents that differ share buckets; the group content store's item hashes as well. ~0 is

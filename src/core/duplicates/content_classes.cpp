@@ -13,9 +13,10 @@
 namespace ferrant {
 namespace {
 
-constexpr std::size_t kPiece = 1 << 20;   // bytes compared at a time
-constexpr std::size_t kOpenFirsts = 32;   // first files of a bucket's contents kept open
-constexpr std::size_t kBatchFiles = 8192; // files whose paths are taken at a time
+constexpr std::size_t kPiece = 1 << 20;       // bytes compared at a time
+constexpr std::size_t kOpenFirsts = 32;       // first files of a bucket's contents kept open
+constexpr std::size_t kBatchFiles = 8192;     // files whose paths are taken at a time
+constexpr std::int64_t kPollBytes = 64 << 20; // compared between two looks at the stop request
 
 // One bucket's files in the run's order, with the paths of those not read whole.
 struct TBucketFiles {
@@ -31,9 +32,12 @@ struct TSide {
 
 class TClassifier {
 public:
+    // poll (given only on the thread that may ask for stop requests) is asked every kPollBytes
+    // compared, and may set stop.
     TClassifier(std::int64_t size, std::int64_t firstBlock, const std::vector<TShortFile>& shorts,
-                std::vector<THeldFile>& held, const std::atomic<bool>& stop)
-        : size_(size), firstBlock_(firstBlock), shorts_(shorts), held_(held), stop_(stop),
+                std::vector<THeldFile>& held, const std::atomic<bool>& stop,
+                const std::function<bool()>* poll)
+        : size_(size), firstBlock_(firstBlock), shorts_(shorts), held_(held), stop_(stop), poll_(poll),
           a_(std::make_unique_for_overwrite<std::uint8_t[]>(kPiece)),
           b_(std::make_unique_for_overwrite<std::uint8_t[]>(kPiece)) {}
 
@@ -129,8 +133,12 @@ private:
     }
 
     // 1 equal, 0 different, -1 a read failed or the run was stopped.
-    int compare(const TSide& x, const TSide& y) const {
+    int compare(const TSide& x, const TSide& y) {
         for (std::int64_t at = 0; at < size_;) {
+            if (poll_ && (unpolled_ += static_cast<std::int64_t>(kPiece)) >= kPollBytes) {
+                unpolled_ = 0;
+                (*poll_)();
+            }
             if (stop_.load(std::memory_order_relaxed)) return -1;
             const auto want = static_cast<std::size_t>(std::min<std::int64_t>(size_ - at, kPiece));
             const std::uint8_t* p = piece(x, a_.get(), at, want);
@@ -146,6 +154,8 @@ private:
     const std::vector<TShortFile>& shorts_;
     std::vector<THeldFile>& held_;
     const std::atomic<bool>& stop_;
+    const std::function<bool()>* poll_;
+    std::int64_t unpolled_ = 0;
     std::unique_ptr<std::uint8_t[]> a_, b_;
 };
 
@@ -156,10 +166,14 @@ void classifyBatch(const std::vector<TBucketFiles>& batch, std::size_t files, st
                    std::vector<THeldFile>& held, const std::function<bool()>& stopped, unsigned threads) {
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> next{0};
+    const std::function<bool()> poll = [&] {
+        if (stopped()) stop = true;
+        return stop.load(std::memory_order_relaxed);
+    };
     const auto work = [&](bool caller) {
-        TClassifier classifier(size, firstBlock, shorts, held, stop);
+        TClassifier classifier(size, firstBlock, shorts, held, stop, caller ? &poll : nullptr);
         for (std::size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < batch.size();) {
-            if (caller && stopped()) stop = true;
+            if (caller) poll();
             if (stop.load(std::memory_order_relaxed)) return;
             classifier.bucket(batch[b]);
         }

@@ -2,6 +2,7 @@
 
 #include "core/archives/member_pass.h"
 #include "core/archives/zip_names.h"
+#include "core/duplicates/content_buckets.h"
 #include "core/duplicates/crc32.h"
 #include "core/duplicates/name_rule.h"
 #include "core/lists/found_record.h"
@@ -88,6 +89,7 @@ public:
         for (std::uint32_t id : ids_) {
             TMemberContents::TMember& m = owner_.members_[id];
             m.inPass = copies ? m.wanted && m.copyAt < 0 : m.candidate;
+            if (!m.inPass) continue;
             m.whole = 0;
             m.present = false;
         }
@@ -102,27 +104,35 @@ public:
 
     void begin(const std::string&) override {
         at_ = 0;
-        failed_ = false;
+        longer_ = false;
         crcs_.assign(static_cast<std::size_t>(last_ - first_), 0);
         for (auto it = first_; it != last_; ++it) {
             TMemberContents::TMember& m = owner_.members_[*it];
             // A later member of the path gets a stretch of its own.
-            if (m.inPass && (copies_ || m.crcShared)) m.copyAt = owner_.spillEnd_.fetch_add(m.size);
+            if (m.inPass && (copies_ || m.crcShared)) {
+                m.copyAt = owner_.spillEnd_.fetch_add(m.size);
+                m.copyFailed = false;
+            }
         }
     }
 
     bool data(const void* bytes, std::size_t n) override {
         const auto len = static_cast<std::int64_t>(n);
         std::size_t k = 0;
-        for (auto it = first_; it != last_ && !failed_; ++it, ++k) {
-            const TMemberContents::TMember& m = owner_.members_[*it];
+        for (auto it = first_; it != last_; ++it, ++k) {
+            TMemberContents::TMember& m = owner_.members_[*it];
             if (!m.inPass) continue;
             if (!copies_ && !m.crcKnown) crcs_[k] = crc32Update(crcs_[k], bytes, n);
-            if (m.copyAt >= 0 && (copies_ || m.crcShared))
-                failed_ = at_ + len > m.size || owner_.spill_.writeAt(bytes, n, m.copyAt + at_) != len;
+            if (m.copyAt < 0 || !(copies_ || m.crcShared) || m.copyFailed) continue;
+            // Data beyond the member's size is damage; a write that fails (a full disk) only
+            // leaves the member to be extracted for its pairs.
+            if (at_ + len > m.size)
+                longer_ = true;
+            else if (!owner_.writeSpill(bytes, n, m.copyAt + at_))
+                m.copyFailed = true;
         }
         at_ += len;
-        return !failed_;
+        return !longer_;
     }
 
     void end(bool complete) override {
@@ -130,7 +140,7 @@ public:
         for (auto it = first_; it != last_; ++it, ++k) {
             TMemberContents::TMember& m = owner_.members_[*it];
             if (!m.inPass) continue;
-            const bool whole = complete && !failed_ && at_ == m.size;
+            const bool whole = complete && !longer_ && at_ == m.size;
             if (whole && m.whole < 2) ++m.whole;
             m.present = whole;
             if (whole && !copies_ && !m.crcKnown) m.crc = crcs_[k];
@@ -169,7 +179,7 @@ private:
     std::vector<std::uint32_t>::const_iterator first_, last_;
     std::vector<std::uint32_t> crcs_; // of the members being read without a known checksum
     std::int64_t at_ = 0;
-    bool failed_ = false;
+    bool longer_ = false; // the data ran past a member's size
 };
 
 TMemberContents::~TMemberContents() {
@@ -203,10 +213,29 @@ const std::vector<std::int32_t>* TMemberContents::buckets(std::int64_t first) co
 
 bool TMemberContents::copyOf(std::int64_t row, std::int64_t& offset, std::int64_t& length) const {
     const TMember* m = member(row);
-    if (!m || m->copyAt < 0) return false;
+    if (!m || m->copyAt < 0 || m->copyFailed) return false;
     offset = m->copyAt;
     length = m->size;
     return true;
+}
+
+bool TMemberContents::fallsBack(std::int64_t row) const {
+    const TMember* m = member(row);
+    return m && m->copyFailed && m->readable();
+}
+
+namespace {
+std::atomic<std::int64_t> gSpillLimit{-1};
+} // namespace
+
+void TMemberContents::setSpillLimitForTests(std::int64_t bytes) {
+    gSpillLimit = bytes;
+}
+
+bool TMemberContents::writeSpill(const void* bytes, std::size_t n, std::int64_t at) const {
+    const std::int64_t limit = gSpillLimit.load(std::memory_order_relaxed);
+    if (limit >= 0 && at + static_cast<std::int64_t>(n) > limit) return false;
+    return spill_.writeAt(bytes, n, at) == static_cast<std::int64_t>(n);
 }
 
 TEntryId TMemberContents::memberId(std::int64_t row) const {
@@ -235,8 +264,10 @@ bool TMemberContents::prepare(TVLM& list, std::int64_t first, std::int64_t count
     spillName_ = platform::makeUniqueTempFile(tempFolder, "FRN");
     const bool spill = !spillName_.empty() && spill_.open(spillName_, platform::TRawFile::Mode::ReadWrite);
     if (!spill)
-        for (TMember& m : members_)
+        for (TMember& m : members_) {
             m.crcShared = false;
+            m.copyFailed = true; // no copy can be had: the pairs extract their members
+        }
     passes(false, stop, stopped, tick);
     if (stopped()) {
         clear();

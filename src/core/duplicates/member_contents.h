@@ -1,25 +1,21 @@
 #pragma once
 // The archive members of a duplicate search, read archive by archive instead of pair by pair.
-// From the first run of equal sizes that holds a member to the end of the list, every member of
-// a run of two entries or more is hashed while it streams out of its archive; the runs that hold
-// members are split into content buckets with those hashes (the plain files among them hashed as
-// usual); and the members that share a bucket with another entry are copied out, into one fresh
-// file of the temporary folder, for the byte-for-byte comparison. So each archive is read once for the
-// hashes and once more only when one of its members shares a bucket, however many pairs the
-// comparison makes of its members.
+// From the first run of equal sizes that holds a member to the end of the list, every entry of a
+// run of two or more is known by the CRC-32 of its content: a zip member by the checksum its
+// central directory stores, a plain file by reading it, a member of another format by reading it
+// out of its archive. A member whose checksum no other entry of its run shares differs from all
+// of them and is never unpacked; the runs are split into buckets of equal checksums; and the
+// members that share a bucket are copied out, into one fresh file of the temporary folder, for
+// the byte-for-byte comparison. A zip member whose checksum another entry shares is copied in
+// the same pass through its archive; only members read without a shared checksum (other formats,
+// names the directory does not give as listed) need a second pass, when they share a bucket. So
+// an archive is read once, at most twice, however many pairs the comparison makes of its members.
 //
 // A member counts as readable as the extraction of one member would find it: exactly one member
-// of its path comes out whole. Any other member equals nothing (it is alone in its bucket).
-//
-// A zip stores the CRC-32 of each member in its central directory: a member whose checksum no
-// other entry of its run shares (a plain file's taken from its content) differs from all of them
-// and is not read at all, and one whose checksum is shared is copied out in the same pass that
-// hashes it. A zip whose member data does not match its checksum fails to unpack, as it would
-// for the extraction of that member. Only the members read without a shared checksum (other
-// formats, names the directory does not give as listed) need a second pass, when they share a
-// bucket.
+// of its path comes out whole. Any other member equals nothing (it is alone in its bucket). A zip
+// member whose data does not match its checksum does not unpack, as it would not for the
+// extraction of that member.
 
-#include "core/duplicates/content_buckets.h"
 #include "core/duplicates/name_rule.h"
 #include "core/platform/rawfile.h"
 
@@ -54,7 +50,7 @@ public:
     // Rows before this one were not looked at; -1 before prepare.
     std::int64_t preparedFrom() const { return from_; }
 
-    // The buckets of the run that begins at row first (contentBuckets' numbering), or nullptr when
+    // The buckets of the run that begins at row first (as contentBuckets numbers them), or nullptr when
     // the run holds no member or lies before preparedFrom.
     const std::vector<std::int32_t>* buckets(std::int64_t first) const;
     // True when the row is a member that prepare looked at: its copy, if any, is copyOf's.
@@ -65,6 +61,11 @@ public:
     // What the member at row stands for on disk (as entryId gives it, with the identity of its
     // archive file taken once); known false for a row that is no member prepare looked at.
     TEntryId memberId(std::int64_t row) const;
+    // True when the member at row came out of its archive whole but its copy could not be
+    // written (a full disk): its pairs extract it as the comparison without copies does.
+    bool fallsBack(std::int64_t row) const;
+    // For tests: writes into the file of the copies beyond this many bytes fail (negative: none).
+    static void setSpillLimitForTests(std::int64_t bytes);
     // The file of the copies, open for reading.
     const platform::TRawFile& spill() const { return spill_; }
     // The comparison is past the run that begins at first.
@@ -96,8 +97,9 @@ private:
         bool crcShared = false; // another entry of its run has that checksum
         // It may equal another entry of its run, so its content is read (else it is alone).
         bool candidate = true;
-        bool inPass = false;   // read in the pass under way
-        std::uint32_t crc = 0; // the zip's, or taken as it was read
+        bool inPass = false;     // read in the pass under way
+        bool copyFailed = false; // its copy could not be written
+        std::uint32_t crc = 0;   // the zip's, or taken as it was read
         bool readable() const { return whole == 1 && present; }
     };
     struct TRun {
@@ -125,6 +127,7 @@ private:
     void passes(bool copies, const std::atomic<bool>* stop, const std::function<bool()>& stopped,
                 const std::function<void()>& tick);
     void clear();
+    bool writeSpill(const void* bytes, std::size_t n, std::int64_t at) const;
 
     std::int64_t from_ = -1;
     std::vector<TMember> members_; // in row order

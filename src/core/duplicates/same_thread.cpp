@@ -458,7 +458,10 @@ bool TSameFilesThread::comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecor
     idA_ = idB_ = TEntryId{};
     if (a.signatureSet && b.signatureSet && std::memcmp(a.signature, b.signature, sizeof a.signature) != 0)
         return false;
-    if (members_.covers(ia) || members_.covers(ib)) return compareCopied(a, ia, b, ib);
+    // Members read ahead are compared through their copies; where a copy could not be written,
+    // the pair extracts its members as a comparison without copies does.
+    if ((members_.covers(ia) || members_.covers(ib)) && !members_.fallsBack(ia) && !members_.fallsBack(ib))
+        return compareCopied(a, ia, b, ib);
     std::string p1, p2, copy1, copy2;
     bool equal = false;
     if (!readablePath(a, p1, copy1)) {
@@ -484,6 +487,7 @@ bool TSameFilesThread::comparePair(TFoundRecord& a, std::int64_t ia, TFoundRecor
 bool TSameFilesThread::compareContents(const std::string& p1, TFoundRecord& a, std::int64_t ia,
                                        const std::string& p2, TFoundRecord& b, std::int64_t ib) {
     using platform::TRawFile;
+    copiedLeader_ = -1; // the first read buffer takes this pair's leader
     // A leader is compared with many partners in a row: its file stays open from one pair to the
     // next, and when it fits into one block, its content stays in the first read buffer.
     TLeaderFile& leader = leader_;
@@ -589,6 +593,8 @@ bool TSameFilesThread::openSide(const TFoundRecord& rec, std::int64_t row, TSide
 }
 
 bool TSameFilesThread::compareCopied(TFoundRecord& a, std::int64_t ia, TFoundRecord& b, std::int64_t ib) {
+    // The first read buffer takes other bytes here than the leader of compareContents holds.
+    leader_.blockHeld = false;
     TSide x, y;
     // A member that could not be had fails as its extraction would, before any file is opened.
     if (a.inArchive && !members_.copyOf(ia, x.base, x.length)) {
@@ -611,9 +617,14 @@ bool TSameFilesThread::compareCopied(TFoundRecord& a, std::int64_t ia, TFoundRec
         uiHost().processEvents();
         const std::int64_t chunk = std::min(size - offset, blockSize);
         const auto want = static_cast<std::size_t>(chunk);
-        if (x.file->readAt(r1, want, x.base + offset) != chunk ||
+        // A leader that fits into one block is read once for all its partners.
+        const bool whole = offset == 0 && chunk == size;
+        const bool held = whole && copiedLeader_ == ia;
+        copiedLeader_ = -1;
+        if ((!held && x.file->readAt(r1, want, x.base + offset) != chunk) ||
             y.file->readAt(r2, want, y.base + offset) != chunk)
             return false;
+        if (whole) copiedLeader_ = ia;
         if (offset == 0) {
             if (!a.signatureSet) {
                 takeSignature(a, r1, chunk);

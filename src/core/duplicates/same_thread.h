@@ -126,6 +126,8 @@ private:
         bool blockHeld = false; // the first read buffer holds the whole file
     };
     TLeaderFile leader_;
+    // The row whose whole content compareCopied left in the first read buffer; -1: none.
+    std::int64_t copiedLeader_ = -1;
 
     TDupFunc& job_;
     TVLM& list_;

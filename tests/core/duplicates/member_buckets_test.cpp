@@ -6,6 +6,7 @@
 
 #include "core/archives/archive_reader.h"
 #include "core/duplicates/crc32.h"
+#include "core/duplicates/member_contents.h"
 #include "core/engine/archive_reader_hook.h"
 #include "core/support/archive_maker.h"
 #include "dup_support.h"
@@ -232,6 +233,30 @@ TEST(DupMemberBuckets, ZipChecksumsDecideWhatIsReadAndASpoiltOneUnpacksNothing) 
               (std::set<std::set<std::string>>{{"plain-a", "x.zip:a", "z.zip:in/a"},
                                                {"x.zip:b", "x.zip:b2"},
                                                {"plain-six", "x.zip:six", "y.tar:six"}}));
+}
+
+// Copies that cannot be written (a full disk), all or from some point on, leave their pairs to
+// extract the members one by one: the groups are the same.
+TEST(DupMemberBuckets, CopiesThatCannotBeWrittenLeaveThePairsToExtractTheirMembers) {
+    installArchiveReader();
+    struct TLimitGuard {
+        ~TLimitGuard() { TMemberContents::setSpillLimitForTests(-1); }
+    } guard;
+    for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{20000}}) {
+        SCOPED_TRACE("copies up to " + std::to_string(limit) + " bytes");
+        TDupEnv env;
+        options().searchArchives = 1;
+        const TEntries entries = fillTreeWithArchives(env.tree, 3);
+        setRunBucketsForTests(false);
+        auto pairwise = env.run();
+        setRunBucketsForTests(true);
+        TMemberContents::setSpillLimitForTests(limit);
+        auto job = env.run();
+        TMemberContents::setSpillLimitForTests(-1);
+        EXPECT_EQ(env.groups(*job), env.groups(*pairwise));
+        EXPECT_EQ(env.groupSets(*job), entries.groups());
+        EXPECT_GT(job->dupGroups, 3);
+    }
 }
 
 TEST(DupMemberBuckets, Crc32IsTheZipChecksum) {

@@ -2,6 +2,7 @@
 
 #include "core/lists/vlm.h"
 #include "core/platform/cpus.h"
+#include "core/platform/fd_table.h"
 #include "core/platform/thread_crew.h"
 #include "core/textsearch/text_records.h"
 
@@ -94,10 +95,19 @@ TTextReaders::TTextReaders(const TTextOptions& options, unsigned readers, const 
     for (unsigned i = 0; i < readers; ++i)
         readers_.push_back(std::make_unique<TReader>(*this, false));
     jobReader_ = std::make_unique<TReader>(*this, true);
-    group_ = std::make_unique<platform::TThreadCrew::TGroup>(platform::TThreadCrew::ofThisThread());
+    // Threads of their own rather than a crew's: each reader takes a descriptor table of its
+    // own, which a thread kept for other work must not have.
     try {
         for (auto& r : readers_)
-            group_->run([this, reader = r.get()] { readerLoop(*reader); }, "frn-text-read");
+            threads_.emplace_back([this, reader = r.get()] {
+                platform::setThreadName("frn-text-read");
+                // Opens and closes of many threads wait for each other on a shared table.
+                (void)platform::usePrivateDescriptorTable();
+                readerLoop(*reader);
+                // Its descriptors are in this thread's table: closed here, not by the thread
+                // that frees the reader, where the same numbers are other files.
+                reader->scan.reset();
+            });
     } catch (...) {
         closeReaders();
         throw;
@@ -116,7 +126,8 @@ void TTextReaders::closeReaders() {
     { std::lock_guard lock(mutex_); }
     work_.notify_all();
     room_.notify_all();
-    if (group_) group_->wait();
+    for (std::thread& t : threads_)
+        if (t.joinable()) t.join();
 }
 
 // --- Readers -----------------------------------------------------------------------------------

@@ -17,7 +17,6 @@
 #include "core/engine/found_entry.h"
 #include "core/lists/found_record.h"
 #include "core/lists/list_identities.h"
-#include "core/platform/thread_crew.h"
 #include "core/textsearch/text_scan.h"
 
 #include <atomic>
@@ -29,6 +28,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ferrant {
@@ -151,7 +151,7 @@ private:
     std::vector<std::unique_ptr<TTextTask>> slots_;
     std::vector<std::unique_ptr<TReader>> readers_;
     std::unique_ptr<TReader> jobReader_;
-    std::unique_ptr<platform::TThreadCrew::TGroup> group_;
+    std::vector<std::thread> threads_;
 
     std::atomic<std::uint64_t> head_{0};    // the oldest task not taken back (job's thread)
     std::atomic<std::uint64_t> claimed_{0}; // tasks taken by readers

@@ -397,7 +397,7 @@ void TMemberContents::passes(bool copies, const std::atomic<bool>* stop, const s
     };
     // Only the calling thread lets events through.
     const auto caller = std::this_thread::get_id();
-    sideBySide(std::min(4u, platform::usableCpus()), todo.size(),
+    sideBySide(std::min(8u, platform::usableCpus()), todo.size(),
                [&] { work(std::this_thread::get_id() == caller ? &tick : nullptr); });
 }
 

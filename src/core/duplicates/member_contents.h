@@ -40,7 +40,7 @@ public:
 
     // Prepares the runs of list (sorted by size, largest first; count rows) from row first on.
     // tempFolder (with a trailing "/") takes the copies. The archives are read side by side, by
-    // the calling thread and up to three helpers. stop is polled while an archive is read;
+    // the calling thread and up to seven helpers. stop is polled while an archive is read;
     // stopped() (any thread) is asked between members and pieces, and tick() lets events through
     // (on the calling thread only). False when the preparation was stopped (then nothing is
     // prepared).
@@ -123,7 +123,7 @@ private:
     // Calls work() on the calling thread and on up to threads - 1 helpers.
     static void sideBySide(unsigned threads, std::size_t tasks, const std::function<void()>& work);
     // Reads each archive that holds a member (with copies: a wanted member), side by side: the
-    // calling thread (which alone ticks) and up to three helpers.
+    // calling thread (which alone ticks) and up to seven helpers.
     void passes(bool copies, const std::atomic<bool>* stop, const std::function<bool()>& stopped,
                 const std::function<void()>& tick);
     void clear();

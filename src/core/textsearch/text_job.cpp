@@ -91,9 +91,11 @@ void TText::PrepareThreads() {
     try {
         readers_ = std::make_unique<TTextReaders>(options_, readers, stopFlag, static_cast<TTaker&>(*this));
         // The readers keep up with a walk that reads ahead; one on this thread alone holds them up.
-        // The walk's threads take the cores the readers and this thread leave, at least two.
+        // The walk's threads take the cores the readers and this thread leave: at least two from
+        // eight CPUs on, below that one (a planner that lists and reads the metadata alone).
         const unsigned cpus = platform::usableCpus();
-        s.setWalkAhead(static_cast<int>(std::max(2u, cpus > readers + 1 ? cpus - readers - 1 : 0u)));
+        const unsigned left = cpus > readers + 1 ? cpus - readers - 1 : 0;
+        s.setWalkAhead(static_cast<int>(cpus < 8 ? 1 : std::max(2u, left)));
     } catch (const std::exception&) {
         readers_.reset(); // no threads to be had: every file is searched here
     }

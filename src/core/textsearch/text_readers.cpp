@@ -83,9 +83,10 @@ void TTextReaders::setLimits(const TLimits& limits) {
 unsigned TTextReaders::readerCount(bool multiThreaded) {
     if (!multiThreaded) return 0;
     if (const int n = gReaderCount.load(); n >= 0) return static_cast<unsigned>(n);
-    // One core stays with the job's thread, which walks and takes the results.
+    // One core stays with the job's thread, which walks and takes the results, where there are
+    // cores enough; on two or three the job's thread mostly waits and searches small files itself.
     const unsigned cpus = platform::usableCpus();
-    return cpus <= 1 ? 0 : std::min(cpus - 1, kMaxReaders);
+    return cpus <= 1 ? 0 : std::min(std::max(cpus - 1, 2u), kMaxReaders);
 }
 
 TTextReaders::TTextReaders(const TTextOptions& options, unsigned readers, const std::atomic<bool>& jobStop,

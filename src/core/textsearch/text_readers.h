@@ -83,8 +83,9 @@ public:
     };
     static constexpr unsigned kMaxReaders = 8;
 
-    // How many readers a search uses: one per usable CPU but the job's, at most kMaxReaders; none
-    // with one CPU or when multiThreaded is off (the job then searches each file itself).
+    // How many readers a search uses: one per usable CPU but the job's (two on two CPUs), at most
+    // kMaxReaders; none with one CPU or when multiThreaded is off (the job then searches each
+    // file itself).
     static unsigned readerCount(bool multiThreaded);
     // For tests: n readers whenever multiThreaded is on (-1: by the CPUs again), and other limits
     // (TLimits{}: the usual ones). Read when a search starts.

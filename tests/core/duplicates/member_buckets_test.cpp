@@ -259,6 +259,33 @@ TEST(DupMemberBuckets, CopiesThatCannotBeWrittenLeaveThePairsToExtractTheirMembe
     }
 }
 
+// Stopping while the archives are read ends the search with the groups found before, and
+// leaves nothing of the copies behind.
+TEST(DupMemberBuckets, StoppingWhileTheArchivesAreReadKeepsTheGroupsFoundBefore) {
+    installArchiveReader();
+    TDupEnv env;
+    options().searchArchives = 1;
+    env.tree.addFileWithContent("big1", contentOf(300000, 0)); // compared first: the larger size
+    env.tree.addFileWithContent("big2", contentOf(300000, 0));
+    std::vector<TTestMember> a, b;
+    for (int m = 0; m < 200; ++m) {
+        a.push_back(fileMember("m" + std::to_string(m), contentOf(5000, static_cast<unsigned>(m % 7))));
+        b.push_back(fileMember("n" + std::to_string(m), contentOf(5000, static_cast<unsigned>(m % 5))));
+    }
+    writeArchive(env.tree.path("a.zip"), TTestFormat::Zip, a);
+    writeArchive(env.tree.path("b.tar"), TTestFormat::Tar, b);
+    const auto before = folderNames(frnSettings().tempFolder);
+    env.host.onProcessEvents = [&] {
+        // The scan list, the duplicates list, and the file of the copies: the archives are read.
+        if (folderNames(frnSettings().tempFolder).size() >= before.size() + 3)
+            if (auto stop = env.host.stopHandler()) stop();
+    };
+    auto job = env.run();
+    EXPECT_TRUE(job->stopFlag);
+    EXPECT_EQ(env.groupSets(*job), (std::set<std::set<std::string>>{{"big1", "big2"}}));
+    EXPECT_EQ(folderNames(frnSettings().tempFolder).size(), before.size() + 2);
+}
+
 TEST(DupMemberBuckets, Crc32IsTheZipChecksum) {
     struct TCase {
         std::string bytes;

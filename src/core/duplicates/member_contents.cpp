@@ -25,25 +25,25 @@ namespace ferrant {
 namespace {
 
 // The CRC-32 of the plain file at path, which must be size bytes long; false when it cannot be
-// read whole (the comparison finds it alone then, whatever its checksum).
+// read whole (the comparison finds it alone then, whatever its checksum). The last read asks for
+// one byte more: a file that grew since the scan gives it, one that shrank falls short. Anything
+// but a regular file (put in its place since) fails at once.
 bool plainChecksum(const std::string& path, std::int64_t size, std::vector<std::uint8_t>& buffer,
                    std::uint32_t& crc) {
+    constexpr std::int64_t kPiece = 1 << 20;
     platform::TRawFile file;
-    platform::TFileId id;
-    std::int64_t length = -1;
-    std::uint64_t links = 1;
-    if (!file.open(path, platform::TRawFile::Mode::ReadOnly) ||
-        !platform::fileIdentity(file, id, length, links) || length != size)
-        return false;
-    buffer.resize(1 << 20);
+    if (!file.open(path, platform::TRawFile::Mode::ReadRegular)) return false;
+    buffer.resize(static_cast<std::size_t>(kPiece) + 1);
     crc = 0;
-    for (std::int64_t at = 0; at < size;) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(size - at, 1 << 20));
-        if (file.readAt(buffer.data(), want, at) != static_cast<std::int64_t>(want)) return false;
-        crc = crc32Update(crc, buffer.data(), want);
-        at += static_cast<std::int64_t>(want);
+    for (std::int64_t at = 0;; at += kPiece) {
+        const std::int64_t left = size - at;
+        const bool last = left <= kPiece;
+        const auto want = static_cast<std::size_t>(last ? left + 1 : kPiece);
+        const std::int64_t got = file.readAt(buffer.data(), want, at);
+        if (got != (last ? left : kPiece)) return false;
+        crc = crc32Update(crc, buffer.data(), static_cast<std::size_t>(got));
+        if (last) return true;
     }
-    return true;
 }
 
 // The records of a run, read a block at a time (readRecords: several threads may read at once).

@@ -66,12 +66,15 @@ protected:
     }
     // Runs ferrant-cli with stdout on a pseudo-terminal of the given width; env is put before the
     // command (for example "NO_COLOR=1"). stderr goes to the terminal as well with withStderr,
-    // else away (a busy machine may make a short run long enough for a progress line).
+    // else away (a busy machine may make a short run long enough for a progress line). With its
+    // input at end of file, script keeps writing NUL bytes into the terminal, whose echo ("^@")
+    // would fill the screen for as long as the run lasts: the terminal does not echo here.
     TCliResult onTerminal(const std::vector<std::string>& args, int columns = 200,
                           const std::string& env = "", bool withStderr = false) const {
         const std::string inner = "stty cols " + std::to_string(columns) + " 2>/dev/null; " + env + " " +
                                   cli(args) + (withStderr ? "" : " 2>/dev/null");
-        return box.runShell("SHELL=/bin/sh script -qefc " + shellQuote(inner) + " /dev/null </dev/null");
+        return box.runShell("SHELL=/bin/sh script -E never -qefc " + shellQuote(inner) +
+                            " /dev/null </dev/null");
     }
     // The same through pipes: stdout into cat, stderr into a file; the exit code is ferrant-cli's.
     TCliResult onPipe(const std::vector<std::string>& args, const std::string& env = "") const {
@@ -191,11 +194,12 @@ TEST_F(CliOutputForms, GroupsStandApartTextLinesStandUnderTheirFileAndColourMark
 }
 
 TEST_F(CliOutputForms, ALongRunShowsAProgressLineOnATerminalOnlyAndClearsIt) {
-    // A sparse file the text search reads for about a second.
+    // A sparse file the text search reads for a second or more on one thread (the readers of a
+    // threaded search may be through it before the line is due at 0.5 s).
     const std::string big = box.tree.addFile("t/big.bin");
-    ASSERT_EQ(box.runShell("truncate -s 3G " + shellQuote(big)).exitCode, 0);
+    ASSERT_EQ(box.runShell("truncate -s 8G " + shellQuote(big)).exitCode, 0);
 
-    const TCliResult tty = onTerminal({"text", "needle", root}, 60, "", true);
+    const TCliResult tty = onTerminal({"text", "--single-thread", "needle", root}, 60, "", true);
     EXPECT_EQ(tty.exitCode, 1) << tty.out;
     const auto drawn = tty.out.find("found: ");
     ASSERT_NE(drawn, std::string::npos) << tty.out;
@@ -212,7 +216,7 @@ TEST_F(CliOutputForms, ALongRunShowsAProgressLineOnATerminalOnlyAndClearsIt) {
     }
     EXPECT_TRUE(filePercent) << tty.out;
 
-    const TCliResult pipe = onPipe({"text", "needle", root});
+    const TCliResult pipe = onPipe({"text", "--single-thread", "needle", root});
     EXPECT_EQ(pipe.exitCode, 1) << pipe.err;
     EXPECT_EQ(pipe.err.find("found: "), std::string::npos) << pipe.err;
     EXPECT_EQ(pipe.err.find('\r'), std::string::npos) << pipe.err;

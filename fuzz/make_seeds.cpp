@@ -7,6 +7,7 @@
 #include "core/settings/options.h"
 #include "core/settings/param_sets.h"
 #include "core/settings/settings_store.h"
+#include "core/support/one_page_pdf.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,41 +34,6 @@ std::string readAll(const std::string& path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
-}
-
-// A one-page PDF whose page shows text, as the document filter tests make it.
-std::string makePdf(const std::string& text) {
-    std::string hex;
-    for (unsigned char c : text) {
-        static const char* digits = "0123456789ABCDEF";
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    const std::string content = "BT /F1 18 Tf 20 100 Td <" + hex + "> Tj ET\n";
-    const std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 144] /Contents 4 0 R "
-        "/Resources << /Font << /F1 5 0 R >> >> >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t off : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
 }
 
 void storeSeeds(const std::string& work) {
@@ -154,7 +120,7 @@ int main(int argc, char** argv) {
         seed("text_scan", "file" + std::to_string(i), texts[i].first + texts[i].second);
 
     // The first byte shapes the harness's callbacks; 0: a plain source.
-    seed("pdf_filter", "page", std::string(1, '\0') + makePdf("the needle in a PDF"));
-    seed("pdf_filter", "short_reads", std::string(1, ' ') + makePdf("short reads"));
+    seed("pdf_filter", "page", std::string(1, '\0') + ferrant::test::makeOnePagePdf("the needle in a PDF"));
+    seed("pdf_filter", "short_reads", std::string(1, ' ') + ferrant::test::makeOnePagePdf("short reads"));
     return 0;
 }

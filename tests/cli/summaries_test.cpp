@@ -21,6 +21,28 @@ protected:
         all.insert(all.end(), args.begin(), args.end());
         return box.run(all);
     }
+
+    // Why the program cannot be run as a second user here; empty when it can.
+    static std::string whyNoSecondUser() {
+        if (::geteuid() != 0) return "needs root to run the program as a second user";
+        if (::access("/usr/bin/setpriv", X_OK) != 0) return "needs setpriv for the second user";
+        return {};
+    }
+    // Lets user 65534 reach the tree and gives it a temporary and a data folder of its own.
+    void openToSecondUser() {
+        ASSERT_EQ(::chmod(box.tree.root().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+        for (const char* rel : {"user-tmp", "user-data"})
+            ASSERT_EQ(::chown(box.tree.addFolder(rel).c_str(), 65534, 65534), 0);
+    }
+    // Runs ferrant-cli with args as user 65534, in that user's folders.
+    TCliResult asSecondUser(const std::vector<std::string>& args) const {
+        std::vector<std::string> all = {
+            "--reuid=65534", "--regid=65534",           "--clear-groups", FERRANT_CLI_PATH,
+            "--temp-dir",    box.tree.path("user-tmp"), "--data-dir",     box.tree.path("user-data")};
+        all.insert(all.end(), args.begin(), args.end());
+        return box.run(all, "/usr/bin/setpriv");
+    }
 };
 
 TEST_F(CliSummaries, FoundLinesAreNoFilesNotCopiedOrMoved) {
@@ -56,12 +78,8 @@ TEST_F(CliSummaries, AnUnsafeArchiveMemberIsNamedByItsOwnPath) {
 }
 
 TEST_F(CliSummaries, TheTextSearchCountsTheFilesAndFoldersItCouldNotRead) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as a second user";
-    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv for the second user";
-    ASSERT_EQ(::chmod(box.tree.root().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
-    for (const char* rel : {"user-tmp", "user-data"})
-        ASSERT_EQ(::chown(box.tree.addFolder(rel).c_str(), 65534, 65534), 0);
+    if (const std::string why = whyNoSecondUser(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(openToSecondUser());
     box.tree.addFileWithContent("t/open.txt", "needle\n");
     for (const char* rel : {"t/closed1.txt", "t/closed2.txt"})
         ASSERT_EQ(::chmod(box.tree.addFileWithContent(rel, "needle\n").c_str(), 0), 0);
@@ -71,10 +89,7 @@ TEST_F(CliSummaries, TheTextSearchCountsTheFilesAndFoldersItCouldNotRead) {
     ASSERT_EQ(::chmod(box.tree.path("t/locked2").c_str(), 0), 0);
     for (const char* form : {"--case", "--fast"}) {
         SCOPED_TRACE(form);
-        const TCliResult r = box.run({"--reuid=65534", "--regid=65534", "--clear-groups", FERRANT_CLI_PATH,
-                                      "--temp-dir", box.tree.path("user-tmp"), "--data-dir",
-                                      box.tree.path("user-data"), "text", form, "needle", root},
-                                     "/usr/bin/setpriv");
+        const TCliResult r = asSecondUser({"text", form, "needle", root});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("ferrant-cli: Not searched, could not be read: 2 files and 2 folders\n"),
                   std::string::npos)
@@ -88,12 +103,8 @@ TEST_F(CliSummaries, TheTextSearchCountsTheFilesAndFoldersItCouldNotRead) {
 // Every other search names the folders it could not read as the text search does, whether it
 // found something or nothing.
 TEST_F(CliSummaries, EverySearchCountsTheFoldersItCouldNotRead) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as a second user";
-    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv for the second user";
-    ASSERT_EQ(::chmod(box.tree.root().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
-    for (const char* rel : {"user-tmp", "user-data"})
-        ASSERT_EQ(::chown(box.tree.addFolder(rel).c_str(), 65534, 65534), 0);
+    if (const std::string why = whyNoSecondUser(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(openToSecondUser());
     box.tree.addFileWithContent("t/one/same.txt", "twin\n");
     box.tree.addFileWithContent("t/two/same.txt", "twin\n");
     for (const char* rel : {"t/locked", "t/locked2"}) {
@@ -108,11 +119,7 @@ TEST_F(CliSummaries, EverySearchCountsTheFoldersItCouldNotRead) {
     };
     for (const auto& search : searches) {
         SCOPED_TRACE(search[0] + " " + search[1]);
-        std::vector<std::string> args = {
-            "--reuid=65534", "--regid=65534",           "--clear-groups", FERRANT_CLI_PATH,
-            "--temp-dir",    box.tree.path("user-tmp"), "--data-dir",     box.tree.path("user-data")};
-        args.insert(args.end(), search.begin(), search.end());
-        const TCliResult r = box.run(args, "/usr/bin/setpriv");
+        const TCliResult r = asSecondUser(search);
         EXPECT_LE(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find("ferrant-cli: Not searched, could not be read: 2 folders\n"), std::string::npos)
             << r.err;
